@@ -1,0 +1,39 @@
+#pragma once
+// Thread ids and thread message numbers carried by sPostMessage and MSGQ.
+
+enum ThreadId : unsigned {
+  THREAD_ID_PING = 0,
+  THREAD_ID_MAIN = 1,
+  THREAD_ID_WEB = 2,
+  THREAD_ID_TCP_SERVER = 3,
+  THREAD_ID_FIRST_CLIENT = 1000,
+  THREAD_ID_FIRST_BCP = 2000,
+};
+
+enum ThreadMessage : long {
+  MES_CLIENT_CLOSED = 0,         // TcpServer <-> core: a connection ended
+  MES_CLIENT_DATA = 1,           // TcpClient -> core: w = TcpPack*, l = 11
+  MES_LOGIN_RESULT = 1,          // core -> TcpServer: w = 1 or 0
+  MES_SEND_BUFFER = 3,           // core -> TcpServer: w = char[] frame, l = byte count (2 and 4 too)
+  MES_RELOAD_CONFIG = 1024,      // core -> controller (MSGQ)
+  MES_CONFIG_LOADED = 1025,      // controller -> core: w = serial
+  MES_STATUS_LIST = 1026,        // core -> controller (MSGQ): w = QList<TcoStatus*>*
+  MES_TCO_STATE = 1027,          // controller -> core (sPostRtoState): w = serial, l = TcoStatus*
+  MES_PROTOCOL_RECORD = 1028,    // controller -> core: w = serial, l = ProtocolRecord*
+  MES_RTO_EVENT = 1029,          // controller -> core: w = serial, l = Json::Value*
+  MES_DO_ACTION = 1030,          // core -> controller (MSGQ): w = DoAcitonCmd*
+  MES_ACTION_DONE = 1031,        // controller -> core: w = DoAcitonCmd*
+  MES_BCP_RECONFIGURE = 1032,    // controller -> core: w = serial
+  MES_MASTER_CLOCK = 1033,       // controller -> core: w = serial, l = packed time
+  MES_TIME_SYNC = 1034,          // controller -> core: w = serial
+  MES_LINK_ERROR = 1035,         // controller -> core: w = serial, l = 3 no reply, 4 send error
+  MES_PING_RESULT = 1038,        // CPingProcedure -> core: w = serial, l = 0 or QString*
+  MES_CONFIG_PACKET = 1039,      // core -> controller (MSGQ): w = BcpConfigurePacket*
+  MES_CONFIG_PACKET_DONE = 1040, // controller -> core: w = BcpConfigurePacket*
+  MES_LOADING_PROGRESS = 1041,   // controller -> core: w = serial, l = zones read so far
+  MES_CONNECTION_STATUS = 1042,  // controller -> core: w = serial, l = Json::Value*
+  MES_TEXT_AND_BUFFER = 2000,    // nothing sends it: w = QString*, l = char[]
+};
+
+constexpr long LINK_ERROR_NO_REPLY = 3;
+constexpr long LINK_ERROR_SEND = 4;

@@ -1,0 +1,24 @@
+#pragma once
+#include <QMutex>
+
+// A non-recursive mutex: code that holds one must not lock it again.
+class CCritSec {
+ public:
+  void Lock() { m_CritSec.lock(); }
+  void Unlock() { m_CritSec.unlock(); }
+
+ private:
+  QMutex m_CritSec;
+};
+
+// Scope guard over a CCritSec: the only way the system takes these locks.
+class CAutoLock {
+ public:
+  explicit CAutoLock(CCritSec* lock) : m_pLock(lock) { m_pLock->Lock(); }
+  ~CAutoLock() { m_pLock->Unlock(); }
+  CAutoLock(const CAutoLock&) = delete;
+  CAutoLock& operator=(const CAutoLock&) = delete;
+
+ private:
+  CCritSec* m_pLock;
+};

@@ -1,0 +1,69 @@
+#include "cthread.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+CThread::CThread(unsigned id, QObject* parent) : QThread(parent), mId(id) {}
+
+CThread::~CThread() {
+  CAutoLock lock(&mSec);
+  qDeleteAll(clientsList);
+  clientsList.clear();
+}
+
+bool CThread::StartThread() {
+  bRun = true;
+  start(QThread::InheritPriority);
+  return true;
+}
+
+void CThread::StopThread() {
+  qDebug() << "---------Before ----- stop thread " << mId;
+  bRun = false;
+  quit();  // leaves exec() for threads that run an event loop
+  if (QThread::currentThread() != this) {
+    if (!wait(100)) {
+      qDebug() << "thread" << mId << "still running after 100 ms, waiting for it";
+      wait();
+    }
+  }
+  qDebug() << "--------------- stop thread " << mId;
+}
+
+void CThread::ClientConnect(int id, QObject* obj) {
+  CAutoLock lock(&mSec);
+  clientsList.append(new pipeClient{id, obj});
+  bool ok = connect(this, SIGNAL(sPostMessage(long, long, long, long)), obj,
+                    SLOT(ResiveMessage(long, long, long, long)));
+  qDebug() << "ClientConnect" << ok;
+}
+
+void CThread::ClientDisConnect(int id, QObject* obj) {
+  CAutoLock lock(&mSec);
+  for (int i = 0; i < clientsList.size(); ++i) {
+    if (clientsList[i]->id == id && clientsList[i]->mObject == obj) {
+      delete clientsList.takeAt(i);
+      return;
+    }
+  }
+}
+
+void CThread::ResiveMessage(long mes, long /*w*/, long /*l*/, long id) {
+  qDebug("My Id = %d.  Was resive from %d mes = %d  ", static_cast<int>(mId), static_cast<int>(id),
+         static_cast<int>(mes));
+}
+
+bool CThread::SleepWhileRunning(unsigned long ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (bRun) {
+    qint64 left = static_cast<qint64>(ms) - timer.elapsed();
+    if (left <= 0) return true;
+    QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, 10)));
+  }
+  return false;
+}
+
+void MSleep(int ms) {
+  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <QThread>
+#include <atomic>
+
+#include "critsec.h"
+
+struct pipeClient {
+  int id = 0;
+  QObject* mObject = nullptr;
+};
+
+// Base of every server thread: a numeric id, a run flag, and thread messages of four
+// longs (message number, two words, sender id) through sPostMessage/ResiveMessage.
+// A thread stops cooperatively: its loops test bRun in short slices.
+class CThread : public QThread {
+  Q_OBJECT
+ public:
+  explicit CThread(unsigned id, QObject* parent = nullptr);
+  ~CThread() override;
+
+  bool StartThread();
+  // Clears the run flag, leaves the event loop if the thread runs one, and waits until
+  // run() has returned. A thread is never terminated by force.
+  void StopThread();
+  unsigned GetId() const { return mId; }
+  bool IsRunFlagSet() const { return bRun.load(); }
+
+  void ClientConnect(int id, QObject* obj);
+  void ClientDisConnect(int id, QObject* obj);
+
+ signals:
+  void sPostMessage(long mes, long w, long l, long id);
+
+ public slots:
+  virtual void ResiveMessage(long mes, long w, long l, long id);
+  virtual void emptySlot() {}
+  void ThreadProc() { run(); }
+
+ protected:
+  void run() override = 0;
+  // Sleeps up to `ms`, waking every few milliseconds to look at the run flag.
+  // Returns false when the run flag was cleared.
+  bool SleepWhileRunning(unsigned long ms);
+
+  std::atomic<bool> bRun{false};
+  unsigned mId;
+  QList<pipeClient*> clientsList;
+  CCritSec mSec;
+  QThread tmpThread;
+};
+
+// Sleeping for code that is not inside a QThread subclass.
+class Sleeper {
+ public:
+  static void msleep(unsigned long ms) { QThread::msleep(ms); }
+};
+void MSleep(int ms);

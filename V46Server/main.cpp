@@ -1,0 +1,76 @@
+// V46Server: the headless supervision server.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QTextCodec>
+#include <cstdio>
+
+#include "global_def.h"
+#include "mainthread.h"
+#include "qslog.h"
+#include "qtutils.h"
+#include "serverconfig.h"
+#include "signalwatcher.h"
+#include "singleinstance.h"
+#include "tickcount.h"
+
+namespace {
+
+long long beginWork = 0;
+
+void ReadOptions(const QStringList& args) {
+  if (args.contains("demo")) {
+    bFlagDemoMode = true;
+    qDebug() << " -----------vr-tek-srv . Demo mode -----------";
+  }
+  if (args.contains("-norights") && !bFlagDemoMode) bFlagCheckRights = false;
+}
+
+void MakeDirectories() {
+  MakeServerDir(DEF_ROOT_DIR);
+  MakeServerDir(LOGGER_DIR);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 2 && QByteArray(argv[1]) == "-version") {
+    std::printf("Version - %s\n", kServerVersion);
+    return 0;
+  }
+  SignalWatcher::InstallHandlers();
+  qDebug() << "---------- Start vr-tek-server ------ " << NowText("dd.MM.yyyy_hh-mm-ss");
+
+  QCoreApplication app(argc, argv);
+  const QString programDir = QCoreApplication::applicationDirPath();
+  QStringList args = app.arguments();
+  args.removeFirst();
+  ReadOptions(args);
+  SetServerPaths(programDir, bFlagDemoMode);
+  MakeDirectories();
+
+  bool bRtoWasRead = false;
+  LoadConfigurationFromFile(bRtoWasRead);
+
+  beginWork = StartTickClock();
+  pMain = new CMainThread(false);
+
+  SingleInstanceGuard guard;
+  if (!guard.Acquire()) {
+    std::printf("Error.   Application is running now! \n");
+    std::fflush(stdout);
+    LOG_FATAL() << "Error.   Application is running now!\n";
+    delete pMain;
+    return -1;
+  }
+  LOG_INFO() << "Application started!";
+
+  SignalWatcher watcher;
+  pMain->moveToThread(pMain);
+  pMain->StartThread();
+  int result = app.exec();
+  pMain->StopChildren();
+  pMain->StopThread();
+  return result;
+}

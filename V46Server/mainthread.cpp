@@ -1,0 +1,114 @@
+#include "mainthread.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include "ServerDefines.h"
+#include "global_def.h"
+#include "jsonframe.h"
+#include "pingprocedure.h"
+#include "qtutils.h"
+#include "serverconfig.h"
+
+CMainThread* pMain = nullptr;
+TcpServer* pTcpServer = nullptr;
+
+namespace {
+
+QString LoggerSetting(const char* key, const char* def) {
+  std::string v = JsonFrame::GetString(JsonFrame::Member(mainConfig, "LoggerConfig"), key);
+  return v.empty() ? QString(def) : QString::fromStdString(v);
+}
+
+}  // namespace
+
+CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(bReadRto) {
+  mMsgQue = new MsgQue;
+  const QString protocolName = ProtocolDirName();
+  if (IsPlainFileName(protocolName)) MakeServerDir(DEF_ROOT_DIR + "/" + protocolName);
+  else LOG_ERROR() << "Protocol directory name refused: " << protocolName;
+  SetUpLogging();
+}
+
+CMainThread::~CMainThread() { delete mMsgQue; }
+
+void CMainThread::SetUpLogging() {
+  mLoggerPtr = QsLogging::InitLogger();
+  QsLogging::SetFunctionDestination(mLoggerPtr, &CMainThread::logFunction);
+  sLogOnOff = LoggerSetting("OnOff", "0");
+  sLogBcpProtocolOnOff = LoggerSetting("BcpProtocolOnOff", "0");
+  sLogLevel = LoggerSetting("Level", "5");
+  sLogRecordOnOff = LoggerSetting("RecordOnOff", "0");
+  sLogFileName = LoggerSetting("LogFileName", "Log.txt");
+  bool ok = false;
+  int level = sLogLevel.toInt(&ok);
+  QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
+  if (sLogRecordOnOff == "1") {
+    if (IsPlainFileName(sLogFileName)) {
+      QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(LOGGER_DIR + "/" + sLogFileName).constData(),
+                                    1000000);
+    } else {
+      LOG_ERROR() << "Log file name refused: " << sLogFileName;
+    }
+  }
+}
+
+void CMainThread::logFunction(const QString& /*message*/, QsLogging::Level /*level*/) {}
+
+void CMainThread::run() {
+  bRun = true;
+  mSaveTimer = nullptr;
+  StartTcpServer();
+  exec();
+}
+
+bool CMainThread::StartTcpServer() { return true; }
+
+void CMainThread::StopChildren() {
+  if (pPingLocalHost) {
+    delete pPingLocalHost;
+    pPingLocalHost = nullptr;
+  }
+}
+
+CPingProcedure* CMainThread::TestNetWork(long serialNumbBcp) {
+  if (pPingLocalHost) return pPingLocalHost;
+  pPingLocalHost = new CPingProcedure(this, serialNumbBcp);
+  pPingLocalHost->moveToThread(pPingLocalHost);
+  connect(pPingLocalHost, SIGNAL(sPostMessage(long, long, long, long)), this,
+          SLOT(ResiveMessage(long, long, long, long)));
+  pPingLocalHost->StartThread();
+  return pPingLocalHost;
+}
+
+void CMainThread::ProcessConnectionError(long mes, long serial, long code, long /*id*/) {
+  if (mes == MES_LINK_ERROR) {
+    if (code == LINK_ERROR_SEND) TestNetWork(serial);
+    return;
+  }
+  if (mes == MES_PING_RESULT) {
+    if (code != 0) {
+      QString* text = reinterpret_cast<QString*>(code);
+      qDebug() << *text;
+      delete text;
+    }
+    delete pPingLocalHost;  // stops its thread
+    pPingLocalHost = nullptr;
+  }
+}
+
+void CMainThread::CloseTcpClient(int id) { emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, id); }
+
+void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
+  switch (mes) {
+    case MES_LINK_ERROR:
+    case MES_PING_RESULT:
+      ProcessConnectionError(mes, w, l, id);
+      break;
+    default:
+      emit sPostMessage(mes, w, l, id);
+      break;
+  }
+}
+
+void CMainThread::ResiveRtoState(long, long, long, long) {}

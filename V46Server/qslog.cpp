@@ -1,0 +1,133 @@
+#include "qslog.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace QsLogging {
+
+namespace {
+
+const char* const kLevelNames[] = {"TRACE", "DEBUG", "INFO ", "WARN ", "ERROR", "FATAL", "OFF  "};
+
+// A log file that is moved aside as "<path>.1" (older ones shifted up) when it reaches
+// its size limit; at most kMaxOldLogFiles old files remain.
+class RotatingFile {
+ public:
+  RotatingFile(const QString& path, qint64 maxSize) : mPath(path), mMaxSize(maxSize) {}
+  bool Open() {
+    mFile.setFileName(mPath);
+    return mFile.open(QIODevice::WriteOnly | QIODevice::Append);
+  }
+  void Write(const QByteArray& line) {
+    if (!mFile.isOpen()) return;
+    if (mFile.size() > 0 && mFile.size() + line.size() > mMaxSize) Rotate();
+    mFile.write(line);
+    mFile.flush();
+  }
+
+ private:
+  void Rotate() {
+    mFile.close();
+    QFile::remove(mPath + "." + QString::number(kMaxOldLogFiles));
+    for (int i = kMaxOldLogFiles - 1; i >= 1; --i)
+      QFile::rename(mPath + "." + QString::number(i), mPath + "." + QString::number(i + 1));
+    QFile::rename(mPath, mPath + ".1");
+    Open();
+  }
+  QString mPath;
+  qint64 mMaxSize;
+  QFile mFile;
+};
+
+struct Logger {
+  QMutex mutex;
+  std::atomic<int> level{FatalLevel};
+  std::vector<LogFunction> functions;
+  std::vector<std::unique_ptr<RotatingFile>> files;
+  bool debug = false;
+};
+
+Logger& TheLogger() {
+  static Logger* logger = new Logger;  // lives for the whole process, also during exit
+  return *logger;
+}
+
+Logger& FromHandle(long handle) {
+  (void)handle;  // one logger per process; the handle is kept for the callers' sake
+  return TheLogger();
+}
+
+}  // namespace
+
+long InitLogger() { return reinterpret_cast<long>(&TheLogger()); }
+
+void SetLoggerLevel(long logger, Level level) {
+  int l = qBound(static_cast<int>(TraceLevel), static_cast<int>(level), static_cast<int>(OffLevel));
+  FromHandle(logger).level = l;
+}
+
+Level LoggerLevel(long logger) { return static_cast<Level>(FromHandle(logger).level.load()); }
+
+void SetFunctionDestination(long logger, LogFunction function) {
+  Logger& lg = FromHandle(logger);
+  QMutexLocker lock(&lg.mutex);
+  lg.functions.push_back(function);
+}
+
+bool SetFileDestination(long logger, const char* path, int maxSize) {
+  Logger& lg = FromHandle(logger);
+  auto file = std::make_unique<RotatingFile>(QString::fromUtf8(path), maxSize > 0 ? maxSize : 1000000);
+  if (!file->Open()) {
+    qDebug() << "log file cannot be opened:" << path;
+    return false;
+  }
+  QMutexLocker lock(&lg.mutex);
+  lg.files.push_back(std::move(file));
+  return true;
+}
+
+void RemoveFileDestinations(long logger) {
+  Logger& lg = FromHandle(logger);
+  QMutexLocker lock(&lg.mutex);
+  lg.files.clear();
+}
+
+void SetDebugDestination(long logger) {
+  Logger& lg = FromHandle(logger);
+  QMutexLocker lock(&lg.mutex);
+  lg.debug = true;
+}
+
+void ResetLogger(long logger) {
+  Logger& lg = FromHandle(logger);
+  QMutexLocker lock(&lg.mutex);
+  lg.functions.clear();
+  lg.files.clear();
+  lg.debug = false;
+  lg.level = FatalLevel;
+}
+
+bool IsEnabled(Level level) { return level < OffLevel && level >= TheLogger().level.load(); }
+
+void Write(Level level, const QString& text) {
+  if (!IsEnabled(level)) return;
+  Logger& lg = TheLogger();
+  const QString line = QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss.zzz") + " " +
+                       kLevelNames[level] + " " + text;
+  QMutexLocker lock(&lg.mutex);
+  if (!lg.files.empty()) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    for (auto& f : lg.files) f->Write(bytes);
+  }
+  if (lg.debug) qDebug().noquote() << line;
+  // Forwarding functions must not write log lines themselves.
+  for (LogFunction fn : lg.functions) fn(line, level);
+}
+
+}  // namespace QsLogging

@@ -1,0 +1,62 @@
+#pragma once
+// The server's small logging layer: levels 0 (trace) to 5 (fatal), 6 off; a line is
+// written to every destination when its level is at least the logger's level.
+#include <QString>
+#include <QTextStream>
+#include <functional>
+
+namespace QsLogging {
+
+enum Level { TraceLevel = 0, DebugLevel, InfoLevel, WarnLevel, ErrorLevel, FatalLevel, OffLevel };
+
+using LogFunction = void (*)(const QString& message, Level level);
+
+constexpr int kMaxOldLogFiles = 10;
+
+long InitLogger();
+void SetLoggerLevel(long logger, Level level);
+Level LoggerLevel(long logger);
+void SetFunctionDestination(long logger, LogFunction function);
+// A file destination rotating at maxSize bytes and keeping kMaxOldLogFiles old files
+// ("<path>.1" the newest). Returns false when the file cannot be opened.
+bool SetFileDestination(long logger, const char* path, int maxSize);
+// Removes every file destination (recording switched off).
+void RemoveFileDestinations(long logger);
+void SetDebugDestination(long logger);
+// Removes every destination and sets the level back to fatal (tests).
+void ResetLogger(long logger);
+
+// Writes one line at `level`.
+void Write(Level level, const QString& text);
+bool IsEnabled(Level level);
+
+// Stream helper behind the LOG_* macros: collects the line and writes it when destroyed.
+class LineStream {
+ public:
+  explicit LineStream(Level level) : mLevel(level), mStream(&mText) {}
+  ~LineStream() { Write(mLevel, mText); }
+  template <typename T>
+  LineStream& operator<<(const T& v) {
+    mStream << v;
+    return *this;
+  }
+
+ private:
+  Level mLevel;
+  QString mText;
+  QTextStream mStream;
+};
+
+}  // namespace QsLogging
+
+#define V46_LOG(level)                                  \
+  if (!QsLogging::IsEnabled(QsLogging::level)) {        \
+  } else                                                \
+    QsLogging::LineStream(QsLogging::level)
+
+#define LOG_TRACE() V46_LOG(TraceLevel)
+#define LOG_DEBUG() V46_LOG(DebugLevel)
+#define LOG_INFO() V46_LOG(InfoLevel)
+#define LOG_WARN() V46_LOG(WarnLevel)
+#define LOG_ERROR() V46_LOG(ErrorLevel)
+#define LOG_FATAL() V46_LOG(FatalLevel)

@@ -1,0 +1,45 @@
+#include "qtutils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+#include "qslog.h"
+
+bool MakeServerDir(const QString& path) {
+  QFileInfo info(path);
+  if (info.isDir()) return true;
+  QString parent = info.absolutePath();
+  if (parent != info.absoluteFilePath() && !QFileInfo(parent).isDir() && !MakeServerDir(parent))
+    return false;
+  QByteArray native = QFile::encodeName(info.absoluteFilePath());
+  if (::mkdir(native.constData(), 0750) != 0 && !QFileInfo(path).isDir()) return false;
+  ::chmod(native.constData(), 0750);  // the umask must not widen or narrow it
+  return true;
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
+    return false;
+  }
+  if (permissions != 0) file.setPermissions(static_cast<QFileDevice::Permissions>(permissions));
+  if (file.write(data) != data.size() || !file.commit()) {
+    LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == "." || name == "..") return false;
+  for (QChar c : name) {
+    if (c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  }
+  return true;
+}
+
+QString NowText(const char* format) { return QDateTime::currentDateTime().toString(format); }

@@ -1,0 +1,16 @@
+#pragma once
+// Small file-system helpers of the server.
+#include <QByteArray>
+#include <QString>
+
+// Creates `path` with every missing component; each directory created gets mode 0750.
+bool MakeServerDir(const QString& path);
+// Replaces the file with `data` through a temporary file and an atomic rename, so a crash
+// leaves the old or the new content. `permissions` 0 keeps the default mode. Failures
+// are logged; returns false then.
+bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions = 0);
+// True when `name` may become one component of a path: not empty, no "/" or "\",
+// not "." or "..", no control characters.
+bool IsPlainFileName(const QString& name);
+// Current local date and time in the given Qt format.
+QString NowText(const char* format);

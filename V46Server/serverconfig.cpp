@@ -1,0 +1,91 @@
+#include "serverconfig.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QString>
+
+#include "global_def.h"
+#include "jsonframe.h"
+#include "qslog.h"
+#include "qtutils.h"
+#include "startupfiles.h"
+
+Json::Value mainConfig;
+
+Json::Value DefaultServerConfig() {
+  Json::Value cfg(Json::objectValue);
+  cfg["StartTime"] = NowText("dd.MM.yyyy hh:mm:ss").toStdString();
+  cfg["Devices_list"] = Json::Value();
+  Json::Value protocol(Json::objectValue);
+  protocol["Protocol"] = "Protocol";
+  protocol["CurrentProtocolFile"] = "";
+  protocol["PeriodDays"] = "1";
+  protocol["PeriodRecords"] = "1000";
+  cfg["Protocol"] = protocol;
+  cfg["rtoID"] = "1";
+  cfg["protID"] = "1";
+  return cfg;
+}
+
+namespace {
+
+void ReplaceWithDefaults() {
+  mainConfig = DefaultServerConfig();
+  SaveConfigurationToFile();
+}
+
+// An empty "Protocol"."Protocol" means the default directory name, in memory only.
+void FixProtocolName() {
+  if (!mainConfig.isObject()) return;
+  Json::Value& protocol = mainConfig["Protocol"];
+  if (!protocol.isObject() && !protocol.isNull()) return;
+  if (JsonFrame::GetString(protocol, "Protocol").empty()) protocol["Protocol"] = "Protocol";
+}
+
+}  // namespace
+
+bool LoadServerConfigFile() {
+  QFile file(ConfigPathName);
+  if (!file.exists() || file.size() == 0) {
+    ReplaceWithDefaults();
+    return true;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    LOG_ERROR() << "Cannot read " << ConfigPathName;
+    mainConfig = DefaultServerConfig();
+    return false;
+  }
+  const QByteArray text = file.readAll();
+  file.close();
+  Json::Value parsed;
+  if (!JsonFrame::Parse(text.constData(), text.constData() + text.size(), parsed) || !parsed.isObject()) {
+    qDebug() << "-- vr-tek-srv. Read Configuration. Error parsing";
+    // Keep the unreadable file so that its controller list is not lost without a trace.
+    const QString bad = ConfigPathName + ".bad";
+    QFile::remove(bad);
+    if (!QFile::copy(ConfigPathName, bad)) LOG_ERROR() << "Cannot keep " << bad;
+    else LOG_WARN() << "Unparsable configuration kept as " << bad;
+    ReplaceWithDefaults();
+    return false;
+  }
+  mainConfig = parsed;
+  FixProtocolName();
+  return true;
+}
+
+bool LoadConfigurationFromFile(bool& bRtoWasRead) {
+  bool parsed = LoadServerConfigFile();
+  bool usersComplete = LoadStartupUsersFile();
+  bRtoWasRead = LoadStartupObjectFile();
+  return parsed && usersComplete;
+}
+
+bool SaveConfigurationToFile() {
+  const std::string text = JsonFrame::StyledText(mainConfig);
+  return WriteFileAtomic(ConfigPathName, QByteArray(text.data(), static_cast<int>(text.size())));
+}
+
+QString ProtocolDirName() {
+  std::string name = JsonFrame::GetString(JsonFrame::Member(mainConfig, "Protocol"), "Protocol");
+  return name.empty() ? QString("Protocol") : QString::fromStdString(name);
+}

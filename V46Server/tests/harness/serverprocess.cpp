@@ -1,0 +1,133 @@
+#include "serverprocess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+void CopyTree(const QString& from, const QString& to) {
+  QDir src(from);
+  if (!src.exists()) return;
+  QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + "/" + src.relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::copy(file, target);
+  }
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const QString& dir) {
+  if (dir.isEmpty()) {
+    mTemp = std::make_unique<QTemporaryDir>();
+    mDir = mTemp->path();
+  } else {
+    mDir = dir;
+    QDir().mkpath(mDir);
+  }
+  const QString bin = mDir + "/V46Server";
+  if (!QFileInfo::exists(bin)) {
+    QFile::copy(V46SERVER_BIN, bin);
+    QFile(bin).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CopyTree(V46SERVER_DATA_DIR, mDir);
+  }
+}
+
+ServerProcess::~ServerProcess() {
+  if (IsRunning()) {
+    Stop(SIGTERM, 5000);
+    if (IsRunning()) Kill9();
+  }
+}
+
+void ServerProcess::WriteFile(const QString& relPath, const QByteArray& data) {
+  const QString path = mDir + "/" + relPath;
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(data);
+}
+
+QByteArray ServerProcess::ReadFile(const QString& relPath) const {
+  QFile f(mDir + "/" + relPath);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool ServerProcess::PortAccepts(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost("127.0.0.1", port);
+  bool ok = s.waitForConnected(200);
+  s.abort();
+  return ok;
+}
+
+bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
+  mProcess = std::make_unique<QProcess>();
+  mProcess->setWorkingDirectory(mDir);
+  mProcess->start(mDir + "/V46Server", args);
+  if (!mProcess->waitForStarted(5000)) return false;
+  if (!waitForPort) return true;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < timeoutMs) {
+    if (!IsRunning()) return false;
+    if (PortAccepts()) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+int ServerProcess::RunToEnd(const QStringList& args, int timeoutMs) {
+  if (!Start(args, false)) return -3;
+  if (!mProcess->waitForFinished(timeoutMs)) return -2;
+  Stdout();
+  Stderr();
+  return mProcess->exitStatus() == QProcess::NormalExit ? static_cast<signed char>(mProcess->exitCode()) : -4;
+}
+
+int ServerProcess::Stop(int sig, int timeoutMs) {
+  if (!IsRunning()) return ExitCode();
+  ::kill(static_cast<pid_t>(mProcess->processId()), sig);
+  if (!mProcess->waitForFinished(timeoutMs)) return -2;
+  Stdout();
+  Stderr();
+  return mProcess->exitCode();
+}
+
+void ServerProcess::Kill9() {
+  if (!IsRunning()) return;
+  ::kill(static_cast<pid_t>(mProcess->processId()), SIGKILL);
+  mProcess->waitForFinished(5000);
+}
+
+bool ServerProcess::IsRunning() const { return mProcess && mProcess->state() != QProcess::NotRunning; }
+
+qint64 ServerProcess::Pid() const { return mProcess ? mProcess->processId() : 0; }
+
+QByteArray ServerProcess::Stdout() {
+  if (mProcess) mOut += mProcess->readAllStandardOutput();
+  return mOut;
+}
+
+QByteArray ServerProcess::Stderr() {
+  if (mProcess) mErr += mProcess->readAllStandardError();
+  return mErr;
+}
+
+bool ServerProcess::WaitForStdout(const QByteArray& text, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < timeoutMs) {
+    if (Stdout().contains(text)) return true;
+    if (mProcess) mProcess->waitForReadyRead(50);
+  }
+  return Stdout().contains(text);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Runs the real V46Server in a fresh temporary directory holding a copy of the binary
+// (the server keeps its files beside its executable). Tests that use it take the ctest
+// resource lock "port8081".
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class ServerProcess {
+ public:
+  // `dir` empty: a fresh temporary directory; otherwise that directory (kept).
+  explicit ServerProcess(const QString& dir = QString());
+  ~ServerProcess();
+
+  QString Dir() const { return mDir; }
+  QString ConfigDir(bool demo = false) const { return mDir + (demo ? "/Config/Demo" : "/Config"); }
+  QString LogDir() const { return mDir + "/Log"; }
+  // Writes a file below the program directory before the start (directories created).
+  void WriteFile(const QString& relPath, const QByteArray& data);
+  QByteArray ReadFile(const QString& relPath) const;
+
+  // Starts the server; with waitForPort it returns once port 8081 accepts connections
+  // (false when the process ended first or the time ran out).
+  bool Start(const QStringList& args = {}, bool waitForPort = true, int timeoutMs = 15000);
+  // Runs the server to its end and returns its exit code (-2 when it did not end in time).
+  int RunToEnd(const QStringList& args, int timeoutMs = 15000);
+  // Sends `sig` and waits for the end; returns the exit code, -2 on time-out.
+  int Stop(int sig, int timeoutMs = 10000);
+  void Kill9();
+  bool IsRunning() const;
+  qint64 Pid() const;
+  int ExitCode() const { return mProcess ? mProcess->exitCode() : -1; }
+  QProcess::ExitStatus ExitStatus() const { return mProcess->exitStatus(); }
+  QByteArray Stdout();
+  QByteArray Stderr();
+  // Waits until standard output holds `text`.
+  bool WaitForStdout(const QByteArray& text, int timeoutMs = 10000);
+
+  static bool PortAccepts(quint16 port = 8081);
+
+ private:
+  std::unique_ptr<QTemporaryDir> mTemp;
+  QString mDir;
+  std::unique_ptr<QProcess> mProcess;
+  QByteArray mOut, mErr;
+};

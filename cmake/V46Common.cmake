@@ -1,0 +1,30 @@
+# Warnings, sanitizers and helpers shared by every directory.
+add_compile_options(-Wall -Wextra)
+
+if(V46_SANITIZE)
+  add_compile_options(-fsanitize=${V46_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${V46_SANITIZE})
+endif()
+
+# Adds every subdirectory of the calling directory that holds a CMakeLists.txt.
+macro(v46_add_subdirectories)
+  file(GLOB _v46_subs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_sub ${_v46_subs})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_sub} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/CMakeLists.txt)
+      add_subdirectory(${_sub})
+    endif()
+  endforeach()
+endmacro()
+
+# One GoogleTest executable from every *_test.cpp of the calling directory.
+# Usage: v46_gtest(NAME name LIBS lib... [PROPERTIES prop value...])
+function(v46_gtest)
+  cmake_parse_arguments(T "" "NAME" "LIBS;PROPERTIES;SOURCES" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT _srcs AND NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${T_NAME} ${_srcs} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Qt5::Core)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
+endfunction()
