@@ -9,6 +9,8 @@
 #include "pingprocedure.h"
 #include "qtutils.h"
 #include "serverconfig.h"
+#include "tcpserver.h"
+#include "usersconfig.h"
 
 CMainThread* pMain = nullptr;
 TcpServer* pTcpServer = nullptr;
@@ -30,7 +32,10 @@ CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(b
   SetUpLogging();
 }
 
-CMainThread::~CMainThread() { delete mMsgQue; }
+CMainThread::~CMainThread() {
+  qDeleteAll(dataFromClientList);
+  delete mMsgQue;
+}
 
 void CMainThread::SetUpLogging() {
   mLoggerPtr = QsLogging::InitLogger();
@@ -53,8 +58,6 @@ void CMainThread::SetUpLogging() {
   }
 }
 
-void CMainThread::logFunction(const QString& /*message*/, QsLogging::Level /*level*/) {}
-
 void CMainThread::run() {
   bRun = true;
   mSaveTimer = nullptr;
@@ -62,9 +65,22 @@ void CMainThread::run() {
   exec();
 }
 
-bool CMainThread::StartTcpServer() { return true; }
+bool CMainThread::StartTcpServer() {
+  mTcpServer = new TcpServer(8081, this, THREAD_ID_TCP_SERVER);
+  pTcpServer = mTcpServer;
+  mTcpServer->SERVERROOT = DEF_ROOT_DIR;
+  mTcpServer->moveToThread(mTcpServer);
+  mTcpServer->StartThread();
+  // Queued even when emitted from the client server's own thread (log forwarding).
+  connect(this, SIGNAL(sPostMessage(long, long, long, long)), mTcpServer,
+          SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+  return true;
+}
+
+void CMainThread::ApplyBcpProtocolFlag() {}
 
 void CMainThread::StopChildren() {
+  if (mTcpServer) mTcpServer->StopThread();
   if (pPingLocalHost) {
     delete pPingLocalHost;
     pPingLocalHost = nullptr;
@@ -99,8 +115,24 @@ void CMainThread::ProcessConnectionError(long mes, long serial, long code, long 
 
 void CMainThread::CloseTcpClient(int id) { emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, id); }
 
+void CMainThread::ForgetConnection(int id) {
+  if (pUsersCfg) pUsersCfg->ForgetConnection(id);
+  delete dataFromClientList.take(id);
+  closedClientIds.insert(id);
+}
+
 void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
   switch (mes) {
+    case MES_CLIENT_CLOSED:
+      ForgetConnection(static_cast<int>(id));
+      emit sPostMessage(mes, w, l, id);
+      break;
+    case MES_CLIENT_DATA: {
+      TcpPack* pack = reinterpret_cast<TcpPack*>(w);
+      ProcessPacket(pack);
+      delete pack;
+      break;
+    }
     case MES_LINK_ERROR:
     case MES_PING_RESULT:
       ProcessConnectionError(mes, w, l, id);

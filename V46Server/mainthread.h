@@ -1,7 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimer>
+#include <json/json.h>
+
+#include "reader2.h"
 
 #include "cthread.h"
 #include "msgque.h"
@@ -9,6 +14,13 @@
 
 class CPingProcedure;
 class TcpServer;
+struct TcpPack;
+
+// The receive state of one client connection.
+struct DataFromClient {
+  int id = 0;
+  Json::Reader2 reader2;
+};
 
 // The main worker: owns every server file and handles every client request and every
 // controller report, one thread message at a time, in its own thread.
@@ -27,6 +39,39 @@ class CMainThread : public CThread {
 
   static void logFunction(const QString& message, QsLogging::Level level);
 
+  // Client protocol.
+  void ProcessPacket(TcpPack* pack);
+  void JsonProcess(TcpPack* pack);
+  void SendJsonValue(Json::Value& value, int id);
+  static long ValueToLong(const Json::Value& value, bool& ok);
+  bool IsAdministrativeRequest(const std::string& signature) const;
+  bool IsLoggedIn(int id) const;
+  bool IsAdministrator(int id) const;
+
+  // Requests the worker answers itself.
+  void CheckDemo(const Json::Value& request, int id);
+  void SendPing(const Json::Value& request, int id);
+  void DisConnectClient(const Json::Value& request, int id);
+  void GetMemoryUsed(const Json::Value& request, int id);
+  void WasRecivedEventMessage(const Json::Value& request, int id);
+  void WasRecivedStateMessage(const Json::Value& request, int id);
+  void SendProtocolParams(const Json::Value& request, int id);
+  void SaveProtocolParams(const Json::Value& request, int id);
+  void SendLogParams(const Json::Value& request, int id);
+  void SaveLogParams(const Json::Value& request, int id);
+  // Gives every running controller its protocol log flag from "BcpProtocolOnOff".
+  void ApplyBcpProtocolFlag();
+
+  // Users and logins.
+  bool AuthorizationProcess(const Json::Value& request, int id);
+  bool CheckAdminPassword(const std::string& password, int id, bool bRoot);
+  bool CheckUserPassword(const std::string& login, const std::string& password, int id);
+  bool TestAdminPasswordIsCorrect(const Json::Value& request, int id);
+  void CheckAdminPasswordRequest(const Json::Value& request, int id);
+  void SendJsonUsersList(const Json::Value& request, int id);
+  void SaveJsonUsersList(const Json::Value& request, int id);
+  void ChangeAdminPassword(const Json::Value& request, int id);
+
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
   void ResiveRtoState(long mes, long w, long l, long id);
@@ -37,6 +82,9 @@ class CMainThread : public CThread {
 
  private:
   void SetUpLogging();
+  void ForgetConnection(int id);
+  // Dispatches one message; false when reading this connection must stop for now.
+  bool DispatchMessage(const Json::Value& message, int id);
 
  public:
   MsgQue* mMsgQue = nullptr;
@@ -46,6 +94,9 @@ class CMainThread : public CThread {
   int mCurrentFileProtocolSize = 0;
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
+  TcpServer* mTcpServer = nullptr;
+  QHash<int, DataFromClient*> dataFromClientList;
+  QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
   QString sLogOnOff, sLogBcpProtocolOnOff, sLogLevel, sLogRecordOnOff, sLogFileName;
 };
 

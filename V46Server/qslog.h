@@ -49,10 +49,10 @@ class LineStream {
 
 }  // namespace QsLogging
 
-#define V46_LOG(level)                                  \
-  if (!QsLogging::IsEnabled(QsLogging::level)) {        \
-  } else                                                \
-    QsLogging::LineStream(QsLogging::level)
+// The loop runs its body once when the level is enabled, so the line is built only then.
+#define V46_LOG(level)                                                             \
+  for (bool v46LogOnce = QsLogging::IsEnabled(QsLogging::level); v46LogOnce; v46LogOnce = false) \
+  QsLogging::LineStream(QsLogging::level)
 
 #define LOG_TRACE() V46_LOG(TraceLevel)
 #define LOG_DEBUG() V46_LOG(DebugLevel)

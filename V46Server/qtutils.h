@@ -2,6 +2,7 @@
 // Small file-system helpers of the server.
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 // Creates `path` with every missing component; each directory created gets mode 0750.
 bool MakeServerDir(const QString& path);
@@ -14,3 +15,5 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, int permission
 bool IsPlainFileName(const QString& name);
 // Current local date and time in the given Qt format.
 QString NowText(const char* format);
+// Compares two secrets in time that does not depend on where they differ.
+bool ConstantTimeEquals(const std::string& a, const std::string& b);

@@ -1,6 +1,8 @@
 #include "startupfiles.h"
 
-// The users table and the object registry join the start-up with their own modules;
-// until then both start empty.
-bool LoadStartupUsersFile() { return true; }
+#include "usersconfig.h"
+
+bool LoadStartupUsersFile() { return LoadUsersFile(); }
+
+// The object registry joins the start-up with its own module; until then it starts empty.
 bool LoadStartupObjectFile() { return false; }

@@ -1,0 +1,66 @@
+#pragma once
+// The framing reader of client connections: accumulates received bytes and yields the
+// complete frames (styled JSON text ending with 0xF8 0xEF) as JSON objects.
+#include <json/json.h>
+#include <string>
+
+#include <QMutex>
+
+// The reader's own copies of the server's lock classes, so that the library stands alone.
+class CCritSec1 {
+ public:
+  void Lock() { m_CritSec.lock(); }
+  void Unlock() { m_CritSec.unlock(); }
+
+ private:
+  QMutex m_CritSec;
+};
+
+class CAutoLock1 {
+ public:
+  explicit CAutoLock1(CCritSec1* lock) : m_pLock(lock) { m_pLock->Lock(); }
+  ~CAutoLock1() { m_pLock->Unlock(); }
+  CAutoLock1(const CAutoLock1&) = delete;
+  CAutoLock1& operator=(const CAutoLock1&) = delete;
+
+ private:
+  CCritSec1* m_pLock;
+};
+
+namespace Json {
+
+class Reader2 {
+ public:
+  enum FrameResult { kNoFrame = 0, kFrame = 1, kBadFrame = -1 };
+  static constexpr size_t kDefaultLimit = 16u << 20;  // unframed bytes a peer may hold
+
+  Reader2() = default;
+  virtual ~Reader2() = default;
+
+  // Appends received bytes. Returns false (and keeps nothing new) when the bytes held
+  // without an end mark would exceed the limit: the caller then closes the connection.
+  bool AddData(const char* data, int len);
+  // True and `root` filled when the next complete frame held a valid JSON object; false
+  // when no complete frame is held or the frame was not valid (it is consumed then).
+  bool GetValue(Json::Value& root);
+  // As GetValue, but tells a missing frame apart from a consumed bad one.
+  FrameResult TakeFrame(Json::Value& root);
+  // The first unconsumed byte and the number of unconsumed bytes.
+  const char* GetBuffer(int& len);
+  void SetLimit(size_t limit);
+  size_t HeldBytes();
+
+ private:
+  size_t FindMark();  // position of the next end mark, or npos; remembers how far it looked
+
+  void Compact();
+
+  std::string mBuf;        // held bytes; those before mHead are consumed
+  size_t mHead = 0;        // first unconsumed byte
+  size_t mScanned = 0;     // offset up to which mBuf was searched for the next end mark
+  size_t mUnframed = 0;    // bytes held after the last end mark
+  size_t mLimit = kDefaultLimit;
+  CCritSec1 mLock;
+};
+
+}  // namespace Json

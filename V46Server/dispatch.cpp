@@ -1,0 +1,138 @@
+// Request dispatch of the client protocol: framing per connection, access rules, routing.
+#include <QHash>
+#include <QSet>
+#include <cstring>
+
+#include "ServerDefines.h"
+#include "global_def.h"
+#include "jsonframe.h"
+#include "mainthread.h"
+#include "qslog.h"
+#include "tcpclient.h"
+#include "usersconfig.h"
+
+namespace {
+
+using Handler = void (CMainThread::*)(const Json::Value&, int);
+
+constexpr size_t kLimitBeforeLogin = 1u << 20;
+constexpr size_t kLimitAfterLogin = 16u << 20;
+
+const QSet<QString>& AdministrativeSignatures() {
+  static const QSet<QString> set = {
+      "ID_GET_BCP_LIST",        "ID_GET_BCP_CONFIG",     "BCP_CONFIG",          "ID_CHANGE_BCP_NUMBER",
+      "ID_CONNECTION_STATUS",   "ID_DELETE_NOT_EXIST_RTO", "ID_SEND_CONFIG",    "ID_GET_USERS_LIST",
+      "ID_SAVE_USERS_LIST",     "ID_SET_ADMIN_PASSWORD", "ID_CHECK_ADMIN_PASSWORD", "ID_GET_PROTOCOL_PARAMS",
+      "ID_SET_PROTOCOL_PARAMS", "ID_GET_LOG_STATUS",     "ID_SET_LOG_STATUS",   "ID_SAVE_ALLRTO_LIST_DEMO",
+  };
+  return set;
+}
+
+// The handlers by Signature. Requests whose handlers belong to modules not yet in this
+// table get no reply, like any Signature the server does not know.
+const QHash<QString, Handler>& Handlers() {
+  static const QHash<QString, Handler> table = {
+      {"ID_CHECK_ADMIN_PASSWORD", &CMainThread::CheckAdminPasswordRequest},
+      {"ID_GET_USERS_LIST", &CMainThread::SendJsonUsersList},
+      {"ID_SAVE_USERS_LIST", &CMainThread::SaveJsonUsersList},
+      {"ID_GET_PROTOCOL_PARAMS", &CMainThread::SendProtocolParams},
+      {"ID_SET_PROTOCOL_PARAMS", &CMainThread::SaveProtocolParams},
+      {"ID_GET_MEMORY_USED", &CMainThread::GetMemoryUsed},
+      {"ID_RTO_EVENT", &CMainThread::WasRecivedEventMessage},
+      {"ID_RTO_STATE", &CMainThread::WasRecivedStateMessage},
+      {"ID_SET_ADMIN_PASSWORD", &CMainThread::ChangeAdminPassword},
+      {"ID_BYE", &CMainThread::DisConnectClient},
+      {"ID_PING", &CMainThread::SendPing},
+      {"ID_GET_LOG_STATUS", &CMainThread::SendLogParams},
+      {"ID_SET_LOG_STATUS", &CMainThread::SaveLogParams},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool CMainThread::IsAdministrativeRequest(const std::string& signature) const {
+  return AdministrativeSignatures().contains(QString::fromStdString(signature));
+}
+
+bool CMainThread::IsLoggedIn(int id) const { return pUsersCfg && pUsersCfg->CheckIdClient(id); }
+
+bool CMainThread::IsAdministrator(int id) const { return pUsersCfg && pUsersCfg->IsAdminConnection(id); }
+
+void CMainThread::ProcessPacket(TcpPack* pack) { JsonProcess(pack); }
+
+void CMainThread::JsonProcess(TcpPack* pack) {
+  const int id = pack->id;
+  if (closedClientIds.contains(id)) return;  // bytes that arrived after the end
+  DataFromClient*& data = dataFromClientList[id];
+  if (!data) {
+    data = new DataFromClient;
+    data->id = id;
+  }
+  if (pack->len <= 0 || !pack->buf) return;
+  data->reader2.SetLimit(bFlagDemoMode || IsLoggedIn(id) ? kLimitAfterLogin : kLimitBeforeLogin);
+  if (!data->reader2.AddData(pack->buf, pack->len)) {
+    LOG_WARN() << "Client " << id << " sent too much without a frame end; connection closed";
+    ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
+    return;
+  }
+  for (;;) {
+    Json::Value message;
+    const Json::Reader2::FrameResult got = data->reader2.TakeFrame(message);
+    if (got == Json::Reader2::kNoFrame) return;
+    if (got == Json::Reader2::kBadFrame) continue;  // dropped; a good frame behind it is still read
+    if (!DispatchMessage(message, id)) return;
+  }
+}
+
+bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
+  const std::string signature = JsonFrame::GetString(message, "Signature");
+  try {
+    if (signature == "ID_CHECK_DEMO") {
+      CheckDemo(message, id);
+      return true;
+    }
+    if (signature == "ID_AUTHORIZATION") {
+      AuthorizationProcess(message, id);
+      return true;
+    }
+    if (!bFlagDemoMode && (!IsLoggedIn(id) || (IsAdministrativeRequest(signature) && !IsAdministrator(id)))) {
+      Json::Value fault(Json::objectValue);
+      fault["Signature"] = "ID_AUTHORIZATION_FAULT";
+      SendJsonValue(fault, id);
+      return false;
+    }
+    const auto handler = Handlers().constFind(QString::fromStdString(signature));
+    if (handler != Handlers().constEnd()) {
+      (this->*handler.value())(message, id);
+      return signature != "ID_BYE";  // the connection is forgotten: stop at once
+    }
+    // Other Signatures: the demo command handler in demo mode, otherwise ignored.
+    return true;
+  } catch (const std::exception& e) {
+    LOG_WARN() << "Client " << id << ": request " << QString::fromStdString(signature).left(64)
+               << " dropped: " << e.what();
+    return true;
+  }
+}
+
+void CMainThread::SendJsonValue(Json::Value& value, int id) {
+  value["VERSION"] = "1";
+  const std::string frame = JsonFrame::Frame(value);
+  char* bytes = new char[frame.size()];
+  std::memcpy(bytes, frame.data(), frame.size());
+  emit sPostMessage(MES_SEND_BUFFER, reinterpret_cast<long>(bytes), static_cast<long>(frame.size()), id);
+}
+
+long CMainThread::ValueToLong(const Json::Value& value, bool& ok) {
+  if (value.isString()) {
+    ok = true;
+    return std::strtol(value.asCString(), nullptr, 10);
+  }
+  if (value.type() == Json::intValue || value.type() == Json::uintValue) {
+    ok = true;
+    return static_cast<long>(value.asInt64());
+  }
+  ok = false;
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The log settings requests and the forwarding of log lines to the console.
+#include <QFile>
+
+#include "critsec.h"
+#include "global_def.h"
+#include "jsonframe.h"
+#include "mainthread.h"
+#include "qslog.h"
+#include "qtutils.h"
+#include "serverconfig.h"
+#include "usersconfig.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+CCritSec mLogLock;  // serialises the forwarding and guards "OnOff"
+
+constexpr int kMaxLogRecord = 1022;
+
+// The first bytes of a UTF-8 text, cut before a character that would not fit.
+std::string CutUtf8(const std::string& text, size_t max) {
+  if (text.size() <= max + 1) return text;  // 1023 bytes and less go whole
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+}  // namespace
+
+void CMainThread::logFunction(const QString& message, QsLogging::Level) {
+  CAutoLock lock(&mLogLock);
+  if (!pMain || !pUsersCfg) return;
+  const int root = pUsersCfg->idTcpForRoot.load();
+  if (root == 0 || pMain->sLogOnOff == "0") return;
+  Json::Value record(Json::objectValue);
+  record["Signature"] = "ID_LOG_RECORD";
+  record["LogRecord"] = CutUtf8(message.toStdString(), kMaxLogRecord);
+  pMain->SendJsonValue(record, root);  // queued to the client server; writes no log line
+}
+
+void CMainThread::SendLogParams(const Json::Value& request, int id) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = GetString(request, "Signature");
+  {
+    CAutoLock lock(&mLogLock);
+    reply["OnOff"] = sLogOnOff.toStdString();
+  }
+  reply["BcpProtocolOnOff"] = sLogBcpProtocolOnOff.toStdString();
+  reply["Level"] = sLogLevel.toStdString();
+  reply["RecordOnOff"] = sLogRecordOnOff.toStdString();
+  reply["LogFileName"] = sLogFileName.toStdString();
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::SaveLogParams(const Json::Value& request, int) {
+  {
+    CAutoLock lock(&mLogLock);  // no log line may be written while it is held
+    sLogOnOff = QString::fromStdString(GetString(request, "OnOff"));
+  }
+  sLogBcpProtocolOnOff = QString::fromStdString(GetString(request, "BcpProtocolOnOff"));
+  const QString level = QString::fromStdString(GetString(request, "Level"));
+  bool ok = false;
+  const int levelNumber = level.toInt(&ok);
+  if (ok && levelNumber >= 0 && levelNumber <= 6) {
+    sLogLevel = level;
+    QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(levelNumber));
+  } else {
+    LOG_WARN() << "Log level refused";
+  }
+  const QString fileName = QString::fromStdString(GetString(request, "LogFileName"));
+  if (IsPlainFileName(fileName)) sLogFileName = fileName;
+  else LOG_WARN() << "Log file name refused";
+
+  const QString record = QString::fromStdString(GetString(request, "RecordOnOff"));
+  if (sLogRecordOnOff == "0" && record == "1") {
+    sLogRecordOnOff = "1";
+    QsLogging::RemoveFileDestinations(mLoggerPtr);  // exactly one file destination
+    QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(LOGGER_DIR + "/" + sLogFileName).constData(),
+                                  1000000);
+  } else if (sLogRecordOnOff == "1" && record == "0") {
+    sLogRecordOnOff = "0";
+    QsLogging::RemoveFileDestinations(mLoggerPtr);
+  }
+
+  Json::Value logger(Json::objectValue);
+  logger["OnOff"] = sLogOnOff.toStdString();
+  logger["BcpProtocolOnOff"] = sLogBcpProtocolOnOff.toStdString();
+  logger["Level"] = sLogLevel.toStdString();
+  logger["RecordOnOff"] = sLogRecordOnOff.toStdString();
+  logger["LogFileName"] = sLogFileName.toStdString();
+  mainConfig["LoggerConfig"] = logger;
+  SaveConfigurationToFile();
+  ApplyBcpProtocolFlag();
+}

@@ -1,0 +1,111 @@
+#include "tcpclient.h"
+
+#include <QDebug>
+#include <cstring>
+
+#include "ServerDefines.h"
+
+TcpClient::TcpClient(QTcpSocket* s, QObject* main, unsigned id)
+    : socket(s), mId(static_cast<int>(id)), pMainThread(main) {
+  qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+  qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+}
+
+TcpClient::~TcpClient() {
+  CAutoLock lock(&mLock);
+  qDeleteAll(pListTcp);
+  pListTcp.clear();
+}
+
+void TcpClient::run() {
+  bRun = true;
+  connect(this, SIGNAL(sPostMessage(long, long, long, long)), pMainThread,
+          SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+}
+
+bool TcpClient::MarkClosed() {
+  if (bClosed) return false;
+  bClosed = true;
+  return true;
+}
+
+void TcpClient::readyRead() {
+  const QByteArray bytes = socket->readAll();
+  if (bytes.isEmpty() || bClosed) return;  // nothing more is taken from an ended connection
+  auto* pack = new TcpPack;
+  pack->id = mId;
+  pack->len = bytes.size();
+  pack->buf = new char[static_cast<size_t>(bytes.size()) + 1];
+  std::memcpy(pack->buf, bytes.constData(), static_cast<size_t>(bytes.size()));
+  pack->buf[bytes.size()] = 0;
+  pack->peerAddr = socket->peerAddress();
+  emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
+}
+
+void TcpClient::WriteHeadPiece(TcpBuffer* head) {
+  const int n = qMin(head->len - head->index, kWriteChunk);
+  const qint64 w = socket->write(head->buf + head->index, n);
+  if (w > 0) head->index += static_cast<int>(w);
+}
+
+bool TcpClient::PutToTcpQue(const char* data, int len) {
+  CAutoLock lock(&mLock);
+  if (mQueuedBytes + len > kMaxQueuedBytes) return false;
+  auto* b = new TcpBuffer;
+  b->buf = new char[static_cast<size_t>(len)];
+  std::memcpy(b->buf, data, static_cast<size_t>(len));
+  b->len = len;
+  pListTcp.append(b);
+  mQueuedBytes += len;
+  if (!bRunTransfer && !bClosed) {
+    bRunTransfer = true;
+    WriteHeadPiece(pListTcp.first());
+  }
+  return true;
+}
+
+bool TcpClient::PutToTcpQueJsonBuffer(const char* text, int len) {
+  QByteArray framed(text, len);
+  framed.append("\xF8\xEF", 2);
+  return PutToTcpQue(framed.constData(), framed.size());
+}
+
+TcpBuffer* TcpClient::GetFromTcpQue() {
+  CAutoLock lock(&mLock);
+  if (pListTcp.isEmpty()) {
+    bRunTransfer = false;
+    return nullptr;
+  }
+  return pListTcp.first();
+}
+
+void TcpClient::RemoveFromTcpQue() {
+  CAutoLock lock(&mLock);
+  if (pListTcp.isEmpty()) return;
+  TcpBuffer* b = pListTcp.takeFirst();
+  mQueuedBytes -= b->len;
+  delete b;
+}
+
+void TcpClient::bytesWritten(qint64) {
+  for (;;) {
+    TcpBuffer* head = GetFromTcpQue();
+    if (!head) return;
+    if (bClosed) {
+      RemoveFromTcpQue();
+      continue;
+    }
+    if (head->index >= head->len) {
+      RemoveFromTcpQue();
+      TcpBuffer* next = GetFromTcpQue();
+      if (next) WriteHeadPiece(next);
+      return;
+    }
+    if (socket->bytesToWrite() > kSocketPause) {
+      qDebug() << "Tcp writer Buffer is full";  // the next bytesWritten tries again
+      return;
+    }
+    WriteHeadPiece(head);
+    return;
+  }
+}

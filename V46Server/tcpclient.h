@@ -1,0 +1,73 @@
+#pragma once
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QTcpSocket>
+
+#include "critsec.h"
+
+// One queued outgoing frame of a connection.
+struct TcpBuffer {
+  char* buf = nullptr;  // owned
+  int len = 0;
+  int index = 0;        // bytes already written to the socket
+  int written = 0;
+  ~TcpBuffer() { delete[] buf; }
+};
+
+// Bytes received from one connection on their way to the worker.
+struct TcpPack {
+  int id = 0;
+  int len = 0;
+  char* buf = nullptr;  // len bytes and a terminating 0 byte, owned
+  QHostAddress peerAddr;
+  ~TcpPack() { delete[] buf; }
+};
+
+// One accepted client connection; lives in the TcpServer thread.
+class TcpClient : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kWriteChunk = 32768;
+  static constexpr qint64 kSocketPause = 131072;
+  static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
+
+  TcpClient(QTcpSocket* s, QObject* pMainThread, unsigned id);
+  ~TcpClient() override;
+
+  void run();
+  int GetId() const { return mId; }
+  void StopThread() { bRun = false; }
+  // Queue a copy of the bytes; false when the queue would pass its cap (the caller then
+  // closes the connection).
+  bool PutToTcpQue(const char* data, int len);
+  bool PutToTcpQueJsonBuffer(const char* text, int len);
+  TcpBuffer* GetFromTcpQue();
+  void RemoveFromTcpQue();
+  // Marks the connection ended; true the first time only.
+  bool MarkClosed();
+  bool IsClosed() const { return bClosed; }
+  QTcpSocket* Socket() const { return socket; }
+
+  unsigned long mTimConnection = 0;
+
+ signals:
+  void sPostMessage(long mes, long w, long l, long id);
+
+ public slots:
+  void readyRead();
+  void bytesWritten(qint64 bytes);
+
+ private:
+  void WriteHeadPiece(TcpBuffer* head);
+
+  bool bRunTransfer = false;
+  QTcpSocket* socket;
+  bool bRun = false;
+  bool bClosed = false;
+  int mId;
+  QObject* pMainThread;
+  QList<TcpBuffer*> pListTcp;
+  qint64 mQueuedBytes = 0;
+  CCritSec mLock;
+};

@@ -1,0 +1,146 @@
+#include "tcpserver.h"
+
+#include <QDebug>
+
+#include "ServerDefines.h"
+#include "jsonframe.h"
+#include "qslog.h"
+#include "tickcount.h"
+
+TcpServer::TcpServer(int port, QThread* main, unsigned id) : CThread(id), mPort(port), pMainThread(main) {}
+
+TcpServer::~TcpServer() {
+  qDeleteAll(tcpclientsList);
+  delete server;
+}
+
+void TcpServer::run() {
+  bRun = true;
+  server = new QTcpServer;
+  const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
+  qDebug() << "server listen = " << listening;
+  if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
+  qDebug() << "server connect = " << connect(server, &QTcpServer::newConnection, this, &TcpServer::incommingConnection);
+  qDebug() << "server connect = "
+           << connect(this, SIGNAL(sPostMessage(long, long, long, long)), pMainThread,
+                      SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+  exec();
+  // Leaving the loop (server stop): the connections go with the thread.
+  qDeleteAll(tcpclientsList);
+  tcpclientsList.clear();
+  delete server;
+  server = nullptr;
+}
+
+void TcpServer::incommingConnection() {
+  CAutoLock lock(&mLock);
+  while (QTcpSocket* socket = server->nextPendingConnection()) {
+    auto* client = new TcpClient(socket, pMainThread, THREAD_ID_FIRST_CLIENT + mAccepted++);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &TcpServer::displayError);
+    connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
+    connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);
+    connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
+    client->mTimConnection = GetTickCount();
+    tcpclientsList.append(client);
+    client->run();
+  }
+}
+
+TcpClient* TcpServer::Find(int id) {
+  for (TcpClient* c : tcpclientsList)
+    if (c->GetId() == id) return c;
+  return nullptr;
+}
+
+// The worker forgets the connection and answers with message 0, which removes it.
+void TcpServer::EndConnection(TcpClient* client, const char* why) {
+  if (!client->MarkClosed()) return;
+  LOG_DEBUG() << "Client " << client->GetId() << " ended: " << why;
+  emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, client->GetId());
+}
+
+void TcpServer::displayError(QAbstractSocket::SocketError socketError) {
+  CAutoLock lock(&mLock);
+  auto* socket = qobject_cast<QTcpSocket*>(sender());
+  if (socketError == QAbstractSocket::SocketTimeoutError) return;  // not a lost connection
+  for (TcpClient* c : tcpclientsList) {
+    if (c->Socket() == socket) {
+      EndConnection(c, "socket error");
+      return;
+    }
+  }
+}
+
+void TcpServer::socketDisconnected() {
+  CAutoLock lock(&mLock);
+  auto* socket = qobject_cast<QTcpSocket*>(sender());
+  for (TcpClient* c : tcpclientsList) {
+    if (c->Socket() == socket) {
+      EndConnection(c, "disconnected");
+      return;
+    }
+  }
+}
+
+void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
+  switch (mes) {
+    case MES_CLIENT_CLOSED:
+      RemoveTcpClient(static_cast<int>(id));
+      break;
+    case MES_LOGIN_RESULT:
+      AuthorizationTcpClient(static_cast<int>(id), w);
+      break;
+    case 2:
+    case MES_SEND_BUFFER:
+    case 4: {
+      char* bytes = reinterpret_cast<char*>(w);
+      SendBufferToClient(static_cast<int>(id), bytes, static_cast<int>(l));
+      delete[] bytes;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TcpServer::SendBufferToClient(int id, const char* bytes, int count) {
+  TcpClient* c = Find(id);
+  if (!c || c->IsClosed() || !bytes || count <= 0) return;
+  if (!c->PutToTcpQue(bytes, count)) {
+    LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
+    EndConnection(c, "send queue full");
+  }
+}
+
+void TcpServer::SendJsonString(TcpClient* client, const char* text, int len) {
+  if (!client->PutToTcpQueJsonBuffer(text, len)) {
+    LOG_WARN() << "Client " << client->GetId() << ": send queue above its limit, connection closed";
+    EndConnection(client, "send queue full");
+  }
+}
+
+void TcpServer::AuthorizationTcpClient(int id, long what) {
+  CAutoLock lock(&mLock);
+  TcpClient* c = Find(id);
+  if (!c || c->IsClosed()) return;
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_AUTHORIZATION";
+  reply["result"] = what != 0 ? "OK" : "ERROR";
+  const std::string text = JsonFrame::StyledText(reply);
+  SendJsonString(c, text.data(), static_cast<int>(text.size()));
+}
+
+void TcpServer::RemoveTcpClient(int id) {
+  TcpClient* c = Find(id);
+  if (!c) return;
+  tcpclientsList.removeOne(c);
+  c->MarkClosed();
+  QTcpSocket* socket = c->Socket();
+  socket->disconnect(this);
+  socket->abort();
+  c->StopThread();
+  delete c;
+  socket->deleteLater();
+}
+
+int TcpServer::ConnectionCount() { return tcpclientsList.size(); }
