@@ -32,9 +32,10 @@ void CMainThread::DisConnectClient(const Json::Value&, int id) { ResiveMessage(M
 void CMainThread::GetMemoryUsed(const Json::Value&, int id) {
   QString kilobytes = "0";
   QFile status(QString("/proc/%1/status").arg(::getpid()));
-  if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    while (!status.atEnd()) {
-      const QByteArray line = status.readLine(100).trimmed();
+  if (status.open(QIODevice::ReadOnly)) {
+    // A /proc file has no size: read it whole, then line by line.
+    for (const QByteArray& raw : status.readAll().split('\n')) {
+      const QByteArray line = raw.left(99).trimmed();
       if (line.startsWith("VmSize")) {
         const QList<QByteArray> parts = line.mid(6).replace(':', ' ').simplified().split(' ');
         if (!parts.isEmpty()) kilobytes = QString::fromLatin1(parts.first());

@@ -28,8 +28,8 @@ bool CMainThread::CheckUserPassword(const std::string& login, const std::string&
   bool matched = false;
   for (UserItem& user : pUsersCfg->usersImem) {
     // Every user is compared, so the time taken does not tell which one matched.
-    const bool same = ConstantTimeEquals(user.password.substr(0, UsersConfig::kMaxField), password) &
-                      (user.login == login);
+    const bool passwordSame = ConstantTimeEquals(user.password.substr(0, UsersConfig::kMaxField), password);
+    const bool same = passwordSame && user.login == login;
     if (same) {
       user.idTcpClient.append(id);
       matched = true;

@@ -1,0 +1,358 @@
+// The client protocol against the real server: logins, roles, access rules, users,
+// settings and framing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <sys/stat.h>
+
+#include "jsonframe.h"
+#include "serverprocess.h"
+#include "testclient.h"
+#include "usersfile.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+const std::string kAdminPassword = "s3cret";
+
+Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value v(Json::objectValue);
+  for (const auto& m : members) v[m.first] = m.second;
+  return v;
+}
+
+class ClientsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.WriteFile("Config/Users.cfg",
+                     MakeUsersFile(kAdminPassword, {{"ivanov", "pw1", 12}, {"petrov", "pw2", 13}, {"twin", "tw", 21},
+                                                    {"twin", "tw", 22}, {"nopass", "", 30}}));
+    ASSERT_TRUE(server.Start());
+  }
+  void TearDown() override { EXPECT_EQ(server.Stop(SIGTERM), 0); }
+
+  bool Connect(TestClient& c) { return c.Connect(); }
+  bool LoginRoot(TestClient& c) {
+    return Connect(c) && JsonFrame::GetString(c.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"},
+                                                                                  {"Password", kAdminPassword},
+                                                                                  {"RootUser", "1"}})),
+                                              "result") == "OK";
+  }
+  bool LoginAdmin(TestClient& c) { return Connect(c) && c.Login("admin", kAdminPassword); }
+  bool LoginOperator(TestClient& c) { return Connect(c) && c.Login("ivanov", "pw1"); }
+
+  ServerProcess server;
+};
+
+const char* const kAdministrative[] = {
+    "ID_GET_BCP_LIST",        "ID_GET_BCP_CONFIG",       "BCP_CONFIG",        "ID_CHANGE_BCP_NUMBER",
+    "ID_CONNECTION_STATUS",   "ID_DELETE_NOT_EXIST_RTO", "ID_SEND_CONFIG",    "ID_GET_USERS_LIST",
+    "ID_SAVE_USERS_LIST",     "ID_SET_ADMIN_PASSWORD",   "ID_CHECK_ADMIN_PASSWORD", "ID_GET_PROTOCOL_PARAMS",
+    "ID_SET_PROTOCOL_PARAMS", "ID_GET_LOG_STATUS",       "ID_SET_LOG_STATUS", "ID_SAVE_ALLRTO_LIST_DEMO"};
+
+const char* const kOrdinary[] = {"ID_PING",           "ID_BYE",           "ID_GET_ALLRTO_LIST",   "ID_GET_ALL_ID_RTO_LIST",
+                                 "ID_GET_RTO_SUBLIST", "ID_SET_LIST_RTO_EVENTS", "ID_GET_RTO_ACTIONLIST", "ID_DO_ACTION",
+                                 "ID_EVENT_ACCEPT",   "ID_GET_MEMORY_USED", "ID_RTO_EVENT",         "ID_RTO_STATE"};
+
+QByteArray Snapshot(const ServerProcess& s) {
+  return s.ReadFile("Config/ServerConfig.cfg") + s.ReadFile("Config/Users.cfg");
+}
+
+// The first frame after the request, with a ping behind it to mark the end of the answers.
+bool WasRefused(TestClient& c, const char* signature) {
+  c.SendSignature(signature, Obj({{"Users_list", Json::Value()}, {"Password", ""}}));
+  const Json::Value first = c.Read();
+  return GetString(first, "Signature") == "ID_AUTHORIZATION_FAULT";
+}
+
+}  // namespace
+
+TEST_F(ClientsTest, AccessRulesTable) {
+  const QByteArray before = Snapshot(server);
+  for (const char* sig : kAdministrative) {
+    TestClient anonymous, op;
+    ASSERT_TRUE(Connect(anonymous));
+    EXPECT_TRUE(WasRefused(anonymous, sig)) << "not logged in: " << sig;
+    ASSERT_TRUE(LoginOperator(op));
+    EXPECT_TRUE(WasRefused(op, sig)) << "operator: " << sig;
+  }
+  for (const char* sig : kOrdinary) {
+    TestClient anonymous;
+    ASSERT_TRUE(Connect(anonymous));
+    EXPECT_TRUE(WasRefused(anonymous, sig)) << "not logged in: " << sig;
+  }
+  EXPECT_EQ(Snapshot(server), before);  // a refused request changes nothing on disk
+
+  // Administrator and root pass the administrative rule: after each request a ping still
+  // comes back and nothing was refused.
+  for (int role = 0; role < 2; ++role) {
+    TestClient c;
+    ASSERT_TRUE(role == 0 ? LoginAdmin(c) : LoginRoot(c));
+    for (const char* sig : {"ID_GET_USERS_LIST", "ID_GET_PROTOCOL_PARAMS", "ID_GET_LOG_STATUS",
+                            "ID_CHECK_ADMIN_PASSWORD", "ID_GET_BCP_LIST", "ID_CONNECTION_STATUS"}) {
+      c.SendSignature(sig);
+      c.SendSignature("ID_PING");
+      for (Json::Value v = c.Read(); !v.isNull(); v = c.Read()) {
+        EXPECT_NE(GetString(v, "Signature"), "ID_AUTHORIZATION_FAULT") << sig;
+        if (GetString(v, "Signature") == "ID_PING") break;
+      }
+    }
+  }
+}
+
+TEST_F(ClientsTest, RefusalStopsReadingUntilMoreBytesArrive) {
+  TestClient c;
+  ASSERT_TRUE(Connect(c));
+  // A refused request and a ping in one write: only the refusal is answered now.
+  std::string both = JsonFrame::Frame(Obj({{"Signature", "ID_GET_USERS_LIST"}})) +
+                     JsonFrame::Frame(Obj({{"Signature", "ID_CHECK_DEMO"}}));
+  c.SendRaw(QByteArray(both.data(), static_cast<int>(both.size())));
+  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_AUTHORIZATION_FAULT");
+  EXPECT_TRUE(c.Read(300).isNull());
+  // More bytes: the held ID_CHECK_DEMO is read first.
+  c.SendSignature("ID_CHECK_DEMO");
+  const Json::Value demo = c.Read();
+  EXPECT_EQ(GetString(demo, "Signature"), "ID_CHECK_DEMO");
+  EXPECT_TRUE(demo["result"].isInt());
+  EXPECT_EQ(demo["result"].asInt(), 1);
+  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_CHECK_DEMO");
+}
+
+TEST_F(ClientsTest, LoginsAndRoles) {
+  struct Case {
+    const char* login;
+    std::string password;
+    bool ok;
+  } cases[] = {
+      {"admin", kAdminPassword, true}, {"admin", "wrong", false},  {"admin", "", false},
+      {"ivanov", "pw1", true},         {"ivanov", "pw2", false},   {"nopass", "", false},
+      {"nobody", "pw1", false},        {"admin", std::string(32, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    TestClient client;
+    ASSERT_TRUE(Connect(client));
+    EXPECT_EQ(client.Login(c.login, c.password), c.ok) << c.login << " / " << c.password;
+    // A failed login leaves the connection open and a retry possible.
+    if (!c.ok) {
+      EXPECT_TRUE(client.Login("ivanov", "pw1"));
+    }
+  }
+}
+
+TEST_F(ClientsTest, LoginReplyHasNoVersionAndEveryFrameEndsWithTheMark) {
+  TestClient c;
+  ASSERT_TRUE(Connect(c));
+  c.SendSignature("ID_AUTHORIZATION", Obj({{"Login", "ivanov"}, {"Password", "pw1"}}));
+  ASSERT_TRUE(c.Socket().waitForReadyRead(3000));
+  QByteArray raw = c.Socket().readAll();
+  while (!raw.endsWith("\xF8\xEF") && c.Socket().waitForReadyRead(1000)) raw += c.Socket().readAll();
+  EXPECT_TRUE(raw.startsWith("{\n"));
+  EXPECT_TRUE(raw.endsWith("}\n\xF8\xEF"));
+  EXPECT_EQ(raw.count("\xF8\xEF"), 1);
+  EXPECT_FALSE(raw.contains("VERSION"));
+  EXPECT_TRUE(raw.contains("\"OK\""));
+  // Ping with extra keys: the same keys come back, with "VERSION".
+  const Json::Value pong = c.Request("ID_PING", Obj({{"Extra", "42"}, {"Nested", Obj({{"a", "b"}})}}));
+  EXPECT_EQ(GetString(pong, "Extra"), "42");
+  EXPECT_EQ(pong["Nested"]["a"].asString(), "b");
+  EXPECT_EQ(GetString(pong, "VERSION"), "1");
+}
+
+TEST_F(ClientsTest, LoginAndRequestInOneWrite) {
+  TestClient c;
+  ASSERT_TRUE(Connect(c));
+  std::string both = JsonFrame::Frame(Obj({{"Signature", "ID_AUTHORIZATION"},
+                                           {"Login", "admin"},
+                                           {"Password", kAdminPassword},
+                                           {"RootUser", "1"}})) +
+                     JsonFrame::Frame(Obj({{"Signature", "ID_GET_USERS_LIST"}}));
+  c.SendRaw(QByteArray(both.data(), static_cast<int>(both.size())));
+  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_AUTHORIZATION");
+  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_GET_USERS_LIST");
+}
+
+TEST_F(ClientsTest, SecondRootClosesTheFirst) {
+  TestClient first, second;
+  ASSERT_TRUE(LoginRoot(first));
+  ASSERT_TRUE(LoginRoot(second));
+  EXPECT_TRUE(first.WaitClosed());
+  EXPECT_EQ(GetString(second.Request("ID_GET_LOG_STATUS"), "Signature"), "ID_GET_LOG_STATUS");
+}
+
+TEST_F(ClientsTest, UsersListRoundTripAndEdits) {
+  TestClient root, twin;
+  ASSERT_TRUE(LoginRoot(root));
+  ASSERT_TRUE(Connect(twin));
+  ASSERT_TRUE(twin.Login("twin", "tw"));
+  Json::Value list = root.Request("ID_GET_USERS_LIST")["Users_list"];
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list["0"]["Login"].asString(), "ivanov");
+  EXPECT_EQ(list["0"]["Password"].asString(), "pw1");
+  EXPECT_EQ(list["0"]["BcpUserId"].asString(), "12");
+  EXPECT_EQ(list["3"]["BcpUserId"].asString(), "22");
+  // Rename the twins, add one too long entry: the twin connection loses its login but stays open.
+  Json::Value edited(Json::objectValue);
+  edited["0"] = Obj({{"Login", "sidorov"}, {"Password", "pw9"}, {"BcpUserId", "40"}});
+  edited["1"] = Obj({{"Login", std::string(64, 'l')}, {"Password", "x"}, {"BcpUserId", "41"}});
+  root.SendSignature("ID_SAVE_USERS_LIST", Obj({{"Users_list", edited}}));
+  list = root.Request("ID_GET_USERS_LIST")["Users_list"];
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list["0"]["Login"].asString(), "sidorov");
+  twin.SendSignature("ID_PING");
+  EXPECT_EQ(GetString(twin.Read(), "Signature"), "ID_AUTHORIZATION_FAULT");
+  EXPECT_EQ(twin.Socket().state(), QAbstractSocket::ConnectedState);
+  // The file follows the layout: 48 + 140 bytes, mode 0600, the new login at offset 48.
+  const QByteArray file = server.ReadFile("Config/Users.cfg");
+  ASSERT_EQ(file.size(), 48 + 140);
+  EXPECT_EQ(file.mid(48, 8), QByteArray("sidorov\0", 8));
+  EXPECT_EQ(static_cast<unsigned char>(file[176]), 40);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(server.ConfigDir() + "/Users.cfg").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The new operator can log in.
+  TestClient op;
+  ASSERT_TRUE(Connect(op));
+  EXPECT_TRUE(op.Login("sidorov", "pw9"));
+}
+
+TEST_F(ClientsTest, AdministratorPassword) {
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  EXPECT_EQ(GetString(root.Request("ID_CHECK_ADMIN_PASSWORD", Obj({{"Password", kAdminPassword}})), "result"), "OK");
+  EXPECT_EQ(GetString(root.Request("ID_CHECK_ADMIN_PASSWORD", Obj({{"Password", "nope"}})), "result"), "Error");
+  EXPECT_EQ(GetString(root.Request("ID_SET_ADMIN_PASSWORD", Obj({{"Password", std::string(32, 'p')}})), "result"),
+            "Error");
+  EXPECT_EQ(GetString(root.Request("ID_SET_ADMIN_PASSWORD", Obj({{"Password", ""}})), "result"), "Error");
+  EXPECT_EQ(GetString(root.Request("ID_SET_ADMIN_PASSWORD", Obj({{"Password", "newpass"}})), "result"), "OK");
+  EXPECT_EQ(server.ReadFile("Config/Users.cfg").left(8), QByteArray("newpass\0", 8));
+  TestClient admin;
+  ASSERT_TRUE(Connect(admin));
+  EXPECT_FALSE(admin.Login("admin", kAdminPassword));
+  EXPECT_TRUE(admin.Login("admin", "newpass"));
+}
+
+TEST_F(ClientsTest, ProtocolParameters) {
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  Json::Value p = root.Request("ID_GET_PROTOCOL_PARAMS")["Protocol"];
+  EXPECT_EQ(p["Protocol"].asString(), "Protocol");
+  EXPECT_EQ(p["PeriodDays"].asString(), "1");
+  EXPECT_EQ(p["PeriodRecords"].asString(), "1000");
+  EXPECT_TRUE(p["CurrentProtocolFile"].isString());
+  root.SendSignature("ID_SET_PROTOCOL_PARAMS", Obj({{"Protocol", "Prot2"}, {"PeriodDays", "7"}, {"PeriodRecords", "50"}}));
+  p = root.Request("ID_GET_PROTOCOL_PARAMS")["Protocol"];
+  EXPECT_EQ(p["Protocol"].asString(), "Prot2");
+  EXPECT_EQ(p["PeriodDays"].asString(), "7");
+  EXPECT_EQ(p["PeriodRecords"].asString(), "50");
+  // Unsafe or useless values are refused, the old ones stay.
+  root.SendSignature("ID_SET_PROTOCOL_PARAMS", Obj({{"Protocol", "../x"}, {"PeriodDays", "0"}, {"PeriodRecords", "-5"}}));
+  p = root.Request("ID_GET_PROTOCOL_PARAMS")["Protocol"];
+  EXPECT_EQ(p["Protocol"].asString(), "Prot2");
+  EXPECT_EQ(p["PeriodDays"].asString(), "7");
+  EXPECT_EQ(p["PeriodRecords"].asString(), "50");
+  Json::Value cfg;
+  ASSERT_TRUE(JsonFrame::Parse(server.ReadFile("Config/ServerConfig.cfg").toStdString(), cfg));
+  EXPECT_EQ(cfg["Protocol"]["Protocol"].asString(), "Prot2");
+}
+
+TEST_F(ClientsTest, LogSettingsAndForwardingToRoot) {
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  Json::Value s = root.Request("ID_GET_LOG_STATUS");
+  EXPECT_EQ(GetString(s, "OnOff"), "0");
+  EXPECT_EQ(GetString(s, "BcpProtocolOnOff"), "0");
+  EXPECT_EQ(GetString(s, "Level"), "5");
+  EXPECT_EQ(GetString(s, "RecordOnOff"), "0");
+  EXPECT_EQ(GetString(s, "LogFileName"), "Log.txt");
+  root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "1"}, {"BcpProtocolOnOff", "1"}, {"Level", "0"},
+                                               {"RecordOnOff", "1"}, {"LogFileName", "srv.log"}}));
+  s = root.Request("ID_GET_LOG_STATUS");
+  EXPECT_EQ(GetString(s, "Level"), "0");
+  EXPECT_EQ(GetString(s, "RecordOnOff"), "1");
+  // A refused login on another connection writes a log line; root receives it.
+  TestClient other;
+  ASSERT_TRUE(Connect(other));
+  EXPECT_FALSE(other.Login("ivanov", "bad"));
+  const Json::Value rec = root.ReadUntil("ID_LOG_RECORD");
+  EXPECT_NE(GetString(rec, "LogRecord").find("Login refused"), std::string::npos);
+  EXPECT_TRUE(QFileInfo(server.LogDir() + "/srv.log").exists());
+  // Bad level and unsafe file name are refused; switching recording off stops the file.
+  root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "0"}, {"BcpProtocolOnOff", "0"}, {"Level", "9"},
+                                               {"RecordOnOff", "0"}, {"LogFileName", "../evil"}}));
+  s = root.Request("ID_GET_LOG_STATUS");
+  EXPECT_EQ(GetString(s, "Level"), "0");
+  EXPECT_EQ(GetString(s, "LogFileName"), "srv.log");
+  EXPECT_EQ(GetString(s, "RecordOnOff"), "0");
+  const qint64 size = QFileInfo(server.LogDir() + "/srv.log").size();
+  EXPECT_FALSE(other.Login("ivanov", "bad"));
+  EXPECT_EQ(QFileInfo(server.LogDir() + "/srv.log").size(), size);
+  Json::Value cfg;
+  ASSERT_TRUE(JsonFrame::Parse(server.ReadFile("Config/ServerConfig.cfg").toStdString(), cfg));
+  EXPECT_EQ(cfg["LoggerConfig"]["RecordOnOff"].asString(), "0");
+  EXPECT_EQ(cfg["LoggerConfig"]["Level"].asString(), "0");
+}
+
+TEST_F(ClientsTest, ByeMemoryAndTheRest) {
+  TestClient op;
+  ASSERT_TRUE(LoginOperator(op));
+  const Json::Value mem = op.Request("ID_GET_MEMORY_USED");
+  const std::string used = GetString(mem, "MemoryUsed");
+  ASSERT_FALSE(used.empty());
+  EXPECT_EQ(used.back(), 'K');
+  EXPECT_GT(std::stol(used), 0);
+  op.SendSignature("ID_RTO_EVENT");
+  op.SendSignature("ID_BYE");
+  EXPECT_TRUE(op.WaitClosed());
+}
+
+TEST_F(ClientsTest, BadFramesAndEndlessFrames) {
+  TestClient c;
+  ASSERT_TRUE(Connect(c));
+  // A good frame behind a bad one in the same write is still answered.
+  std::string bytes = std::string("{\n broken") + "\xF8\xEF" + JsonFrame::Frame(Obj({{"Signature", "ID_CHECK_DEMO"}}));
+  c.SendRaw(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_CHECK_DEMO");
+  // Wrong-typed keys do not stop the server.
+  ASSERT_TRUE(c.Login("ivanov", "pw1"));
+  c.SendRaw(QByteArray("{\n\"Signature\": {\"a\": [1,2]}, \"Login\": 5\n}\n\xF8\xEF"));
+  c.SendSignature("ID_AUTHORIZATION", Obj({{"Login", Obj({{"x", 1}})}, {"Password", Json::Value(Json::arrayValue)}}));
+  EXPECT_EQ(GetString(c.Read(), "result"), "ERROR");
+  // More than 1 MiB without a frame end before login closes the connection.
+  TestClient flood;
+  ASSERT_TRUE(Connect(flood));
+  const QByteArray filler(256 * 1024, 'a');
+  for (int i = 0; i < 5 && flood.Socket().state() == QAbstractSocket::ConnectedState; ++i) flood.SendRaw(filler);
+  EXPECT_TRUE(flood.WaitClosed(5000));
+  EXPECT_EQ(GetString(c.Request("ID_PING"), "Signature"), "ID_PING");  // others are not affected
+  TestClient after;
+  ASSERT_TRUE(Connect(after));
+  EXPECT_EQ(GetString(after.Request("ID_CHECK_DEMO"), "Signature"), "ID_CHECK_DEMO");
+}
+
+TEST(ClientsDemo, DemoModeLiftsTheRules) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start({"demo"}));
+  TestClient c;
+  ASSERT_TRUE(c.Connect());
+  EXPECT_EQ(GetString(c.Request("ID_CHECK_DEMO"), "result"), "OK");
+  EXPECT_EQ(GetString(c.Request("ID_GET_LOG_STATUS"), "Signature"), "ID_GET_LOG_STATUS");
+  EXPECT_TRUE(c.Login("anyone", "anything"));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ClientsFirstStart, MissingUsersFileGetsARandomAdministratorPassword) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForStdout("Administrator password: "));
+  const QByteArray out = server.Stdout();
+  const QByteArray password = out.mid(out.indexOf("Administrator password: ") + 24, 12);
+  EXPECT_EQ(server.ReadFile("Config/Users.cfg").size(), 48);
+  TestClient c;
+  ASSERT_TRUE(c.Connect());
+  EXPECT_TRUE(c.Login("admin", password.toStdString()));
+  EXPECT_FALSE(server.ReadFile("Log/Log.txt").contains(password));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}

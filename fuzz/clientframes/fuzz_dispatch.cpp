@@ -1,0 +1,74 @@
+// Arbitrary bytes as the received data of an unauthenticated and of a root connection,
+// through the worker's dispatcher (no threads, no sockets: replies are freed at once).
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstring>
+
+#include "ServerDefines.h"
+#include "global_def.h"
+#include "mainthread.h"
+#include "qtutils.h"
+#include "serverconfig.h"
+#include "tcpclient.h"
+#include "usersconfig.h"
+
+namespace {
+
+class ReplySink : public QObject {
+  Q_OBJECT
+ public slots:
+  void ResiveMessage(long mes, long w, long, long) {
+    if (mes == 2 || mes == MES_SEND_BUFFER || mes == 4) delete[] reinterpret_cast<char*>(w);
+  }
+};
+
+struct World {
+  QTemporaryDir dir;
+  CMainThread* main = nullptr;
+  ReplySink sink;
+  World() {
+    SetServerPaths(dir.path(), false);
+    MakeServerDir(DEF_ROOT_DIR);
+    MakeServerDir(LOGGER_DIR);
+    bool rto = false;
+    LoadConfigurationFromFile(rto);
+    pUsersCfg->sAdminPassword = "fuzz";
+    main = new CMainThread(false);
+    pMain = main;
+    QObject::connect(main, SIGNAL(sPostMessage(long, long, long, long)), &sink,
+                     SLOT(ResiveMessage(long, long, long, long)), Qt::DirectConnection);
+  }
+};
+
+void Deliver(World& w, int id, const uint8_t* data, size_t size) {
+  auto* pack = new TcpPack;
+  pack->id = id;
+  pack->len = static_cast<int>(size);
+  pack->buf = new char[size + 1];
+  if (size) std::memcpy(pack->buf, data, size);
+  pack->buf[size] = 0;
+  w.main->ResiveMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, id);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int argc = 1;
+  static char name[] = "fuzz_dispatch";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  static World world;
+  static int nextId = 1000;
+  const int anonymous = nextId++;
+  const int root = nextId++;
+  pUsersCfg->idTcpForRoot = root;
+  Deliver(world, anonymous, data, size);
+  Deliver(world, root, data, size);
+  // Connections end after each input so that nothing accumulates.
+  world.main->ResiveMessage(MES_CLIENT_CLOSED, 0, 0, anonymous);
+  world.main->ResiveMessage(MES_CLIENT_CLOSED, 0, 0, root);
+  return 0;
+}
+
+#include "fuzz_dispatch.moc"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and then either runs the server or runs every test.
+#   bash setup.sh run    the server in its own directory (build/run), in the foreground
+#   bash setup.sh test   every test: sanitizer build with ctest, then the fuzz targets briefly
+set -euo pipefail
+cd "$(dirname "$0")"
+MODE="${1:-run}"
+JOBS="$(nproc)"
+
+PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
+          libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+          curl mosquitto iputils-ping fonts-dejavu-core)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {  # build directory, extra cmake arguments...
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$JOBS"
+}
+
+install_packages
+case "$MODE" in
+  run)
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV46_TESTS=OFF -DV46_BENCH=OFF
+    mkdir -p build/run
+    cp -r build/V46Server/. build/run/ 2>/dev/null || true
+    cp build/V46Server/V46Server build/run/V46Server
+    cd build/run
+    exec ./V46Server
+    ;;
+  test)
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DV46_SANITIZE=address,undefined -DV46_BENCH=ON
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS" --timeout 600)
+    CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV46_FUZZ=ON \
+      -DV46_SANITIZE=address,undefined -DV46_TESTS=OFF -DV46_BENCH=OFF -DV46_FUZZ_SECONDS=30
+    (cd build-fuzz && ctest --output-on-failure -L fuzz -j "$JOBS")
+    ;;
+  *)
+    echo "usage: bash setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
