@@ -34,6 +34,7 @@ const QHash<QString, Handler>& Handlers() {
   static const QHash<QString, Handler> table = {
       {"ID_CHECK_ADMIN_PASSWORD", &CMainThread::CheckAdminPasswordRequest},
       {"ID_GET_USERS_LIST", &CMainThread::SendJsonUsersList},
+      {"ID_SET_LIST_RTO_EVENTS", &CMainThread::SetRtoListForEventMonitoring},
       {"ID_SAVE_USERS_LIST", &CMainThread::SaveJsonUsersList},
       {"ID_GET_PROTOCOL_PARAMS", &CMainThread::SendProtocolParams},
       {"ID_SET_PROTOCOL_PARAMS", &CMainThread::SaveProtocolParams},

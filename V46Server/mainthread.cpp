@@ -6,6 +6,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "idsfile.h"
 #include "pingprocedure.h"
 #include "qtutils.h"
 #include "serverconfig.h"
@@ -34,6 +35,7 @@ CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(b
 
 CMainThread::~CMainThread() {
   qDeleteAll(dataFromClientList);
+  qDeleteAll(mListRtoEventsListener);
   delete mMsgQue;
 }
 
@@ -61,6 +63,9 @@ void CMainThread::SetUpLogging() {
 void CMainThread::run() {
   bRun = true;
   mSaveTimer = nullptr;
+  mEventRing.SetPath(DEF_ROOT_DIR + "/SaveProtQue.dat");
+  mEventRing.Read();
+  SeedIdCounters(0, mEventRing.HighestEventId());
   StartTcpServer();
   exec();
 }
@@ -117,6 +122,8 @@ void CMainThread::CloseTcpClient(int id) { emit sPostMessage(MES_CLIENT_CLOSED, 
 
 void CMainThread::ForgetConnection(int id) {
   if (pUsersCfg) pUsersCfg->ForgetConnection(id);
+  for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
+    if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
   delete dataFromClientList.take(id);
   closedClientIds.insert(id);
 }
@@ -127,6 +134,18 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       ForgetConnection(static_cast<int>(id));
       emit sPostMessage(mes, w, l, id);
       break;
+    case MES_RTO_EVENT: {
+      Json::Value* message = reinterpret_cast<Json::Value*>(l);
+      if (message) {
+        try {
+          ProcessRtoEvent(*message);
+        } catch (const std::exception& e) {
+          LOG_WARN() << "Event dropped: " << e.what();
+        }
+        delete message;
+      }
+      break;
+    }
     case MES_CLIENT_DATA: {
       TcpPack* pack = reinterpret_cast<TcpPack*>(w);
       ProcessPacket(pack);

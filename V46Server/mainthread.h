@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <json/json.h>
 
+#include "eventring.h"
+#include "eventslistener.h"
 #include "reader2.h"
 
 #include "cthread.h"
@@ -72,6 +74,16 @@ class CMainThread : public CThread {
   void SaveJsonUsersList(const Json::Value& request, int id);
   void ChangeAdminPassword(const Json::Value& request, int id);
 
+  // Events and states to the subscribed clients.
+  void SetRtoListForEventMonitoring(const Json::Value& request, int id);
+  void SendEventsAndStatesFromQue(EventsListener* listener);
+  // Sends the message to every subscriber of the object, serialised once.
+  void SendRtoEventToListener(long rtoId, Json::Value& message);
+  void ProcessRtoEvent(Json::Value& message);  // thread message 1029
+  void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
+  void SendFrame(const std::string& frame, int id);
+  void WriteEventToLog(const QString& line);
+
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
   void ResiveRtoState(long mes, long w, long l, long id);
@@ -97,6 +109,8 @@ class CMainThread : public CThread {
   TcpServer* mTcpServer = nullptr;
   QHash<int, DataFromClient*> dataFromClientList;
   QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
+  QList<EventsListener*> mListRtoEventsListener;
+  EventRing mEventRing;
   QString sLogOnOff, sLogBcpProtocolOnOff, sLogLevel, sLogRecordOnOff, sLogFileName;
 };
 

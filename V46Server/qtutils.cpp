@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "qslog.h"
 
@@ -20,7 +22,10 @@ bool MakeServerDir(const QString& path) {
   return true;
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions) {
+static bool WriteFileReplace(const QString& path, const QByteArray& data, int permissions);
+
+bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions, bool durable) {
+  if (!durable) return WriteFileReplace(path, data, permissions);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
@@ -32,6 +37,25 @@ bool WriteFileAtomic(const QString& path, const QByteArray& data, int permission
     return false;
   }
   return true;
+}
+
+// Temporary file beside the target, then rename: atomic for readers and against a crash
+// of the process, without the cost of a flush to the disk.
+static bool WriteFileReplace(const QString& path, const QByteArray& data, int permissions) {
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temp = target + ".tmp";
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions ? permissions : 0640);
+  if (fd < 0) {
+    LOG_ERROR() << "Cannot write " << path;
+    return false;
+  }
+  const ssize_t n = ::write(fd, data.constData(), static_cast<size_t>(data.size()));
+  const bool ok = ::close(fd) == 0 && n == data.size() && ::rename(temp.constData(), target.constData()) == 0;
+  if (!ok) {
+    ::unlink(temp.constData());
+    LOG_ERROR() << "Cannot write " << path;
+  }
+  return ok;
 }
 
 bool IsPlainFileName(const QString& name) {

@@ -7,9 +7,10 @@
 // Creates `path` with every missing component; each directory created gets mode 0750.
 bool MakeServerDir(const QString& path);
 // Replaces the file with `data` through a temporary file and an atomic rename, so a crash
-// leaves the old or the new content. `permissions` 0 keeps the default mode. Failures
-// are logged; returns false then.
-bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions = 0);
+// leaves the old or the new content. `permissions` 0 keeps the default mode. `durable`
+// also flushes the data to the disk before the rename (skipped for counters rewritten
+// with every event). Failures are logged; returns false then.
+bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions = 0, bool durable = true);
 // True when `name` may become one component of a path: not empty, no "/" or "\",
 // not "." or "..", no control characters.
 bool IsPlainFileName(const QString& name);

@@ -1,0 +1,122 @@
+// Subscriptions, replay of saved events, numbering and pushing of events.
+#include <QDateTime>
+#include <cstring>
+
+#include "ServerDefines.h"
+#include "global_def.h"
+#include "idsfile.h"
+#include "jsonframe.h"
+#include "mainthread.h"
+#include "protocolfiles.h"
+#include "qslog.h"
+#include "serverconfig.h"
+#include "usersconfig.h"
+
+using JsonFrame::GetString;
+using JsonFrame::Member;
+
+namespace {
+
+void TraceSend(const EventsListener& l, const Json::Value& m) {
+  if (!QsLogging::IsEnabled(QsLogging::TraceLevel)) return;
+  const std::string sig = GetString(m, "Signature");
+  if (sig == "ID_RTO_EVENT") {
+    LOG_TRACE() << "Передача события. " << " . < => " << l.loginName << " .  >"
+                << QString::fromStdString(GetString(Member(m, "Event"), "ID")) << " ."
+                << QString::fromStdString(GetString(Member(m, "Event"), "FriendlyName")) << " . Пользователь :"
+                << QString::fromStdString(GetString(m, "EventParametrs")) << ".";
+  } else if (sig == "ID_RTO_STATE") {
+    LOG_TRACE() << "Передача состояния. " << " . < => " << l.loginName << " .  >"
+                << QString::fromStdString(GetString(Member(m, "RtoState"), "RtoStateId")) << " ."
+                << QString::fromStdString(GetString(Member(m, "RtoState"), "FriendlyName")) << ".";
+  }
+}
+
+}  // namespace
+
+void CMainThread::SendFrame(const std::string& frame, int id) {
+  char* bytes = new char[frame.size()];
+  std::memcpy(bytes, frame.data(), frame.size());
+  emit sPostMessage(MES_SEND_BUFFER, reinterpret_cast<long>(bytes), static_cast<long>(frame.size()), id);
+}
+
+void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int id) {
+  EventsListener* listener = nullptr;
+  for (EventsListener* l : mListRtoEventsListener)
+    if (l->id == id) listener = l;
+  if (!listener) {
+    listener = new EventsListener;
+    listener->id = id;
+    listener->loginName = pUsersCfg ? pUsersCfg->SearchUserById(id) : QString();
+    mListRtoEventsListener.append(listener);
+  }
+  QList<long> ids;
+  const Json::Value& list = Member(request, "RtoList");
+  if (JsonFrame::IsObject(list)) {
+    for (unsigned i = 0; i < list.size(); ++i) {
+      bool ok = false;
+      const long rto = ValueToLong(Member(list, std::to_string(i).c_str()), ok);
+      if (ok) ids.append(rto);
+    }
+  }
+  listener->SetObjects(ids);
+  bool ok = false;
+  const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);
+  if (ok) {
+    listener->mLastEventMessageId = static_cast<unsigned long>(mark);
+    SendEventsAndStatesFromQue(listener);
+  }
+}
+
+void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
+  if (listener->mLastEventMessageId == 0) return;
+  for (const RTO_EVENT_STATE_BUFFER* record : mEventRing.Records()) {
+    if (!listener->Holds(static_cast<long>(record->rtoId)) || record->eventId <= listener->mLastEventMessageId)
+      continue;
+    Json::Value message;
+    if (!JsonFrame::Parse(record->Text(), message) || !message.isObject()) continue;
+    SendJsonValue(message, static_cast<int>(listener->id));
+    listener->mLastEventMessageId = record->eventId;
+  }
+}
+
+void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
+  message["VERSION"] = "1";
+  std::string frame;
+  for (const EventsListener* l : mListRtoEventsListener) {
+    if (!l->Holds(rtoId)) continue;
+    if (frame.empty()) frame = JsonFrame::Frame(message);
+    TraceSend(*l, message);
+    SendFrame(frame, static_cast<int>(l->id));
+  }
+}
+
+void CMainThread::ProcessRtoEvent(Json::Value& message) {
+  const Json::Value& rto = Member(message, "RTO");
+  if (!JsonFrame::IsObject(rto) || rto.empty()) return;
+  bool ok = false;
+  const long rtoId = ValueToLong(Member(rto, "ID"), ok);
+  const uint32_t number = GetNewIdEvent();
+  message["EventCurrentId"] = std::to_string(number);
+  const std::string parameter = GetString(message, "EventParametrs");
+  message["EventParametrs"] = "";
+  if (parameter.rfind("Operator", 0) == 0) {
+    const int userNumber = std::atoi(parameter.c_str() + 8);
+    if (pUsersCfg) message["EventParametrs"] = pUsersCfg->LoginByBcpUserId(userNumber).toStdString();
+  } else if (!parameter.empty()) {
+    message["EventParametrs"] = parameter;
+  }
+  SendRtoEventToListener(rtoId, message);
+  SaveProtocolRecordToQue(rtoId, number, JsonFrame::StyledText(message));
+}
+
+void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
+  mEventRing.Save(rtoId, eventId, text);
+}
+
+void CMainThread::WriteEventToLog(const QString& line) {
+  if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
+  if (WriteProtocolLine(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, line,
+                        QDateTime::currentDateTime()))
+    SaveConfigurationToFile();
+}

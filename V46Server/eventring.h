@@ -1,0 +1,47 @@
+#pragma once
+// The ring of the latest events, in memory and in SaveProtQue.dat (head, tail and 1000
+// slots of 1040 bytes; at most 999 events), so that a client that subscribes again gets
+// the events it missed.
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#pragma pack(push, 1)
+struct RTO_EVENT_STATE_BUFFER {
+  int64_t rtoId = 0;
+  uint32_t eventId = 0;
+  char buf[1024] = {};  // styled JSON text of the ID_RTO_EVENT message, NUL-padded
+  char reserved[4] = {};
+  // The text, read within the field's bound (a text of exactly 1024 bytes has no NUL).
+  std::string Text() const;
+};
+#pragma pack(pop)
+static_assert(sizeof(RTO_EVENT_STATE_BUFFER) == 1040, "ring slots are 1040 bytes");
+
+class EventRing {
+ public:
+  static constexpr int kSlots = 1000;
+  static constexpr int kHeader = 8;
+  static constexpr qint64 kFileSize = kHeader + static_cast<qint64>(kSlots) * sizeof(RTO_EVENT_STATE_BUFFER);
+  static constexpr int kMaxInMemory = 1000;
+
+  explicit EventRing(const QString& path = QString()) : mPath(path) {}
+  ~EventRing();
+  void SetPath(const QString& path) { mPath = path; }
+
+  // Reads the saved events back, oldest first (a missing file: none; a head or tail
+  // outside 0-999 or a short header: an empty ring).
+  void Read();
+  // Saves one event; false when the text does not fit a slot (it is not saved then).
+  bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
+  const QList<RTO_EVENT_STATE_BUFFER*>& Records() const { return saveProtocolRecords; }
+  uint32_t HighestEventId() const;
+
+ private:
+  bool WriteSlot(const RTO_EVENT_STATE_BUFFER& slot);
+  bool CreateNew();
+
+  QString mPath;
+  QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
+};

@@ -1,0 +1,84 @@
+#include "idsfile.h"
+
+#include <QFile>
+#include <cstring>
+
+#include "global_def.h"
+#include "qslog.h"
+#include "qtutils.h"
+
+namespace {
+
+IdRtoProtocol gIds;
+bool gLoaded = false;
+bool gFileExists = false;  // a new file numbers its first event 1
+
+void Write() {
+  const QByteArray bytes(reinterpret_cast<const char*>(&gIds), sizeof gIds);
+  if (WriteFileAtomic(IdRtoProtFilePathName, bytes, 0, false)) gFileExists = true;
+  else LOG_ERROR() << "IDs.dat not written";
+}
+
+void EnsureLoaded() {
+  if (!gLoaded) LoadIdCounters();
+}
+
+}  // namespace
+
+void LoadIdCounters() {
+  gLoaded = true;
+  gIds = IdRtoProtocol();
+  QFile file(IdRtoProtFilePathName);
+  gFileExists = file.exists();
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.read(sizeof gIds);
+    // Fields that cannot be read keep the values of a new record.
+    std::memcpy(&gIds, bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (bytes.size() < static_cast<int>(sizeof gIds)) LOG_WARN() << "IDs.dat is short; counters will be raised";
+  } else if (file.exists()) {
+    LOG_ERROR() << "IDs.dat cannot be read; counters will be raised";
+  }
+  if (gIds.idRto == 0 || gIds.idRto == 0xFFFFFFFFu) gIds.idRto = 1;
+}
+
+void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId) {
+  EnsureLoaded();
+  bool changed = false;
+  if (highestRtoId != 0xFFFFFFFFu && gIds.idRto <= highestRtoId) {
+    gIds.idRto = highestRtoId + 1;
+    changed = true;
+  }
+  if (gIds.idEvent < highestEventId) {
+    gIds.idEvent = highestEventId;
+    changed = true;
+  }
+  if (changed) Write();
+}
+
+uint32_t GetNewRtoId() {
+  EnsureLoaded();
+  const uint32_t id = gIds.idRto;
+  gIds.idRto = id + 1 == 0xFFFFFFFFu ? 1 : id + 1;
+  Write();
+  return id;
+}
+
+uint32_t GetNewIdEvent() {
+  EnsureLoaded();
+  if (!gFileExists && gIds.idEvent <= 1) {
+    gIds.idEvent = 1;
+    Write();
+    return 1;
+  }
+  ++gIds.idEvent;
+  if (gIds.idEvent == 0) gIds.idEvent = 1;
+  Write();
+  return gIds.idEvent;
+}
+
+IdRtoProtocol CurrentIdCounters() {
+  EnsureLoaded();
+  return gIds;
+}
+
+void ResetIdCountersForTest() { gLoaded = false; }

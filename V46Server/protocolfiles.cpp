@@ -1,0 +1,74 @@
+#include "protocolfiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "jsonframe.h"
+#include "qslog.h"
+#include "qtutils.h"
+
+namespace {
+
+qint64 Setting(const Json::Value& protocol, const char* key) {
+  bool ok = false;
+  const qint64 v = QString::fromStdString(JsonFrame::GetString(protocol, key)).toLongLong(&ok);
+  return ok ? qBound<qint64>(0, v, 100000000) : 0;  // not a number reads as 0
+}
+
+int CountLines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  int lines = 0;
+  while (!f.atEnd()) lines += f.read(1000000).count('\n');
+  return lines;
+}
+
+}  // namespace
+
+QString OneLine(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = ' ';
+  return out;
+}
+
+bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lineCount, const QString& line,
+                       const QDateTime& now) {
+  bool save = false;
+  std::string dirName = JsonFrame::GetString(protocol, "Protocol");
+  if (dirName.empty()) dirName = "Protocol";
+  const QString dirText = QString::fromStdString(dirName);
+  if (!IsPlainFileName(dirText)) {
+    LOG_ERROR() << "Protocol directory name refused; event line not written";
+    return false;
+  }
+  const QString dir = configDir + "/" + dirText;
+  QString name = QString::fromStdString(JsonFrame::GetString(protocol, "CurrentProtocolFile"));
+  if (name.isEmpty() || !IsPlainFileName(name)) {
+    name = now.toString(kProtocolNameFormat);
+    lineCount = 0;
+    save = true;
+  } else if (lineCount == 0) {
+    lineCount = CountLines(dir + "/" + name + ".txt");
+  }
+  const QDateTime begun = QDateTime::fromString(name, kProtocolNameFormat);
+  const qint64 age = begun.isValid() ? begun.secsTo(now) : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
+  if (age > Setting(protocol, "PeriodDays") * 86400 || lineCount >= Setting(protocol, "PeriodRecords")) {
+    name = now.toString(kProtocolNameFormat);
+    lineCount = 0;
+    save = true;
+  }
+  if (save) protocol["CurrentProtocolFile"] = name.toStdString();
+  MakeServerDir(dir);  // it may have been removed or renamed while the server ran
+  QFile f(dir + "/" + name + ".txt");
+  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QString text = line;
+    text.replace('\r', ' ').replace('\n', ' ');
+    const QByteArray bytes = text.toUtf8() + '\n';
+    if (f.write(bytes) == bytes.size()) ++lineCount;
+    else LOG_ERROR() << "Protocol line not written to " << f.fileName();
+  } else {
+    LOG_ERROR() << "Protocol file " << f.fileName() << " cannot be opened";
+  }
+  return save;
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "eventring.h"
+
+namespace {
+
+int32_t HeaderAt(const QByteArray& file, int offset) {
+  int32_t v = 0;
+  std::memcpy(&v, file.constData() + offset, 4);
+  return v;
+}
+
+std::string EventText(uint32_t n) { return "{\n   \"EventCurrentId\" : \"" + std::to_string(n) + "\"\n}\n"; }
+
+}  // namespace
+
+TEST(EventRing, KeepsTheLatest999AcrossARestartOldestFirst) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/SaveProtQue.dat";
+  {
+    EventRing ring(path);
+    ring.Read();
+    for (uint32_t n = 1; n <= 1500; ++n) ASSERT_TRUE(ring.Save(n % 7, n, EventText(n)));
+    EXPECT_LE(ring.Records().size(), 1001);
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_EQ(bytes.size(), EventRing::kFileSize);
+  const int32_t head = HeaderAt(bytes, 0), tail = HeaderAt(bytes, 4);
+  EXPECT_EQ(head, 1500 % 1000);
+  EXPECT_EQ(tail, (head + 1) % 1000);
+  // The slot layout: rtoId at 0, eventId at 8, the text at 12 of each 1040-byte slot.
+  const int last = 8 + 1040 * ((head + 999) % 1000);
+  int64_t rto = 0;
+  uint32_t ev = 0;
+  std::memcpy(&rto, bytes.constData() + last, 8);
+  std::memcpy(&ev, bytes.constData() + last + 8, 4);
+  EXPECT_EQ(ev, 1500u);
+  EXPECT_EQ(rto, 1500 % 7);
+  EXPECT_EQ(bytes.mid(last + 12, 6), QByteArray("{\n   \""));
+
+  EventRing again(path);
+  again.Read();
+  ASSERT_EQ(again.Records().size(), 999);
+  for (int i = 0; i < 999; ++i) EXPECT_EQ(again.Records()[i]->eventId, 502u + i);
+  EXPECT_EQ(again.Records().back()->Text(), EventText(1500));
+  EXPECT_EQ(again.HighestEventId(), 1500u);
+}
+
+TEST(EventRing, SlotTextBounds) {
+  QTemporaryDir dir;
+  EventRing ring(dir.path() + "/SaveProtQue.dat");
+  EXPECT_TRUE(ring.Save(1, 1, std::string(1024, 'x')));   // fills the field, no NUL inside
+  EXPECT_FALSE(ring.Save(1, 2, std::string(1025, 'x')));  // not saved
+  EventRing again(dir.path() + "/SaveProtQue.dat");
+  again.Read();
+  ASSERT_EQ(again.Records().size(), 1);
+  EXPECT_EQ(again.Records()[0]->Text(), std::string(1024, 'x'));
+}
+
+TEST(EventRing, DamagedFiles) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/SaveProtQue.dat";
+  const struct {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"short header", QByteArray("\x01\x00", 2)},
+      {"head out of range", QByteArray("\xE8\x03\x00\x00\x00\x00\x00\x00", 8) + QByteArray(1040, 'a')},
+      {"negative tail", QByteArray("\x01\x00\x00\x00\xFF\xFF\xFF\xFF", 8)},
+      {"slots cut short", QByteArray("\x05\x00\x00\x00\x00\x00\x00\x00", 8) + QByteArray(1040 * 2, '\0')},
+  };
+  for (const auto& c : cases) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.content);
+    f.close();
+    EventRing ring(path);
+    ring.Read();
+    EXPECT_LE(ring.Records().size(), 2) << c.name;
+    // Saving still works: a damaged header is replaced by a new ring.
+    EXPECT_TRUE(ring.Save(3, 9, EventText(9))) << c.name;
+    EventRing again(path);
+    again.Read();
+    ASSERT_FALSE(again.Records().isEmpty()) << c.name;
+    EXPECT_EQ(again.Records().back()->eventId, 9u) << c.name;
+  }
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "protocolfiles.h"
+
+namespace {
+
+class ProtocolFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    protocol["Protocol"] = "Protocol";
+    protocol["CurrentProtocolFile"] = "";
+    protocol["PeriodDays"] = "1";
+    protocol["PeriodRecords"] = "1000";
+  }
+  QStringList Files() { return QDir(dir.path() + "/Protocol").entryList(QDir::Files, QDir::Name); }
+  QByteArray Content(const QString& name) {
+    QFile f(dir.path() + "/Protocol/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  bool Write(const QString& line, const QDateTime& now) {
+    return WriteProtocolLine(protocol, dir.path(), count, line, now);
+  }
+  QTemporaryDir dir;
+  Json::Value protocol;
+  int count = 0;
+  const QDateTime t0 = QDateTime::fromString("15.12.2026_10-00-00", kProtocolNameFormat);
+};
+
+}  // namespace
+
+TEST_F(ProtocolFilesTest, FirstLineCreatesTheFileNamedAfterNow) {
+  EXPECT_TRUE(Write("15.12.2026 10:00:00 Пожар\tЗона 1", t0));
+  EXPECT_EQ(protocol["CurrentProtocolFile"].asString(), "15.12.2026_10-00-00");
+  EXPECT_EQ(Files(), QStringList{"15.12.2026_10-00-00.txt"});
+  EXPECT_EQ(Content("15.12.2026_10-00-00.txt"), QByteArray("15.12.2026 10:00:00 Пожар\tЗона 1\n"));
+  EXPECT_FALSE(Write("second", t0.addSecs(1)));  // same file, nothing to save
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(ProtocolFilesTest, RotationByLinesAndAfterARestart) {
+  protocol["PeriodRecords"] = "10";
+  for (int i = 0; i < 10; ++i) Write("line", t0);
+  EXPECT_EQ(Files().size(), 1);
+  // Restart: the counter is 0 and counted again from the file at the first line.
+  count = 0;
+  protocol["PeriodRecords"] = "15";
+  for (int i = 0; i < 5; ++i) Write("more", t0.addSecs(5));
+  EXPECT_EQ(Files().size(), 1);
+  EXPECT_EQ(count, 15);
+  EXPECT_TRUE(Write("next file", t0.addSecs(6)));
+  EXPECT_EQ(Files(), (QStringList{"15.12.2026_10-00-00.txt", "15.12.2026_10-00-06.txt"}));
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(ProtocolFilesTest, RotationByDays) {
+  Write("first", t0);
+  EXPECT_FALSE(Write("still today", t0.addSecs(86400)));
+  EXPECT_TRUE(Write("a day later", t0.addSecs(86401)));
+  EXPECT_EQ(Files().size(), 2);
+  protocol["CurrentProtocolFile"] = "not a date";
+  EXPECT_TRUE(Write("unparsable name counts as old", t0.addSecs(86402)));
+  EXPECT_EQ(Files().size(), 3);
+}
+
+TEST_F(ProtocolFilesTest, OneLinePerEventAndMissingDirectoryCreatedAgain) {
+  Write("first", t0);
+  QDir(dir.path() + "/Protocol").removeRecursively();
+  Write("a\r\nb" + OneLine("x\ny\tz"), t0.addSecs(1));
+  ASSERT_EQ(Files().size(), 1);
+  EXPECT_EQ(Content(Files().first()), QByteArray("a  bx y z\n"));
+  protocol["Protocol"] = "../outside";
+  Write("refused", t0.addSecs(2));
+  EXPECT_FALSE(QFile::exists(dir.path() + "/../outside"));
+}
