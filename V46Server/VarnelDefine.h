@@ -48,7 +48,9 @@ struct RTOEventDataStruct {
   const char* FriendlyName;  // UTF-8
 };
 static_assert(sizeof(RTOEventDataStruct) == 3 + sizeof(const char*), "event row layout");
+#pragma pack(pop)
 
+// In-memory tables only: kept at natural alignment so that their pointers are aligned.
 struct RTOActionDataStruct {
   uint16_t ID;  // 0 ends a list
   const char* FriendlyName;
@@ -63,4 +65,3 @@ struct RTOTypesToActionsList {
   uint16_t typeRto;  // 0 ends the table
   const RTOActionDataStruct* pTableActions;
 };
-#pragma pack(pop)

@@ -5,7 +5,6 @@
 
 #include "VarnelDefine.h"
 
-#pragma pack(push, 1)
 struct RTO_V46StateComplianceDataStruct {
   uint16_t RTOID;  // object state id
   uint16_t V46ID;  // controller state code
@@ -18,7 +17,6 @@ struct RTO_V46ActionComplianceDataStruct {
   uint16_t RTOID;  // object action id
   uint16_t V46ID;  // controller action code
 };
-#pragma pack(pop)
 static_assert(sizeof(RTO_V46StateComplianceDataStruct) == 4, "state pair layout");
 static_assert(sizeof(RTO_V46EventComplianceDataStruct) == 4, "event pair layout");
 static_assert(sizeof(RTO_V46ActionComplianceDataStruct) == 4, "action pair layout");

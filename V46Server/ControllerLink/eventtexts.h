@@ -3,14 +3,12 @@
 #include <QString>
 #include <cstdint>
 
-#pragma pack(push, 1)
 struct EventStringRecord {
   uint16_t code;       // controller event code; 0xFFFF ends the table
   uint16_t fullText;   // ROM text number of the full text
   uint16_t shortText;  // ROM text number of the short text
   uint16_t eventClass; // 0..4, informative
 };
-#pragma pack(pop)
 static_assert(sizeof(EventStringRecord) == 8, "event text row layout");
 
 extern const EventStringRecord EventStringArray[];

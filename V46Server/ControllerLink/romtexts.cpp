@@ -51,6 +51,11 @@ int LoadRomTexts(const QString& path) {
     LOG_ERROR() << "ROM texts: " << path << " is larger than " << kMaxFileBytes << " bytes";
     return -1;
   }
+  return LoadRomTextsFromData(data, path);
+}
+
+int LoadRomTextsFromData(const QByteArray& data, const QString& origin) {
+  for (std::string& t : Store()) t.clear();
   int taken = 0;
   int lineNo = 0;
   for (QByteArray line : data.split('\n')) {
@@ -60,7 +65,7 @@ int LoadRomTexts(const QString& path) {
     unsigned number = 0;
     QString text;
     if (!ParseLine(line, number, text)) {
-      LOG_WARN() << "ROM texts: line " << lineNo << " of " << path << " skipped";
+      LOG_WARN() << "ROM texts: line " << lineNo << " of " << origin << " skipped";
       continue;
     }
     Store()[number] = text.toStdString();

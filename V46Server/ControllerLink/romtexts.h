@@ -15,6 +15,8 @@ constexpr const char* kRomTextsFileName = "RomTexts.txt";
 // with '#' are comments; malformed lines are skipped and logged. Call before the threads
 // that read the store start: pointers from GetRomText stay valid until the next load.
 int LoadRomTexts(const QString& path);
+// The same for the bytes of such a file; `origin` names them in log lines.
+int LoadRomTextsFromData(const QByteArray& data, const QString& origin);
 // Loads kRomTextsFileName from the directory of the executable.
 int LoadRomTextsBesideProgram();
 

@@ -2,7 +2,6 @@
 // Texts of the controller's TCO state codes, by way of the ROM texts.
 #include <cstdint>
 
-#pragma pack(push, 1)
 struct StateStringRecord {
   uint16_t code;       // controller state code; 0xFFFF ends the table
   uint16_t fullText;   // ROM text number of the full text
@@ -10,7 +9,6 @@ struct StateStringRecord {
   uint16_t flags;      // flag bits, informative
   uint16_t stateClass; // 0..15, informative
 };
-#pragma pack(pop)
 static_assert(sizeof(StateStringRecord) == 10, "state text row layout");
 
 extern const StateStringRecord StateStringArray[];

@@ -46,7 +46,7 @@ TEST(Vocabulary, StateSamples) {
   };
   for (const StateRow& r : rows) {
     const RTOStateDataStruct32& s = FindRtoState(r.id);
-    EXPECT_EQ(s.ID, r.id);
+    EXPECT_EQ(+s.ID, r.id);
     EXPECT_EQ(s.Type, r.cls) << r.id;
     EXPECT_STREQ(s.Name, r.name) << r.id;
     EXPECT_STREQ(s.FriendlyName, r.text) << r.id;
@@ -59,7 +59,7 @@ TEST(Vocabulary, UnknownStateGivesTheFixedEntry) {
     const RTOStateDataStruct32& s = FindRtoState(id);
     EXPECT_EQ(&s, &udefStat) << id;
   }
-  EXPECT_EQ(udefStat.ID, 0);
+  EXPECT_EQ(+udefStat.ID, 0);
   EXPECT_EQ(udefStat.Type, 0);
   EXPECT_STREQ(udefStat.Name, "UNKNOWN");
   EXPECT_STREQ(udefStat.FriendlyName, "Неизвестное состояние");
@@ -76,15 +76,15 @@ TEST(Vocabulary, StateListsOrderEndRowsAndInvariants) {
     size_t n = 0;
     const RTOStateDataStruct32* s = list->pTableStates;
     for (; s->ID != 0xFFFF; ++s, ++n) {
-      EXPECT_TRUE(ids.insert(s->ID).second) << "duplicate state " << s->ID;
-      EXPECT_LE(s->Type, 3) << s->ID;
+      EXPECT_TRUE(ids.insert(+s->ID).second) << "duplicate state " << +s->ID;
+      EXPECT_LE(s->Type, 3) << +s->ID;
       const bool bad = std::strncmp(s->Name, "B_", 2) == 0;
-      EXPECT_EQ(bad, s->Type >= 1 && s->Type <= 3) << s->ID;
+      EXPECT_EQ(bad, s->Type >= 1 && s->Type <= 3) << +s->ID;
       if (list->typeRto == 32)
-        EXPECT_LE(s->ID, 4);
+        EXPECT_LE(+s->ID, 4);
       else
-        EXPECT_EQ(s->ID >> 8, list->typeRto) << s->ID;
-      EXPECT_EQ(s, &FindRtoState(s->ID));  // the first row with an id wins
+        EXPECT_EQ(+s->ID >> 8, list->typeRto) << +s->ID;
+      EXPECT_EQ(s, &FindRtoState(+s->ID));  // the first row with an id wins
     }
     EXPECT_EQ(n, sizes[i]) << "list of type " << list->typeRto;
     EXPECT_EQ(s->Type, 255);
@@ -127,7 +127,7 @@ TEST(Vocabulary, EventSamples) {
   };
   for (const EventRow& r : rows) {
     const RTOEventDataStruct& e = FindRtoEvent(r.id);
-    EXPECT_EQ(e.ID, r.id);
+    EXPECT_EQ(+e.ID, r.id);
     EXPECT_EQ(e.Type, r.cls) << r.id;
     EXPECT_STREQ(e.FriendlyName, r.text) << r.id;
   }
@@ -148,11 +148,12 @@ TEST(Vocabulary, EventTableOrderEndRowAndInvariants) {
   size_t n = 0;
   const RTOEventDataStruct* e = RtoEventStringArray;
   for (; e->ID != 0xFFFF; ++e, ++n) {
-    EXPECT_TRUE(ids.insert(e->ID).second) << "duplicate event " << e->ID;
-    EXPECT_LE(e->Type, 3) << e->ID;
-    ASSERT_NE(e->FriendlyName, nullptr);
-    EXPECT_GT(std::strlen(e->FriendlyName), 0u) << e->ID;
-    const int g = e->ID <= 7 ? -1 : (e->ID >= 128 && e->ID <= 130 ? -2 : e->ID >> 8);
+    EXPECT_TRUE(ids.insert(+e->ID).second) << "duplicate event " << +e->ID;
+    EXPECT_LE(e->Type, 3) << +e->ID;
+    ASSERT_TRUE(e->FriendlyName != nullptr);
+    EXPECT_GT(std::strlen(e->FriendlyName), 0u) << +e->ID;
+    const int id = e->ID;
+    const int g = id <= 7 ? -1 : (id >= 128 && id <= 130 ? -2 : id >> 8);
     if (seen.empty() || seen.back() != g) seen.push_back(g);
   }
   EXPECT_EQ(n, 117u);

@@ -100,7 +100,7 @@ TEST(CodeMaps, EventPairsAreUniqueAndNameKnownEvents) {
     EXPECT_TRUE(codes.insert(p->V46ID).second) << std::hex << p->V46ID;
     EXPECT_TRUE(p->V46ID == 0x0001 || SameType(p->V46ID, p->RTOID)) << std::hex << p->V46ID;
     EXPECT_NE(p->RTOID, 0);
-    EXPECT_EQ(FindRtoEvent(p->RTOID).ID, p->RTOID) << p->RTOID;
+    EXPECT_EQ(+FindRtoEvent(p->RTOID).ID, p->RTOID) << p->RTOID;
   }
 }
 
