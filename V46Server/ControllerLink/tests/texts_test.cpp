@@ -207,13 +207,21 @@ TEST(ShippedTexts, EveryUsedNumberHasAText) {
 
 TEST(ShippedTexts, EventAndStateTextsSayWhatTheObjectVocabularySays) {
   ASSERT_GT(LoadRomTexts(ShippedFile()), 0);
+  // The controller's own words where the object vocabulary keeps a mistyped text.
+  const std::map<uint16_t, std::string> eventWords = {{0x0706, "Команда пользователя"}, {0x060A, "Кнопка выхода"}};
+  const std::map<uint16_t, std::string> stateWords = {{0x0109, "Ошибка ДР"}};
   QString s;
   for (const auto* p = RTO_V46EventComplianceList; p->V46ID != 0xFFFF; ++p) {
     GetEventString(p->V46ID, true, false, s);
-    EXPECT_EQ(s, QString::fromUtf8(FindRtoEvent(p->RTOID).FriendlyName)) << std::hex << p->V46ID;
+    auto it = eventWords.find(p->V46ID);
+    const char* word = it != eventWords.end() ? it->second.c_str() : FindRtoEvent(p->RTOID).FriendlyName;
+    EXPECT_EQ(s, QString::fromUtf8(word)) << std::hex << p->V46ID;
   }
-  for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p)
-    EXPECT_STREQ(GetStateString(p->V46ID, true, false), FindRtoState(p->RTOID).FriendlyName) << std::hex << p->V46ID;
+  for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p) {
+    auto it = stateWords.find(p->V46ID);
+    const char* word = it != stateWords.end() ? it->second.c_str() : FindRtoState(p->RTOID).FriendlyName;
+    EXPECT_STREQ(GetStateString(p->V46ID, true, false), word) << std::hex << p->V46ID;
+  }
   GetEventString(0x210B, true, false, s);
   EXPECT_EQ(s, QString::fromUtf8("Потеря связи с БЦП"));
   GetEventString(0x210C, true, false, s);
