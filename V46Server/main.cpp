@@ -10,6 +10,7 @@
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
+#include "romtexts.h"
 #include "serverconfig.h"
 #include "signalwatcher.h"
 #include "singleinstance.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[]) {
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);
+  // The controller texts are read once, before any controller thread starts.
+  if (LoadRomTextsBesideProgram() < 0) LOG_ERROR() << "Controller text table not found beside the program";
 
   beginWork = StartTickClock();
   pMain = new CMainThread(false);
