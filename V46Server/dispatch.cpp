@@ -34,7 +34,14 @@ const QHash<QString, Handler>& Handlers() {
   static const QHash<QString, Handler> table = {
       {"ID_CHECK_ADMIN_PASSWORD", &CMainThread::CheckAdminPasswordRequest},
       {"ID_GET_USERS_LIST", &CMainThread::SendJsonUsersList},
+      {"ID_GET_ALLRTO_LIST", &CMainThread::SendJsonAllRtoList},
+      {"ID_GET_ALL_ID_RTO_LIST", &CMainThread::SendJsonAllIdRtoList},
+      {"ID_SAVE_ALLRTO_LIST_DEMO", &CMainThread::SaveJsonAllRtoListDemo},
+      {"ID_GET_RTO_SUBLIST", &CMainThread::SendJsonRtosubList},
       {"ID_SET_LIST_RTO_EVENTS", &CMainThread::SetRtoListForEventMonitoring},
+      {"ID_GET_RTO_ACTIONLIST", &CMainThread::SendRtoActionList},
+      {"ID_DO_ACTION", &CMainThread::DoRtoAction},
+      {"ID_EVENT_ACCEPT", &CMainThread::WasAsseptedRtoState},
       {"ID_SAVE_USERS_LIST", &CMainThread::SaveJsonUsersList},
       {"ID_GET_PROTOCOL_PARAMS", &CMainThread::SendProtocolParams},
       {"ID_SET_PROTOCOL_PARAMS", &CMainThread::SaveProtocolParams},
@@ -109,6 +116,7 @@ bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
       return signature != "ID_BYE";  // the connection is forgotten: stop at once
     }
     // Other Signatures: the demo command handler in demo mode, otherwise ignored.
+    if (bFlagDemoMode) checkDemoCommand(message, id);
     return true;
   } catch (const std::exception& e) {
     LOG_WARN() << "Client " << id << ": request " << QString::fromStdString(signature).left(64)

@@ -7,6 +7,7 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "idsfile.h"
+#include "rtoregistry.h"
 #include "pingprocedure.h"
 #include "qtutils.h"
 #include "serverconfig.h"
@@ -63,9 +64,10 @@ void CMainThread::SetUpLogging() {
 void CMainThread::run() {
   bRun = true;
   mSaveTimer = nullptr;
+  if (bFlagDemoMode) ReadRtoDemoList();
   mEventRing.SetPath(DEF_ROOT_DIR + "/SaveProtQue.dat");
   mEventRing.Read();
-  SeedIdCounters(0, mEventRing.HighestEventId());
+  SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), mEventRing.HighestEventId());
   StartTcpServer();
   exec();
 }

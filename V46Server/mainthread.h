@@ -9,6 +9,7 @@
 #include "eventring.h"
 #include "eventslistener.h"
 #include "reader2.h"
+#include "VarnelDefine.h"
 
 #include "cthread.h"
 #include "msgque.h"
@@ -83,6 +84,32 @@ class CMainThread : public CThread {
   void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   void SendFrame(const std::string& frame, int id);
   void WriteEventToLog(const QString& line);
+  void SendRtoStateToClient(long rtoId, const std::string& name, bool readyForRestore,
+                            const RTOStateDataStruct32& state, int id);
+  void WasAsseptedRtoState(const Json::Value& request, int id);
+
+  // Object lists and actions.
+  void SendJsonAllIdRtoList(const Json::Value& request, int id);
+  void SendJsonRtosubList(const Json::Value& request, int id);
+  void SendJsonAllRtoList(const Json::Value& request, int id);
+  void SendRtoActionList(const Json::Value& request, int id);
+  void DoRtoAction(const Json::Value& request, int id);
+  void SaveJsonAllRtoListDemo(const Json::Value& request, int id);
+  void CreateRtoItem(int index, Json::Value& item, long idOffset = 0);
+  void CreateJsonAllRtoList(Json::Value& value);
+  // True when a controller of the fleet has this serial number.
+  bool HasBcp(uint32_t serial) const;
+
+  // Demo mode: objects, states and events from the demo files.
+  void ReadRtoDemoList();
+  void checkDemoCommand(const Json::Value& request, int id);
+  void CreateDemoRtoState(const std::string& key, int id);
+  bool SearchInDemoRtoList(const Json::Value& idValue, Json::Value*& item);
+  void SetNewRtoState(const Json::Value& item, const Json::Value& record);
+  void SetDemoEvent(const std::string& key);
+  Json::Value* CreateJsonDemoEvent(const Json::Value& record);
+  void DoDemoRtoAction(const Json::Value& request, int id);
+  bool WriteRtoListDemo(const Json::Value& list);
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
@@ -111,6 +138,11 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  // Demo mode data, read at start.
+  Json::Value demoRtoList;
+  Json::Value demoEventsList{Json::objectValue};
+  Json::Value demoActionsList{Json::objectValue};
+  Json::Value demoKbdDescriptionsList{Json::objectValue};
   QString sLogOnOff, sLogBcpProtocolOnOff, sLogLevel, sLogRecordOnOff, sLogFileName;
 };
 

@@ -1,8 +1,8 @@
 #include "startupfiles.h"
 
+#include "rtoregistry.h"
 #include "usersconfig.h"
 
 bool LoadStartupUsersFile() { return LoadUsersFile(); }
 
-// The object registry joins the start-up with its own module; until then it starts empty.
-bool LoadStartupObjectFile() { return false; }
+bool LoadStartupObjectFile() { return Registry().Load(RtoConfigFilePath()); }

@@ -1,0 +1,160 @@
+#include "rtoregistry.h"
+
+#include <QFile>
+#include <cstring>
+
+#include "global_def.h"
+#include "qslog.h"
+#include "qtutils.h"
+
+RtoRegistry* pRtoConfigList = nullptr;
+
+RtoRegistry& Registry() {
+  if (!pRtoConfigList) pRtoConfigList = new RtoRegistry;
+  return *pRtoConfigList;
+}
+
+QString RtoConfigFilePath() { return DEF_ROOT_DIR + "/RtoConfig.cfg"; }
+
+namespace {
+
+quint64 HwKey(uint32_t serial, uint8_t kind, uint32_t number) {
+  return static_cast<quint64>(serial) << 36 | static_cast<quint64>(kind & 0xF) << 32 | number;
+}
+
+std::string CutUtf8(const std::string& s, size_t max) {
+  if (s.size() <= max) return s;
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+void RTO32::SetTcoId(uint16_t bcp, uint16_t number) {
+  std::memset(HWObjectID, 0, sizeof HWObjectID);
+  HWObjectID[0] = static_cast<uint8_t>(bcp & 0xFF);
+  HWObjectID[1] = static_cast<uint8_t>(bcp >> 8);
+  HWObjectID[2] = static_cast<uint8_t>(number & 0xFF);
+  HWObjectID[3] = static_cast<uint8_t>(number >> 8);
+}
+
+void RTO32::SetZoneNumber(uint32_t number) {
+  std::memset(HWObjectID, 0, sizeof HWObjectID);
+  for (int i = 0; i < 4; ++i) HWObjectID[i] = static_cast<uint8_t>(number >> (8 * i));
+}
+
+std::string RTO32::Name() const { return std::string(FriendlyName, strnlen(FriendlyName, sizeof FriendlyName)); }
+
+void RTO32::SetName(const std::string& utf8) {
+  std::memset(FriendlyName, 0, sizeof FriendlyName);
+  const std::string cut = CutUtf8(utf8, sizeof FriendlyName - 1);
+  std::memcpy(FriendlyName, cut.data(), cut.size());
+}
+
+RtoRegistry::RtoRegistry() { Clear(); }
+
+void RtoRegistry::Clear() {
+  header = RTO_CONFIG_LIST32();
+  const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
+  std::memcpy(header.timeDataSave, now.constData(), qMin<size_t>(now.size(), sizeof header.timeDataSave - 1));
+  listRto.clear();
+  Reindex();
+}
+
+bool RtoRegistry::Load(const QString& path) {
+  Clear();
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  RTO_CONFIG_LIST32 h;
+  if (bytes.size() < static_cast<int>(sizeof h)) return false;
+  std::memcpy(&h, bytes.constData(), sizeof h);
+  // The count must match the bytes really there before anything is allocated.
+  if (h.tag != kRtoConfigTag || h.cntRto < 0 ||
+      static_cast<qint64>(h.cntRto) * static_cast<qint64>(sizeof(RTO32)) > bytes.size() - static_cast<qint64>(sizeof h)) {
+    LOG_WARN() << "RtoConfig.cfg is not valid; the registry starts empty";
+    return false;
+  }
+  h.timeDataSave[sizeof h.timeDataSave - 1] = 0;
+  header = h;
+  listRto.resize(static_cast<size_t>(h.cntRto));
+  std::memcpy(static_cast<void*>(listRto.data()), bytes.constData() + sizeof h, listRto.size() * sizeof(RTO32));
+  for (RTO32& e : listRto) {
+    // Every text field is kept within its bound; the state names return with the next state.
+    e.FriendlyName[sizeof e.FriendlyName - 1] = 0;
+    e.FriendlyNameState[sizeof e.FriendlyNameState - 1] = 0;
+    e.pRtoState.Name[0] = 0;
+    e.pRtoState.FriendlyName[0] = 0;
+  }
+  Reindex();
+  return true;
+}
+
+QByteArray RtoRegistry::Serialize() const {
+  RTO_CONFIG_LIST32 h = header;
+  h.cntRto = static_cast<int32_t>(listRto.size());
+  QByteArray out(reinterpret_cast<const char*>(&h), sizeof h);
+  out.append(reinterpret_cast<const char*>(listRto.data()), static_cast<int>(listRto.size() * sizeof(RTO32)));
+  return out;
+}
+
+bool RtoRegistry::Save(const QString& path) {
+  header.cntRto = static_cast<int32_t>(listRto.size());
+  return WriteFileAtomic(path, Serialize());
+}
+
+void RtoRegistry::Reindex() {
+  mById.clear();
+  mByHw.clear();
+  mById.reserve(static_cast<int>(listRto.size()));
+  for (int i = 0; i < static_cast<int>(listRto.size()); ++i) {
+    const RTO32& e = listRto[static_cast<size_t>(i)];
+    if (!mById.contains(e.ID)) mById.insert(e.ID, i);
+    const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
+                                                      : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
+    if (!mByHw.contains(key)) mByHw.insert(key, i);
+  }
+}
+
+int RtoRegistry::IndexOfId(int32_t id) const { return mById.value(id, -1); }
+
+int RtoRegistry::IndexOfDetectorOf(uint32_t serial, uint16_t number) const {
+  return mByHw.value(HwKey(serial, kHwDetector, number), -1);
+}
+
+int RtoRegistry::IndexOfZoneOf(uint32_t serial, uint32_t zoneNumber) const {
+  return mByHw.value(HwKey(serial, kHwZone, zoneNumber), -1);
+}
+
+int RtoRegistry::IndexOfDetector(uint16_t bcp, uint16_t number) const {
+  const int i = IndexOfDetectorOf(bcp, number);
+  if (i >= 0 && At(i).TcoBcp() == bcp) return i;
+  for (int k = 0; k < Count(); ++k)
+    if (At(k).HWObjectType == kHwDetector && At(k).TcoBcp() == bcp && At(k).TcoNumber() == number) return k;
+  return -1;
+}
+
+void RtoRegistry::AddRto(const RTO32& entry) {
+  listRto.push_back(entry);
+  const int i = static_cast<int>(listRto.size()) - 1;
+  if (!mById.contains(entry.ID)) mById.insert(entry.ID, i);
+  const quint64 key = entry.HWObjectType == kHwDetector ? HwKey(entry.ParentHWID, kHwDetector, entry.TcoNumber())
+                                                        : HwKey(entry.ParentHWID, kHwZone, entry.ZoneNumber());
+  if (!mByHw.contains(key)) mByHw.insert(key, i);
+}
+
+int32_t RtoRegistry::HighestId() const {
+  int32_t highest = 0;
+  for (const RTO32& e : listRto) highest = qMax(highest, e.ID);
+  return highest;
+}
+
+std::string RtoRegistry::NameWithZone(int index, size_t length) const {
+  const RTO32& e = At(index);
+  if (!e.IsDetector()) return e.Name();
+  const int zone = IndexOfId(e.ParentZoneID);
+  if (zone < 0) return e.Name();
+  const std::string combined = At(zone).Name() + " : " + e.Name();
+  return combined.size() < length ? combined : e.Name();
+}
