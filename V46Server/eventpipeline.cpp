@@ -63,7 +63,10 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
   bool ok = false;
   const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);
   if (ok) {
-    listener->mLastEventMessageId = static_cast<unsigned long>(mark);
+    // The mark only moves forward: a client never gets an event twice, also when it
+    // subscribes again with the same (or an older) mark on the same connection.
+    if (mark == 0) listener->mLastEventMessageId = 0;
+    else listener->mLastEventMessageId = qMax(listener->mLastEventMessageId, static_cast<unsigned long>(mark));
     SendEventsAndStatesFromQue(listener);
   }
 }
@@ -82,12 +85,16 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
 
 void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   message["VERSION"] = "1";
+  bool ok = false;
+  const long number = ValueToLong(Member(message, "EventCurrentId"), ok);
   std::string frame;
-  for (const EventsListener* l : mListRtoEventsListener) {
+  for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
     if (frame.empty()) frame = JsonFrame::Frame(message);
     TraceSend(*l, message);
     SendFrame(frame, static_cast<int>(l->id));
+    // A numbered event sent live counts as seen, so a later replay does not repeat it.
+    if (ok && l->mLastEventMessageId != 0) l->mLastEventMessageId = qMax(l->mLastEventMessageId, static_cast<unsigned long>(number));
   }
 }
 
