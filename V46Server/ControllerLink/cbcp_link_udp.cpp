@@ -40,12 +40,12 @@ void CBcp::DrainUdp(QUdpSocket* socket) {
 }
 
 int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
-  if (!socket) return 1;
+  const QHostAddress controller(QString::fromLatin1(sIpAddress));
+  if (!socket || controller.isNull()) return 1;
   PACKET frame;
   int len = 0;
   CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
-  const qint64 sent = socket->writeDatagram(reinterpret_cast<const char*>(frame), len, QHostAddress(QString::fromLatin1(sIpAddress)),
-                                            static_cast<quint16>(portBcp));
+  const qint64 sent = socket->writeDatagram(reinterpret_cast<const char*>(frame), len, controller, static_cast<quint16>(portBcp));
   if (sent != len) return 1;
   TraceFrame("Bcp:%d UDP Sended %d bytes : %s", frame, len);
   return 0;
