@@ -115,6 +115,20 @@ int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
   QElapsedTimer sincePiece;
   sincePiece.start();
   for (;;) {
+    DropToStartSequence(tcpArray);
+    if (tcpArray.size() >= kFrameHeaderSize && StartsFrame(tcpArray)) {
+      const int frameLen = static_cast<uint8_t>(tcpArray[5]) + kFrameOverhead;
+      if (tcpArray.size() >= frameLen) {
+        const uint8_t* frame = reinterpret_cast<const uint8_t*>(tcpArray.constData());
+        if (!IsReplyToOtherCommand(frame, frameLen, cmd)) {
+          std::copy(frame, frame + frameLen, OutPacket);
+          *pOutPacketLen = frameLen;
+          return 0;
+        }
+        tcpArray.remove(0, frameLen);  // a late answer to an earlier request
+        continue;
+      }
+    }
     if (!pTcpSocket) {
       LOG_DEBUG() << " Tcpsocket   =    NULL";
       return 1;
@@ -122,25 +136,11 @@ int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
     if (pTcpSocket->bytesAvailable() == 0) {
       const int slice = NextSlice(sincePiece.elapsed(), kTcpReadMs);
       if (slice <= 0 || bTcpSocketError) return 1;
-      if (!pTcpSocket->waitForReadyRead(slice)) {
-        if (pTcpSocket->state() != QAbstractSocket::ConnectedState) return 1;
-        continue;
-      }
+      if (!pTcpSocket->waitForReadyRead(slice) && pTcpSocket->state() != QAbstractSocket::ConnectedState) return 1;
+      continue;
     }
     tcpArray.append(pTcpSocket->readAll());
     sincePiece.restart();
-    DropToStartSequence(tcpArray);
-    if (tcpArray.size() < kFrameHeaderSize || !StartsFrame(tcpArray)) continue;
-    const int frameLen = static_cast<uint8_t>(tcpArray[5]) + kFrameOverhead;
-    if (tcpArray.size() < frameLen) continue;
-    const uint8_t* frame = reinterpret_cast<const uint8_t*>(tcpArray.constData());
-    if (IsReplyToOtherCommand(frame, frameLen, cmd)) {  // a late answer to an earlier request
-      tcpArray.remove(0, frameLen);
-      continue;
-    }
-    std::copy(frame, frame + frameLen, OutPacket);
-    *pOutPacketLen = frameLen;
-    return 0;
   }
 }
 
@@ -152,7 +152,8 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
     DeleteTcpSocket();
   }
   if (pTcpSocket || ConnectTcp(kTcpConnectMs)) {
-    pTcpSocket->readAll();  // bytes left over from an earlier exchange
+    pTcpSocket->waitForReadyRead(0);  // bytes left over from an earlier exchange
+    pTcpSocket->readAll();
     PACKET frame;
     int len = 0;
     CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
