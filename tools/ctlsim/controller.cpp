@@ -285,7 +285,8 @@ void Controller::Events(const Bytes& req, Bytes& rep) {
 // and 10 do not.
 uint16_t Controller::CheckRights(const Params& p) const {
   if (p.type != 11) return kRcOk;
-  const auto it = m_.userRights.find(p.data);
+  const uint16_t user = p.data;  // a copy: the packed field is not aligned
+  const auto it = m_.userRights.find(user);
   if (it == m_.userRights.end()) return kRcUserNotFound;
   return it->second ? kRcOk : kRcNoRights;
 }

@@ -205,7 +205,7 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
     bool marked = false;
     if (!ReadDetector(v, m.serial, &d, &marked, err)) return false;
     m.detectors.push_back(d);
-    if (marked) m.marked.push_back(d.rec.id.id);
+    if (marked) m.marked.push_back(static_cast<uint16_t>(d.rec.id.id));
   }
   const uint32_t now = m.clockFromHost ? PackedLocalNow() : m.clock;
   for (const Json::Value& v : events) {

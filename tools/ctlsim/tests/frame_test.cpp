@@ -180,7 +180,8 @@ TEST(Records, ActionRequestLayout) {
   EXPECT_EQ(rep[4], 0x8E);
   EXPECT_EQ(c.LastAction().action, 0x0101);
   EXPECT_EQ(c.LastAction().params.type, 0x0B);
-  EXPECT_EQ(c.LastAction().params.data, 5);
+  const uint16_t user = c.LastAction().params.data;
+  EXPECT_EQ(user, 5);
   EXPECT_EQ(c.LastAction().returnCode, 0);
   EXPECT_EQ(0, std::memcmp(c.LastAction().target, "\x34\x12\x07\x00", 4));
 }
