@@ -117,6 +117,7 @@ class CBcp : public CThread, public MsgQue {
   int ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
 
   int ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+  int AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen);
 
   QObject* ChildParent();
 };

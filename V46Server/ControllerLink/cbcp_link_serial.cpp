@@ -23,6 +23,19 @@ void CBcp::SetSerialPortConfiguration(const QString& name, int boud) {
   }
 }
 
+// Assembles the first frame of what was received that answers `cmd`; frames answering
+// another command (late replies to earlier requests) are dropped from `rx`.
+int CBcp::AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen) {
+  for (;;) {
+    int ndx = 0, b9 = -1, b6 = -1;
+    *plen = 0;
+    const int rc = V46PacketAssemble(rx, *received, m_SerialNumber, &ndx, &b9, &b6, assembled, plen, 1);
+    if (rc != 0 || !IsReplyToOtherCommand(assembled, *plen, cmd)) return rc;
+    *received -= ndx + 1;
+    std::memmove(rx, rx + ndx + 1, static_cast<size_t>(*received));
+  }
+}
+
 // Reads for up to a second and assembles everything received after every read. Ends at
 // once with a whole frame or with an error that more bytes cannot mend (address, CRC).
 int CBcp::ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
@@ -42,14 +55,8 @@ int CBcp::ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
     received += n;
     if (result != 1 && n == 0) continue;  // nothing new to assemble
     PACKET assembled;
-    int ndx = 0, b9 = -1, b6 = -1, plen = 0;
-    result = V46PacketAssemble(rx, received, m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 1);
-    if (result == 0 && IsReplyToOtherCommand(assembled, plen, cmd)) {  // a late answer to an earlier request
-      received -= ndx + 1;
-      std::memmove(rx, rx + ndx + 1, static_cast<size_t>(received));
-      result = TARSK_ERR_INCOMPLETE;
-      continue;
-    }
+    int plen = 0;
+    result = AssembleSerial(rx, &received, cmd, assembled, &plen);
     if (result == 0) {
       std::memcpy(OutPacket, assembled, static_cast<size_t>(plen));
       *pOutPacketLen = plen;
