@@ -5,6 +5,7 @@
 // cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports).
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 
@@ -106,6 +107,9 @@ class CBcp : public CThread, public MsgQue {
   // or when the run flag is cleared.
   int NextSlice(qint64 elapsed, int total) const;
 
+  const QHostAddress& ControllerAddress();
+  QByteArray mParsedAddressText;
+  QHostAddress mParsedAddress;
   bool CreateUdpSocket();
   void RenewUdpSocket();
   void DrainUdp(QUdpSocket* socket);

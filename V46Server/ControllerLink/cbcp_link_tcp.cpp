@@ -96,6 +96,7 @@ bool CBcp::WriteTcpFrame(const uint8_t* frame, int len) {
     LOG_ERROR() << QString::asprintf("Error.  Bcp:%d TCP connect error.", static_cast<int>(m_SerialNumber));
     return false;
   }
+  pTcpSocket->flush();  // usually all of it, without a wait
   QElapsedTimer timer;
   timer.start();
   while (pTcpSocket->bytesToWrite() > 0) {
@@ -152,8 +153,7 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
     DeleteTcpSocket();
   }
   if (pTcpSocket || ConnectTcp(kTcpConnectMs)) {
-    pTcpSocket->waitForReadyRead(0);  // bytes left over from an earlier exchange
-    pTcpSocket->readAll();
+    if (pTcpSocket->bytesAvailable() > 0) pTcpSocket->readAll();  // left over from an earlier exchange
     PACKET frame;
     int len = 0;
     CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);

@@ -35,12 +35,21 @@ void CBcp::RenewUdpSocket() {
   UdpErrorCnt = 0;
 }
 
+// Parsed again only when the core changed the address text.
+const QHostAddress& CBcp::ControllerAddress() {
+  if (mParsedAddressText != sIpAddress) {
+    mParsedAddressText = sIpAddress;
+    mParsedAddress = QHostAddress(QString::fromLatin1(sIpAddress));
+  }
+  return mParsedAddress;
+}
+
 void CBcp::DrainUdp(QUdpSocket* socket) {
   while (socket->hasPendingDatagrams()) socket->receiveDatagram(0);
 }
 
 int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
-  const QHostAddress controller(QString::fromLatin1(sIpAddress));
+  const QHostAddress& controller = ControllerAddress();
   if (!socket || controller.isNull()) return 1;
   PACKET frame;
   int len = 0;
@@ -54,11 +63,25 @@ int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
 // Takes the first datagram from the controller that is not a late answer to another
 // command; 0 when one was taken, 1 when the wait ended without one.
 int CBcp::WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
-  const QHostAddress controller(QString::fromLatin1(sIpAddress));
+  const QHostAddress& controller = ControllerAddress();
   QElapsedTimer timer;
   timer.start();
   bool loggedEarlyFail = false;
   for (;;) {
+    const int slice = NextSlice(timer.elapsed(), kUdpWaitMs);
+    if (slice <= 0) return 1;
+    QElapsedTimer waited;
+    waited.start();
+    if (socket->waitForReadyRead(slice)) {  // also true at once for a datagram already there
+      UdpErrorCnt = 0;
+    } else if (socket->error() != QAbstractSocket::SocketTimeoutError && waited.elapsed() < slice) {
+      if (!loggedEarlyFail) {
+        LOG_ERROR() << "UDP Time wait error " << timer.elapsed();
+      }
+      loggedEarlyFail = true;
+      ++UdpErrorCnt;
+      SleepWhileRunning(kEarlyFailSleepMs);
+    }
     while (socket->hasPendingDatagrams()) {
       const QNetworkDatagram d = socket->receiveDatagram(kPacketSize);
       if (!d.senderAddress().isEqual(controller, QHostAddress::TolerantConversion) || d.senderPort() != portBcp) continue;
@@ -69,25 +92,11 @@ int CBcp::WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int*
       const uint8_t* raw = reinterpret_cast<const uint8_t*>(data.constData());
       if (V46PacketAssemble(raw, data.size(), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&
           IsReplyToOtherCommand(assembled, plen, cmd))
-        continue;
+        continue;  // a late answer to an earlier request
       *pOutPacketLen = data.size();
       std::copy(raw, raw + data.size(), OutPacket);
       TraceFrame("Bcp:%d UDP Received %d bytes : %s", OutPacket, *pOutPacketLen);
       return 0;
-    }
-    const int slice = NextSlice(timer.elapsed(), kUdpWaitMs);
-    if (slice <= 0) return 1;
-    QElapsedTimer waited;
-    waited.start();
-    if (socket->waitForReadyRead(slice)) {
-      UdpErrorCnt = 0;
-    } else if (socket->error() != QAbstractSocket::SocketTimeoutError && waited.elapsed() < slice) {
-      if (!loggedEarlyFail) {
-        LOG_ERROR() << "UDP Time wait error " << timer.elapsed();
-      }
-      loggedEarlyFail = true;
-      ++UdpErrorCnt;
-      SleepWhileRunning(kEarlyFailSleepMs);
     }
   }
 }
