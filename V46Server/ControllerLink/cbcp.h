@@ -1,0 +1,131 @@
+#pragma once
+// One controller: its thread (polling), its work queue, and its link (serial, UDP or TCP).
+// The methods are spread over files by concern: cbcp.cpp (life cycle), cbcp_frame.cpp (frame
+// building and assembly), cbcp_link.cpp (link choice, counters, trace), cbcp_link_serial.cpp,
+// cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports).
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include "TarskDef.h"
+#include "cthread.h"
+#include "msgque.h"
+#include "tcostatus.h"
+
+class QUdpSocket;
+class QTcpSocket;
+class CSerialPort;
+
+class CBcp : public CThread, public MsgQue {
+  Q_OBJECT
+ public:
+  CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
+       QList<TcoStatus*>* plistID, CThread* thr);
+  ~CBcp() override;
+
+  // ---- frame (uses no state of the controller) ----
+  static void CreatePacketForSendToTarsk(uint16_t serialNumber, const void* Data, int DataLen, uint8_t* pOutPacket, int* pPacketLen,
+                                         int RemoveStartSeq);
+  // Outgoing stuffing of serial lines: a 0x00 after every `Sym` from index 2 on, except
+  // after the last byte.
+  static void RemoveStartSeqs(uint8_t* pOutPacket, int* pPacketLen, uint8_t Sym);
+  // Finds, de-stuffs (RemoveStartSeq) and checks one reply frame in Buffer. The caller
+  // starts with *pFirstSymNdxB9 = *pFirstSymNdxB6 = -1 and *pPacketLen = 0. Returns 0 or a
+  // frame error number; never assembles more than one frame (at most 263 bytes).
+  static int V46PacketAssemble(const uint8_t* Buffer, int Received, uint16_t SerialNumber, int* pNdx, int* pFirstSymNdxB9,
+                               int* pFirstSymNdxB6, uint8_t* Packet, int* pPacketLen, int RemoveStartSeq);
+
+  // ---- link ----
+  void SetSerialPortConfiguration(const QString& name, int boud);
+  bool InitBcp(const QString& connectiontype, bool bCreateRtoList);
+  // One request and its reply on the configured link; 0: a reply frame is in OutPacket.
+  int SendCmdToBcp(const void* Cmd, int LenCmd, uint8_t* OutPacket, int* pOutPacketLen);
+  int SendAndReceive(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen,
+                     int ExtraProcessTime = 0, int MaxRespPackLen = kPacketSize);
+  int SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen);
+  int SAndR(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen);
+  int TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, int* pOutPacketLen);
+  int SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket);
+  int SendCommand(const void* InData, int InDataLen, QUdpSocket* socket) { return SendDataToTarsk(InData, InDataLen, socket); }
+  // Waits, in slices, until `len` bytes are available on the TCP socket and reads them.
+  int ReadFromTcpSocket(uint8_t* buf, int len, int timeout);
+
+  // Connection state; a change is reported once.
+  void SetConnected(unsigned IsConnected);
+  unsigned GetConnected() const { return m_Connected; }
+
+  // ---- settings and state (read and written by the core) ----
+  uint16_t m_SerialNumber;
+  unsigned m_Connected = 0;
+  QString connectionToBcpTypeS;
+  connection_type typeConnectionTcpUdp;
+  char sIpAddress[20];
+  char sIpMask[20];
+  char sIpGate[20];
+  int portBcp;
+  QString serialPortName;
+  int mBoudRate = 0;
+  CSerialPort* serialPort = nullptr;
+  QUdpSocket* pSocket = nullptr;
+  QTcpSocket* pTcpSocket = nullptr;
+  QByteArray tcpArray;
+  bool bTcpSocketError = false;
+  int UdpErrorCnt = 0;
+  unsigned cntError25 = 0;
+  uint32_t mCntRequest = 0;
+  uint32_t mCntError = 0;
+  uint32_t mCntContinueError = 0;
+  bool bBcpProtocolFlag = false;
+  bool bRefreshRto = false;
+  QList<TcoStatus*>* pTcoIdList;
+  CThread* pMainThread;
+
+ signals:
+  void sPostRtoState(long mes, long w, long l, long id);
+
+ public slots:
+  void displayError(QAbstractSocket::SocketError socketError);
+  void readyTcpRead() {}
+  void stateChanged(QAbstractSocket::SocketState) {}
+  void readyReadUdp() {}
+
+ protected:
+  void run() override;
+
+ private:
+  bool LinkIsUdpOrSerial() const;
+  // Success counts a request and marks the controller connected; a failure counts an error
+  // and, after more than five in a row, marks it disconnected.
+  void CountExchange(int result);
+  void TraceFrame(const char* format, const uint8_t* data, int len) const;
+  // Every wait of the link is cut into slices of at most this length and ends as soon as
+  // the run flag is cleared, so the thread stops promptly even inside an exchange.
+  static constexpr int kWaitSliceMs = 20;
+  // The next slice of a wait of `total` ms of which `elapsed` have passed; <= 0 when over
+  // or when the run flag is cleared.
+  int NextSlice(qint64 elapsed, int total) const;
+
+  const QHostAddress& ControllerAddress();
+  QByteArray mParsedAddressText;
+  QHostAddress mParsedAddress;
+  bool CreateUdpSocket();
+  void RenewUdpSocket();
+  void DrainUdp(QUdpSocket* socket);
+  int WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+
+  bool ConnectTcp(int timeoutMs);
+  void DeleteTcpSocket();
+  bool WriteTcpFrame(const uint8_t* frame, int len);
+  int ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+
+  int ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+  int AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen);
+
+  QObject* ChildParent();
+};
+
+// True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
+// a late reply to an earlier request, which must not be taken as this one's answer.
+bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);

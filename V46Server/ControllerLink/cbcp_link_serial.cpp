@@ -1,0 +1,97 @@
+// Serial transport: the stuffed frame out, the reply assembled (de-stuffed) as it arrives.
+#include <QElapsedTimer>
+#include <cstring>
+
+#include "cbcp.h"
+#include "qslog.h"
+#include "serialport.h"
+
+namespace {
+constexpr int kSerialReadWindowMs = 1000;
+constexpr unsigned kClosedPortReportEvery = 10;
+}  // namespace
+
+void CBcp::SetSerialPortConfiguration(const QString& name, int boud) {
+  serialPortName = name;
+  mBoudRate = boud;
+  if (!serialPort) serialPort = new CSerialPort(ChildParent());
+  if (serialPort->Open(name, boud)) {
+    LOG_DEBUG() << "Com port open OK!";
+  } else {
+    LOG_ERROR() << QString::asprintf("Serial port : %s  bound = %d. Open error", name.toLocal8Bit().constData(), boud);
+    LOG_DEBUG() << "Com port open error";
+  }
+}
+
+// Assembles the first frame of what was received that answers `cmd`; frames answering
+// another command (late replies to earlier requests) are dropped from `rx`.
+int CBcp::AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen) {
+  for (;;) {
+    int ndx = 0, b9 = -1, b6 = -1;
+    *plen = 0;
+    const int rc = V46PacketAssemble(rx, *received, m_SerialNumber, &ndx, &b9, &b6, assembled, plen, 1);
+    if (rc != 0 || !IsReplyToOtherCommand(assembled, *plen, cmd)) return rc;
+    *received -= ndx + 1;
+    std::memmove(rx, rx + ndx + 1, static_cast<size_t>(*received));
+  }
+}
+
+// Reads for up to a second and assembles everything received after every read. Ends at
+// once with a whole frame or with an error that more bytes cannot mend (address, CRC).
+int CBcp::ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
+  PACKET rx;
+  int received = 0;
+  int result = 1;
+  QElapsedTimer timer;
+  timer.start();
+  for (int slice; (slice = NextSlice(timer.elapsed(), kSerialReadWindowMs)) > 0;) {
+    serialPort->waitForReadyRead(slice);
+    const int n = serialPort->read(rx + received, kPacketSize - received);
+    if (n < 0) {
+      LOG_DEBUG() << "!!!!!!!!!!!!!!!????????????";
+      SleepWhileRunning(static_cast<unsigned long>(slice));
+      continue;
+    }
+    received += n;
+    if (result != 1 && n == 0) continue;  // nothing new to assemble
+    PACKET assembled;
+    int plen = 0;
+    result = AssembleSerial(rx, &received, cmd, assembled, &plen);
+    if (result == 0) {
+      std::memcpy(OutPacket, assembled, static_cast<size_t>(plen));
+      *pOutPacketLen = plen;
+      TraceFrame("Bcp:%d Serial Received %d bytes : %s", OutPacket, plen);
+      return 0;
+    }
+    if (result != TARSK_ERR_INCOMPLETE || received >= kPacketSize) return result;
+  }
+  return result;
+}
+
+int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen) {
+  *pOutPacketLen = 0;
+  if (!serialPort || !serialPort->isOpen()) {
+    ++cntError25;
+    if (bBcpProtocolFlag && cntError25 > kClosedPortReportEvery) {
+      LOG_ERROR() << QString::asprintf("Bcp:%d Serial Port Error !", static_cast<int>(m_SerialNumber));
+      cntError25 = 0;
+    }
+    return 1;
+  }
+  int result = 1;
+  const int attempts = m_Connected ? 3 : 1;
+  const uint8_t cmd = InDataLen > 0 ? *static_cast<const uint8_t*>(InData) : 0;
+  for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
+    PACKET frame;
+    int len = 0;
+    CreatePacketForSendToTarsk(m_SerialNumber, InData, InDataLen, frame, &len, 1);
+    serialPort->clearInput();  // bytes of an earlier, late reply
+    if (serialPort->write(frame, len) < 0) break;
+    TraceFrame("Bcp:%d SERIAL Sended %d bytes : %s", frame, len);
+    result = ReadSerialReply(cmd, OutPacket, pOutPacketLen);
+  }
+  if (result != 0) {
+    LOG_ERROR() << "Ошибка Com порт. Нет связи с БЦП " << m_SerialNumber;
+  }
+  return result;
+}

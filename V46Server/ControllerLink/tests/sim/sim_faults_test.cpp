@@ -1,0 +1,111 @@
+// The simulator's fault switches on each transport: the results, counters and link-error
+// messages of the exchange, and a clean exchange right after it.
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+#include "simlink.h"
+
+using namespace simtest;
+
+namespace {
+constexpr int kAny = 0x7FFFFFFF;  // frame result not looked at (no reply)
+constexpr int OK = 0, NO = TARSK_NO_REPLY, ADDR = TARSK_ERR_ADDRESS, CRC = TARSK_ERR_CRC, INC = TARSK_ERR_INCOMPLETE;
+
+struct Outcome {
+  int rc;       // of the exchange
+  int frameRc;  // of the frame checks on what it returned
+};
+struct FaultCase {
+  const char* name;
+  ctlsim::Faults faults;
+  Outcome udp, tcp, pty;
+};
+
+ctlsim::Faults Once(void (*set)(ctlsim::Faults&)) {
+  ctlsim::Faults f;
+  f.count = 1;
+  set(f);
+  return f;
+}
+
+// UDP hands on any datagram of the controller (the polling thread's validation rejects a
+// bad one); TCP waits for a whole frame; the serial line assembles and checks it itself.
+const FaultCase kCases[] = {
+    {"drop", Once([](ctlsim::Faults& f) { f.drop = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
+    {"delay", Once([](ctlsim::Faults& f) { f.delayMs = 300; }), {OK, OK}, {OK, OK}, {OK, OK}},
+    {"split", Once([](ctlsim::Faults& f) { f.split = true; }), {OK, INC}, {OK, OK}, {OK, OK}},
+    {"garbage", Once([](ctlsim::Faults& f) { f.garbage = true; }), {OK, OK}, {OK, OK}, {OK, OK}},
+    {"wrong crc", Once([](ctlsim::Faults& f) { f.wrongCrc = true; }), {OK, CRC}, {OK, CRC}, {CRC, kAny}},
+    {"wrong serial", Once([](ctlsim::Faults& f) { f.wrongSerial = true; }), {OK, ADDR}, {OK, ADDR}, {ADDR, kAny}},
+    {"wrong echo", Once([](ctlsim::Faults& f) { f.wrongEcho = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
+    {"truncated", Once([](ctlsim::Faults& f) { f.truncate = true; }), {OK, INC}, {NO, kAny}, {INC, kAny}},
+    {"stale late", Once([](ctlsim::Faults& f) { f.staleLate = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
+    {"tcp close", Once([](ctlsim::Faults& f) { f.tcpClose = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
+};
+}  // namespace
+
+using SimFaults = SimLink;
+
+TEST_P(SimFaults, ResultsCountersAndRecovery) {
+  for (const FaultCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Outcome want = GetParam() == Transport::Udp ? c.udp : GetParam() == Transport::Tcp ? c.tcp : c.pty;
+    const uint32_t requests = bcp->mCntRequest, errorsBefore = bcp->mCntError;
+    const size_t messages = errors->codes.size();
+    bcp->mCntContinueError = 0;  // as the reply validation of the last good reply does
+    bcp->SetConnected(0);        // one attempt per exchange
+
+    sim->SetFaults(c.faults);
+    const Reply r = Send(CMD_GetVersion());
+    EXPECT_EQ(r.rc, want.rc);
+    if (want.frameRc != kAny) {
+      EXPECT_EQ(r.frameRc, want.frameRc);
+    }
+    if (r.rc == 0 && r.frameRc == 0) {
+      EXPECT_EQ(r.As<RESP_GetVersion>()->Check(), 0);
+      EXPECT_EQ(r.As<RESP_GetVersion>()->m_TarskMinor, 6);
+    }
+    EXPECT_EQ(bcp->mCntRequest - requests, want.rc == 0 ? 1u : 0u);
+    EXPECT_EQ(bcp->mCntError - errorsBefore, want.rc == 0 ? 0u : 1u);
+    EXPECT_EQ(bcp->mCntContinueError, want.rc == 0 ? 0u : 1u);
+    const bool linkError = GetParam() == Transport::Udp && want.rc != 0;
+    ASSERT_EQ(errors->codes.size() - messages, linkError ? 1u : 0u);
+    if (linkError) {
+      EXPECT_EQ(errors->codes.back(), 3);
+    }
+    if (GetParam() == Transport::Tcp && c.faults.tcpClose) {
+      EXPECT_TRUE(bcp->bTcpSocketError);
+    }
+
+    // The next exchange, of another command, gets its own answer, not a late one.
+    const Reply next = Send(CMD_GetStateWord());
+    ASSERT_EQ(next.rc, 0);
+    ASSERT_EQ(next.frameRc, 0);
+    EXPECT_EQ(next.As<RESP_Base>()->Check(0x81), 0);
+    EXPECT_EQ(bcp->m_Connected, 1u);
+    QThread::msleep(40);  // lets the second piece of a split reply arrive, to be drained
+  }
+}
+
+TEST_P(SimFaults, StopEndsAnExchangeWithASilentController) {
+  // The link's waits look at the run flag: a stop is seen within a slice, not after the
+  // three one-second attempts of a connected controller.
+  ctlsim::Faults f;
+  f.drop = true;
+  sim->SetFaults(f);
+  bcp->SetConnected(1);
+  std::atomic<qint64> took{-1};
+  std::thread stopper([&] {
+    QThread::msleep(50);
+    bcp->StopLink();
+  });
+  QElapsedTimer t;
+  t.start();
+  Send(CMD_GetVersion());
+  took = t.elapsed();
+  stopper.join();
+  EXPECT_LT(took.load(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SimFaults, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty), ParamName);

@@ -1,0 +1,144 @@
+// UDP transport against a test-local peer on loopback.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QUdpSocket>
+
+#include "linkpeer.h"
+#include "qslog.h"
+
+using namespace linktest;
+
+namespace {
+constexpr uint16_t kSerial = 0x1234;
+
+Handler VersionReplies() {
+  return [](const Bytes& req) { return Answer(ReplyFrame(kSerial, ReplyData(req[0], 0, 0, {1, 2, 3, 4}))); };
+}
+Handler Silent() {
+  return [](const Bytes&) { return Plan{}; };
+}
+
+
+QStringList gLines;
+void Collect(const QString& message, QsLogging::Level) { gLines << message; }
+}  // namespace
+
+class UdpLink : public ::testing::Test {
+ protected:
+  void Open(Handler h) {
+    peer = std::make_unique<UdpPeer>(std::move(h));
+    bcp = std::make_unique<TestBcp>(kSerial, "127.0.0.1", peer->Port(), udp);
+    ASSERT_TRUE(bcp->InitBcp("LAN", false));
+    ASSERT_NE(bcp->pSocket, nullptr);
+    errors = std::make_unique<LinkErrors>(*bcp);
+  }
+  std::unique_ptr<UdpPeer> peer;
+  std::unique_ptr<TestBcp> bcp;
+  std::unique_ptr<LinkErrors> errors;
+};
+
+TEST_F(UdpLink, ExchangeCountsAndConnects) {
+  Open(VersionReplies());
+  const Exchange e = Ask(*bcp);
+  ASSERT_EQ(e.rc, 0);
+  EXPECT_EQ(e.reply, ReplyFrame(kSerial, ReplyData(0x80, 0, 0, {1, 2, 3, 4})));
+  EXPECT_EQ(peer->Received().at(0), Bytes{0x80});
+  EXPECT_EQ(bcp->mCntRequest, 1u);
+  EXPECT_EQ(bcp->mCntError, 0u);
+  EXPECT_EQ(bcp->m_Connected, 1u);
+  EXPECT_TRUE(errors->codes.empty());
+}
+
+TEST_F(UdpLink, SilentControllerCostsOneAttemptOrThreeWhenConnected) {
+  Open(Silent());
+  EXPECT_EQ(Ask(*bcp).rc, 1);
+  EXPECT_EQ(peer->Requests(), 1u);
+  bcp->SetConnected(1);
+  EXPECT_EQ(Ask(*bcp).rc, 1);
+  EXPECT_EQ(peer->Requests(), 4u);
+  EXPECT_EQ(errors->codes, (std::vector<long>{3, 3}));
+  EXPECT_EQ(bcp->mCntError, 2u);
+  EXPECT_EQ(bcp->mCntContinueError, 2u);
+  EXPECT_EQ(bcp->mCntRequest, 0u);
+}
+
+TEST_F(UdpLink, SendFailurePostsCode4) {
+  peer = std::make_unique<UdpPeer>(Silent());
+  bcp = std::make_unique<TestBcp>(kSerial, "not-an-address", 5000, udp);
+  ASSERT_TRUE(bcp->InitBcp("LAN", false));
+  errors = std::make_unique<LinkErrors>(*bcp);
+  EXPECT_EQ(Ask(*bcp).rc, 1);
+  EXPECT_EQ(errors->codes, std::vector<long>{4});
+}
+
+TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
+  UdpPeer stranger(Silent());
+  std::atomic<int> n{0};
+  Open([&](const Bytes& req) {
+    // A datagram from another port first, then a late answer to another command, then the reply.
+    stranger.SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x11)));
+    Plan p;
+    p.chunks.push_back({ReplyFrame(kSerial, ReplyData(0x81, 0x22)), 0});
+    p.chunks.push_back({ReplyFrame(kSerial, ReplyData(req[0], static_cast<uint32_t>(0x30 + n++))), 5});
+    return p;
+  });
+  // A stale datagram already waiting before the request is sent.
+  peer->SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(0x80, 0x44)));
+  QThread::msleep(20);
+  const Exchange e = Ask(*bcp);
+  ASSERT_EQ(e.rc, 0);
+  EXPECT_EQ(e.reply, ReplyFrame(kSerial, ReplyData(0x80, 0x30)));
+}
+
+TEST_F(UdpLink, OnlyWrongEchoesIsNoReply) {
+  Open([](const Bytes&) { return Answer(ReplyFrame(kSerial, ReplyData(0x81))); });
+  EXPECT_EQ(Ask(*bcp, 0x80).rc, 1);
+  EXPECT_EQ(errors->codes, std::vector<long>{3});
+}
+
+TEST_F(UdpLink, DatagramFailingFrameChecksIsStillTakenHere) {
+  Open([](const Bytes& req) { return Answer(ReplyFrame(kSerial + 1, ReplyData(req[0]))); });
+  EXPECT_EQ(Ask(*bcp).rc, 0);  // the reply validation of the polling thread rejects it
+  EXPECT_EQ(bcp->mCntRequest, 1u);
+}
+
+TEST_F(UdpLink, HexTraceOfBothDirections) {
+  const long logger = QsLogging::InitLogger();
+  QsLogging::ResetLogger(logger);
+  QsLogging::SetFunctionDestination(logger, &Collect);
+  QsLogging::SetLoggerLevel(logger, QsLogging::TraceLevel);
+  gLines.clear();
+  Open(VersionReplies());
+  bcp->bBcpProtocolFlag = true;
+  uint8_t cmd = 0x81;
+  PACKET out;
+  int len = 0;
+  ASSERT_EQ(bcp->SendCmdToBcp(&cmd, 1, out, &len), 0);
+  QsLogging::ResetLogger(logger);
+  EXPECT_TRUE(gLines.filter("Bcp:4660 UDP Sended 9 bytes : b6 49 01 34 12 01 81 16 a6 ").size() == 1) << gLines.join("\n").toStdString();
+  EXPECT_EQ(gLines.filter("Bcp:4660 UDP Received 19 bytes : b9 46 01 34 12 0b ").size(), 1);
+}
+
+TEST(UdpLinkStop, ClearedRunFlagEndsTheExchangeEarly) {
+  UdpPeer peer(Silent());
+  std::atomic<TestBcp*> running{nullptr};
+  std::atomic<qint64> took{-1};
+  std::thread worker([&] {
+    TestBcp bcp(kSerial, "127.0.0.1", peer.Port(), udp);
+    bcp.InitBcp("LAN", false);
+    bcp.SetConnected(1);  // three attempts of a second each
+    running = &bcp;
+    QElapsedTimer t;
+    t.start();
+    Ask(bcp);
+    took = t.elapsed();
+    running = nullptr;
+  });
+  while (!running) QThread::msleep(1);
+  QThread::msleep(50);
+  running.load()->StopLink();
+  worker.join();
+  EXPECT_GE(took.load(), 0);
+  EXPECT_LT(took.load(), 1000);  // instead of three seconds
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Fault switches of the simulator: how the next replies are spoilt.
+namespace ctlsim {
+
+struct Faults {                 // each applies to the next `count` replies (-1: every reply until cleared)
+  int count = -1;
+  bool drop = false;            // no reply at all
+  int delayMs = 0;              // reply after this delay
+  bool split = false;           // reply written in two pieces ~20 ms apart (serial/TCP; UDP: two datagrams)
+  bool garbage = false;         // noise bytes before the frame's start sequence
+  bool wrongCrc = false, wrongSerial = false, wrongEcho = false, truncate = false;
+  bool staleLate = false;       // the reply arrives after the next request was sent (answers the previous one)
+  bool tcpClose = false;        // close the TCP connection instead of replying
+
+  bool Any() const {
+    return drop || delayMs > 0 || split || garbage || wrongCrc || wrongSerial || wrongEcho || truncate ||
+           staleLate || tcpClose;
+  }
+};
+
+}  // namespace ctlsim

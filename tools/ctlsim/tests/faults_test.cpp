@@ -1,0 +1,145 @@
+// Each fault switch, seen from the computer's side of every link.
+#include <gtest/gtest.h>
+
+#include "reply_shaper.h"
+#include "requests.h"
+#include "sim_fixture.h"
+
+namespace ctlsim::test {
+namespace {
+
+using FaultsOn = SimOnTransport;
+
+constexpr int kShortWaitMs = 300;
+constexpr int kLongWaitMs = 2000;
+
+// Faults whose effect shows in the assembled reply: the result the computer sees.
+struct SpoiltCase {
+  const char* name;
+  Faults faults;
+  int result;
+};
+
+Faults Make(void (*set)(Faults&)) {
+  Faults f;
+  set(f);
+  return f;
+}
+
+class SpoiltReplies : public ::testing::TestWithParam<std::tuple<Transport, SpoiltCase>> {};
+
+TEST_P(SpoiltReplies, Case) {
+  const auto& [t, c] = GetParam();
+  Simulator sim(BasicScenario());
+  ASSERT_TRUE(t == Transport::kUdp ? sim.StartUdp() : t == Transport::kTcp ? sim.StartTcp() : sim.StartPty());
+  TestClient client(t, sim);
+  ASSERT_TRUE(client.ok());
+  sim.SetFaults(c.faults);
+  Bytes frame;
+  ASSERT_TRUE(client.Send(ReqVersion()));
+  EXPECT_EQ(client.Receive(kShortWaitMs, &frame), c.result);
+  sim.ClearFaults();
+  ASSERT_TRUE(client.Send(ReqStateWord()));
+  EXPECT_EQ(client.Receive(kLongWaitMs, &frame), 0) << "clean again after ClearFaults";
+}
+
+const SpoiltCase kSpoilt[] = {
+    {"WrongCrc", Make([](Faults& f) { f.wrongCrc = true; }), kCrcMismatch},
+    {"WrongSerial", Make([](Faults& f) { f.wrongSerial = true; }), kAddressMismatch},
+    {"Truncate", Make([](Faults& f) { f.truncate = true; }), kIncomplete},
+    {"Drop", Make([](Faults& f) { f.drop = true; }), kNoReply},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllLinks, SpoiltReplies,
+                         ::testing::Combine(::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),
+                                            ::testing::ValuesIn(kSpoilt)),
+                         [](const auto& info) {
+                           return TransportName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+                         });
+
+TEST_P(FaultsOn, WrongEcho) {
+  sim_->SetFaults(Make([](Faults& f) { f.wrongEcho = true; }));
+  Bytes frame;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x81);
+}
+
+TEST_P(FaultsOn, GarbageBeforeTheFrame) {
+  sim_->SetFaults(Make([](Faults& f) { f.garbage = true; }));
+  Bytes frame, raw;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame, &raw), 0);
+  ASSERT_GT(raw.size(), kNoise.size());
+  EXPECT_EQ(Bytes(raw.begin(), raw.begin() + kNoise.size()), kNoise);
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x80);
+}
+
+TEST_P(FaultsOn, DelayedReply) {
+  Faults f;
+  f.delayMs = 400;
+  sim_->SetFaults(f);
+  Bytes frame;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  EXPECT_EQ(client_->Receive(50, &frame), kNoReply);
+  EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+}
+
+TEST_P(FaultsOn, SplitReply) {
+  sim_->SetFaults(Make([](Faults& f) { f.split = true; }));
+  Bytes frame;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x80);
+  if (GetParam() == Transport::kUdp) {
+    EXPECT_EQ(client_->Datagrams(), 2u);
+  }
+}
+
+// The held reply answers the previous request once the next one has been sent.
+TEST_P(FaultsOn, StaleLateReply) {
+  Faults f;
+  f.staleLate = true;
+  f.count = 1;
+  sim_->SetFaults(f);
+  Bytes frame;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  EXPECT_EQ(client_->Receive(kShortWaitMs, &frame), kNoReply);
+  ASSERT_TRUE(client_->Send(ReqStateWord()));
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x80) << "the late reply comes first";
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x81);
+}
+
+TEST_P(FaultsOn, CountLimitsTheFault) {
+  Faults f;
+  f.wrongCrc = true;
+  f.count = 2;
+  sim_->SetFaults(f);
+  Bytes frame;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client_->Send(ReqStateWord()));
+    EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), kCrcMismatch);
+  }
+  ASSERT_TRUE(client_->Send(ReqStateWord()));
+  EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+}
+
+TEST_P(FaultsOn, TcpClose) {
+  sim_->SetFaults(Make([](Faults& f) { f.tcpClose = true; }));
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  if (GetParam() == Transport::kTcp) {
+    EXPECT_TRUE(client_->PeerClosed(kLongWaitMs));
+  } else {
+    Bytes frame;
+    EXPECT_EQ(client_->Receive(kShortWaitMs, &frame), kNoReply);
+  }
+  EXPECT_EQ(sim_->RequestCount(0x80), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLinks, FaultsOn, ::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),
+                         ParamName);
+
+}  // namespace
+}  // namespace ctlsim::test
