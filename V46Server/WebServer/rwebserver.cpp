@@ -82,9 +82,11 @@ void webserver::incommingConnection() {
     client->quietTimer->setSingleShot(true);
     connect(client->quietTimer, &QTimer::timeout, client->quietTimer,
             [this, client] { ProcessRequest(client); }, Qt::DirectConnection);
-    connect(socket, &QAbstractSocket::stateChanged, this, &webserver::stateChanged,
+    connect(socket, &QAbstractSocket::stateChanged, socket,
+            [this, socket](QAbstractSocket::SocketState state) { stateChanged(socket, state); },
             Qt::DirectConnection);
-    connect(socket, &QIODevice::readyRead, this, &webserver::readyRead, Qt::DirectConnection);
+    connect(socket, &QIODevice::readyRead, socket, [this, socket] { readyRead(socket); },
+            Qt::DirectConnection);
     CAutoLock lock(&mLock);
     socketsList.append(client);
     qCDebug(lcWeb) << " id = " << client->id << "+++ADD TO LIST+++++++--- List size = "
@@ -92,7 +94,7 @@ void webserver::incommingConnection() {
   }
 }
 
-void webserver::stateChanged(QAbstractSocket::SocketState socketState) {
+void webserver::stateChanged(QTcpSocket* socket, QAbstractSocket::SocketState socketState) {
   qCDebug(lcWeb) << "--- List size = " << ConnectionCount();
   qCDebug(lcWeb) << "State = " << socketState;
   if (socketState != QAbstractSocket::ClosingState &&
@@ -100,15 +102,13 @@ void webserver::stateChanged(QAbstractSocket::SocketState socketState) {
     qCDebug(lcWeb) << "not connect";
     return;
   }
-  if (SocketClient* client = FindClient(sender())) {
+  if (SocketClient* client = FindClient(socket)) {
     qCDebug(lcWeb) << "Remove  socket = " << socketState;
     ReleaseClient(client);
   }
 }
 
-void webserver::readyRead() {
-  auto* socket = qobject_cast<QTcpSocket*>(sender());
-  if (!socket) return;
+void webserver::readyRead(QTcpSocket* socket) {
   SocketClient* client = FindClient(socket);
   // One byte past the limit is enough to know that the request is too long.
   const qint64 room = kMaxRequestBytes + 1 - (client ? client->data.size() : 0);
@@ -147,9 +147,9 @@ void webserver::ProcessRequest(SocketClient* client) {
     CAutoLock lock(&mLock);
     if (!socketsList.contains(client)) return;
   }
-  // No slot of this object may run for the socket while the answer is written: the
+  // None of the socket handlers may run while the answer is written: the
   // waits inside the writes deliver the socket's signals.
-  client->socket->disconnect(this);
+  client->socket->disconnect();
   SocketSink sink(client->socket, bRun);
   HandleRequest(*client, sink);
   ReleaseClient(client);
@@ -161,7 +161,7 @@ void webserver::ReleaseClient(SocketClient* client) {
     if (!socketsList.removeOne(client)) return;
   }
   QTcpSocket* socket = client->socket;
-  socket->disconnect(this);
+  socket->disconnect();
   socket->disconnectFromHost();
   socket->deleteLater();
   delete client;
@@ -174,7 +174,7 @@ void webserver::ReleaseAll() {
     clients.swap(socketsList);
   }
   for (SocketClient* client : clients) {
-    client->socket->disconnect(this);
+    client->socket->disconnect();
     client->socket->abort();
     delete client->socket;
     delete client->quietTimer;

@@ -14,6 +14,7 @@
 
 class HttpSink;
 class QTcpServer;
+class QTcpSocket;
 class SocketClient;
 struct http_request;
 
@@ -58,14 +59,16 @@ class webserver : public CThread {
 
  public slots:
   void incommingConnection();
-  void readyRead();
-  void stateChanged(QAbstractSocket::SocketState socketState);
   void process();
 
  protected:
   void run() override;
 
  private:
+  // The socket slots, connected through lambdas that carry the socket: sender() is not
+  // available to a direct connection into an object of another thread.
+  void readyRead(QTcpSocket* socket);
+  void stateChanged(QTcpSocket* socket, QAbstractSocket::SocketState socketState);
   void ProcessRequest(SocketClient* client);
   SocketClient* FindClient(QObject* socket);
   // Takes the client out of the list (once), closes and releases its socket.
