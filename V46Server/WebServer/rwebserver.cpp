@@ -127,7 +127,7 @@ void webserver::readyRead(QTcpSocket* socket) {
     ReleaseClient(client);
     return;
   }
-  client->quietTimer->start(kQuietTimeMs);
+  client->quietTimer->start(mQuietTimeMs.load());
 }
 
 void webserver::process() {

@@ -40,6 +40,8 @@ class webserver : public CThread {
   // address), and the upload route's target file and size limit.
   void SetListenAddress(const QHostAddress& address) { mAddress = address; }
   void SetUploadFile(const QString& path, qint64 maxBytes);
+  // The silence after which a request is processed (kQuietTimeMs unless a test shortens it).
+  void SetQuietTime(int ms) { mQuietTimeMs = ms; }  // may be set while running
 
   // The port really listened on once run() has set up the listener (useful with port
   // 0); 0 before that, -1 when listening failed.
@@ -94,5 +96,6 @@ class webserver : public CThread {
   std::string mAuthPassword;
   QString mUploadPath{QStringLiteral("./upload/picture.jpg")};
   qint64 mMaxUploadBytes = kDefaultMaxUploadBytes;
+  std::atomic<int> mQuietTimeMs{kQuietTimeMs};
   QString mLastUpload;
 };
