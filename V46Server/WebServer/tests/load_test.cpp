@@ -18,8 +18,22 @@ qint64 ResidentKb() {
   return -1;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine, so resident memory grows
+// there anyway; its leak checker watches memory in that build instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasureMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
 constexpr int kFileMargin = 3;
-constexpr qint64 kMemoryMarginKb = 16 * 1024;
+constexpr qint64 kMemoryMarginKb = 2 * 1024;  // 2,000 leaked sockets would take about 11 MiB
 
 class WebServerLoad : public LiveServer {
  protected:
@@ -48,7 +62,9 @@ class WebServerLoad : public LiveServer {
     QDeadlineTimer deadline(5000);
     while (OpenFileCount() > files + kFileMargin && !deadline.hasExpired()) QThread::msleep(10);
     EXPECT_LE(OpenFileCount(), files + kFileMargin);
-    EXPECT_LE(ResidentKb(), residentKb + kMemoryMarginKb);
+    if (kMeasureMemory) {
+      EXPECT_LE(ResidentKb(), residentKb + kMemoryMarginKb);
+    }
   }
 };
 
