@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTimer>
 
-int SocketClient::mId0 = 0;
+std::atomic<int> SocketClient::mId0{0};
 
 SocketClient::SocketClient() : id(mId0++) {}
 

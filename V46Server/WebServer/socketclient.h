@@ -2,6 +2,7 @@
 // One connection of the web server: its socket and the bytes received so far.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <atomic>
 #include <string>
 
 class QTcpSocket;
@@ -26,5 +27,5 @@ class SocketClient {
   QTimer* quietTimer = nullptr;  // the request is processed when this runs out
 
  private:
-  static int mId0;  // process-wide connection counter, touched only by the web thread
+  static std::atomic<int> mId0;  // process-wide connection counter
 };
