@@ -56,8 +56,6 @@ class webserver : public CThread {
   void GetR(http_request& request, HttpSink& out);
   bool sendpage2(const std::string& filePath, HttpSink& out);
   const char* ProcessCgi(http_request& request);
-  // The file an upload went to during the last request, empty when none (tests).
-  QString LastUploadPath() const { return mLastUpload; }
 
  public slots:
   void incommingConnection();
@@ -97,5 +95,4 @@ class webserver : public CThread {
   QString mUploadPath{QStringLiteral("./upload/picture.jpg")};
   qint64 mMaxUploadBytes = kDefaultMaxUploadBytes;
   std::atomic<int> mQuietTimeMs{kQuietTimeMs};
-  QString mLastUpload;
 };

@@ -136,7 +136,6 @@ void webserver::RouteFile(http_request& request, HttpSink& out) {
 // image/jpeg goes to the upload file, through a temporary file and a rename.
 void webserver::RouteUpload(http_request& request) {
   request.answer_ = " ";
-  mLastUpload.clear();
   SocketClient& client = *request.s_;
   for (std::string line = client.GetLine();; line = client.GetLine()) {
     if (line.empty()) return;
@@ -169,7 +168,7 @@ void webserver::RouteUpload(http_request& request) {
     qCDebug(lcWeb) << "upload of" << part.size() << "bytes refused, the limit is" << mMaxUploadBytes;
     return;
   }
-  if (WriteFileAtomic(mUploadPath, part)) mLastUpload = mUploadPath;
+  WriteFileAtomic(mUploadPath, part);  // logs a failure itself
 }
 
 void webserver::WriteGenericAnswer(const http_request& request, HttpSink& out) {
