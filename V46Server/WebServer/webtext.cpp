@@ -19,17 +19,6 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-bool ConstantTimeEquals(const std::string& a, const std::string& b) {
-  const size_t length = std::max(a.size(), b.size());
-  unsigned diff = a.size() == b.size() ? 0u : 1u;
-  for (size_t i = 0; i < length; ++i) {
-    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-    diff |= static_cast<unsigned>(x ^ y);
-  }
-  return diff == 0;
-}
-
 std::string AscTimeUtc(std::time_t when) {
   // Fixed English names: the process locale must not change the header.
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
