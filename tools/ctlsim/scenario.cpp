@@ -184,6 +184,7 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
   }
   m.actionReturnCode = static_cast<int>(r.Int("action_return_code", 0, 0, 65535));
   m.eventsPerReply = static_cast<int>(r.Int("events_per_reply", m.eventsPerReply, 1, 15));
+  m.padErrorReplies = r.Bool("pad_error_replies", false);
   const Json::Value& users = r.List("users");
   const Json::Value& words = r.List("words");
   const Json::Value& zones = r.List("zones");
