@@ -217,7 +217,7 @@ struct Simulator::Impl {
       sockaddr_in from{};
       socklen_t len = sizeof(from);
       const ssize_t n = recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n < 0 || stopping) continue;
+      if (n <= 0 || stopping) continue;
       std::lock_guard<std::mutex> lock(mu);
       channels[1].peer = from;
       OnDatagram(Bytes(buf, buf + n));
