@@ -1,6 +1,7 @@
 // Demo mode against the real server on a small fixture site.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <csignal>
 #include <set>
 
@@ -50,6 +51,7 @@ class DemoTest : public ::testing::Test {
   void StartWith(const QByteArray& objects, const QByteArray& events) {
     if (!objects.isNull()) server.WriteFile("Config/Demo/RtoDemoList.txt", objects);
     if (!events.isNull()) server.WriteFile("Config/Demo/EventsDemoList.txt", events);
+    else QFile::remove(server.ConfigDir(true) + "/EventsDemoList.txt");  // missing
     server.WriteFile("Config/Demo/Users.cfg", MakeUsersFile("x", {{"petrov", "p", 3}}));
     ASSERT_TRUE(server.Start({"demo"}));
   }
