@@ -34,6 +34,9 @@ TEST_P(SimCommands, VersionAndStateWord) {
   EXPECT_EQ(V(bcp->mCntRequest), 2u);
   EXPECT_EQ(V(sim->RequestCount(0x80)), 1u);
   EXPECT_EQ(V(sim->RequestCount(0x81)), 1u);
+  if (GetParam() == Transport::Pty) {
+    EXPECT_EQ(sim->PtyLineRate(), 28800);  // the termios2 rate reached the simulator's side
+  }
 }
 
 TEST_P(SimCommands, ZonesTcosAndWordsLists) {
