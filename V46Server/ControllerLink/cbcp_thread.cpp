@@ -107,6 +107,9 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
     else RequestV46Version(&rc);
     ++nReqCount;
     CheckTimeSynchronization();
+    // The idle reply announced events or marked states: read them now rather than after the
+    // idle pause, so an event waits at most one idle period.
+    if (m_StateWord & (kStateWordEvents | kStateWordMarkedStates)) nothingDone = false;
   }
   // A controller that repeats itself gets the idle pause instead of being asked at once again.
   return nothingDone || mStepFailed;
