@@ -300,4 +300,83 @@ TEST_F(ThreadTest, NewStatusListIsPolled) {
   EXPECT_EQ(st.state.m_State.m_State, 258);
 }
 
+// Stand-in controllers that repeat themselves: the thread must not loop on them.
+class RepeatingController : public ThreadSim {
+ protected:
+  void Open(linktest::Handler h) {
+    peer = std::make_unique<linktest::UdpPeer>(std::move(h));
+    bcp = std::make_unique<CBcp>(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", peer->Port(), udp, 2000, nullptr, nullptr);
+    ASSERT_TRUE(bcp->InitBcp("LAN", false));
+    bcp->mIdleSleepMs = 20;
+    bcp->setRequestEnable(true);
+    core.Attach(*bcp);
+    Start();
+  }
+  void TearDown() override {
+    bcp.reset();
+    peer.reset();
+  }
+  std::vector<linktest::Bytes> RequestsOf(uint8_t cmd) {
+    std::vector<linktest::Bytes> out;
+    for (const auto& r : peer->Received())
+      if (!r.empty() && r[0] == cmd) out.push_back(r);
+    return out;
+  }
+  bool WaitPeerRequests(uint8_t cmd, size_t n) {
+    for (int waited = 0; waited < 10000; waited += 10) {
+      if (RequestsOf(cmd).size() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static void Put16(linktest::Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  static linktest::Plan Idle(const linktest::Bytes& req, uint32_t stateWord) {
+    linktest::Bytes tail;
+    if (req[0] == 0x80) tail = {4, 6, 2, 1};
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(req[0], stateWord, 0, tail)));
+  }
+  std::unique_ptr<linktest::UdpPeer> peer;
+};
+
+// A batch that comes back unchanged after it was acknowledged ends the step.
+TEST_F(RepeatingController, MarkedBatchThatDoesNotAdvanceEndsTheStep) {
+  Open([](const linktest::Bytes& req) {
+    if (req.size() < 3 || req[0] != 0x85 || req[2] != 8) return Idle(req, 0x04);
+    linktest::Bytes tail = {2, 8};
+    Put16(tail, 2);
+    for (int k = 0; k < kStateBatchSize; ++k) {
+      const bool used = k < 2;
+      for (uint16_t v : {uint16_t(used ? 4660 : 0), uint16_t(used ? k + 1 : 0), uint16_t(used ? 257 : 0), uint16_t(0), uint16_t(0)})
+        Put16(tail, v);
+      Put16(tail, used ? static_cast<uint16_t>(7 + k) : 0xFFFF);
+    }
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x85, 0x04, 0, tail)));
+  });
+  ASSERT_TRUE(WaitPeerRequests(0x85, 6));
+  const auto batches = RequestsOf(0x85);
+  for (size_t i = 0; i + 1 < batches.size(); ++i) EXPECT_EQ(batches[i].at(3), i % 2 ? 2 : 0) << i;
+}
+
+// An event cursor that does not move on: the records are handed over once, then the step
+// fails at every try instead of delivering them again.
+TEST_F(RepeatingController, EventCursorThatRepeatsDeliversOnce) {
+  Open([](const linktest::Bytes& req) {
+    if (req[0] != 0x8D) return Idle(req, 0x08);
+    linktest::Bytes tail;
+    Put16(tail, 5);
+    tail.push_back(1);
+    const linktest::Bytes record = {0x10, 0x20, 0x30, 0x32, 2, 0x34, 0x12, 1, 0, 2, 1, 0, 0, 0, 0, 0};
+    tail.insert(tail.end(), record.begin(), record.end());
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x8D, 0x08, 0, tail)));
+  });
+  ASSERT_TRUE(WaitPeerRequests(0x8D, 5));
+  const auto asked = RequestsOf(0x8D);
+  EXPECT_EQ(asked[0].at(1), 0xFF);  // -1
+  for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].at(1), 5) << i;
+  EXPECT_EQ(Events(core.Snapshot()).size(), 1u);
+}
+
 }  // namespace
