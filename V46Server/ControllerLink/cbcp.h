@@ -13,6 +13,14 @@
 #include "cthread.h"
 #include "msgque.h"
 #include "tcostatus.h"
+// configuration, actions and texts
+#include "actionrecords.h"
+#include "critsec.h"
+#include "zoneconfig.h"
+
+namespace Json {
+class Value;
+}
 
 class QUdpSocket;
 class QTcpSocket;
@@ -81,6 +89,54 @@ class CBcp : public CThread, public MsgQue {
   bool bRefreshRto = false;
   QList<TcoStatus*>* pTcoIdList;
   CThread* pMainThread;
+
+  // ---- configuration, actions and texts ----
+  // The configuration read from the controller, guarded by mBcpLock (GetLock) while it is
+  // filled and while the core merges it into the object registry.
+  QList<ZoneConfig*> mZoneCfgList;  // owned
+  ZoneCfgListOwner mZoneCfgOwner{mZoneCfgList};
+  DictionaryRecord mDictionary[kUserWordCount];  // entry k: the user word of id 128 + k
+  // The whole reading: words, zones and the TCOs of every zone, under mBcpLock. Posts 1041
+  // after each zone and 1025 only when every list ended normally. 0 on success.
+  int ReadZonesDictionary();
+  int ReadDictionaryFromBcp(int* pRetCode);
+  int GetZonesCnt(int* pRetCode);
+  int RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode);
+  // Configuration upload: the bytes unchanged as one datagram, on a "LAN" UDP link only.
+  int SendDataToBcp(const uint8_t* buf, int len, TARSKRETCODE* RetCode);
+  int SendDataToBcp(BcpConfigurePacket* packet);
+  // One action on a TCO (kind 1) or a zone (kind 2); the controller's code in pRetCode.
+  int DoActionTco(DoAcitonCmd* pCmdAction);
+  // Zones and TCOs of this controller in the object registry (core thread).
+  void RecalctItems();
+  // The name word of a word id: built-in below 51, user word 128..255; else 1, untouched.
+  int get_WordByID(unsigned ID, char* str, size_t size) const;
+  int get_WordByID(unsigned ID, QString& str) const;
+  static void GetProtocolParamsString(const ProtocolParams& params, QString& qProtParam);
+  // The protocol line of an event record (core thread; reads the registry).
+  void CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strProtocol) const;
+  QString CreateStringProtocolRecord(const ProtocolRecord* pPR) const;
+  // "ID_RTO_EVENT" of a zone or TCO record naming an object of this controller, or null.
+  // Searches the registry under its lock; the receiver frees the value.
+  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR) const;
+  static QString GetHardwareStringName(const HardwareID& hid);
+  static QString GetHardwareName(const HardwareID& hid);
+
+  // ---- shared with the polling thread (owned there; these lines go when both merge) ----
+  CCritSec mBcpLock;
+  int cntZone = 0;
+  int cntTco = 0;
+  int cntDict = 0;
+  int cntNoActualRto = 0;
+  CCritSec* GetLock() { return &mBcpLock; }
+  int GetZonesCnt() const { return cntZone; }
+  int GetTcoCnt() const { return cntTco; }
+  int GetDictCnt() const { return cntDict; }
+  void SetZoneTcoDicCount(int zones, int tcos, int dict) {
+    cntZone = zones;
+    cntTco = tcos;
+    cntDict = dict;
+  }
 
  signals:
   void sPostRtoState(long mes, long w, long l, long id);
