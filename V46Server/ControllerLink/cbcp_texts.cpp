@@ -136,10 +136,9 @@ const char* RObjectNumber::RONToString(char* stringnum, unsigned size) const {
   for (int pos = 0; pos < kNibbles; ++pos) {
     const uint8_t v = Nibble(Digit, pos);
     if (v == kNibbleEnd) break;
-    const bool dot = (Dotmap >> pos) & 1u;
-    if (n + 1 + (dot ? 1 : 0) >= size) break;
+    if (n + 1 >= size) break;  // the text is cut at the bound
     stringnum[n++] = v == kNibbleStar ? '*' : static_cast<char>('0' + v);
-    if (dot) stringnum[n++] = '.';
+    if (((Dotmap >> pos) & 1u) && n + 1 < size) stringnum[n++] = '.';
   }
   stringnum[n] = 0;
   return stringnum;
