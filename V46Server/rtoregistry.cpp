@@ -111,10 +111,20 @@ void RtoRegistry::Reindex() {
   for (int i = 0; i < static_cast<int>(listRto.size()); ++i) {
     const RTO32& e = listRto[static_cast<size_t>(i)];
     if (!mById.contains(e.ID)) mById.insert(e.ID, i);
-    const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
-                                                      : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
-    if (!mByHw.contains(key)) mByHw.insert(key, i);
+    IndexHw(i);
   }
+}
+
+// The first entry of a (controller, kind, number), except that an entry that exists is
+// preferred to one that does not: after a detector's type changed, its events name the
+// new entry, not the one left behind.
+void RtoRegistry::IndexHw(int i) {
+  const RTO32& e = listRto[static_cast<size_t>(i)];
+  const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
+                                                    : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
+  auto it = mByHw.find(key);
+  if (it == mByHw.end()) mByHw.insert(key, i);
+  else if (At(it.value()).bNotExist && !e.bNotExist) it.value() = i;
 }
 
 int RtoRegistry::IndexOfId(int32_t id) const { return mById.value(id, -1); }
@@ -139,9 +149,7 @@ void RtoRegistry::AddRto(const RTO32& entry) {
   listRto.push_back(entry);
   const int i = static_cast<int>(listRto.size()) - 1;
   if (!mById.contains(entry.ID)) mById.insert(entry.ID, i);
-  const quint64 key = entry.HWObjectType == kHwDetector ? HwKey(entry.ParentHWID, kHwDetector, entry.TcoNumber())
-                                                        : HwKey(entry.ParentHWID, kHwZone, entry.ZoneNumber());
-  if (!mByHw.contains(key)) mByHw.insert(key, i);
+  IndexHw(i);
 }
 
 int32_t RtoRegistry::HighestId() const {

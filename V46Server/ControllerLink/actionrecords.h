@@ -1,35 +1,35 @@
 #pragma once
-// Work records the core hands to a controller thread by pointer (thread messages 1030/1031
-// and 1039/1040); they live in memory only. Return codes are those of the controller
-// (TarskDef.h), held in four bytes.
+// Work records the core hands to a controller thread: an object action and a block of
+// configuration bytes for upload. They travel in memory only, by pointer in thread messages.
 #include <cstdint>
 
+typedef uint32_t TARSKRETCODE;  // a _tagTARSKRETCODE held in four bytes
 
 #pragma pack(push, 1)
 struct DoAcitonCmd {
-  uint8_t HWObjectType;    // 1 detector, 2 zone
-  uint16_t mSerialNumber;  // controller serial number
-  int32_t mRtoId;          // object id
-  uint8_t HWObjectID[16];  // detector TCOID or zone RObjectNumber in the first four bytes
+  uint8_t HWObjectType;   // 1 detector, 2 zone (the registry entry's kind)
+  uint16_t mSerialNumber;
+  int32_t mRtoId;
+  uint8_t HWObjectID[16];  // detector: TCOID; zone: RObjectNumber (first four bytes)
   uint16_t actId;          // the controller's action code
-  int32_t cmdTag;          // the client's "TAG_ID"
-  int32_t userId;          // controller user number of the operator
-  uint32_t bCheckRights;   // 1, or 0 when the server runs with "-norights"
-  int32_t pRetCode;        // controller return code, filled by the controller thread
-  int32_t idTcpClient;     // client that receives the result
+  int32_t cmdTag;
+  int32_t userId;
+  uint32_t bCheckRights;
+  TARSKRETCODE pRetCode;   // filled by the controller thread
+  int32_t idTcpClient;
 };
+static_assert(sizeof(DoAcitonCmd) == 45, "action command is 45 bytes");
 #pragma pack(pop)
-static_assert(sizeof(DoAcitonCmd) == 45, "DoAcitonCmd");
 
 struct BcpConfigurePacket {
   uint16_t mSerialNumber = 0;
   int32_t cmdTag = 0;
   uint8_t* buf = nullptr;  // owned
   int32_t len = 0;
-  int32_t pRetCode = 0;  // controller return code, filled by the controller thread
+  TARSKRETCODE pRetCode = 0;
   int32_t idTcpClient = 0;
   BcpConfigurePacket() = default;
+  ~BcpConfigurePacket() { delete[] buf; }
   BcpConfigurePacket(const BcpConfigurePacket&) = delete;
   BcpConfigurePacket& operator=(const BcpConfigurePacket&) = delete;
-  ~BcpConfigurePacket() { delete[] buf; }
 };

@@ -14,13 +14,20 @@
 #include "cthread.h"
 #include "msgque.h"
 #include "tcostatus.h"
-#include "actionrecords.h"
+// polling thread and clock
 #include "bcptime.h"
 #include "codemaps.h"
 #include "commands.h"
-#include "critsec.h"
 
 #include <json/json.h>
+// configuration, actions and texts
+#include "actionrecords.h"
+#include "critsec.h"
+#include "zoneconfig.h"
+
+namespace Json {
+class Value;
+}
 
 class QUdpSocket;
 class QTcpSocket;
@@ -168,12 +175,38 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void CheckTimeSynchronization();
   uint32_t ReadTimeFromBcp();
   int SetTimeToBcp(uint32_t mTime);
-
-  // ---- configuration, actions and texts: stand-ins until that block lands ----
+  // ---- configuration, actions and texts ----
+  // The configuration read from the controller, guarded by mBcpLock (GetLock) while it is
+  // filled and while the core merges it into the object registry.
+  QList<ZoneConfig*> mZoneCfgList;  // owned
+  ZoneCfgListOwner mZoneCfgOwner{mZoneCfgList};
+  DictionaryRecord mDictionary[kUserWordCount];  // entry k: the user word of id 128 + k
+  // The whole reading: words, zones and the TCOs of every zone, under mBcpLock. Posts 1041
+  // after each zone and 1025 only when every list ended normally. 0 on success.
   int ReadZonesDictionary();
-  int SendDataToBcp(BcpConfigurePacket* pPacket);
+  int ReadDictionaryFromBcp(int* pRetCode);
+  int GetZonesCnt(int* pRetCode);
+  int RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode);
+  // Configuration upload: the bytes unchanged as one datagram, on a "LAN" UDP link only.
+  int SendDataToBcp(const uint8_t* buf, int len, TARSKRETCODE* RetCode);
+  int SendDataToBcp(BcpConfigurePacket* packet);
+  // One action on a TCO (kind 1) or a zone (kind 2); the controller's code in pRetCode.
   int DoActionTco(DoAcitonCmd* pCmdAction);
-  Json::Value* CreateJsonEvent(ProtocolRecord* pPR);
+  // Zones and TCOs of this controller in the object registry (core thread).
+  void RecalctItems();
+  // The name word of a word id: built-in below 51, user word 128..255; else 1, untouched.
+  int get_WordByID(unsigned ID, char* str, size_t size) const;
+  int get_WordByID(unsigned ID, QString& str) const;
+  static void GetProtocolParamsString(const ProtocolParams& params, QString& qProtParam);
+  // The protocol line of an event record (core thread; reads the registry).
+  void CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strProtocol) const;
+  QString CreateStringProtocolRecord(const ProtocolRecord* pPR) const;
+  // "ID_RTO_EVENT" of a zone or TCO record naming an object of this controller, or null.
+  // Searches the registry under its lock; the receiver frees the value.
+  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR) const;
+  static QString GetHardwareStringName(const HardwareID& hid);
+  static QString GetHardwareName(const HardwareID& hid);
+
 
  signals:
   void sPostRtoState(long mes, long w, long l, long id);

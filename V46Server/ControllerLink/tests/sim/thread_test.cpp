@@ -260,6 +260,11 @@ TEST_F(ThreadTest, QueuedWorkOnePerStepWithResults) {
   const auto upload = std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_CONFIG_PACKET_DONE; });
   EXPECT_EQ(upload->w, reinterpret_cast<long>(packet.get()));
   EXPECT_LT(done - v.begin(), upload - v.begin());
+  const auto loaded = std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_CONFIG_LOADED; });
+  ASSERT_NE(loaded, v.end());  // the reload, queued first, ran first
+  EXPECT_LT(loaded - v.begin(), done - v.begin());
+  EXPECT_EQ(bcp->GetZonesCnt(), 1);
+  EXPECT_EQ(bcp->GetTcoCnt(), 2);
 
   // The controller refuses: its code comes back.
   sim->SetActionReturnCode(RC_NOTRIGHTS);
