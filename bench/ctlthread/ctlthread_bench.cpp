@@ -1,5 +1,5 @@
 // The polling thread against the simulator over UDP on loopback:
-//  - latency from an event entering the controller's log to its record reaching the core,
+//  - latency from an event entering the controller's log to its JSON event (1029) reaching the core,
 //    against the idle period (the thread's pause between idle steps);
 //  - event records per second while the controller holds a backlog of 10,000 records,
 //    against the raw exchange rate of the same link measured in the same run (15 records
@@ -18,6 +18,7 @@
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "ctlsim.h"
+#include "rtoregistry.h"
 
 namespace {
 
@@ -45,17 +46,20 @@ Json::Value Scenario(int events) {
 }
 
 // Counts the detector event records that reach the core (connection records aside).
+// With `countJson`, counts the JSON events (1029) instead.
 class Core {
  public:
+  explicit Core(bool countJson = false) : mCountJson(countJson) {}
   void Attach(CBcp& bcp) {
     QObject::connect(&bcp, &CThread::sPostMessage, [this](long m, long, long l, long) {
       if (m == MES_PROTOCOL_RECORD) {
         auto* r = reinterpret_cast<ProtocolRecord*>(l);
         const bool own = r->ObjectType == ROBJTYPE_TCO;  // not a connection record
         delete r;
-        if (own) Arrived();
+        if (own && !mCountJson) Arrived();
       } else if (m == MES_CONNECTION_STATUS || m == MES_RTO_EVENT) {
         delete reinterpret_cast<Json::Value*>(l);
+        if (m == MES_RTO_EVENT && mCountJson) Arrived();
       }
     });
     QObject::connect(&bcp, &CBcp::sPostRtoState, [](long, long, long l, long) { delete reinterpret_cast<TcoStatus*>(l); });
@@ -85,6 +89,7 @@ class Core {
     if (mCount++ == 0) mFirst = mLast;
     if (mCount == mTarget) mCv.notify_all();  // one wake-up per wait, not per record
   }
+  const bool mCountJson;
   std::mutex mMutex;
   std::condition_variable mCv;
   size_t mCount = 0;
@@ -142,10 +147,19 @@ std::pair<double, double> BacklogRate() {
   return {(core.Count() - 1) / drain, core.Count() / total};
 }
 
+// To the JSON event (1029) of a detector that the registry holds.
 std::vector<double> Latencies(int idleMs) {
+  RTO32 det;
+  det.ID = 1;
+  det.ParentHWID = 4660;
+  det.HWObjectType = 1;
+  det.RTOType = 1;
+  det.SetTcoId(4660, 1);
+  det.SetName("Detector 1.1");
+  Registry().AddRto(det);
   ctlsim::Simulator sim(Scenario(0));
   sim.StartUdp();
-  Core core;
+  Core core(true);
   auto bcp = StartThread(sim, core, idleMs);
   std::this_thread::sleep_for(std::chrono::milliseconds(2 * idleMs));
   std::mt19937 rng(46);
@@ -201,21 +215,37 @@ double WalkRate() {
   return records / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 int main() {
-  const double walk = WalkRate();
-  const double raw = RawExchangeRate();
-  const double reference = raw * kRecordsPerReply;
-  const auto backlog = BacklogRate();
-  std::printf("raw exchange rate (15 records each):  %.0f exchanges/s = %.0f records/s\n", raw, reference);
-  std::printf("the same walk through the backlog from the caller's thread, without the polling thread: %.0f records/s\n", walk);
-  std::printf("backlog of %d records drained at:  %.0f records/s, ratio to raw %.2f (target >= 0.80);"
-              " from the thread's start (connection included): %.0f records/s\n",
-              kBacklog, backlog.first, backlog.first / reference, backlog.second);
+  // Raw rate and backlog alternate, five rounds; the medians are compared (the machine is shared).
+  constexpr int kRounds = 5;
+  std::vector<double> raws, walks, drains, totals, ratios;
+  for (int r = 0; r < kRounds; ++r) {
+    raws.push_back(RawExchangeRate());
+    walks.push_back(WalkRate());
+    const auto backlog = BacklogRate();
+    drains.push_back(backlog.first);
+    totals.push_back(backlog.second);
+    ratios.push_back(backlog.first / (raws.back() * kRecordsPerReply));
+  }
+  const double raw = Median(raws);
+  std::printf("raw exchange rate (15 records each), median of %d:  %.0f exchanges/s = %.0f records/s\n", kRounds, raw,
+              raw * kRecordsPerReply);
+  std::printf("the same walk through the backlog from the caller's thread, without the polling thread: %.0f records/s\n",
+              Median(walks));
+  std::printf("backlog of %d records drained at:  %.0f records/s; ratio to raw, median of %d rounds: %.2f (min %.2f, max %.2f;"
+              " target >= 0.80); from the thread's start (connection included): %.0f records/s\n",
+              kBacklog, Median(drains), kRounds, Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), Median(totals));
   constexpr int kIdleMs = 500;
   const std::vector<double> ms = Latencies(kIdleMs);
   if (ms.empty()) return 1;
   const double median = ms[ms.size() / 2];
-  std::printf("event to core latency over %zu events: median %.1f ms, min %.1f, max %.1f; median / idle period %.2f"
+  std::printf("event to core (1029) latency over %zu events: median %.1f ms, min %.1f, max %.1f; median / idle period %.2f"
               " (target: median <= idle + 20 ms = %d ms)\n",
               ms.size(), median, ms.front(), ms.back(), median / kIdleMs, kIdleMs + 20);
   return 0;

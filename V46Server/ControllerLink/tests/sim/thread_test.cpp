@@ -5,6 +5,7 @@
 #include <set>
 
 #include "linkpeer.h"
+#include "rtoregistry.h"
 #include "threadsim.h"
 
 using namespace threadtest;
@@ -101,6 +102,32 @@ TEST_F(ThreadTest, SilentControllerOnlyAlternatesIdleRequests) {
       EXPECT_EQ(p.l, 3);
     }
   }
+}
+
+// A record that names a registry object is also handed over as a JSON event, right after
+// its record copy; one that names none only as the copy.
+TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsJson) {
+  RTO32 det;
+  det.ID = 1;
+  det.ParentHWID = 4660;
+  det.HWObjectType = 1;
+  det.RTOType = 1;
+  det.SetTcoId(4660, 1);
+  det.SetName("Detector 1.1");
+  Registry().Clear();
+  Registry().AddRto(det);
+  Json::Value s = Scenario(2, false, 2);
+  s["events"][1]["tco"] = 2;  // not in the registry
+  Open(Transport::Udp, s);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 2; }));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  bcp.reset();
+  Registry().Clear();
+  std::vector<long> order;
+  for (const Posted& p : core.Snapshot())
+    if (p.mes == MES_RTO_EVENT || (p.mes == MES_PROTOCOL_RECORD && !IsConnectionRecord(p.rec))) order.push_back(p.mes);
+  EXPECT_EQ(order, (std::vector<long>{MES_PROTOCOL_RECORD, MES_RTO_EVENT, MES_PROTOCOL_RECORD}));
 }
 
 struct EventCase {
