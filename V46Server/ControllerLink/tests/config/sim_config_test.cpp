@@ -26,9 +26,6 @@ struct Link {
     QObject::connect(bcp.get(), &CThread::sPostMessage, [this](long mes, long w, long l, long) {
       posted.push_back({mes, w, l});
       if (onPost) onPost(posted.back());
-      // The link's connection records and messages belong to the receiver.
-      if (mes == 1028) delete reinterpret_cast<ProtocolRecord*>(l);
-      if (mes == 1029 || mes == 1042) delete reinterpret_cast<Json::Value*>(l);
     });
   }
   int Count(long mes) const {
