@@ -26,6 +26,9 @@ struct Link {
     QObject::connect(bcp.get(), &CThread::sPostMessage, [this](long mes, long w, long l, long) {
       posted.push_back({mes, w, l});
       if (onPost) onPost(posted.back());
+      // The link's connection records and messages belong to the receiver.
+      if (mes == 1028) delete reinterpret_cast<ProtocolRecord*>(l);
+      if (mes == 1029 || mes == 1042) delete reinterpret_cast<Json::Value*>(l);
     });
   }
   int Count(long mes) const {
@@ -85,8 +88,10 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   ASSERT_EQ(ReadAndMerge(), 0);
   CBcp& bcp = *link->bcp;
   ASSERT_EQ(link->Count(1041), 2);
-  EXPECT_EQ(link->posted[0].l, 1);
-  EXPECT_EQ(link->posted[1].l, 2);
+  std::vector<long> progress;  // the first exchange also reports the link as connected
+  for (const auto& p : link->posted)
+    if (p.mes == 1041) progress.push_back(p.l);
+  EXPECT_EQ(progress, (std::vector<long>{1, 2}));
   EXPECT_EQ(link->posted.back().mes, 1025);
   EXPECT_EQ(link->posted.back().w, sim->Serial());
   EXPECT_EQ(bcp.cntDict, 8);
