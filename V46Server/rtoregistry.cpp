@@ -1,6 +1,7 @@
 #include "rtoregistry.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <cstring>
 
 #include "global_def.h"
@@ -101,7 +102,16 @@ QByteArray RtoRegistry::Serialize() const {
 
 bool RtoRegistry::Save(const QString& path) {
   header.cntRto = static_cast<int32_t>(listRto.size());
-  return WriteFileAtomic(path, Serialize());
+  // Header and entries straight from memory, without a copy of the whole block.
+  QSaveFile file(path);
+  const qint64 entries = static_cast<qint64>(listRto.size() * sizeof(RTO32));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(&header), sizeof header) != static_cast<qint64>(sizeof header) ||
+      file.write(reinterpret_cast<const char*>(listRto.data()), entries) != entries || !file.commit()) {
+    LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
+    return false;
+  }
+  return true;
 }
 
 void RtoRegistry::Reindex() {

@@ -170,15 +170,12 @@ int CBcp::SendDataToBcp(const uint8_t* buf, int len, TARSKRETCODE* /*RetCode: no
   if (pSocket->writeDatagram(reinterpret_cast<const char*>(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
                              static_cast<quint16>(portBcp)) != len)
     return 1;
-  // The controller's answer is awaited and dropped.
+  // The controller's answer is awaited once and dropped; reading also clears a pending
+  // socket error, so a readable socket never makes this wait again.
   pollfd p{static_cast<int>(pSocket->socketDescriptor()), POLLIN, 0};
-  while (bRun && ::poll(&p, 1, kUploadWaitMs) > 0) {
-    if (pSocket->hasPendingDatagrams()) {
-      char reply[kUploadReplyBytes];
-      pSocket->readDatagram(reply, sizeof reply);
-      break;
-    }
-    p.revents = 0;
+  if (::poll(&p, 1, kUploadWaitMs) > 0) {
+    char reply[kUploadReplyBytes];
+    pSocket->readDatagram(reply, sizeof reply);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstring>
 
+#include "bcptime.h"
 #include "cbcp.h"
 #include "codemaps.h"
 #include "eventtexts.h"
@@ -32,31 +33,9 @@ void SetNibble(uint8_t (&digit)[3], int pos, uint8_t v) {
   b = pos % 2 == 0 ? static_cast<uint8_t>((b & 0x0F) | v << 4) : static_cast<uint8_t>((b & 0xF0) | v);
 }
 
-// Packed seconds since 2000-01-01 broken down; every fourth year from 2000 is a leap year.
 RTime Unpack(uint32_t packed) {
-  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   RTime t{};
-  uint32_t days = packed / 86400;
-  const uint32_t secs = packed % 86400;
-  t.Hour = static_cast<uint8_t>(secs / 3600);
-  t.Min = static_cast<uint8_t>(secs / 60 % 60);
-  t.Sec = static_cast<uint8_t>(secs % 60);
-  int year = 0;
-  for (;;) {
-    const uint32_t len = year % 4 == 0 ? 366 : 365;
-    if (days < len) break;
-    days -= len;
-    ++year;
-  }
-  int month = 0;
-  for (; month < 11; ++month) {
-    const uint32_t len = static_cast<uint32_t>(kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0));
-    if (days < len) break;
-    days -= len;
-  }
-  t.Year = static_cast<uint8_t>(year);
-  t.Month = static_cast<uint8_t>(month + 1);
-  t.Day = static_cast<uint8_t>(days + 1);
+  UnpackTime(packed, &t);
   return t;
 }
 
