@@ -52,6 +52,7 @@ const QHash<QString, Handler>& Handlers() {
       {"ID_BYE", &CMainThread::DisConnectClient},
       {"ID_PING", &CMainThread::SendPing},
       {"ID_GET_LOG_STATUS", &CMainThread::SendLogParams},
+      {"ID_DELETE_NOT_EXIST_RTO", &CMainThread::ClearNotActualRtoForBcp},
       {"ID_SET_LOG_STATUS", &CMainThread::SaveLogParams},
   };
   return table;

@@ -15,6 +15,9 @@
 #include "msgque.h"
 #include "qslog.h"
 
+class CBcp;
+struct TcoConfig;
+struct ZoneConfig;
 class CPingProcedure;
 class TcpServer;
 struct TcpPack;
@@ -113,6 +116,22 @@ class CMainThread : public CThread {
   Json::Value* CreateJsonDemoEvent(const Json::Value& record);
   void DoDemoRtoAction(const Json::Value& request, int id);
   bool WriteRtoListDemo(const Json::Value& list);
+
+  // ---- registry merge ----
+  // Merges the configuration read from controller `serial` into the object registry; the
+  // caller holds that controller's lock (CBcp::GetLock), the merge takes the registry's.
+  void SaveRtoConfig(uint16_t serial);
+  // ID_DELETE_NOT_EXIST_RTO: removes the not-existing objects of one controller.
+  void ClearNotActualRtoForBcp(const Json::Value& request, int id);
+  // Stamps and saves the registry, and the controller's counts in "Devices_list".
+  void UpdateConfigurationToFiles(uint16_t serial);
+  static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
+  static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
+  // The controller of a serial number, or null (the fleet replaces fleet_stub.cpp).
+  CBcp* SearchBcp(long serial);
+  // Makes a controller known to SearchBcp without starting anything (tests).
+  void RegisterBcpForTest(CBcp* bcp);
+  QList<CBcp*> mBcpsForTest;
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;

@@ -1,6 +1,7 @@
 #include "rtoregistry.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <cstring>
 
 #include "global_def.h"
@@ -101,7 +102,16 @@ QByteArray RtoRegistry::Serialize() const {
 
 bool RtoRegistry::Save(const QString& path) {
   header.cntRto = static_cast<int32_t>(listRto.size());
-  return WriteFileAtomic(path, Serialize());
+  // Header and entries straight from memory, without a copy of the whole block.
+  QSaveFile file(path);
+  const qint64 entries = static_cast<qint64>(listRto.size() * sizeof(RTO32));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(&header), sizeof header) != static_cast<qint64>(sizeof header) ||
+      file.write(reinterpret_cast<const char*>(listRto.data()), entries) != entries || !file.commit()) {
+    LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
+    return false;
+  }
+  return true;
 }
 
 void RtoRegistry::Reindex() {
@@ -111,10 +121,20 @@ void RtoRegistry::Reindex() {
   for (int i = 0; i < static_cast<int>(listRto.size()); ++i) {
     const RTO32& e = listRto[static_cast<size_t>(i)];
     if (!mById.contains(e.ID)) mById.insert(e.ID, i);
-    const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
-                                                      : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
-    if (!mByHw.contains(key)) mByHw.insert(key, i);
+    IndexHw(i);
   }
+}
+
+// The first entry of a (controller, kind, number), except that an entry that exists is
+// preferred to one that does not: after a detector's type changed, its events name the
+// new entry, not the one left behind.
+void RtoRegistry::IndexHw(int i) {
+  const RTO32& e = listRto[static_cast<size_t>(i)];
+  const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
+                                                    : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
+  auto it = mByHw.find(key);
+  if (it == mByHw.end()) mByHw.insert(key, i);
+  else if (At(it.value()).bNotExist && !e.bNotExist) it.value() = i;
 }
 
 int RtoRegistry::IndexOfId(int32_t id) const { return mById.value(id, -1); }
@@ -139,9 +159,7 @@ void RtoRegistry::AddRto(const RTO32& entry) {
   listRto.push_back(entry);
   const int i = static_cast<int>(listRto.size()) - 1;
   if (!mById.contains(entry.ID)) mById.insert(entry.ID, i);
-  const quint64 key = entry.HWObjectType == kHwDetector ? HwKey(entry.ParentHWID, kHwDetector, entry.TcoNumber())
-                                                        : HwKey(entry.ParentHWID, kHwZone, entry.ZoneNumber());
-  if (!mByHw.contains(key)) mByHw.insert(key, i);
+  IndexHw(i);
 }
 
 int32_t RtoRegistry::HighestId() const {

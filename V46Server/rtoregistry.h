@@ -92,6 +92,7 @@ class RtoRegistry {
   CCritSec mLock;  // held by the worker while it changes the registry, by controller threads while they search it
 
  private:
+  void IndexHw(int i);
   std::vector<RTO32> listRto;
   QHash<int32_t, int> mById;
   QHash<quint64, int> mByHw;  // (serial, kind, number) of the first such entry

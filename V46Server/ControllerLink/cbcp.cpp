@@ -47,19 +47,4 @@ CBcp::~CBcp() {
   LOG_DEBUG() << "== BCP Deleted";
 }
 
-void CBcp::run() {
-  while (bRun) SleepWhileRunning(500);
-  if (pSocket) pSocket->close();
-  if (pTcpSocket) pTcpSocket->close();
-  LOG_DEBUG() << "-----------END Thread ------------------";
-}
-
-void CBcp::SetConnected(unsigned IsConnected) {
-  const bool changed = (m_Connected != 0) != (IsConnected != 0);
-  m_Connected = IsConnected;
-  if (changed) {
-    LOG_DEBUG() << "-Bcp---Connection-------Protocol event " << IsConnected;
-  }
-}
-
 QObject* CBcp::ChildParent() { return QThread::currentThread() == thread() ? this : nullptr; }

@@ -2,23 +2,42 @@
 // One controller: its thread (polling), its work queue, and its link (serial, UDP or TCP).
 // The methods are spread over files by concern: cbcp.cpp (life cycle), cbcp_frame.cpp (frame
 // building and assembly), cbcp_link.cpp (link choice, counters, trace), cbcp_link_serial.cpp,
-// cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports).
+// cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports), cbcp_thread.cpp (thread
+// body, polling step, work records, idle requests), cbcp_events.cpp, cbcp_states.cpp,
+// cbcp_connection.cpp and cbcp_clock.cpp (with bcptime.cpp, the packed time).
+// The CBcp is moved into its own thread before it is started, so that its sockets, its
+// serial port and their signals live there.
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 #include "TarskDef.h"
 #include "cthread.h"
 #include "msgque.h"
 #include "tcostatus.h"
+// polling thread and clock
+#include "bcptime.h"
+#include "codemaps.h"
+#include "commands.h"
+
+#include <json/json.h>
+// configuration, actions and texts
+#include "actionrecords.h"
+#include "critsec.h"
+#include "zoneconfig.h"
+
+namespace Json {
+class Value;
+}
 
 class QUdpSocket;
 class QTcpSocket;
 class CSerialPort;
 
-class CBcp : public CThread, public MsgQue {
+class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
  public:
   CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
@@ -54,11 +73,11 @@ class CBcp : public CThread, public MsgQue {
 
   // Connection state; a change is reported once.
   void SetConnected(unsigned IsConnected);
-  unsigned GetConnected() const { return m_Connected; }
+  unsigned GetConnected() const { return m_Connected.load(); }
 
   // ---- settings and state (read and written by the core) ----
   uint16_t m_SerialNumber;
-  unsigned m_Connected = 0;
+  std::atomic<unsigned> m_Connected{0};
   QString connectionToBcpTypeS;
   connection_type typeConnectionTcpUdp;
   char sIpAddress[20];
@@ -74,13 +93,124 @@ class CBcp : public CThread, public MsgQue {
   bool bTcpSocketError = false;
   int UdpErrorCnt = 0;
   unsigned cntError25 = 0;
-  uint32_t mCntRequest = 0;
-  uint32_t mCntError = 0;
+  std::atomic<uint32_t> mCntRequest{0};
+  std::atomic<uint32_t> mCntError{0};
   uint32_t mCntContinueError = 0;
-  bool bBcpProtocolFlag = false;
+  std::atomic<bool> bBcpProtocolFlag{false};
   bool bRefreshRto = false;
   QList<TcoStatus*>* pTcoIdList;
   CThread* pMainThread;
+
+  // ---- polling thread ----
+  // Versions of the last version reply (0 until then).
+  std::atomic<uint8_t> m_MajorVersion{0}, m_MinorVersion{0}, m_CfgMajorVersion{0}, m_CfgMinorVersion{0};
+  uint32_t m_StateWord = 0;             // of the last reply that passed the frame checks
+  int16_t m_ProtRecIndex = -1;          // where the next event records are asked; -1: none
+  int16_t m_StateTCOIndexList[kStateBatchSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int16_t m_StateCountList = 0;         // states in the last marked batch
+  std::atomic<int> cntZone{0}, cntTco{0}, cntDict{0};
+  std::atomic<int> cntNoActualRto{0};   // kept by the core
+  std::atomic<bool> bRequestEnable{false};
+  std::atomic<bool> bChangeParametrs{false};
+  Json::Value newConfiguration{""};     // the core's, applied by the core
+  int nReqCount = 0;                    // polling requests; its parity picks the idle request
+  unsigned long mCurrTime = 0;          // tick count at the start of the current step
+  CCritSec mBcpLock;
+  // Pause between idle steps, and the period of the clock check (tests shorten them).
+  std::atomic<int> mIdleSleepMs{500};
+  std::atomic<unsigned long> mClockPeriodMs{3600000};
+
+  bool CheckBcp(bool bReadStateWord);
+  void ProcessMessage();
+  void RefreshStatusList(QList<TcoStatus*>* listStatus);
+  int GetStatusSingleTco(TcoStatus* pStatus);
+  void ReadGroupMarkedTco();
+  int ReadProtocolRecords();
+  int ReplayProtocolRecords(const uint8_t* packet, int packetLen);
+  int GetStateWord(int* pRetCode);
+  int RequestV46Version(int* pRetCode);
+  int VersionReplay(const uint8_t* packet, int packetLen);
+  // Assembles and checks the reply in Buffer into Packet; the reply record or null.
+  const RESP_Base* GetBcpUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
+  const RESP_Base* ProcessUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
+  void ProcessBcpReplay(const uint8_t* packet, int packetLen);
+
+  bool CheckConnected() const { return m_Connected.load() != 0 && bRequestEnable.load(); }
+  void CreateProtocolConnectionRecord(unsigned IsConnected, ProtocolRecord* Rec) const;
+  Json::Value* CreateBcpConnectionStatus() const;
+
+  CCritSec* GetLock() { return &mBcpLock; }
+  void setRequestEnable(bool bflag) { bRequestEnable = bflag; }
+  void setTimeSynch(bool bflag) {
+    bTimeSynch = bflag;
+    mStartTime = 0;
+  }
+  void setTimeMaster(bool bflag) {
+    bTimeMaster = bflag;
+    mStartTime = 0;
+  }
+  int GetZonesCnt() const { return cntZone.load(); }
+  int GetTcoCnt() const { return cntTco.load(); }
+  int GetDictCnt() const { return cntDict.load(); }
+  void SetZoneTcoDicCount(int m_cntZ, int m_cnttco, int m_cntDic) {
+    cntZone = m_cntZ;
+    cntTco = m_cnttco;
+    cntDict = m_cntDic;
+  }
+
+  // Steps of the thread body.
+  void PollUnreadStates(bool* pRefreshed);
+  void PostTcoState(const TcoStatus& status);
+  void ClearMarkedBatch();
+  void PostProtocolRecord(const ProtocolRecord& rec);
+  // Sockets and the serial port are used only by the thread that created them.
+  void AdoptLinkInThisThread();
+  bool mStepFailed = false;   // the step ended on a controller that does not advance
+  CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
+
+  // ---- controller clock ----
+  std::atomic<bool> bTimeSynch{false}, bTimeMaster{false};
+  std::atomic<uint32_t> mNewTime{0};          // packed time to write at the next idle step; 0: none
+  std::atomic<unsigned long> mStartTime{0};   // tick count at the start of the hour period; 0: start one
+  void SetNewTime(uint32_t tim) { mNewTime = tim; }
+  static RTime CreateBcpPackTime();
+  static uint32_t PackTime(const RTime* pTm) { return ::PackTime(pTm); }
+  static void UnpackTime(uint32_t packtm, RTime* pTime) { ::UnpackTime(packtm, pTime); }
+  void CheckTimeSynchronization();
+  uint32_t ReadTimeFromBcp();
+  int SetTimeToBcp(uint32_t mTime);
+  // ---- configuration, actions and texts ----
+  // The configuration read from the controller, guarded by mBcpLock (GetLock) while it is
+  // filled and while the core merges it into the object registry.
+  QList<ZoneConfig*> mZoneCfgList;  // owned
+  ZoneCfgListOwner mZoneCfgOwner{mZoneCfgList};
+  DictionaryRecord mDictionary[kUserWordCount];  // entry k: the user word of id 128 + k
+  // The whole reading: words, zones and the TCOs of every zone, under mBcpLock. Posts 1041
+  // after each zone and 1025 only when every list ended normally. 0 on success.
+  int ReadZonesDictionary();
+  int ReadDictionaryFromBcp(int* pRetCode);
+  int GetZonesCnt(int* pRetCode);
+  int RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode);
+  // Configuration upload: the bytes unchanged as one datagram, on a "LAN" UDP link only.
+  int SendDataToBcp(const uint8_t* buf, int len, uint32_t* RetCode);
+  int SendDataToBcp(BcpConfigurePacket* packet);
+  // One action on a TCO (kind 1) or a zone (kind 2); the controller's code in pRetCode.
+  int DoActionTco(DoAcitonCmd* pCmdAction);
+  // Zones and TCOs of this controller in the object registry (core thread).
+  void RecalctItems();
+  // The name word of a word id: built-in below 51, user word 128..255; else 1, untouched.
+  int get_WordByID(unsigned ID, char* str, size_t size) const;
+  int get_WordByID(unsigned ID, QString& str) const;
+  static void GetProtocolParamsString(const ProtocolParams& params, QString& qProtParam);
+  // The protocol line of an event record (core thread; reads the registry).
+  void CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strProtocol) const;
+  QString CreateStringProtocolRecord(const ProtocolRecord* pPR) const;
+  // "ID_RTO_EVENT" of a zone or TCO record naming an object of this controller, or null.
+  // Searches the registry under its lock; the receiver frees the value.
+  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR) const;
+  static QString GetHardwareStringName(const HardwareID& hid);
+  static QString GetHardwareName(const HardwareID& hid);
+
 
  signals:
   void sPostRtoState(long mes, long w, long l, long id);

@@ -32,6 +32,13 @@ struct RObjectNumber {
     Digit[0] = Digit[1] = Digit[2] = 0xAA;
     Dotmap = 0;
   }
+  // Reads a dotted text ("12.3*"): digits and '*' fill the nibbles, '.' marks a dot after
+  // the digit before it; anything else ends it. Empty or null: the empty number. Returns
+  // the four bytes as a little-endian number.
+  long StringToRON(const char* str);
+  // The dotted text into `stringnum` (at most `size` bytes with the terminator; 13 hold
+  // every number). Returns `stringnum`.
+  const char* RONToString(char* stringnum, unsigned size = 13) const;
   // The four bytes as one little-endian number; object numbers compare by it.
   operator long() const {
     return static_cast<long>(static_cast<uint32_t>(Digit[0]) | static_cast<uint32_t>(Digit[1]) << 8 |

@@ -1,0 +1,215 @@
+// The polling thread: its body, one polling step, the work records of the core, and the
+// idle requests with their reply validation.
+#include <QTcpSocket>
+#include <QThread>
+#include <QUdpSocket>
+
+#include "ServerDefines.h"
+#include "cbcp.h"
+#include "qslog.h"
+#include "serialport.h"
+#include "tickcount.h"
+
+namespace {
+constexpr int kFailuresToNotExisting = 3;
+constexpr uint32_t kMaxContinueErrorsAtStep = 4;
+}  // namespace
+
+void CBcp::AdoptLinkInThisThread() {
+  if (pSocket && pSocket->thread() != QThread::currentThread()) {
+    delete pSocket;
+    pSocket = nullptr;
+    CreateUdpSocket();
+  }
+  if (pTcpSocket && pTcpSocket->thread() != QThread::currentThread()) DeleteTcpSocket();  // reconnected on first use
+  if (serialPort && connectionToBcpTypeS == "COM") {
+    delete serialPort;
+    serialPort = nullptr;
+    SetSerialPortConfiguration(serialPortName, mBoudRate);
+  }
+}
+
+void CBcp::run() {
+  bRun = true;
+  AdoptLinkInThisThread();
+  if (bRefreshRto) ReadZonesDictionary();
+  while (bRun) {
+    if (bChangeParametrs.exchange(false)) emit sPostMessage(MES_BCP_RECONFIGURE, m_SerialNumber, 0, static_cast<long>(mId));
+    if (!bRequestEnable) {
+      SleepWhileRunning(static_cast<unsigned long>(mIdleSleepMs.load()));
+      continue;
+    }
+    bool refreshed = false;
+    PollUnreadStates(&refreshed);
+    if (!bRun) break;
+    const bool idle = CheckBcp(!refreshed);
+    if (idle && !refreshed) SleepWhileRunning(static_cast<unsigned long>(mIdleSleepMs.load()));
+  }
+  delete pSocket;
+  pSocket = nullptr;
+  DeleteTcpSocket();
+  LOG_DEBUG() << "-----------END Thread ------------------";
+}
+
+// Asks the state of the first TCO not read yet; a TCO that fails three times in a row is
+// reported once with state 0 and not asked again until the core hands over a new list.
+void CBcp::PollUnreadStates(bool* pRefreshed) {
+  if (!m_Connected || !pTcoIdList) return;
+  for (TcoStatus* st : *pTcoIdList) {
+    if (!bRun) return;
+    if (st->bNotExist || st->bStateRead) continue;
+    *pRefreshed = true;
+    if (GetStatusSingleTco(st) == 0) {
+      st->cntBadReplay = 0;
+      st->bStateRead = true;
+      PostTcoState(*st);
+      return;
+    }
+    if (++st->cntBadReplay >= kFailuresToNotExisting) {
+      st->bNotExist = true;
+      st->m_State.m_State = 0;
+      TcoStatus copy(*st);
+      copy.bNotExist = false;
+      PostTcoState(copy);
+    }
+  }
+}
+
+void CBcp::PostTcoState(const TcoStatus& status) {
+  emit sPostRtoState(MES_TCO_STATE, m_SerialNumber, reinterpret_cast<long>(new TcoStatus(status)), static_cast<long>(mId));
+}
+
+bool CBcp::CheckBcp(bool bReadStateWord) {
+  mCurrTime = GetTickCount();
+  bool nothingDone = true;
+  mStepFailed = false;
+  if (mCntContinueError > kMaxContinueErrorsAtStep) {
+    mCntContinueError = kMaxContinueErrorsAtStep + 1;
+    SetConnected(0);
+  }
+  if (!isEmpty()) {
+    ProcessMessage();
+    nothingDone = false;
+  }
+  if (m_StateWord & kStateWordEvents) {
+    ReadProtocolRecords();
+    ++nReqCount;
+    nothingDone = false;
+  } else if (m_StateWord & kStateWordMarkedStates) {
+    ReadGroupMarkedTco();
+    ++nReqCount;
+    nothingDone = false;
+  }
+  if (nothingDone && bReadStateWord) {
+    m_ProtRecIndex = -1;
+    int rc = 0;
+    if (nReqCount % 2) GetStateWord(&rc);
+    else RequestV46Version(&rc);
+    ++nReqCount;
+    CheckTimeSynchronization();
+    // The idle reply announced events or marked states: read them now rather than after the
+    // idle pause, so an event waits at most one idle period.
+    if (m_StateWord & (kStateWordEvents | kStateWordMarkedStates)) nothingDone = false;
+  }
+  // A controller that repeats itself gets the idle pause instead of being asked at once again.
+  return nothingDone || mStepFailed;
+}
+
+void CBcp::ProcessMessage() {
+  MSGQ* m = GetFromQue();
+  if (!m) return;
+  switch (m->msg) {
+    case MES_RELOAD_CONFIG:
+      ReadZonesDictionary();
+      break;
+    case MES_STATUS_LIST:
+      RefreshStatusList(reinterpret_cast<QList<TcoStatus*>*>(m->w));
+      break;
+    case MES_DO_ACTION: {
+      auto* cmd = reinterpret_cast<DoAcitonCmd*>(m->w);
+      cmd->pRetCode = RC_OK;
+      const int rc = DoActionTco(cmd);
+      // No return code from the controller (no reply, a frame error, a wrong echo): the core
+      // must answer as for a lost link, never "OK". l = 1 says so; the code is set non-OK too.
+      const bool linkFailed = rc != 0 && cmd->pRetCode == RC_OK;
+      if (linkFailed) cmd->pRetCode = RC_NDCONNECTLOST;
+      emit sPostMessage(MES_ACTION_DONE, static_cast<long>(m->w), linkFailed ? 1 : 0, static_cast<long>(mId));
+      break;
+    }
+    case MES_CONFIG_PACKET: {
+      auto* pkt = reinterpret_cast<BcpConfigurePacket*>(m->w);
+      SendDataToBcp(pkt);
+      emit sPostMessage(MES_CONFIG_PACKET_DONE, static_cast<long>(m->w), 0, static_cast<long>(mId));
+      break;
+    }
+    default:
+      break;
+  }
+  delete m;
+}
+
+void CBcp::RefreshStatusList(QList<TcoStatus*>* listStatus) {
+  if (pTcoIdList) {
+    qDeleteAll(*pTcoIdList);
+    delete pTcoIdList;
+  }
+  pTcoIdList = listStatus;
+}
+
+const RESP_Base* CBcp::GetBcpUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen) {
+  int ndx = 0, b9 = -1, b6 = -1;
+  *PacketLen = 0;
+  if (RecSize <= 0 || V46PacketAssemble(Buffer, RecSize, m_SerialNumber, &ndx, &b9, &b6, Packet, PacketLen, 0) != 0)
+    return nullptr;
+  const RESP_Base* resp = GetReplyRecord<RESP_Base>(Packet, *PacketLen);
+  if (!resp) return nullptr;
+  mCntContinueError = 0;
+  SetConnected(1);
+  m_StateWord = resp->m_StateWord;
+  return resp;
+}
+
+const RESP_Base* CBcp::ProcessUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen) {
+  const RESP_Base* resp = GetBcpUdpReplay(Buffer, RecSize, Packet, PacketLen);
+  if (resp) ProcessBcpReplay(Packet, *PacketLen);
+  return resp;
+}
+
+void CBcp::ProcessBcpReplay(const uint8_t* packet, int packetLen) {
+  const RESP_Base* resp = GetReplyRecord<RESP_Base>(packet, packetLen);
+  if (!resp) return;
+  if (resp->m_Cmd == CMD_VERSION) VersionReplay(packet, packetLen);
+  else if (resp->m_Cmd == CMD_PROTOCOL) ReplayProtocolRecords(packet, packetLen);
+}
+
+int CBcp::VersionReplay(const uint8_t* packet, int packetLen) {
+  const RESP_Base* base = GetReplyRecord<RESP_Base>(packet, packetLen);
+  if (!base || base->m_RetCode != RC_OK) return 1;
+  const RESP_GetVersion* v = GetReplyRecord<RESP_GetVersion>(packet, packetLen);
+  if (!v || v->Check() != 0) return 1;
+  m_MajorVersion = v->m_TarskMajor;
+  m_MinorVersion = v->m_TarskMinor;
+  m_CfgMajorVersion = v->m_CfgMajor;
+  m_CfgMinorVersion = v->m_CfgMinor;
+  return 0;
+}
+
+namespace {
+template <class C>
+int IdleRequest(CBcp* bcp, const C& cmd) {
+  PACKET raw, packet;
+  int rawLen = 0, len = 0;
+  if (bcp->SendCmdToBcp(&cmd, sizeof(cmd), raw, &rawLen) != 0) return 1;
+  return bcp->ProcessUdpReplay(raw, rawLen, packet, &len) ? 0 : 1;
+}
+}  // namespace
+
+int CBcp::GetStateWord(int* pRetCode) {
+  if (pRetCode) *pRetCode = 0;
+  return IdleRequest(this, CMD_GetStateWord{});
+}
+
+int CBcp::RequestV46Version(int* pRetCode) {
+  if (pRetCode) *pRetCode = 0;
+  return IdleRequest(this, CMD_GetVersion{});
+}

@@ -1,0 +1,446 @@
+// The polling thread against the simulator: link changes, events, marked states, per-TCO
+// polling, the idle requests, the clock and queued work, each delivered exactly once.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "linkpeer.h"
+#include "rtoregistry.h"
+#include "threadsim.h"
+
+using namespace threadtest;
+
+namespace {
+
+const auto kOneUp = [](const std::vector<Posted>& v) { return Statuses(v).size() >= 1; };
+
+MSGQ* Work(unsigned long msg, const void* w) {
+  auto* m = new MSGQ;
+  m->msg = msg;
+  m->w = reinterpret_cast<unsigned long>(w);
+  return m;
+}
+
+// Requests of command `cmd` with sub-command `sub` at data byte `subAt` that the simulator
+// received, data only.
+std::vector<std::vector<uint8_t>> RequestsOf(ctlsim::Simulator& sim, uint8_t cmd, uint8_t sub, size_t subAt) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& f : sim.LastRequests(sim.TotalRequests())) {
+    if (f.size() < 9 || f[6] != cmd || f[6 + subAt] != sub) continue;
+    out.emplace_back(f.begin() + 6, f.end() - 2);
+  }
+  return out;
+}
+
+class FirstContact : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(FirstContact, OneConnectedRecordAndMessageThenVersions) {
+  Open(GetParam(), Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  ASSERT_TRUE(WaitRequests(0x81, 2));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  const auto v = core.Snapshot();
+  EXPECT_EQ(ConnectionEvents(v), std::vector<uint16_t>{0x210C});
+  EXPECT_EQ(Statuses(v), std::vector<std::string>{"OK"});
+  const Posted& rec = *std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_PROTOCOL_RECORD; });
+  EXPECT_EQ(rec.w, 4660);
+  EXPECT_EQ(rec.rec.ObjectID.HardwareObject.Type, 1);
+  EXPECT_EQ(rec.rec.ObjectID.HardwareObject.SerialNumber, 4660);
+  EXPECT_EQ(rec.rec.Params.Type, 2);
+  EXPECT_EQ(bcp->m_MajorVersion, 4);
+  EXPECT_EQ(bcp->m_MinorVersion, 6);
+  EXPECT_EQ(bcp->m_CfgMajorVersion, 2);
+  EXPECT_EQ(bcp->m_CfgMinorVersion, 1);
+  EXPECT_TRUE(bcp->CheckConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FirstContact, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
+                         [](const auto& i) { return Name(i.param); });
+
+using ThreadTest = ThreadSim;
+
+TEST_F(ThreadTest, LinkLostOnceAndRegainedOnce) {
+  Open(Transport::Tcp, Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  ctlsim::Faults f;
+  f.tcpClose = true;
+  sim->SetFaults(f);
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Statuses(v).size() >= 2; }));
+  ASSERT_TRUE(WaitRequests(0x80, 3));  // still failing: no second loss
+  EXPECT_EQ(Statuses(core.Snapshot()), (std::vector<std::string>{"OK", "Error"}));
+  EXPECT_FALSE(bcp->CheckConnected());
+  sim->ClearFaults();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Statuses(v).size() >= 3; }));
+  ASSERT_TRUE(WaitRequests(0x81, 2));
+  const auto v = core.Snapshot();
+  EXPECT_EQ(Statuses(v), (std::vector<std::string>{"OK", "Error", "OK"}));
+  EXPECT_EQ(ConnectionEvents(v), (std::vector<uint16_t>{0x210C, 0x210B, 0x210C}));
+}
+
+// A controller that never answers: no link change, the idle requests alternate (version
+// first), and every failed exchange reports "no reply".
+TEST_F(ThreadTest, SilentControllerOnlyAlternatesIdleRequests) {
+  linktest::UdpPeer peer([](const linktest::Bytes&) { return linktest::Plan{}; });
+  bcp = std::make_unique<CBcp>(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", peer.Port(), udp, 2000, nullptr, nullptr);
+  ASSERT_TRUE(bcp->InitBcp("LAN", false));
+  bcp->mIdleSleepMs = 20;
+  bcp->setRequestEnable(true);
+  core.Attach(*bcp);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_LINK_ERROR) >= 3; }));
+  bcp.reset();
+  const auto got = peer.Received();
+  ASSERT_GE(got.size(), 3u);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].at(0), i % 2 ? 0x81 : 0x80) << i;
+  const auto v = core.Snapshot();
+  EXPECT_EQ(Count(v, MES_PROTOCOL_RECORD), 0u);
+  EXPECT_EQ(Count(v, MES_CONNECTION_STATUS), 0u);
+  for (const Posted& p : v) {
+    if (p.mes == MES_LINK_ERROR) {
+      EXPECT_EQ(p.l, 3);
+    }
+  }
+}
+
+// A record that names a registry object is also handed over as a JSON event, right after
+// its record copy; one that names none only as the copy.
+TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsJson) {
+  RTO32 det;
+  det.ID = 1;
+  det.ParentHWID = 4660;
+  det.HWObjectType = 1;
+  det.RTOType = 1;
+  det.SetTcoId(4660, 1);
+  det.SetName("Detector 1.1");
+  Registry().Clear();
+  Registry().AddRto(det);
+  Json::Value s = Scenario(2, false, 2);
+  s["events"][1]["tco"] = 2;  // not in the registry
+  Open(Transport::Udp, s);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 2; }));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  bcp.reset();
+  Registry().Clear();
+  std::vector<long> order;
+  for (const Posted& p : core.Snapshot())
+    if (p.mes == MES_RTO_EVENT || (p.mes == MES_PROTOCOL_RECORD && !IsConnectionRecord(p.rec))) order.push_back(p.mes);
+  EXPECT_EQ(order, (std::vector<long>{MES_PROTOCOL_RECORD, MES_RTO_EVENT, MES_PROTOCOL_RECORD}));
+}
+
+struct EventCase {
+  const char* name;
+  Transport transport;
+  void (*fault)(ctlsim::Faults&);
+};
+
+class EventsUnderFaults : public ThreadSim, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(EventsUnderFaults, EveryRecordOnceInOrderAndAcknowledged) {
+  constexpr int kAtStart = 5, kAdded = 40;
+  Open(GetParam().transport, Scenario(2, false, kAtStart));
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return !Events(v).empty(); }));
+  ctlsim::Faults f;
+  f.count = 2;
+  GetParam().fault(f);
+  sim->SetFaults(f);
+  for (int i = kAtStart; i < kAtStart + kAdded; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kAtStart + kAdded; }, 20000));
+  for (int waited = 0; sim->EventCursor() < kAtStart + kAdded && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sim->EventCursor(), static_cast<size_t>(kAtStart + kAdded));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kAtStart + kAdded));
+  for (int i = 0; i < kAtStart + kAdded; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
+const EventCase kEventCases[] = {
+    {"udp_clean", Transport::Udp, [](ctlsim::Faults&) {}},
+    {"udp_drop", Transport::Udp, [](ctlsim::Faults& f) { f.drop = true; }},
+    {"udp_wrong_crc", Transport::Udp, [](ctlsim::Faults& f) { f.wrongCrc = true; }},
+    {"udp_wrong_serial", Transport::Udp, [](ctlsim::Faults& f) { f.wrongSerial = true; }},
+    {"udp_garbage", Transport::Udp, [](ctlsim::Faults& f) { f.garbage = true; }},
+    {"udp_split", Transport::Udp, [](ctlsim::Faults& f) { f.split = true; }},
+    {"udp_truncate", Transport::Udp, [](ctlsim::Faults& f) { f.truncate = true; }},
+    {"udp_stale", Transport::Udp, [](ctlsim::Faults& f) { f.staleLate = true; }},
+    {"tcp_clean", Transport::Tcp, [](ctlsim::Faults&) {}},
+    {"tcp_close", Transport::Tcp, [](ctlsim::Faults& f) { f.tcpClose = true; }},
+    {"tcp_wrong_echo", Transport::Tcp, [](ctlsim::Faults& f) { f.wrongEcho = true; }},
+    {"tcp_split", Transport::Tcp, [](ctlsim::Faults& f) { f.split = true; }},
+    {"pty_garbage", Transport::Pty, [](ctlsim::Faults& f) { f.garbage = true; }},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, EventsUnderFaults, ::testing::ValuesIn(kEventCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// 20 marked states and waiting events: the events first, then the states in batches of 16
+// whose indexes the next request acknowledges; a new run starts with count 0.
+TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
+  constexpr int kTcos = 20;
+  Open(Transport::Udp, Scenario(kTcos, true, 3));
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= kTcos; }));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  EXPECT_EQ(sim->MarkedCount(), 0u);
+  const auto v = core.Snapshot();
+  EXPECT_EQ(Count(v, MES_TCO_STATE), static_cast<size_t>(kTcos));
+  std::set<int> ids;
+  size_t lastEvent = 0, firstState = v.size();
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i].mes == MES_PROTOCOL_RECORD && !IsConnectionRecord(v[i].rec)) lastEvent = i;
+    if (v[i].mes != MES_TCO_STATE) continue;
+    firstState = std::min(firstState, i);
+    const TCOIntegralState& s = v[i].state.m_State;
+    ids.insert(s.m_TCOId.ID);
+    EXPECT_EQ(s.m_State, 257 + s.m_TCOId.ID - 1);
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kTcos));
+  EXPECT_EQ(Events(v).size(), 3u);
+  EXPECT_LT(lastEvent, firstState);
+  const auto batches = RequestsOf(*sim, 0x85, 8, 2);
+  ASSERT_GE(batches.size(), 3u);
+  auto count = [](const std::vector<uint8_t>& r) { return static_cast<int16_t>(r[3] | r[4] << 8); };
+  EXPECT_EQ(count(batches[0]), 0);
+  EXPECT_EQ(count(batches[1]), 16);
+  EXPECT_EQ(count(batches[2]), 4);
+}
+
+class MarkedUnderFaults : public ThreadSim, public ::testing::WithParamInterface<EventCase> {};
+
+// Faults on the batch replies: every marked state still arrives, and only once.
+TEST_P(MarkedUnderFaults, EveryStateOnce) {
+  constexpr int kTcos = 60;
+  Open(GetParam().transport, Scenario(kTcos, true, 0));
+  ctlsim::Faults f;
+  f.count = 2;
+  GetParam().fault(f);
+  core.SetOnFirst(MES_TCO_STATE, [&] { sim->SetFaults(f); });
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= kTcos; }, 20000));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  EXPECT_EQ(sim->MarkedCount(), 0u);
+  const auto v = core.Snapshot();
+  std::multiset<int> ids;
+  for (const Posted& p : v)
+    if (p.mes == MES_TCO_STATE) ids.insert(p.state.m_State.m_TCOId.ID);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kTcos));
+  for (int id = 1; id <= kTcos; ++id) EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+const EventCase kMarkedCases[] = {
+    {"udp_drop", Transport::Udp, [](ctlsim::Faults& f) { f.drop = true; }},
+    {"udp_wrong_crc", Transport::Udp, [](ctlsim::Faults& f) { f.wrongCrc = true; }},
+    {"udp_truncate", Transport::Udp, [](ctlsim::Faults& f) { f.truncate = true; }},
+    {"tcp_close", Transport::Tcp, [](ctlsim::Faults& f) { f.tcpClose = true; }},
+    {"tcp_wrong_serial", Transport::Tcp, [](ctlsim::Faults& f) { f.wrongSerial = true; }},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, MarkedUnderFaults, ::testing::ValuesIn(kMarkedCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Per-TCO polling: state 0 is an answer (asked once), a refusal is a failure, and three
+// failures mark the TCO not existing, reported once with state 0.
+TEST_F(ThreadTest, PollsEachTcoOnceAndGivesUpAfterThreeFailures) {
+  Json::Value s = Scenario(2, false, 0);
+  s["detectors"][1]["state"] = 0;
+  auto* tcos = new QList<TcoStatus*>;
+  for (uint16_t id : {1, 2, 99}) {
+    auto* t = new TcoStatus;
+    t->m_State.m_TCOId = {4660, id};
+    tcos->append(t);
+  }
+  Open(Transport::Udp, s, tcos);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= 3; }));
+  ASSERT_TRUE(WaitRequests(0x80, 2));
+  const auto v = core.Snapshot();
+  std::vector<std::pair<int, int>> states;
+  for (const Posted& p : v)
+    if (p.mes == MES_TCO_STATE) states.emplace_back(p.state.m_State.m_TCOId.ID, p.state.m_State.m_State);
+  EXPECT_EQ(states, (std::vector<std::pair<int, int>>{{1, 257}, {2, 0}, {99, 0}}));
+  EXPECT_EQ(RequestsOf(*sim, 0x85, 3, 2).size(), 5u);  // 1 + 1 + 3
+}
+
+TEST_F(ThreadTest, ClockSynchronisationMasterClockAndWrite) {
+  Open(Transport::Udp, Scenario(1, false, 0));
+  bcp->setTimeSynch(true);
+  bcp->setTimeMaster(true);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_MASTER_CLOCK) >= 1 && Count(v, MES_TIME_SYNC) >= 1; }));
+  ASSERT_TRUE(WaitRequests(0x81, 2));
+  auto v = core.Snapshot();
+  EXPECT_EQ(Count(v, MES_MASTER_CLOCK), 1u);
+  EXPECT_EQ(Count(v, MES_TIME_SYNC), 1u);
+  const Posted& master = *std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_MASTER_CLOCK; });
+  EXPECT_NEAR(static_cast<double>(static_cast<uint32_t>(master.l)), sim->ClockSeconds(), 3);
+
+  constexpr uint32_t kNew = 500000000;
+  bcp->SetNewTime(kNew);
+  for (int waited = 0; sim->ClockSeconds() > kNew + 100 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NEAR(sim->ClockSeconds(), kNew, 3);
+  ASSERT_TRUE(WaitRequests(0x81, 2));
+  EXPECT_EQ(RequestsOf(*sim, 0x89, 3, 1).size(), 1u);  // written once
+
+  bcp->setTimeMaster(true);  // a new period at once
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_MASTER_CLOCK) >= 2 && Count(v, MES_TIME_SYNC) >= 2; }));
+}
+
+TEST_F(ThreadTest, QueuedWorkOnePerStepWithResults) {
+  Open(Transport::Udp, Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  auto action = [](uint16_t act) {
+    auto* c = new DoAcitonCmd{};
+    c->HWObjectType = 1;
+    c->mSerialNumber = 4660;
+    const TCOID id{4660, 1};
+    std::memcpy(c->HWObjectID, &id, sizeof(id));
+    c->actId = act;
+    c->userId = 5;
+    c->bCheckRights = 1;
+    return c;
+  };
+  std::unique_ptr<DoAcitonCmd> ok(action(0x0101));
+  auto packet = std::make_unique<BcpConfigurePacket>();
+  bcp->PutToQue(Work(MES_RELOAD_CONFIG, nullptr));
+  bcp->PutToQue(Work(MES_DO_ACTION, ok.get()));
+  bcp->PutToQue(Work(MES_CONFIG_PACKET, packet.get()));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_CONFIG_PACKET_DONE) >= 1; }));
+  auto v = core.Snapshot();
+  auto done = std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_ACTION_DONE; });
+  ASSERT_NE(done, v.end());
+  EXPECT_EQ(done->w, reinterpret_cast<long>(ok.get()));
+  EXPECT_EQ(done->l, 0);
+  EXPECT_EQ(ok->pRetCode, RC_OK);
+  EXPECT_EQ(sim->LastAction().action, 0x0101);
+  const auto upload = std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_CONFIG_PACKET_DONE; });
+  EXPECT_EQ(upload->w, reinterpret_cast<long>(packet.get()));
+  EXPECT_LT(done - v.begin(), upload - v.begin());
+  const auto loaded = std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_CONFIG_LOADED; });
+  ASSERT_NE(loaded, v.end());  // the reload, queued first, ran first
+  EXPECT_LT(loaded - v.begin(), done - v.begin());
+  EXPECT_EQ(bcp->GetZonesCnt(), 1);
+  EXPECT_EQ(bcp->GetTcoCnt(), 2);
+
+  // The controller refuses: its code comes back.
+  sim->SetActionReturnCode(RC_NOTRIGHTS);
+  std::unique_ptr<DoAcitonCmd> refused(action(0x0102));
+  bcp->PutToQue(Work(MES_DO_ACTION, refused.get()));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_ACTION_DONE) >= 2; }));
+  EXPECT_EQ(refused->pRetCode, RC_NOTRIGHTS);
+
+  // No answer at all: reported as a link failure, never as success.
+  ctlsim::Faults f;
+  f.drop = true;
+  sim->SetFaults(f);
+  std::unique_ptr<DoAcitonCmd> lost(action(0x0103));
+  bcp->PutToQue(Work(MES_DO_ACTION, lost.get()));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_ACTION_DONE) >= 3; }));
+  sim->ClearFaults();
+  v = core.Snapshot();
+  const Posted& last = *std::find_if(v.rbegin(), v.rend(), [](const Posted& p) { return p.mes == MES_ACTION_DONE; });
+  EXPECT_EQ(last.w, reinterpret_cast<long>(lost.get()));
+  EXPECT_EQ(last.l, 1);
+  EXPECT_NE(lost->pRetCode, RC_OK);
+  EXPECT_TRUE(bcp->isEmpty());
+}
+
+// The core hands over a new list: the thread takes it and polls its TCOs.
+TEST_F(ThreadTest, NewStatusListIsPolled) {
+  Open(Transport::Tcp, Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  auto* list = new QList<TcoStatus*>;
+  list->append(new TcoStatus);
+  list->back()->m_State.m_TCOId = {4660, 2};
+  bcp->PutToQue(Work(MES_STATUS_LIST, list));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= 1; }));
+  const auto v = core.Snapshot();
+  const Posted& st = *std::find_if(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_TCO_STATE; });
+  EXPECT_EQ(st.state.m_State.m_TCOId.ID, 2);
+  EXPECT_EQ(st.state.m_State.m_State, 258);
+}
+
+// Stand-in controllers that repeat themselves: the thread must not loop on them.
+class RepeatingController : public ThreadSim {
+ protected:
+  void Open(linktest::Handler h) {
+    peer = std::make_unique<linktest::UdpPeer>(std::move(h));
+    bcp = std::make_unique<CBcp>(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", peer->Port(), udp, 2000, nullptr, nullptr);
+    ASSERT_TRUE(bcp->InitBcp("LAN", false));
+    bcp->mIdleSleepMs = 20;
+    bcp->setRequestEnable(true);
+    core.Attach(*bcp);
+    Start();
+  }
+  void TearDown() override {
+    bcp.reset();
+    peer.reset();
+  }
+  std::vector<linktest::Bytes> RequestsOf(uint8_t cmd) {
+    std::vector<linktest::Bytes> out;
+    for (const auto& r : peer->Received())
+      if (!r.empty() && r[0] == cmd) out.push_back(r);
+    return out;
+  }
+  bool WaitPeerRequests(uint8_t cmd, size_t n) {
+    for (int waited = 0; waited < 10000; waited += 10) {
+      if (RequestsOf(cmd).size() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static void Put16(linktest::Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  static linktest::Plan Idle(const linktest::Bytes& req, uint32_t stateWord) {
+    linktest::Bytes tail;
+    if (req[0] == 0x80) tail = {4, 6, 2, 1};
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(req[0], stateWord, 0, tail)));
+  }
+  std::unique_ptr<linktest::UdpPeer> peer;
+};
+
+// A batch that comes back unchanged after it was acknowledged ends the step.
+TEST_F(RepeatingController, MarkedBatchThatDoesNotAdvanceEndsTheStep) {
+  Open([](const linktest::Bytes& req) {
+    if (req.size() < 3 || req[0] != 0x85 || req[2] != 8) return Idle(req, 0x04);
+    linktest::Bytes tail = {2, 8};
+    Put16(tail, 2);
+    for (int k = 0; k < kStateBatchSize; ++k) {
+      const bool used = k < 2;
+      for (uint16_t v : {uint16_t(used ? 4660 : 0), uint16_t(used ? k + 1 : 0), uint16_t(used ? 257 : 0), uint16_t(0), uint16_t(0)})
+        Put16(tail, v);
+      Put16(tail, used ? static_cast<uint16_t>(7 + k) : 0xFFFF);
+    }
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x85, 0x04, 0, tail)));
+  });
+  ASSERT_TRUE(WaitPeerRequests(0x85, 6));
+  const auto batches = RequestsOf(0x85);
+  for (size_t i = 0; i + 1 < batches.size(); ++i) EXPECT_EQ(batches[i].at(3), i % 2 ? 2 : 0) << i;
+}
+
+// An event cursor that does not move on: the records are handed over once, then the step
+// fails at every try instead of delivering them again.
+TEST_F(RepeatingController, EventCursorThatRepeatsDeliversOnce) {
+  Open([](const linktest::Bytes& req) {
+    if (req[0] != 0x8D) return Idle(req, 0x08);
+    linktest::Bytes tail;
+    Put16(tail, 5);
+    tail.push_back(1);
+    const linktest::Bytes record = {0x10, 0x20, 0x30, 0x32, 2, 0x34, 0x12, 1, 0, 2, 1, 0, 0, 0, 0, 0};
+    tail.insert(tail.end(), record.begin(), record.end());
+    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x8D, 0x08, 0, tail)));
+  });
+  ASSERT_TRUE(WaitPeerRequests(0x8D, 5));
+  const auto asked = RequestsOf(0x8D);
+  EXPECT_EQ(asked[0].at(1), 0xFF);  // -1
+  for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].at(1), 5) << i;
+  EXPECT_EQ(Events(core.Snapshot()).size(), 1u);
+}
+
+}  // namespace
