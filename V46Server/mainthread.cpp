@@ -6,6 +6,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "cbcp.h"
 #include "idsfile.h"
 #include "rtoregistry.h"
 #include "pingprocedure.h"
@@ -69,6 +70,7 @@ void CMainThread::run() {
   mEventRing.Read();
   SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), mEventRing.HighestEventId());
   StartTcpServer();
+  CreateConfiguredBcps();
   exec();
 }
 
@@ -84,9 +86,9 @@ bool CMainThread::StartTcpServer() {
   return true;
 }
 
-void CMainThread::ApplyBcpProtocolFlag() {}
 
 void CMainThread::StopChildren() {
+  for (CBcp* bcp : bcpList) bcp->StopThread();
   if (mTcpServer) mTcpServer->StopThread();
   if (pPingLocalHost) {
     delete pPingLocalHost;
@@ -159,7 +161,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       ProcessConnectionError(mes, w, l, id);
       break;
     default:
-      emit sPostMessage(mes, w, l, id);
+      if (!HandleControllerMessage(mes, w, l, id)) emit sPostMessage(mes, w, l, id);
       break;
   }
 }

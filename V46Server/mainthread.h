@@ -15,9 +15,13 @@
 #include "msgque.h"
 #include "qslog.h"
 
+class CBcp;
 class CPingProcedure;
 class TcpServer;
 struct TcpPack;
+struct ProtocolRecord;
+struct DoAcitonCmd;
+using ProtocolRecordPtr = ProtocolRecord*;
 
 // The receive state of one client connection.
 struct DataFromClient {
@@ -100,6 +104,38 @@ class CMainThread : public CThread {
   // True when a controller of the fleet has this serial number.
   bool HasBcp(uint32_t serial) const;
 
+  // The controller fleet.
+  CBcp* SearchBcp(long serial) const;
+  CBcp* SearchBcpById(long id) const;
+  CBcp* RemoveBcpFromListById(long id);
+  void DestroyBcp(long id);
+  QString GetBcpVersion(long serial) const;
+  void MarkBcpForModify(const Json::Value& entry);
+  CBcp* CreateBcp(const Json::Value& entry);
+  void CreateConfiguredBcps();
+  void BcpConfigurationProcess(const Json::Value& request, int id);
+  void AddModifyBcp(const Json::Value& entry, int id);
+  void DeleteBcp(const Json::Value& entry, int id);
+  void ChangeBcpNumber(const Json::Value& request, int id);
+  void ChangeBcpConfiguration(CBcp* bcp);
+  void PutMessageToBcp(long serial, MSGQ* message);
+  void ReloadAndSaveConfiguration(const std::string& serialText);
+  void SendBcpConnectionsStatus(const Json::Value& request, int id);
+  void SendBcpList(const Json::Value& request, int id);
+  void SendBcpConfig(const Json::Value& request, int id);
+  static Json::Value GetSerialPortsList();
+  // Controller messages handled by the hub.
+  void ConfigurationLoaded(long serial);
+  void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
+  void ActionDone(DoAcitonCmd* cmd);
+  void SendLoadingProgress(long serial);
+  void BroadCastToListener(long serial, Json::Value& message);
+  void SendConfigurationPacker(const Json::Value& request, int id);
+  void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
+  bool HandleControllerMessage(long mes, long w, long l, long id);
+  // The "result" text of an executed action command.
+  static std::string ActionResultText(const DoAcitonCmd& cmd);
+
   // Demo mode: objects, states and events from the demo files.
   void ReadRtoDemoList();
   void checkDemoCommand(const Json::Value& request, int id);
@@ -138,6 +174,8 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  QList<CBcp*> bcpList;  // controllers in creation order
+  unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused
   // Demo mode data, read at start.
   Json::Value demoRtoList;
   Json::Value demoEventsList{Json::objectValue};
