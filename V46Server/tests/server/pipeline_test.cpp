@@ -6,6 +6,7 @@
 #include <QThread>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include "ctlsim.h"
 #include "jsonframe.h"
@@ -72,7 +73,8 @@ class PipelineTest : public ::testing::Test {
   void AddAndLoad(TestClient& root) {
     Json::Value add = Entry(101, sim->UdpPort());
     add["command"] = "add";
-    const Json::Value list = root.Request("BCP_CONFIG", add, 5000);
+    root.SendSignature("BCP_CONFIG", add);
+    const Json::Value list = root.ReadUntil("ID_GET_BCP_LIST", 5000);
     ASSERT_EQ(list["Devices_list"]["0"]["serial_number"].asString(), "101");
     Json::Value load = Obj({{"command", "load_configuration"}, {"serial_number", "101"}});
     root.SendSignature("BCP_CONFIG", load);
@@ -122,8 +124,6 @@ TEST_F(PipelineTest, ControllerObjectsEventsStatesAndActions) {
   EXPECT_EQ(st["RtoState"]["RtoStateId"].asString(), "260");
   // An action on a detector.
   Json::Value act = Obj({{"RTO", items["1"]["RTO"]["ID"]}, {"ACTION_ID", "257"}, {"TAG_ID", "77"}});
-  const Json::Value res = op.Request("ID_DO_ACTION_RESULT", Json::Value(), 1);  // nothing yet
-  (void)res;
   op.SendSignature("ID_DO_ACTION", act);
   const Json::Value done = op.ReadUntil("ID_DO_ACTION_RESULT", 5000);
   EXPECT_EQ(GetString(done, "TAG_ID"), "77");
@@ -198,7 +198,8 @@ TEST_F(PipelineTest, RenumberAndDeleteController) {
   const Json::Value list = root.Request("ID_GET_BCP_LIST");
   EXPECT_EQ(list["Devices_list"]["0"]["serial_number"].asString(), "107");
   Json::Value del = Obj({{"command", "delete"}, {"serial_number", "107"}, {"port", std::to_string(sim->UdpPort())}});
-  const Json::Value after = root.Request("BCP_CONFIG", del, 5000);
+  root.SendSignature("BCP_CONFIG", del);
+  const Json::Value after = root.ReadUntil("ID_GET_BCP_LIST", 5000);
   EXPECT_TRUE(after["Devices_list"].isNull());
   EXPECT_TRUE(AllIds(root).isNull());
 }
