@@ -203,23 +203,32 @@ Json::Value ListWithVersions(const CMainThread& main) {
 }
 }  // namespace
 
-void CMainThread::SendBcpList(const Json::Value&, int id) {
-  int zones = 0, tcos = 0, dict = 0, notActual = 0;
-  for (CBcp* b : bcpList) {
-    zones += b->GetZonesCnt();
-    tcos += b->GetTcoCnt();
-    dict += b->GetDictCnt();
-    notActual += b->cntNoActualRto;
-  }
+// The ID_GET_BCP_LIST reply: the stored list with versions and the registry's save time,
+// with the sums of the controllers' counts and the serial ports where asked for.
+Json::Value CMainThread::BcpListReply(bool totals, bool ports) const {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_BCP_LIST";
   reply["Devices_list"] = ListWithVersions(*this);
   reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
-  reply["CntZone"] = std::to_string(zones);
-  reply["CntTco"] = std::to_string(tcos);
-  reply["CntDictionary"] = std::to_string(dict);
-  reply["CntNoActualRto"] = std::to_string(notActual);
-  reply["ComPortList"] = GetSerialPortsList();
+  if (totals) {
+    int zones = 0, tcos = 0, dict = 0, notActual = 0;
+    for (CBcp* b : bcpList) {
+      zones += b->GetZonesCnt();
+      tcos += b->GetTcoCnt();
+      dict += b->GetDictCnt();
+      notActual += b->cntNoActualRto;
+    }
+    reply["CntZone"] = std::to_string(zones);
+    reply["CntTco"] = std::to_string(tcos);
+    reply["CntDictionary"] = std::to_string(dict);
+    reply["CntNoActualRto"] = std::to_string(notActual);
+  }
+  if (ports) reply["ComPortList"] = GetSerialPortsList();
+  return reply;
+}
+
+void CMainThread::SendBcpList(const Json::Value&, int id) {
+  Json::Value reply = BcpListReply(true, true);
   SendJsonValue(reply, id);
 }
 
@@ -247,21 +256,7 @@ void CMainThread::SendBcpConfig(const Json::Value& request, int id) {
 void CMainThread::BcpConfigurationProcess(const Json::Value& request, int id) {
   const std::string command = GetString(request, "command");
   if (command == "ID_GET_BCP_LIST") {
-    int zones = 0, tcos = 0, dict = 0, notActual = 0;
-    for (CBcp* b : bcpList) {
-      zones += b->GetZonesCnt();
-      tcos += b->GetTcoCnt();
-      dict += b->GetDictCnt();
-      notActual += b->cntNoActualRto;
-    }
-    Json::Value reply(Json::objectValue);
-    reply["Signature"] = "ID_GET_BCP_LIST";
-    reply["Devices_list"] = ListWithVersions(*this);
-    reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
-    reply["CntZone"] = std::to_string(zones);
-    reply["CntTco"] = std::to_string(tcos);
-    reply["CntDictionary"] = std::to_string(dict);
-    reply["CntNoActualRto"] = std::to_string(notActual);
+    Json::Value reply = BcpListReply(true, false);
     SendJsonValue(reply, id);
   } else if (command == "get_bcp_config") {
     Json::Value reply(Json::objectValue);
@@ -301,11 +296,7 @@ void CMainThread::AddModifyBcp(const Json::Value& entry, int id) {
   }
   StoreEntries(entries);
   SaveConfigurationToFile();
-  Json::Value reply(Json::objectValue);
-  reply["Signature"] = "ID_GET_BCP_LIST";
-  reply["Devices_list"] = ListWithVersions(*this);
-  reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
-  reply["ComPortList"] = GetSerialPortsList();
+  Json::Value reply = BcpListReply(false, true);
   SendJsonValue(reply, id);
 }
 
@@ -334,10 +325,7 @@ void CMainThread::DeleteBcp(const Json::Value& entry, int id) {
     SaveConfigurationToFile();
     break;
   }
-  Json::Value reply(Json::objectValue);
-  reply["Signature"] = "ID_GET_BCP_LIST";
-  reply["Devices_list"] = ListWithVersions(*this);
-  reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
+  Json::Value reply = BcpListReply(false, false);
   SendJsonValue(reply, id);
 }
 

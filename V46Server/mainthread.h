@@ -122,6 +122,7 @@ class CMainThread : public CThread {
   void ReloadAndSaveConfiguration(const std::string& serialText);
   void SendBcpConnectionsStatus(const Json::Value& request, int id);
   void SendBcpList(const Json::Value& request, int id);
+  Json::Value BcpListReply(bool totals, bool ports) const;
   void SendBcpConfig(const Json::Value& request, int id);
   static Json::Value GetSerialPortsList();
   // Controller messages handled by the hub.
