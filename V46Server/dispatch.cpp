@@ -40,6 +40,10 @@ const QHash<QString, Handler>& Handlers() {
       {"ID_GET_RTO_SUBLIST", &CMainThread::SendJsonRtosubList},
       {"ID_SET_LIST_RTO_EVENTS", &CMainThread::SetRtoListForEventMonitoring},
       {"ID_GET_RTO_ACTIONLIST", &CMainThread::SendRtoActionList},
+      {"BCP_CONFIG", &CMainThread::BcpConfigurationProcess},
+      {"ID_CHANGE_BCP_NUMBER", &CMainThread::ChangeBcpNumber},
+      {"ID_CONNECTION_STATUS", &CMainThread::SendBcpConnectionsStatus},
+      {"ID_SEND_CONFIG", &CMainThread::SendConfigurationPacker},
       {"ID_DO_ACTION", &CMainThread::DoRtoAction},
       {"ID_EVENT_ACCEPT", &CMainThread::WasAsseptedRtoState},
       {"ID_SAVE_USERS_LIST", &CMainThread::SaveJsonUsersList},
@@ -110,6 +114,14 @@ bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
       fault["Signature"] = "ID_AUTHORIZATION_FAULT";
       SendJsonValue(fault, id);
       return false;
+    }
+    if (signature == "ID_GET_BCP_LIST") {
+      SendBcpList(message, id);
+      return true;
+    }
+    if (signature == "ID_GET_BCP_CONFIG") {
+      SendBcpConfig(message, id);
+      return true;
     }
     const auto handler = Handlers().constFind(QString::fromStdString(signature));
     if (handler != Handlers().constEnd()) {

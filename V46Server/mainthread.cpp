@@ -6,6 +6,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "cbcp.h"
 #include "idsfile.h"
 #include "rtoregistry.h"
 #include "pingprocedure.h"
@@ -71,6 +72,7 @@ void CMainThread::run() {
   mEventRing.Read();
   SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), mEventRing.HighestEventId());
   StartTcpServer();
+  CreateConfiguredBcps();
   exec();
 }
 
@@ -86,7 +88,6 @@ bool CMainThread::StartTcpServer() {
   return true;
 }
 
-void CMainThread::ApplyBcpProtocolFlag() {}
 
 void CMainThread::StartWebServer() {
   if (pWeb) return;
@@ -95,6 +96,7 @@ void CMainThread::StartWebServer() {
 }
 
 void CMainThread::StopChildren() {
+  for (CBcp* bcp : bcpList) bcp->StopThread();
   if (mTcpServer) mTcpServer->StopThread();
   if (pPingLocalHost) {
     delete pPingLocalHost;
@@ -167,9 +169,8 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       ProcessConnectionError(mes, w, l, id);
       break;
     default:
-      emit sPostMessage(mes, w, l, id);
+      if (!HandleControllerMessage(mes, w, l, id)) emit sPostMessage(mes, w, l, id);
       break;
   }
 }
 
-void CMainThread::ResiveRtoState(long, long, long, long) {}

@@ -21,6 +21,9 @@ struct ZoneConfig;
 class CPingProcedure;
 class TcpServer;
 struct TcpPack;
+struct ProtocolRecord;
+struct DoAcitonCmd;
+using ProtocolRecordPtr = ProtocolRecord*;
 
 // The receive state of one client connection.
 struct DataFromClient {
@@ -106,6 +109,40 @@ class CMainThread : public CThread {
   // True when a controller of the fleet has this serial number.
   bool HasBcp(uint32_t serial) const;
 
+  // The controller fleet.
+  CBcp* SearchBcp(long serial) const;
+  CBcp* SearchBcpById(long id) const;
+  CBcp* RemoveBcpFromListById(long id);
+  void DestroyBcp(long id);
+  QString GetBcpVersion(long serial) const;
+  void MarkBcpForModify(const Json::Value& entry);
+  CBcp* CreateBcp(const Json::Value& entry);
+  void CreateConfiguredBcps();
+  void BcpConfigurationProcess(const Json::Value& request, int id);
+  void AddModifyBcp(const Json::Value& entry, int id);
+  void DeleteBcp(const Json::Value& entry, int id);
+  void ChangeBcpNumber(const Json::Value& request, int id);
+  void ChangeBcpConfiguration(CBcp* bcp);
+  void PutMessageToBcp(long serial, MSGQ* message);
+  void ReloadAndSaveConfiguration(const std::string& serialText);
+  void SendBcpConnectionsStatus(const Json::Value& request, int id);
+  void SendBcpList(const Json::Value& request, int id);
+  Json::Value BcpListReply(bool totals, bool ports) const;
+  void SendBcpConfig(const Json::Value& request, int id);
+  static Json::Value GetSerialPortsList();
+  // Controller messages handled by the hub.
+  void ConfigurationLoaded(long serial);
+  void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
+  // Thread message 1031; `linkFailed` when the exchange with the controller failed.
+  void ActionDone(DoAcitonCmd* cmd, bool linkFailed);
+  void SendLoadingProgress(long serial);
+  void BroadCastToListener(long serial, Json::Value& message);
+  void SendConfigurationPacker(const Json::Value& request, int id);
+  void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
+  bool HandleControllerMessage(long mes, long w, long l, long id);
+  // The "result" text of an executed action command.
+  static std::string ActionResultText(const DoAcitonCmd& cmd, bool linkFailed);
+
   // Demo mode: objects, states and events from the demo files.
   void ReadRtoDemoList();
   void checkDemoCommand(const Json::Value& request, int id);
@@ -127,11 +164,9 @@ class CMainThread : public CThread {
   void UpdateConfigurationToFiles(uint16_t serial);
   static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
   static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
-  // The controller of a serial number, or null (the fleet replaces fleet_stub.cpp).
-  CBcp* SearchBcp(long serial);
-  // Makes a controller known to SearchBcp without starting anything (tests).
-  void RegisterBcpForTest(CBcp* bcp);
-  QList<CBcp*> mBcpsForTest;
+  // Makes a controller known to the fleet without starting anything (tests; the test
+  // keeps owning it).
+  void RegisterBcpForTest(CBcp* bcp) { bcpList.append(bcp); }
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
@@ -160,6 +195,8 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  QList<CBcp*> bcpList;  // controllers in creation order
+  unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused
   // Demo mode data, read at start.
   Json::Value demoRtoList;
   Json::Value demoEventsList{Json::objectValue};

@@ -23,7 +23,6 @@ Json::Value OrNull(const Json::Value& list) { return list.empty() ? Json::Value(
 
 }  // namespace
 
-bool CMainThread::HasBcp(uint32_t) const { return false; }
 
 void CMainThread::CreateRtoItem(int index, Json::Value& item, long idOffset) {
   const RTO32& e = Registry().At(index);
@@ -182,10 +181,6 @@ void CMainThread::WasAsseptedRtoState(const Json::Value& request, int id) {
     m["RTO"]["FriendlyName"] = Registry().NameWithZone(index);
   }
   SendRtoEventToListener(rtoId, m);
-}
-
-void CMainThread::DoRtoAction(const Json::Value& request, int id) {
-  if (bFlagDemoMode) DoDemoRtoAction(request, id);
 }
 
 void CMainThread::SaveJsonAllRtoListDemo(const Json::Value&, int id) {

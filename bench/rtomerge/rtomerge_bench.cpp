@@ -62,7 +62,7 @@ struct World {
     return slot.get();
   }
   void Use(CBcp* bcp) {
-    core->mBcpsForTest.clear();
+    core->bcpList.clear();
     core->RegisterBcpForTest(bcp);
   }
   void Merge(CBcp* bcp) {

@@ -1,0 +1,185 @@
+// What the controller threads report to the worker: configuration loaded, event records
+// for the protocol files, states, link changes, action results, clock messages.
+#include <QDebug>
+
+#include "ServerDefines.h"
+#include "actionrecords.h"
+#include "cbcp.h"
+#include "codemaps.h"
+#include "jsonframe.h"
+#include "mainthread.h"
+#include "paramtexts.h"
+#include "protocolfiles.h"
+#include "qslog.h"
+#include "qtutils.h"
+#include "RtoActions.h"
+#include "rtoregistry.h"
+#include "usersconfig.h"
+
+using JsonFrame::GetString;
+using JsonFrame::Member;
+
+void CMainThread::ConfigurationLoaded(long serial) {
+  if (CBcp* bcp = SearchBcp(serial)) {
+    CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
+    SaveRtoConfig(serial);
+    auto* polled = new QList<TcoStatus*>;
+    {
+      CAutoLock lock(&Registry().mLock);
+      for (int i = 0; i < Registry().Count(); ++i) {
+        const RTO32& e = Registry().At(i);
+        if (!e.IsDetector() || e.ParentHWID != static_cast<uint32_t>(serial)) continue;
+        auto* status = new TcoStatus;
+        status->m_State.m_TCOId.BCP = e.TcoBcp();
+        status->m_State.m_TCOId.ID = e.TcoNumber();
+        polled->append(status);
+      }
+    }
+    auto* m = new MSGQ;
+    m->msg = MES_STATUS_LIST;
+    m->w = reinterpret_cast<unsigned long>(polled);
+    PutMessageToBcp(serial, m);
+  }
+  const int root = pUsersCfg->idTcpForRoot.load();
+  if (root != 0) {
+    Json::Value notice(Json::objectValue);
+    notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
+    notice["RTOConfigDataSave"] = NowText("dd.MM.yyyy hh:mm:ss").toStdString();
+    SendJsonValue(notice, root);
+  }
+}
+
+void CMainThread::WriteProtocolRecord(long serial, ProtocolRecord* record) {
+  if (CBcp* bcp = SearchBcp(serial)) {
+    const QString line = bcp->CreateStringProtocolRecord(record);
+    QString parameter;
+    if (record->Params.Type == 10 || record->Params.Type == 11) {
+      const QString login = pUsersCfg->LoginByBcpUserId(record->Params.Data);
+      if (!login.isEmpty()) parameter = "ПЭВМ Оператор: " + login;
+    }
+    if (parameter.isEmpty()) GetProtocolParamsString(record->Params.Type, record->Params.Data, parameter);
+    WriteEventToLog(OneLine(line) + "\t" + OneLine(parameter));
+  }
+  delete record;
+}
+
+void CMainThread::SendLoadingProgress(long serial) {
+  const int root = pUsersCfg->idTcpForRoot.load();
+  CBcp* bcp = SearchBcp(serial);
+  if (root == 0 || !bcp) return;
+  Json::Value m(Json::objectValue);
+  m["Signature"] = "ID_PORCESS_CONFIG_LOADING";
+  m["CntZone"] = std::to_string(bcp->GetZonesCnt());
+  m["CntTco"] = std::to_string(bcp->GetTcoCnt());
+  m["CntDictionary"] = std::to_string(bcp->GetDictCnt());
+  m["CntNoActualRto"] = std::to_string(bcp->cntNoActualRto);
+  SendJsonValue(m, root);
+}
+
+void CMainThread::BroadCastToListener(long serial, Json::Value& message) {
+  message["VERSION"] = "1";
+  std::string frame;
+  for (EventsListener* l : mListRtoEventsListener) {
+    bool holds = false;
+    for (long rto : l->mRtoList) {
+      const int index = Registry().IndexOfId(static_cast<int32_t>(rto));
+      if (index >= 0 && Registry().At(index).ParentHWID == static_cast<uint32_t>(serial)) {
+        holds = true;
+        break;
+      }
+    }
+    if (!holds) continue;
+    if (frame.empty()) frame = JsonFrame::Frame(message);
+    LOG_TRACE() << "Передача статуса соединения с БЦП. " << QString::asprintf(" %d ", static_cast<int>(serial))
+                << " . < => " << l->loginName << " .  >"
+                << QString::fromStdString(GetString(message, "CONNECTION_STATUS")) << " .";
+    SendFrame(frame, static_cast<int>(l->id));
+  }
+}
+
+void CMainThread::ResiveRtoState(long mes, long w, long l, long) {
+  TcoStatus* status = reinterpret_cast<TcoStatus*>(l);
+  if (mes == MES_TCO_STATE && status && SearchBcp(w)) {
+    const RTOStateDataStruct32 state =
+        *BcpCodeMaps::GetRtoState(BcpCodeMaps::CompileToRtoStatus(status->m_State.m_State));
+    const int index = Registry().IndexOfDetector(status->m_State.m_TCOId.BCP, status->m_State.m_TCOId.ID);
+    if (index >= 0) {
+      {
+        CAutoLock lock(&Registry().mLock);
+        Registry().At(index).pRtoState = state;
+      }
+      SendRtoStateToClient(Registry().At(index).ID, Registry().NameWithZone(index),
+                           status->m_State.m_ReadyForRestore != 0, state, 0);
+    }
+  }
+  delete status;
+}
+
+std::string CMainThread::ActionResultText(const DoAcitonCmd& cmd, bool linkFailed) {
+  // No answer from the controller is never reported as a result of the controller.
+  if (linkFailed) return "Connection Error.";
+  return ActionReturnCodeText(static_cast<int>(cmd.pRetCode));
+}
+
+void CMainThread::ActionDone(DoAcitonCmd* cmd, bool linkFailed) {
+  if (!cmd) return;
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_DO_ACTION_RESULT";
+  reply["TAG_ID"] = std::to_string(cmd->cmdTag);
+  reply["result"] = ActionResultText(*cmd, linkFailed);
+  SendJsonValue(reply, cmd->idTcpClient);
+  delete cmd;
+}
+
+// The hub's share of the controller messages; true when `mes` was one of them.
+bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
+  switch (mes) {
+    case MES_CONFIG_LOADED:
+      ConfigurationLoaded(w);
+      return true;
+    case MES_PROTOCOL_RECORD:
+      WriteProtocolRecord(w, reinterpret_cast<ProtocolRecord*>(l));
+      return true;
+    case MES_ACTION_DONE:
+      ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
+      return true;
+    case MES_BCP_RECONFIGURE: {
+      CBcp* bcp = SearchBcp(w);
+      if (bcp && bcp->bChangeParametrs && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
+      return true;
+    }
+    case MES_MASTER_CLOCK:
+      qDebug() << "From BCP " << " " << id << "  Time = " << l;
+      for (CBcp* b : bcpList) {
+        if (b->m_SerialNumber != w) {
+          b->SetNewTime(static_cast<uint32_t>(l));
+          break;
+        }
+      }
+      return true;
+    case MES_TIME_SYNC:
+      if (CBcp* bcp = SearchBcp(w)) {
+        const RTime now = CBcp::CreateBcpPackTime();
+        bcp->SetNewTime(CBcp::PackTime(&now));
+      }
+      return true;
+    case MES_CONFIG_PACKET_DONE:
+      delete reinterpret_cast<BcpConfigurePacket*>(w);
+      return true;
+    case MES_LOADING_PROGRESS:
+      SendLoadingProgress(w);
+      return true;
+    case MES_CONNECTION_STATUS: {
+      Json::Value* message = reinterpret_cast<Json::Value*>(l);
+      if (message) BroadCastToListener(w, *message);
+      delete message;
+      return true;
+    }
+    case MES_TEXT_AND_BUFFER:
+      delete reinterpret_cast<QString*>(w);
+      delete[] reinterpret_cast<char*>(l);
+      return true;
+    default:
+      return false;
+  }
+}

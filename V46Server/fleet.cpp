@@ -1,0 +1,427 @@
+// The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
+// and destroyed on the administrator's requests.
+#include <QSerialPortInfo>
+#include <cstdio>
+
+#include "ServerDefines.h"
+#include "actionrecords.h"
+#include "cbcp.h"
+#include "global_def.h"
+#include "jsonframe.h"
+#include "mainthread.h"
+#include "qslog.h"
+#include "qtutils.h"
+#include "rtoregistry.h"
+#include "serverconfig.h"
+#include "tickcount.h"
+
+using JsonFrame::GetString;
+using JsonFrame::Member;
+
+namespace {
+
+const char* const kEntryKeys[] = {"serial_number", "ip_address", "mask_ip",      "gate_ip",    "port",   "Connection_Type",
+                                  "ComPortName",   "PortBoudRate", "time_sync",  "time_master", "tcp_udp"};
+
+long Number(const Json::Value& obj, const char* key) { return std::strtol(GetString(obj, key).c_str(), nullptr, 10); }
+
+// The stored controller list as a vector of entries in key order.
+std::vector<Json::Value> StoredEntries() {
+  std::vector<Json::Value> entries;
+  const Json::Value& list = Member(mainConfig, "Devices_list");
+  if (!JsonFrame::IsObject(list)) return entries;
+  for (unsigned i = 0; i < list.size(); ++i) entries.push_back(Member(list, std::to_string(i).c_str()));
+  return entries;
+}
+
+void StoreEntries(const std::vector<Json::Value>& entries) {
+  Json::Value list(Json::objectValue);
+  for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
+  mainConfig["Devices_list"] = list.empty() ? Json::Value() : list;
+}
+
+// The entry of a request: exactly the keys of a controller entry (missing ones null).
+Json::Value EntryOf(const Json::Value& request) {
+  Json::Value entry(Json::objectValue);
+  for (const char* key : kEntryKeys) entry[key] = Member(request, key);
+  return entry;
+}
+
+std::string Text(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+CBcp* CMainThread::SearchBcp(long serial) const {
+  for (CBcp* b : bcpList)
+    if (b->m_SerialNumber == serial) return b;
+  return nullptr;
+}
+
+bool CMainThread::HasBcp(uint32_t serial) const { return SearchBcp(static_cast<long>(serial)) != nullptr; }
+
+CBcp* CMainThread::SearchBcpById(long id) const {
+  for (CBcp* b : bcpList)
+    if (static_cast<long>(b->GetId()) == id) return b;
+  return nullptr;
+}
+
+CBcp* CMainThread::RemoveBcpFromListById(long id) {
+  CBcp* b = SearchBcpById(id);
+  if (b) bcpList.removeOne(b);
+  return b;
+}
+
+void CMainThread::DestroyBcp(long id) {
+  CBcp* bcp = RemoveBcpFromListById(id);
+  if (!bcp) return;
+  bcp->StopThread();
+  // Work still queued: actions are answered as failed, every payload is freed.
+  for (MSGQ* m : bcp->TakeAll()) {
+    switch (m->msg) {
+      case MES_DO_ACTION: {
+        auto* cmd = reinterpret_cast<DoAcitonCmd*>(m->w);
+        Json::Value reply(Json::objectValue);
+        reply["Signature"] = "ID_DO_ACTION_RESULT";
+        reply["TAG_ID"] = std::to_string(cmd->cmdTag);
+        reply["result"] = "Connection Error.";
+        SendJsonValue(reply, cmd->idTcpClient);
+        delete cmd;
+        break;
+      }
+      case MES_CONFIG_PACKET:
+        delete reinterpret_cast<BcpConfigurePacket*>(m->w);
+        break;
+      case MES_STATUS_LIST: {
+        auto* list = reinterpret_cast<QList<TcoStatus*>*>(m->w);
+        if (list) qDeleteAll(*list);
+        delete list;
+        break;
+      }
+      default:
+        break;
+    }
+    delete m;
+  }
+  delete bcp;
+}
+
+QString CMainThread::GetBcpVersion(long serial) const {
+  const CBcp* b = SearchBcp(serial);
+  if (!b) return QString();
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d %d.%d", static_cast<int>(b->m_MajorVersion.load()),
+                static_cast<int>(b->m_MinorVersion.load()), static_cast<int>(b->m_CfgMajorVersion.load()),
+                static_cast<int>(b->m_CfgMinorVersion.load()));
+  return QString::fromLatin1(text);
+}
+
+void CMainThread::MarkBcpForModify(const Json::Value& entry) {
+  CBcp* b = SearchBcp(Number(entry, "serial_number"));
+  if (!b) return;
+  b->newConfiguration = entry;
+  b->bChangeParametrs = true;
+}
+
+CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
+  const long serial = Number(entry, "serial_number");
+  const std::string kind = GetString(entry, "Connection_Type");
+  const std::string ip = kind == "LAN" ? GetString(entry, "ip_address") : std::string();
+  const connection_type type = GetString(entry, "tcp_udp") == "tcp" ? tcp : udp;
+  auto* polled = new QList<TcoStatus*>;
+  {
+    CAutoLock lock(&Registry().mLock);
+    for (int i = 0; i < Registry().Count(); ++i) {
+      const RTO32& e = Registry().At(i);
+      if (!e.IsDetector() || e.ParentHWID != static_cast<uint32_t>(serial)) continue;
+      auto* status = new TcoStatus;
+      status->m_State.m_TCOId.BCP = e.TcoBcp();
+      status->m_State.m_TCOId.ID = e.TcoNumber();
+      status->bNotExist = e.bNotExist != 0;
+      polled->append(status);
+    }
+  }
+  const unsigned id = THREAD_ID_FIRST_BCP + cntBcp++;
+  auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
+                       GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
+                       this);
+  bcp->setRequestEnable(kind != "Нет");
+  bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
+  bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
+  bcp->bBcpProtocolFlag = sLogBcpProtocolOnOff == "1";
+  if (kind == "COM" && GetString(entry, "ComPortName") != "Нет")
+    bcp->SetSerialPortConfiguration(QString::fromStdString(GetString(entry, "ComPortName")),
+                                    static_cast<int>(Number(entry, "PortBoudRate")));
+  if (!bFlagDemoMode) {
+    bcp->InitBcp(QString::fromStdString(kind), bRefreshRto);
+    if (!bcp->serialPort && !bcp->pSocket && !bcp->pTcpSocket) bcp->setRequestEnable(false);
+  }
+  bcpList.append(bcp);
+  int notExisting = 0;
+  {
+    CAutoLock lock(&Registry().mLock);
+    for (int i = 0; i < Registry().Count(); ++i)
+      if (Registry().At(i).ParentHWID == static_cast<uint32_t>(serial) && Registry().At(i).bNotExist) ++notExisting;
+  }
+  bcp->cntNoActualRto = notExisting;
+  if (!bFlagDemoMode) {
+    bcp->moveToThread(bcp);
+    bcp->StartThread();
+  }
+  bcp->SetZoneTcoDicCount(static_cast<int>(Number(entry, "CntZone")), static_cast<int>(Number(entry, "CntTco")),
+                          static_cast<int>(Number(entry, "CntDictionary")));
+  return bcp;
+}
+
+void CMainThread::CreateConfiguredBcps() {
+  std::vector<Json::Value> entries = StoredEntries();
+  for (Json::Value& entry : entries) {
+    if (!entry.isObject()) continue;
+    CBcp* bcp = CreateBcp(entry);
+    entry["ID_BCP"] = std::to_string(bcp->GetId());
+  }
+  if (!entries.empty()) StoreEntries(entries);  // in memory only until the next save
+}
+
+void CMainThread::ApplyBcpProtocolFlag() {
+  for (CBcp* b : bcpList) b->bBcpProtocolFlag = sLogBcpProtocolOnOff == "1";
+}
+
+Json::Value CMainThread::GetSerialPortsList() {
+  Json::Value ports(Json::objectValue);
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    ports[std::to_string(ports.size())] = info.portName().toStdString();
+  return ports.empty() ? Json::Value() : ports;
+}
+
+namespace {
+Json::Value ListWithVersions(const CMainThread& main) {
+  Json::Value list = Member(mainConfig, "Devices_list");
+  if (!list.isObject()) return Json::Value();
+  for (const std::string& key : list.getMemberNames()) {
+    if (!list[key].isObject()) continue;
+    list[key]["VERSION"] = main.GetBcpVersion(Number(list[key], "serial_number")).toStdString();
+  }
+  return list;
+}
+}  // namespace
+
+// The ID_GET_BCP_LIST reply: the stored list with versions and the registry's save time,
+// with the sums of the controllers' counts and the serial ports where asked for.
+Json::Value CMainThread::BcpListReply(bool totals, bool ports) const {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_GET_BCP_LIST";
+  reply["Devices_list"] = ListWithVersions(*this);
+  reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
+  if (totals) {
+    int zones = 0, tcos = 0, dict = 0, notActual = 0;
+    for (CBcp* b : bcpList) {
+      zones += b->GetZonesCnt();
+      tcos += b->GetTcoCnt();
+      dict += b->GetDictCnt();
+      notActual += b->cntNoActualRto;
+    }
+    reply["CntZone"] = std::to_string(zones);
+    reply["CntTco"] = std::to_string(tcos);
+    reply["CntDictionary"] = std::to_string(dict);
+    reply["CntNoActualRto"] = std::to_string(notActual);
+  }
+  if (ports) reply["ComPortList"] = GetSerialPortsList();
+  return reply;
+}
+
+void CMainThread::SendBcpList(const Json::Value&, int id) {
+  Json::Value reply = BcpListReply(true, true);
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::SendBcpConfig(const Json::Value& request, int id) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_GET_BCP_CONFIG";
+  const std::string serial = GetString(request, "serial_number");
+  for (const Json::Value& entry : StoredEntries()) {
+    if (GetString(entry, "serial_number") != serial) continue;
+    reply["BCP_CONFIG"] = entry;
+    if (!GetString(entry, "ComPortName").empty()) reply["ComPortList"] = GetSerialPortsList();
+    if (const CBcp* b = SearchBcp(Number(entry, "serial_number"))) {
+      reply["CntZone"] = std::to_string(b->GetZonesCnt());
+      reply["CntTco"] = std::to_string(b->GetTcoCnt());
+      reply["CntDictionary"] = std::to_string(b->GetDictCnt());
+      reply["CntNoActualRto"] = std::to_string(b->cntNoActualRto);
+    }
+    reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
+    break;
+  }
+  if (!reply.isMember("ComPortList")) reply["ComPortList"] = "";
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::BcpConfigurationProcess(const Json::Value& request, int id) {
+  const std::string command = GetString(request, "command");
+  if (command == "ID_GET_BCP_LIST") {
+    Json::Value reply = BcpListReply(true, false);
+    SendJsonValue(reply, id);
+  } else if (command == "get_bcp_config") {
+    Json::Value reply(Json::objectValue);
+    reply["Signature"] = "get_bcp_config";
+    reply["BCP_CONFIG"] = Json::Value();
+    for (const Json::Value& entry : StoredEntries())
+      if (Member(entry, "serial_number") == Member(request, "serial_number")) {
+        reply["BCP_CONFIG"] = entry;
+        break;
+      }
+    SendJsonValue(reply, id);
+  } else if (command == "load_configuration") {
+    ReloadAndSaveConfiguration(GetString(request, "serial_number"));
+  } else if (command == "add" || command == "edit") {
+    AddModifyBcp(EntryOf(request), id);
+  } else if (command == "delete") {
+    DeleteBcp(EntryOf(request), id);
+  }
+}
+
+void CMainThread::AddModifyBcp(const Json::Value& entry, int id) {
+  std::vector<Json::Value> entries = StoredEntries();
+  bool found = false;
+  for (Json::Value& stored : entries) {
+    if (Member(stored, "serial_number") != Member(entry, "serial_number")) continue;
+    MarkBcpForModify(entry);
+    const Json::Value idBcp = Member(stored, "ID_BCP");
+    stored = entry;
+    stored["ID_BCP"] = idBcp;
+    found = true;
+    break;
+  }
+  if (!found) {
+    Json::Value added = entry;
+    added["ID_BCP"] = std::to_string(CreateBcp(entry)->GetId());
+    entries.push_back(added);
+  }
+  StoreEntries(entries);
+  SaveConfigurationToFile();
+  Json::Value reply = BcpListReply(false, true);
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::DeleteBcp(const Json::Value& entry, int id) {
+  std::vector<Json::Value> entries = StoredEntries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (GetString(entries[i], "serial_number") != GetString(entry, "serial_number") ||
+        GetString(entries[i], "port") != GetString(entry, "port"))
+      continue;
+    const long serial = Number(entries[i], "serial_number");
+    DestroyBcp(Number(entries[i], "ID_BCP"));
+    entries.erase(entries.begin() + static_cast<long>(i));
+    bool removed = false;
+    {
+      CAutoLock lock(&Registry().mLock);
+      const int before = Registry().Count();
+      Registry().RemoveIf([serial](const RTO32& e) { return e.ParentHWID == static_cast<uint32_t>(serial); });
+      removed = Registry().Count() != before;
+    }
+    if (removed) {
+      const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
+      qstrncpy(Registry().header.timeDataSave, now.constData(), sizeof Registry().header.timeDataSave);
+      Registry().Save(RtoConfigFilePath());
+    }
+    StoreEntries(entries);
+    SaveConfigurationToFile();
+    break;
+  }
+  Json::Value reply = BcpListReply(false, false);
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
+  const std::string oldText = GetString(request, "OLD_NUMBER");
+  const std::string newText = GetString(request, "NEW_NUMBER");
+  const long oldNumber = std::strtol(oldText.c_str(), nullptr, 10);
+  const long newNumber = std::strtol(newText.c_str(), nullptr, 10);
+  if (newNumber < 1 || newNumber > 65535) {
+    LOG_WARN() << "Controller renumbering refused: new number out of range";
+    return;
+  }
+  // The registry is renumbered first, so that the re-created controller polls its objects.
+  {
+    CAutoLock lock(&Registry().mLock);
+    for (int i = 0; i < Registry().Count(); ++i) {
+      RTO32& e = Registry().At(i);
+      if (e.ParentHWID == static_cast<uint32_t>(oldNumber)) e.ParentHWID = static_cast<uint32_t>(newNumber);
+      if (e.IsDetector() && e.TcoBcp() == oldNumber) e.SetTcoId(static_cast<uint16_t>(newNumber), e.TcoNumber());
+    }
+    Registry().Reindex();
+  }
+  std::vector<Json::Value> entries = StoredEntries();
+  for (Json::Value& entry : entries) {
+    if (GetString(entry, "serial_number") != oldText) continue;
+    DestroyBcp(Number(entry, "ID_BCP"));
+    entry["serial_number"] = newText;
+    entry["ID_BCP"] = std::to_string(CreateBcp(entry)->GetId());
+    break;
+  }
+  StoreEntries(entries);
+  SaveConfigurationToFile();
+  Registry().Save(RtoConfigFilePath());
+}
+
+void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
+  const Json::Value entry = bcp->newConfiguration;
+  bcp->bChangeParametrs = false;
+  bcp->newConfiguration = "";
+  const std::string kind = GetString(entry, "Connection_Type");
+  const std::string oldKind = Text(bcp->connectionToBcpTypeS);
+  const bool tcpNow = bcp->typeConnectionTcpUdp == tcp;
+  const bool recreate = Number(entry, "serial_number") != bcp->m_SerialNumber ||
+                        GetString(entry, "ip_address") != std::string(bcp->sIpAddress) ||
+                        Number(entry, "port") != bcp->portBcp ||
+                        ((kind == "LAN") != (oldKind == "LAN")) || ((kind == "COM") != (oldKind == "COM")) ||
+                        (kind == "LAN" && oldKind == "LAN" && (GetString(entry, "tcp_udp") == "tcp") != tcpNow) ||
+                        (kind == "COM" && (GetString(entry, "ComPortName") != Text(bcp->serialPortName) ||
+                                           Number(entry, "PortBoudRate") != bcp->mBoudRate));
+  if (!recreate) {
+    bcp->setRequestEnable(kind != "Нет");
+    bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
+    bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
+    return;
+  }
+  DestroyBcp(bcp->GetId());
+  CBcp* created = CreateBcp(entry);
+  std::vector<Json::Value> entries = StoredEntries();
+  for (Json::Value& stored : entries)
+    if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());
+  StoreEntries(entries);
+  SaveConfigurationToFile();
+}
+
+void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
+  message->mTime = GetTickCount();
+  if (serial != -1) {
+    CBcp* b = SearchBcp(serial);
+    if (b) b->PutToQue(message);
+    else delete message;
+    return;
+  }
+  // One record of its own per controller: each thread takes and deletes its own.
+  for (CBcp* b : bcpList) b->PutToQue(new MSGQ(*message));
+  delete message;
+}
+
+void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
+  auto* m = new MSGQ;
+  m->msg = MES_RELOAD_CONFIG;
+  PutMessageToBcp(serialText.empty() ? -1 : std::strtol(serialText.c_str(), nullptr, 10), m);
+}
+
+void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {
+  Json::Value list(Json::objectValue);
+  for (CBcp* b : bcpList) {
+    Json::Value& item = list[std::to_string(list.size())];
+    item["serial_number"] = std::to_string(b->m_SerialNumber);
+    item["TRANSACTIONS"] = std::to_string(static_cast<uint32_t>(b->mCntRequest));
+    item["ERRORS"] = std::to_string(static_cast<uint32_t>(b->mCntError));
+    item["CONNECT"] = b->CheckConnected() ? "Есть" : "Нет";
+  }
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_CONNECTION_STATUS";
+  reply["CONNECTION_STATUS"] = list.empty() ? Json::Value() : list;
+  SendJsonValue(reply, id);
+}

@@ -1,0 +1,209 @@
+// The server's main road end to end: the real server, simulated controllers and clients.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include "ctlsim.h"
+#include "jsonframe.h"
+#include "serverprocess.h"
+#include "testclient.h"
+#include "usersfile.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+const std::string kAdmin = "adminpw";
+
+Json::Value Scenario(int serial) {
+  std::string err;
+  Json::Value s;
+  JsonFrame::Parse(R"({
+    "events_per_reply": 8, "clock": "host", "action_return_code": 0,
+    "users": [ { "id": 5, "rights": true } ],
+    "words": [ { "id": 128, "text": "Офис" }, { "id": 129, "text": "Склад" }, { "id": 130, "text": "Дверь" } ],
+    "zones": [ { "number": "1", "word": 128 }, { "number": "2", "word": 129 } ],
+    "detectors": [
+      { "id": 1, "zone": "1", "type": 1, "number": "1.1", "word": 130, "state": 257 },
+      { "id": 2, "zone": "1", "type": 3, "number": "1.2", "word": 0, "state": 769 },
+      { "id": 3, "zone": "2", "type": 1, "number": "2.1", "word": 130, "state": 257 }
+    ]
+  })", s, &err);
+  s["serial"] = serial;
+  return s;
+}
+
+Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value v(Json::objectValue);
+  for (const auto& m : members) v[m.first] = m.second;
+  return v;
+}
+
+Json::Value Entry(int serial, uint16_t port) {
+  return Obj({{"serial_number", std::to_string(serial)}, {"ip_address", "127.0.0.1"}, {"mask_ip", ""},
+              {"gate_ip", ""}, {"port", std::to_string(port)}, {"Connection_Type", "LAN"},
+              {"ComPortName", "Нет"}, {"PortBoudRate", "0"}, {"time_sync", "no"}, {"time_master", "no"},
+              {"tcp_udp", "udp"}});
+}
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim = std::make_unique<ctlsim::Simulator>(Scenario(101));
+    ASSERT_TRUE(sim->StartUdp(0));
+    server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {{"op", "pw", 5}}));
+    ASSERT_TRUE(server.Start());
+  }
+  void TearDown() override {
+    if (server.IsRunning()) {
+      EXPECT_EQ(server.Stop(SIGTERM), 0);
+    }
+  }
+  void LoginRoot(TestClient& c) {
+    ASSERT_TRUE(c.Connect());
+    ASSERT_EQ(GetString(c.Request("ID_AUTHORIZATION",
+                                  Obj({{"Login", "admin"}, {"Password", kAdmin}, {"RootUser", "1"}})),
+                        "result"),
+              "OK");
+  }
+  // Adds the simulated controller and loads its configuration into the registry.
+  void AddAndLoad(TestClient& root) {
+    Json::Value add = Entry(101, sim->UdpPort());
+    add["command"] = "add";
+    root.SendSignature("BCP_CONFIG", add);
+    const Json::Value list = root.ReadUntil("ID_GET_BCP_LIST", 5000);
+    ASSERT_EQ(list["Devices_list"]["0"]["serial_number"].asString(), "101");
+    Json::Value load = Obj({{"command", "load_configuration"}, {"serial_number", "101"}});
+    root.SendSignature("BCP_CONFIG", load);
+    ASSERT_FALSE(root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 15000).isNull());
+  }
+  void Subscribe(TestClient& c, const Json::Value& ids, const Json::Value& mark) {
+    Json::Value req(Json::objectValue);
+    req["RtoList"] = ids;
+    req["LastEventMessageId"] = mark;
+    c.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
+  }
+  ServerProcess server;
+  std::unique_ptr<ctlsim::Simulator> sim;
+};
+
+Json::Value AllIds(TestClient& c) { return c.Request("ID_GET_ALL_ID_RTO_LIST")["ID"]; }
+
+}  // namespace
+
+TEST_F(PipelineTest, ControllerObjectsEventsStatesAndActions) {
+  TestClient root;
+  LoginRoot(root);
+  AddAndLoad(root);
+  const Json::Value ids = AllIds(root);
+  ASSERT_EQ(ids.size(), 5u);  // two zones and three detectors, ids 1..5 in merge order
+  EXPECT_EQ(ids["0"].asString(), "1");
+  const Json::Value items = root.Request("ID_GET_RTO_SUBLIST", Obj({{"RtoList", ids}}))["RtoList"];
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items["0"]["RtoType"]["ID"].asString(), "32");
+  EXPECT_EQ(items["1"]["RTO"]["TCO_ID"].asString(), "101 1");
+  EXPECT_EQ(items["1"]["RTO"]["FriendlyName"].asString().find("Офис") != std::string::npos, true);
+
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op", "pw"));
+  Subscribe(op, ids, "0");
+  // An event in the controller's log reaches the subscriber, numbered.
+  sim->AppendEvent(Obj({{"object_type", 2}, {"tco", 1}, {"event", 260}}));
+  const Json::Value ev = op.ReadUntil("ID_RTO_EVENT", 5000);
+  ASSERT_FALSE(ev.isNull());
+  EXPECT_EQ(ev["RTO"]["ID"].asString(), items["1"]["RTO"]["ID"].asString());
+  EXPECT_FALSE(GetString(ev, "EventCurrentId").empty());
+  // A state change of a detector is pushed as its object state.
+  sim->SetTcoState(1, 3, 260);
+  Json::Value st;  // the first states read after the start may come before it
+  for (int i = 0; i < 10 && st["RtoState"]["RtoStateId"].asString() != "260"; ++i) st = op.ReadUntil("ID_RTO_STATE", 5000);
+  EXPECT_EQ(st["RtoState"]["RtoStateId"].asString(), "260");
+  EXPECT_EQ(st["RTO"]["ID"].asString(), items["4"]["RTO"]["ID"].asString());
+  // An action on a detector.
+  Json::Value act = Obj({{"RTO", items["1"]["RTO"]["ID"]}, {"ACTION_ID", "257"}, {"TAG_ID", "77"}});
+  op.SendSignature("ID_DO_ACTION", act);
+  const Json::Value done = op.ReadUntil("ID_DO_ACTION_RESULT", 5000);
+  EXPECT_EQ(GetString(done, "TAG_ID"), "77");
+  EXPECT_EQ(GetString(done, "result"), "OK");
+  // A protocol line was written for the event.
+  const QStringList files = QDir(server.ConfigDir() + "/Protocol").entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_FALSE(server.ReadFile("Config/Protocol/" + files.first()).isEmpty());
+}
+
+TEST_F(PipelineTest, LinkLossAndReturnArePushedOnce) {
+  TestClient root;
+  LoginRoot(root);
+  AddAndLoad(root);
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op", "pw"));
+  Subscribe(op, AllIds(root), "0");
+  ctlsim::Faults drop;
+  drop.drop = true;
+  sim->SetFaults(drop);
+  // Six failed exchanges in a row, each waiting for its reply, mark the link lost.
+  const Json::Value lost = op.ReadUntil("ID_HARDWARE_CONNECTION", 60000);
+  EXPECT_EQ(GetString(lost, "CONNECTION_STATUS"), "Error");
+  EXPECT_EQ(GetString(lost, "HARDWARE_ID"), "101");
+  sim->ClearFaults();
+  const Json::Value back = op.ReadUntil("ID_HARDWARE_CONNECTION", 20000);
+  EXPECT_EQ(GetString(back, "CONNECTION_STATUS"), "OK");
+  EXPECT_TRUE(op.ReadUntil("ID_HARDWARE_CONNECTION", 1500).isNull());  // once each
+  const Json::Value status = root.Request("ID_CONNECTION_STATUS");
+  EXPECT_EQ(status["CONNECTION_STATUS"]["0"]["CONNECT"].asString(), "Есть");
+}
+
+TEST_F(PipelineTest, NumbersRunOnAcrossARestartAndReplay) {
+  TestClient root;
+  LoginRoot(root);
+  AddAndLoad(root);
+  const Json::Value ids = AllIds(root);
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op", "pw"));
+  Subscribe(op, ids, "0");
+  for (int i = 0; i < 3; ++i) sim->AppendEvent(Obj({{"object_type", 2}, {"tco", 2}, {"event", 770}}));
+  long last = 0;
+  for (int i = 0; i < 3; ++i) last = std::stol(GetString(op.ReadUntil("ID_RTO_EVENT", 5000), "EventCurrentId"));
+  op.Close();
+  root.Close();
+  ASSERT_EQ(server.Stop(SIGTERM), 0);
+  ASSERT_TRUE(server.Start());
+  TestClient again;
+  ASSERT_TRUE(again.Connect());
+  ASSERT_TRUE(again.Login("op", "pw"));
+  EXPECT_EQ(AllIds(again), ids);  // stable ids across the restart
+  Subscribe(again, ids, std::to_string(last - 2));
+  const Json::Value r1 = again.ReadUntil("ID_RTO_EVENT", 3000);
+  const Json::Value r2 = again.ReadUntil("ID_RTO_EVENT", 3000);
+  EXPECT_EQ(GetString(r1, "EventCurrentId"), std::to_string(last - 1));
+  EXPECT_EQ(GetString(r2, "EventCurrentId"), std::to_string(last));
+  sim->AppendEvent(Obj({{"object_type", 2}, {"tco", 2}, {"event", 770}}));
+  EXPECT_EQ(GetString(again.ReadUntil("ID_RTO_EVENT", 8000), "EventCurrentId"), std::to_string(last + 1));
+}
+
+TEST_F(PipelineTest, RenumberAndDeleteController) {
+  TestClient root;
+  LoginRoot(root);
+  AddAndLoad(root);
+  const Json::Value before = AllIds(root);
+  root.SendSignature("ID_CHANGE_BCP_NUMBER", Obj({{"OLD_NUMBER", "101"}, {"NEW_NUMBER", "107"}}));
+  const Json::Value items = root.Request("ID_GET_RTO_SUBLIST", Obj({{"RtoList", before}}))["RtoList"];
+  ASSERT_EQ(items.size(), before.size());
+  EXPECT_EQ(items["1"]["RTO"]["PARENT_BCP"].asString(), "107");
+  EXPECT_EQ(items["1"]["RTO"]["TCO_ID"].asString(), "107 1");
+  const Json::Value list = root.Request("ID_GET_BCP_LIST");
+  EXPECT_EQ(list["Devices_list"]["0"]["serial_number"].asString(), "107");
+  Json::Value del = Obj({{"command", "delete"}, {"serial_number", "107"}, {"port", std::to_string(sim->UdpPort())}});
+  root.SendSignature("BCP_CONFIG", del);
+  const Json::Value after = root.ReadUntil("ID_GET_BCP_LIST", 5000);
+  EXPECT_TRUE(after["Devices_list"].isNull());
+  EXPECT_TRUE(AllIds(root).isNull());
+}
