@@ -10,11 +10,19 @@
 namespace {
 
 IdRtoProtocol gIds;
+uint32_t gReservedEvent = 0;  // the event number the file says was handed out
 bool gLoaded = false;
 bool gFileExists = false;  // a new file numbers its first event 1
 
+// Every event is numbered, so the file is not rewritten for each one: it records a block
+// of numbers ahead, and a restart after a crash goes on above that block. A clean stop
+// writes the exact last number (FlushIdCounters).
+constexpr uint32_t kEventReserve = 100;
+
 void Write() {
-  const QByteArray bytes(reinterpret_cast<const char*>(&gIds), sizeof gIds);
+  IdRtoProtocol onDisk = gIds;
+  if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
+  const QByteArray bytes(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
   if (WriteFileAtomic(IdRtoProtFilePathName, bytes, 0, false)) gFileExists = true;
   else LOG_ERROR() << "IDs.dat not written";
 }
@@ -39,6 +47,7 @@ void LoadIdCounters() {
     LOG_ERROR() << "IDs.dat cannot be read; counters will be raised";
   }
   if (gIds.idRto == 0 || gIds.idRto == 0xFFFFFFFFu) gIds.idRto = 1;
+  gReservedEvent = gIds.idEvent;
 }
 
 void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId) {
@@ -66,14 +75,22 @@ uint32_t GetNewRtoId() {
 uint32_t GetNewIdEvent() {
   EnsureLoaded();
   if (!gFileExists && gIds.idEvent <= 1) {
-    gIds.idEvent = 1;
-    Write();
-    return 1;
+    gIds.idEvent = 1;  // a new file numbers its first event 1
+  } else {
+    ++gIds.idEvent;
+    if (gIds.idEvent == 0) gIds.idEvent = 1;
   }
-  ++gIds.idEvent;
-  if (gIds.idEvent == 0) gIds.idEvent = 1;
-  Write();
+  if (gIds.idEvent > gReservedEvent || !gFileExists) {
+    gReservedEvent = gIds.idEvent + kEventReserve - 1;
+    Write();
+  }
   return gIds.idEvent;
+}
+
+void FlushIdCounters() {
+  if (!gLoaded) return;
+  gReservedEvent = gIds.idEvent;
+  Write();
 }
 
 IdRtoProtocol CurrentIdCounters() {

@@ -21,5 +21,8 @@ void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId);
 uint32_t GetNewRtoId();
 uint32_t GetNewIdEvent();
 IdRtoProtocol CurrentIdCounters();
+// Writes the exact counters (at a clean stop); until then the file may hold a block of
+// event numbers ahead, so that numbers never repeat after a crash.
+void FlushIdCounters();
 // Forgets what was loaded (tests).
 void ResetIdCountersForTest();

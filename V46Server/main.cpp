@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "global_def.h"
+#include "idsfile.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -75,5 +76,6 @@ int main(int argc, char* argv[]) {
   int result = app.exec();
   pMain->StopChildren();
   pMain->StopThread();
+  FlushIdCounters();
   return result;
 }

@@ -49,19 +49,45 @@ void TcpClient::WriteHeadPiece(TcpBuffer* head) {
 }
 
 bool TcpClient::PutToTcpQue(const char* data, int len) {
-  CAutoLock lock(&mLock);
-  if (mQueuedBytes + len > kMaxQueuedBytes) return false;
-  auto* b = new TcpBuffer;
-  b->buf = new char[static_cast<size_t>(len)];
-  std::memcpy(b->buf, data, static_cast<size_t>(len));
-  b->len = len;
-  pListTcp.append(b);
-  mQueuedBytes += len;
-  if (!bRunTransfer && !bClosed) {
-    bRunTransfer = true;
-    WriteHeadPiece(pListTcp.first());
+  {
+    CAutoLock lock(&mLock);
+    if (mQueuedBytes + len > kMaxQueuedBytes) return false;
+    auto* b = new TcpBuffer;
+    b->buf = new char[static_cast<size_t>(len)];
+    std::memcpy(b->buf, data, static_cast<size_t>(len));
+    b->len = len;
+    pListTcp.append(b);
+    mQueuedBytes += len;
   }
+  Pump();
   return true;
+}
+
+// Hands queued frames to the socket in pieces of at most 32768 bytes while it holds at
+// most 131072 bytes not yet written; the socket's bytesWritten brings the rest. Several
+// small frames may go in one turn, so that many subscribers are served without a round
+// trip of the event loop per frame.
+void TcpClient::Pump() {
+  for (;;) {
+    TcpBuffer* head = GetFromTcpQue();
+    if (!head) return;
+    if (bClosed) {
+      RemoveFromTcpQue();
+      continue;
+    }
+    if (head->index >= head->len) {
+      RemoveFromTcpQue();
+      continue;
+    }
+    if (socket->bytesToWrite() > kSocketPause) {
+      qDebug() << "Tcp writer Buffer is full";  // the next bytesWritten tries again
+      return;
+    }
+    CAutoLock lock(&mLock);
+    bRunTransfer = true;
+    WriteHeadPiece(head);
+    if (head->index < head->len) return;  // a big frame: its next piece after bytesWritten
+  }
 }
 
 bool TcpClient::PutToTcpQueJsonBuffer(const char* text, int len) {
@@ -87,25 +113,4 @@ void TcpClient::RemoveFromTcpQue() {
   delete b;
 }
 
-void TcpClient::bytesWritten(qint64) {
-  for (;;) {
-    TcpBuffer* head = GetFromTcpQue();
-    if (!head) return;
-    if (bClosed) {
-      RemoveFromTcpQue();
-      continue;
-    }
-    if (head->index >= head->len) {
-      RemoveFromTcpQue();
-      TcpBuffer* next = GetFromTcpQue();
-      if (next) WriteHeadPiece(next);
-      return;
-    }
-    if (socket->bytesToWrite() > kSocketPause) {
-      qDebug() << "Tcp writer Buffer is full";  // the next bytesWritten tries again
-      return;
-    }
-    WriteHeadPiece(head);
-    return;
-  }
-}
+void TcpClient::bytesWritten(qint64) { Pump(); }

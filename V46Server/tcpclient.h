@@ -60,6 +60,7 @@ class TcpClient : public QObject {
 
  private:
   void WriteHeadPiece(TcpBuffer* head);
+  void Pump();
 
   bool bRunTransfer = false;
   QTcpSocket* socket;

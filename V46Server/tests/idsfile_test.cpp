@@ -44,10 +44,20 @@ TEST_F(IdsTest, FreshFileHandsOutOneTwoThree) {
   EXPECT_EQ(GetNewIdEvent(), 2u);
   EXPECT_EQ(GetNewRtoId(), 1u);
   EXPECT_EQ(GetNewRtoId(), 2u);
+  FlushIdCounters();  // a clean stop writes the exact counters
   EXPECT_EQ(File(), Record(3, 1, 2));
   ResetIdCountersForTest();  // a restart reads the file again
   EXPECT_EQ(GetNewRtoId(), 3u);
   EXPECT_EQ(GetNewIdEvent(), 3u);
+}
+
+TEST_F(IdsTest, ACrashNeverRepeatsAnEventNumber) {
+  uint32_t last = 0;
+  for (int i = 0; i < 250; ++i) last = GetNewIdEvent();
+  ResetIdCountersForTest();  // killed: no clean stop
+  const uint32_t next = GetNewIdEvent();
+  EXPECT_GT(next, last);
+  EXPECT_LE(next, last + 101);
 }
 
 TEST_F(IdsTest, LostOrShortFileDoesNotRepeatNumbers) {
