@@ -144,8 +144,9 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
     QHash<uint32_t, bool> known;
     for (int i = 0; i < reg.Count(); ++i) {
       RTO32& e = reg.At(i);
-      auto it = known.find(e.ParentHWID);
-      if (it == known.end()) it = known.insert(e.ParentHWID, SearchBcp(e.ParentHWID) != nullptr);
+      const uint32_t parent = e.ParentHWID;  // by value: the field is packed
+      auto it = known.find(parent);
+      if (it == known.end()) it = known.insert(parent, SearchBcp(parent) != nullptr);
       if (!it.value()) e.bNotExist = 1;
       if (e.ParentHWID == serial && e.bNotExist) {
         ++bcp->cntNoActualRto;
