@@ -13,7 +13,14 @@ IdRtoProtocol gIds;
 bool gLoaded = false;
 bool gFileExists = false;  // a new file numbers its first event 1
 
+int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
+bool gBatchDirty = false;
+
 void Write() {
+  if (gBatchDepth > 0) {
+    gBatchDirty = true;
+    return;
+  }
   const QByteArray bytes(reinterpret_cast<const char*>(&gIds), sizeof gIds);
   if (WriteFileAtomic(IdRtoProtFilePathName, bytes, 0, false)) gFileExists = true;
   else LOG_ERROR() << "IDs.dat not written";
@@ -82,3 +89,12 @@ IdRtoProtocol CurrentIdCounters() {
 }
 
 void ResetIdCountersForTest() { gLoaded = false; }
+
+IdWriteBatch::IdWriteBatch() { ++gBatchDepth; }
+
+IdWriteBatch::~IdWriteBatch() {
+  if (--gBatchDepth == 0 && gBatchDirty) {
+    gBatchDirty = false;
+    Write();
+  }
+}

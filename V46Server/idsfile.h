@@ -21,5 +21,15 @@ void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId);
 uint32_t GetNewRtoId();
 uint32_t GetNewIdEvent();
 IdRtoProtocol CurrentIdCounters();
+// While one lives, the counters change in memory only and IDs.dat is written once when
+// the last one ends: a merge that hands out thousands of ids writes the file once, before
+// the registry that uses them is saved. Main worker only, like the counters.
+class IdWriteBatch {
+ public:
+  IdWriteBatch();
+  ~IdWriteBatch();
+  IdWriteBatch(const IdWriteBatch&) = delete;
+  IdWriteBatch& operator=(const IdWriteBatch&) = delete;
+};
 // Forgets what was loaded (tests).
 void ResetIdCountersForTest();

@@ -90,6 +90,7 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
   }
   RtoRegistry& reg = Registry();
   {
+    IdWriteBatch ids;  // IDs.dat once for the whole merge, before the registry is saved
     CAutoLock lock(&reg.mLock);
     // The controller's entries by what the merge looks them up by, built once.
     QHash<quint64, int> zones, tcos;
