@@ -196,6 +196,18 @@ TEST_F(Registry_, FileLayoutBothWays) {
   EXPECT_EQ(next, 9u);
 }
 
+TEST_F(Registry_, CountersOfABatchAreWrittenAtItsEnd) {
+  {
+    IdWriteBatch batch;
+    EXPECT_EQ(GetNewRtoId(), 1u);
+    EXPECT_EQ(GetNewRtoId(), 2u);
+    EXPECT_FALSE(QFile::exists(IdRtoProtFilePathName));
+  }
+  const QByteArray ids = ReadFile(IdRtoProtFilePathName);
+  ASSERT_EQ(ids.size(), 12);
+  EXPECT_EQ(ids, QByteArray("\x03\0\0\0\x01\0\0\0\x01\0\0\0", 12));
+}
+
 TEST_F(Registry_, BrokenFilesGiveAnEmptyRegistry) {
   auto put32 = [](QByteArray& b, int at, uint32_t v) { b.replace(at, 4, reinterpret_cast<const char*>(&v), 4); };
   QByteArray good(44 + 363, '\0');
