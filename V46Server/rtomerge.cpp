@@ -175,7 +175,9 @@ void CMainThread::ClearNotActualRtoForBcp(const Json::Value& request, int id) {
     bcp->cntNoActualRto = 0;
     bcp->RecalctItems();
   }
-  UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
+  // A number no controller can have updates no controller entry (it would name another
+  // controller once cut to 16 bits); the replies still come, with zero counts.
+  if (serial >= 0 && serial <= 0xFFFF) UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
   Json::Value progress = LoadingReply("ID_PORCESS_CONFIG_LOADING", bcp);
   SendJsonValue(progress, id);
   Json::Value end = LoadingReply("ID_PORCESS_CONFIG_LOADING_END", bcp);
