@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then either runs the server or runs every test.
-#   bash setup.sh run    the server in its own directory (build/run), in the foreground
+#   bash setup.sh run    the server in demo mode in its own directory (build/run), in the foreground
 #   bash setup.sh test   every test: sanitizer build with ctest, then the fuzz targets briefly
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,7 +9,7 @@ JOBS="$(nproc)"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          curl mosquitto iputils-ping fonts-dejavu-core)
+          curl mosquitto iputils-ping fonts-dejavu-core python3)
 
 install_packages() {
   local missing=()
@@ -32,11 +32,13 @@ install_packages
 case "$MODE" in
   run)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV46_TESTS=OFF -DV46_BENCH=OFF
+    # The server keeps its files beside its executable: a directory of its own with the
+    # program, its data files and the shipped demonstration site.
     mkdir -p build/run
-    cp -r build/V46Server/. build/run/ 2>/dev/null || true
-    cp build/V46Server/V46Server build/run/V46Server
+    cp build/V46Server/V46Server build/run/
+    cp -r V46Server/data/. build/run/
     cd build/run
-    exec ./V46Server
+    exec ./V46Server demo
     ;;
   test)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DV46_SANITIZE=address,undefined -DV46_BENCH=ON

@@ -11,10 +11,12 @@
 #include "pingprocedure.h"
 #include "qtutils.h"
 #include "serverconfig.h"
+#include "rwebserver.h"
 #include "tcpserver.h"
 #include "usersconfig.h"
 
 CMainThread* pMain = nullptr;
+webserver* pWeb = nullptr;
 TcpServer* pTcpServer = nullptr;
 
 namespace {
@@ -85,6 +87,12 @@ bool CMainThread::StartTcpServer() {
 }
 
 void CMainThread::ApplyBcpProtocolFlag() {}
+
+void CMainThread::StartWebServer() {
+  if (pWeb) return;
+  pWeb = new webserver(8080, webserver::RootForConfigDir(DEF_ROOT_DIR));
+  pWeb->StartThread();
+}
 
 void CMainThread::StopChildren() {
   if (mTcpServer) mTcpServer->StopThread();

@@ -37,6 +37,9 @@ class CMainThread : public CThread {
   ~CMainThread() override;
 
   bool StartTcpServer();
+  // Would start the web server on port 8080 with "www" inside the configuration directory
+  // as its root; nothing calls it, so the server runs without a web server.
+  void StartWebServer();
   CPingProcedure* TestNetWork(long serialNumbBcp);
   void ProcessConnectionError(long mes, long serial, long code, long id);
   void CloseTcpClient(int id);

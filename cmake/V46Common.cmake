@@ -4,6 +4,11 @@ add_compile_options(-Wall -Wextra)
 if(V46_SANITIZE)
   add_compile_options(-fsanitize=${V46_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${V46_SANITIZE})
+  if(V46_SANITIZE MATCHES "undefined")
+    # The controller and file records are packed by design; x86-64 reads them unaligned
+    # without harm, so the alignment check would only report every use of their fields.
+    add_compile_options(-fno-sanitize=alignment)
+  endif()
 endif()
 
 # Adds every subdirectory of the calling directory that holds a CMakeLists.txt.

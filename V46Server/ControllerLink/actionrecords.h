@@ -3,8 +3,6 @@
 // configuration bytes for upload. They travel in memory only, by pointer in thread messages.
 #include <cstdint>
 
-typedef uint32_t TARSKRETCODE;  // a _tagTARSKRETCODE held in four bytes
-
 #pragma pack(push, 1)
 struct DoAcitonCmd {
   uint8_t HWObjectType;   // 1 detector, 2 zone (the registry entry's kind)
@@ -15,7 +13,7 @@ struct DoAcitonCmd {
   int32_t cmdTag;
   int32_t userId;
   uint32_t bCheckRights;
-  TARSKRETCODE pRetCode;   // filled by the controller thread
+  uint32_t pRetCode;       // a TARSKRETCODE in four bytes, filled by the controller thread
   int32_t idTcpClient;
 };
 static_assert(sizeof(DoAcitonCmd) == 45, "action command is 45 bytes");
@@ -26,7 +24,7 @@ struct BcpConfigurePacket {
   int32_t cmdTag = 0;
   uint8_t* buf = nullptr;  // owned
   int32_t len = 0;
-  TARSKRETCODE pRetCode = 0;
+  uint32_t pRetCode = 0;  // a TARSKRETCODE in four bytes
   int32_t idTcpClient = 0;
   BcpConfigurePacket() = default;
   ~BcpConfigurePacket() { delete[] buf; }

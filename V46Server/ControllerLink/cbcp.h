@@ -2,7 +2,11 @@
 // One controller: its thread (polling), its work queue, and its link (serial, UDP or TCP).
 // The methods are spread over files by concern: cbcp.cpp (life cycle), cbcp_frame.cpp (frame
 // building and assembly), cbcp_link.cpp (link choice, counters, trace), cbcp_link_serial.cpp,
-// cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports).
+// cbcp_link_udp.cpp and cbcp_link_tcp.cpp (the three transports), cbcp_thread.cpp (thread
+// body, polling step, work records, idle requests), cbcp_events.cpp, cbcp_states.cpp,
+// cbcp_connection.cpp and cbcp_clock.cpp (with bcptime.cpp, the packed time).
+// The CBcp is moved into its own thread before it is started, so that its sockets, its
+// serial port and their signals live there.
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
@@ -188,7 +192,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int GetZonesCnt(int* pRetCode);
   int RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode);
   // Configuration upload: the bytes unchanged as one datagram, on a "LAN" UDP link only.
-  int SendDataToBcp(const uint8_t* buf, int len, TARSKRETCODE* RetCode);
+  int SendDataToBcp(const uint8_t* buf, int len, uint32_t* RetCode);
   int SendDataToBcp(BcpConfigurePacket* packet);
   // One action on a TCO (kind 1) or a zone (kind 2); the controller's code in pRetCode.
   int DoActionTco(DoAcitonCmd* pCmdAction);

@@ -165,7 +165,7 @@ int CBcp::SendDataToBcp(BcpConfigurePacket* packet) {
   return SendDataToBcp(packet->buf, packet->len, &packet->pRetCode);
 }
 
-int CBcp::SendDataToBcp(const uint8_t* buf, int len, TARSKRETCODE* /*RetCode: not written*/) {
+int CBcp::SendDataToBcp(const uint8_t* buf, int len, uint32_t* /*RetCode: not written*/) {
   if (connectionToBcpTypeS != "LAN" || typeConnectionTcpUdp != udp || !pSocket || !buf || len <= 0) return 1;
   if (pSocket->writeDatagram(reinterpret_cast<const char*>(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
                              static_cast<quint16>(portBcp)) != len)

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 // Entry j (0..87) is the display-set code of the Windows-1251 character 0xA8 + j; entry
-// 88 turns into 0. The display set of this build is Windows-1251 itself, except that the
-// display shows its own '!' glyph at 0xED, so the letter 'н' (0xED in Windows-1251) has
-// the display code 0x98, which Windows-1251 leaves unassigned. An installation whose
+// 88 turns into 0. The display set of this build is a Cyrillic character display: ASCII
+// as it is, the Cyrillic letters that look like Latin ones on the Latin codes, the others
+// from 0xA0 up and 0xE0 up; the Windows-1251 signs 0xA9..0xBF other than ё have no
+// display code (0). The display shows its own '!' glyph at 0xED. An installation whose
 // controllers use another display set replaces this table.
 extern const uint8_t RusWinCharSet[89];
 // Windows-1251 to Unicode code points; 0x98, unassigned, is 0.

@@ -20,7 +20,7 @@ CMD_GetTCOStateCodeList::CMD_GetTCOStateCodeList(const TCOID* ids, int count)
 
 CMD_GetMarkedTCOIntegralStateList::CMD_GetMarkedTCOIntegralStateList(const int16_t (&indexes)[kStateBatchSize])
     : CMD_BaseTCOState(STATE_MARKED_LIST), m_Count(0) {
-  for (int16_t& a : m_Array) a = -1;
+  for (int i = 0; i < kStateBatchSize; ++i) m_Array[i] = -1;  // by index: the packed elements are unaligned
   while (m_Count < kStateBatchSize && indexes[m_Count] != -1) {
     m_Array[m_Count] = indexes[m_Count];
     ++m_Count;

@@ -53,6 +53,7 @@ int CSerialPort::read(uint8_t* buf, int maxLen) {
 
 int CSerialPort::write(const uint8_t* buf, int len) {
   if (mPort->write(reinterpret_cast<const char*>(buf), len) != len) return -1;
+  mPort->flush();  // usually all of it, without a wait
   while (mPort->bytesToWrite() > 0)
     if (!mPort->waitForBytesWritten(kWriteWaitMs)) return -1;
   return len;
@@ -61,6 +62,7 @@ int CSerialPort::write(const uint8_t* buf, int len) {
 bool CSerialPort::waitForReadyRead(int ms) { return mPort->bytesAvailable() > 0 || mPort->waitForReadyRead(ms); }
 
 void CSerialPort::clearInput() {
-  mPort->waitForReadyRead(0);
-  mPort->clear(QSerialPort::Input);
+  // Read and dropped rather than flushed: a flush of the line's input waits on the
+  // terminal layer and costs more than the exchange itself.
+  if (mPort->bytesAvailable() > 0 || mPort->waitForReadyRead(0)) mPort->readAll();
 }

@@ -309,8 +309,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // The median of the repetitions: other work on the machine spoils single runs.
     for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+      if (r.error_occurred || r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
       const auto c = r.counters.find("items_per_second");
       if (c != r.counters.end()) rates[r.run_name.function_name] = c->second.value;
     }
@@ -322,9 +323,9 @@ void Register() {
   for (int k = kUdp; k <= kPty; ++k) {
     for (int w = kStateWord; w <= kEvents; ++w) {
       const std::string suffix = std::string("/") + kKindName[k] + "/" + kWorkName[w];
-      benchmark::RegisterBenchmark(("link" + suffix).c_str(), BM_Link)->Args({k, w})->UseRealTime()->MinTime(1.0);
-      benchmark::RegisterBenchmark(("bare" + suffix).c_str(), BM_LinkBare)->Args({k, w})->UseRealTime()->MinTime(1.0);
-      benchmark::RegisterBenchmark(("echo" + suffix).c_str(), BM_Echo)->Args({k, w})->UseRealTime()->MinTime(1.0);
+      benchmark::RegisterBenchmark(("link" + suffix).c_str(), BM_Link)->Args({k, w})->UseRealTime()->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+      benchmark::RegisterBenchmark(("bare" + suffix).c_str(), BM_LinkBare)->Args({k, w})->UseRealTime()->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+      benchmark::RegisterBenchmark(("echo" + suffix).c_str(), BM_Echo)->Args({k, w})->UseRealTime()->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
     }
   }
 }

@@ -42,6 +42,21 @@ enum : uint8_t { kStateOne = 3, kStateNextMarked = 4, kStateList = 7, kStateMark
 enum : uint8_t { kClockRead = 1, kClockSet = 3 };
 constexpr size_t kBatch = 16;
 
+// Size of the full reply to a request, the payload included.
+size_t FullReplySize(const Bytes& req) {
+  const uint8_t sub1 = req.size() > 1 ? req[1] : 0, sub2 = req.size() > 2 ? req[2] : 0;
+  switch (req.empty() ? 0 : req[0]) {
+    case kCmdVersion: return 11;
+    case kCmdConf: return sub1 == kKindZone ? 20 : sub1 == kKindTco ? 49 : sub1 == kKindWord ? 28 : 9;
+    case kCmdState:
+      return sub2 == kStateOne ? 19 : sub2 == kStateNextMarked ? 21 : (sub2 == kStateList || sub2 == kStateMarkedBatch) ? 203 : 9;
+    case kCmdClock: return sub1 == kClockRead ? 11 : 7;
+    case kCmdEvents: return 10;
+    case kCmdZoneAction: return 9;
+    default: return 7;
+  }
+}
+
 }  // namespace
 
 Controller::Controller(ControllerModel model) : m_(std::move(model)) {
@@ -115,6 +130,7 @@ Bytes Controller::Handle(const Bytes& req) {
   if (it == kHandlers.end()) Header(rep, req, kRcUnknownCommand);
   else if (it->second == nullptr) Header(rep, req, kRcOk);
   else (this->*(it->second))(req, rep);
+  if (m_.padErrorReplies && (rep[5] | rep[6]) != 0 && rep.size() < FullReplySize(req)) rep.resize(FullReplySize(req), 0);
   const uint32_t w = StateWord();
   for (int i = 0; i < 4; ++i) rep[i] = static_cast<uint8_t>(w >> (8 * i));
   return rep;

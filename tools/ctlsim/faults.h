@@ -11,10 +11,13 @@ struct Faults {                 // each applies to the next `count` replies (-1:
   bool wrongCrc = false, wrongSerial = false, wrongEcho = false, truncate = false;
   bool staleLate = false;       // the reply arrives after the next request was sent (answers the previous one)
   bool tcpClose = false;        // close the TCP connection instead of replying
+  // Additions beyond the agreed set:
+  int splitGapMs = 20;          // gap between the two pieces of a split reply
+  bool trailing = false;        // noise bytes after the frame
 
   bool Any() const {
     return drop || delayMs > 0 || split || garbage || wrongCrc || wrongSerial || wrongEcho || truncate ||
-           staleLate || tcpClose;
+           staleLate || tcpClose || trailing;
   }
 };
 

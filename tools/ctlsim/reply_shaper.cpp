@@ -7,7 +7,6 @@ const Bytes kNoise = {0x00, 0x46, 0x13, 0xB9, 0x55, 0xB6, 0xFF};
 namespace {
 constexpr size_t kEchoOffset = 4;   // command echo within the reply data
 constexpr size_t kTruncateBy = 3;
-constexpr int kSplitGapMs = 20;
 }  // namespace
 
 ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffed, bool tcp) {
@@ -23,12 +22,13 @@ ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffe
   if (stuffed) frame = StuffReply(frame);
   if (f.truncate) frame.resize(frame.size() > kTruncateBy ? frame.size() - kTruncateBy : 0);
   if (f.garbage) frame.insert(frame.begin(), kNoise.begin(), kNoise.end());
+  if (f.trailing) frame.insert(frame.end(), kNoise.begin(), kNoise.end());
 
   const int delay = f.delayMs > 0 ? f.delayMs : 0;
   if (f.split && frame.size() >= 2) {
     const size_t half = frame.size() / 2;
     out.pieces.push_back({delay, Bytes(frame.begin(), frame.begin() + half)});
-    out.pieces.push_back({delay + kSplitGapMs, Bytes(frame.begin() + half, frame.end())});
+    out.pieces.push_back({delay + (f.splitGapMs > 0 ? f.splitGapMs : 0), Bytes(frame.begin() + half, frame.end())});
   } else {
     out.pieces.push_back({delay, std::move(frame)});
   }

@@ -13,13 +13,18 @@ namespace {
 // key keeps the default.
 class Reader {
  public:
-  Reader(const Json::Value& v, std::string where, std::string* err) : v_(v), where_(std::move(where)), err_(err) {}
+  Reader(const Json::Value& v, std::string where, std::string* err) : v_(v), where_(std::move(where)), err_(err) {
+    if (!v.isObject()) {
+      if (err_) *err_ = where_ + "must be an object";
+      ok_ = false;
+    }
+  }
   bool ok() const { return ok_; }
 
   long Int(const char* key, long def, long lo, long hi) {
     if (!v_.isObject() || !v_.isMember(key)) return def;
     const Json::Value& x = v_[key];
-    if (!x.isIntegral() || x.asInt64() < lo || x.asInt64() > hi) return Fail(key, "an integer in range"), def;
+    if (!x.isInt64() || x.asInt64() < lo || x.asInt64() > hi) return Fail(key, "an integer in range"), def;
     return static_cast<long>(x.asInt64());
   }
   bool Bool(const char* key, bool def) {
@@ -184,6 +189,7 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
   }
   m.actionReturnCode = static_cast<int>(r.Int("action_return_code", 0, 0, 65535));
   m.eventsPerReply = static_cast<int>(r.Int("events_per_reply", m.eventsPerReply, 1, 15));
+  m.padErrorReplies = r.Bool("pad_error_replies", false);
   const Json::Value& users = r.List("users");
   const Json::Value& words = r.List("words");
   const Json::Value& zones = r.List("zones");

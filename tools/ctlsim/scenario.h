@@ -30,6 +30,7 @@ struct ControllerModel {
   uint32_t clock = 0;                  // else this packed time
   int actionReturnCode = 0;
   int eventsPerReply = 8;              // 1..15 records fit a reply
+  bool padErrorReplies = false;        // a reply with a nonzero return code keeps its full size (zeros)
   std::vector<ZoneRecord> zones;
   std::vector<Detector> detectors;
   std::vector<Word> words;             // ascending ids

@@ -92,7 +92,7 @@ struct Simulator::Impl {
   std::multimap<Clock::time_point, Pending> pending;  // equal times keep their order
 
   int wake[2] = {-1, -1};
-  std::thread io;
+  std::thread io, udpIo;
   std::atomic<bool> stopping{false};
 
   // --- under mu ---
@@ -103,11 +103,21 @@ struct Simulator::Impl {
     return now;
   }
 
+  // Pieces due now go out at once while nothing is queued (replies keep their order);
+  // later ones wait in the I/O loop's queue.
   void Release(int ch, const ShapedReply& s, const sockaddr_in& peer) {
     ++repliesSent;
     const auto now = Clock::now();
-    for (const WirePiece& p : s.pieces)
+    bool queued = false;
+    for (const WirePiece& p : s.pieces) {
+      if (p.delayMs == 0 && pending.empty()) {
+        WriteOut(Pending{ch, peer, p.bytes});
+        continue;
+      }
       pending.emplace(now + std::chrono::milliseconds(p.delayMs), Pending{ch, peer, p.bytes});
+      queued = true;
+    }
+    if (queued) Wake();
   }
 
   void OnRequest(int id, const Bytes& frame) {
@@ -199,13 +209,16 @@ struct Simulator::Impl {
   }
 
   // --- I/O handlers, under mu ---
-  void ReadUdp() {
+  // UDP has a thread of its own with a blocking read: one system call in and one out
+  // per exchange. The read time-out lets it see the stop flag.
+  void UdpLoop(int fd) {
     uint8_t buf[2048];
-    for (;;) {
+    while (!stopping) {
       sockaddr_in from{};
       socklen_t len = sizeof(from);
-      const ssize_t n = recvfrom(udpFd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n < 0) return;
+      const ssize_t n = recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (n <= 0 || stopping) continue;
+      std::lock_guard<std::mutex> lock(mu);
       channels[1].peer = from;
       OnDatagram(Bytes(buf, buf + n));
     }
@@ -230,6 +243,7 @@ struct Simulator::Impl {
       const ssize_t n = read(ch.fd, buf, sizeof(buf));
       if (n > 0) {
         ch.rx.insert(ch.rx.end(), buf, buf + n);
+        if (static_cast<size_t>(n) < sizeof(buf)) break;  // drained; poll tells of more
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -252,7 +266,7 @@ struct Simulator::Impl {
         ids.push_back(-1);
         if (tcpFd >= 0) fds.push_back({tcpFd, POLLIN, 0}), ids.push_back(0);
         for (const auto& [id, ch] : channels)
-          if (ch.fd >= 0) fds.push_back({ch.fd, POLLIN, 0}), ids.push_back(id);
+          if (ch.fd >= 0 && ch.kind != kUdp) fds.push_back({ch.fd, POLLIN, 0}), ids.push_back(id);
         timeout = PollTimeout();
       }
       if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
@@ -265,8 +279,7 @@ struct Simulator::Impl {
         } else if (ids[i] == 0) {
           Accept();
         } else if (channels.count(ids[i])) {
-          if (channels[ids[i]].kind == kUdp) ReadUdp();
-          else ReadStream(ids[i]);
+          ReadStream(ids[i]);
         }
       }
       FlushDue();
@@ -294,9 +307,11 @@ struct Simulator::Impl {
     if (fd < 0) return -1;
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    const timeval slice{0, kIdlePollMs * 1000};
     const sockaddr_in a = Loopback(port);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 || !SetNonBlocking(fd) ||
-        (type == SOCK_STREAM && listen(fd, 8) != 0)) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
+        (type == SOCK_DGRAM && setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof(slice)) != 0) ||
+        (type == SOCK_STREAM && (!SetNonBlocking(fd) || listen(fd, 8) != 0))) {
       close(fd);
       return -1;
     }
@@ -356,12 +371,14 @@ bool Simulator::StartUdp(uint16_t port) {
   {
     std::lock_guard<std::mutex> lock(d_->mu);
     if (!d_->valid || d_->udpFd >= 0) return d_->valid && d_->udpFd >= 0;
+    if (!d_->io.joinable()) d_->stopping = false;  // started again after Stop
     d_->udpFd = d_->OpenSocket(SOCK_DGRAM, port);
     if (d_->udpFd < 0) return false;
     Impl::Channel ch;
     ch.kind = Impl::kUdp;
     ch.fd = d_->udpFd;
     d_->channels[1] = ch;
+    d_->udpIo = std::thread([this, fd = d_->udpFd] { d_->UdpLoop(fd); });
   }
   return d_->EnsureRunning();
 }
@@ -405,10 +422,14 @@ std::string Simulator::PtyPath() const {
 }
 
 void Simulator::Stop() {
+  d_->stopping = true;
   if (d_->io.joinable()) {
-    d_->stopping = true;
     d_->Wake();
     d_->io.join();
+  }
+  if (d_->udpIo.joinable()) {
+    shutdown(d_->udpFd, SHUT_RDWR);  // wakes the blocked read at once
+    d_->udpIo.join();
   }
   std::lock_guard<std::mutex> lock(d_->mu);
   for (auto& [id, ch] : d_->channels)

@@ -72,22 +72,26 @@ TEST(CharChain, DisplaySetToWindows1251) {
   struct Row {
     uint8_t dev, rus;
   };
-  const Row rows[] = {{0xED, '!'}, {0x98, 0xED}, {0xC0, 0xC0}, {0xFF, 0xFF}, {0xA8, 0xA8},
-                      {0x41, 0x41}, {0x96, 0x96}, {0x21, 0x21}, {0x00, 0x00}, {0x7F, 0x7F}};
+  // Letters that look Latin share the Latin codes; 'н' is 0xBD, 'я' 0xC7, 'Ё' 0xA2.
+  const Row rows[] = {{0xED, '!'}, {0xBD, 0xED}, {0x41, 0xC0}, {0xC7, 0xFF}, {0xA2, 0xA8},
+                      {0x31, 0x31}, {0x96, 0x96}, {0x21, 0x21}, {0x00, 0x00}, {0x7F, 0x7F}};
   for (const Row& r : rows) EXPECT_EQ(DevToRus(r.dev), r.rus) << int(r.dev);
-  for (int b = 0xA8; b < 256; ++b) EXPECT_EQ(DevToRus(RusToDev(uint8_t(b))), b) << b;
+  // Every Cyrillic letter goes there and back.
+  for (int b = 0xC0; b < 256; ++b) EXPECT_EQ(DevToRus(RusToDev(uint8_t(b))), b) << b;
+  EXPECT_EQ(DevToRus(RusToDev(0xA8)), 0xA8);
+  EXPECT_EQ(DevToRus(RusToDev(0xB8)), 0xB8);
   EXPECT_EQ(RusWinCharSet[88], 0);
 }
 
 TEST(CharChain, DisplayStringsInPlaceBoundedAndToUtf8) {
-  char text[] = "\xCA\xF3\xF5\x98\xFF\xED";  // "Кухня!" in the display set
+  char text[] = "\x4B\x79\x78\xBD\xC7\xED";  // "Кухня!" in the display set
   DevToRusStr(text, text, sizeof text);
   EXPECT_EQ(std::string(text), "\xCA\xF3\xF5\xED\xFF!");
   char small[3];
-  DevToRusStr("\xC0\xC1\xC2\xC3", small, sizeof small);
-  EXPECT_EQ(std::string(small), "\xC0\xC1");
+  DevToRusStr("\x41\x42\x43\x45", small, sizeof small);  // "АВСЕ": cut to two letters
+  EXPECT_EQ(std::string(small), "\xC0\xC2");
   char utf8[48];
-  EXPECT_EQ(DevToUtf8("\xCA\xF3\xF5\x98\xFF", utf8, sizeof utf8), 11);
+  EXPECT_EQ(DevToUtf8("\x4B\x79\x78\xBD\xC7", utf8, sizeof utf8), 11);
   EXPECT_EQ(std::string(utf8), "Кухня");
 }
 

@@ -1,6 +1,8 @@
 // Command records, reply checks and packed records, byte for byte.
 #include <gtest/gtest.h>
 
+#include "packedvalue.h"
+
 #include <cstring>
 #include <vector>
 
@@ -19,7 +21,7 @@ Bytes Raw(const T& t) {
 template <class T>
 T From(const Bytes& b) {
   T t;
-  EXPECT_EQ(b.size(), sizeof(T));
+  EXPECT_EQ(V(b.size()), sizeof(T));
   std::memcpy(static_cast<void*>(&t), b.data(), sizeof(T));
   return t;
 }
@@ -67,32 +69,32 @@ TEST(Commands, RequestBytes) {
          return b;
        }()},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(V(c.got), V(c.want)) << c.name;
 }
 
 TEST(Commands, MarkedStateListCountsIndexesBeforeFirstEmpty) {
   const int16_t two[16] = {3, 9, -1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   const CMD_GetMarkedTCOIntegralStateList a(two);
-  EXPECT_EQ(a.m_Count, 2);
-  EXPECT_EQ(a.m_Array[0], 3);
-  EXPECT_EQ(a.m_Array[1], 9);
-  for (int i = 2; i < 16; ++i) EXPECT_EQ(a.m_Array[i], -1) << i;
+  EXPECT_EQ(V(a.m_Count), 2);
+  EXPECT_EQ(V(a.m_Array[0]), 3);
+  EXPECT_EQ(V(a.m_Array[1]), 9);
+  for (int i = 2; i < 16; ++i) EXPECT_EQ(V(a.m_Array[i]), -1) << i;
 
   int16_t all[16];
   for (int i = 0; i < 16; ++i) all[i] = static_cast<int16_t>(i * 2);
   const CMD_GetMarkedTCOIntegralStateList b(all);
-  EXPECT_EQ(b.m_Count, 16);
-  EXPECT_EQ(b.m_Array[15], 30);
+  EXPECT_EQ(V(b.m_Count), 16);
+  EXPECT_EQ(V(b.m_Array[15]), 30);
 }
 
 TEST(Commands, StateCodeListTakesAtMostSixteen) {
   std::vector<TCOID> ids;
   for (uint16_t i = 0; i < 20; ++i) ids.push_back({0x1234, i});
   const CMD_GetTCOStateCodeList cmd(ids.data(), 20);
-  EXPECT_EQ(cmd.m_Count, 16);
-  EXPECT_EQ(cmd.m_Array[15].ID, 15);
-  EXPECT_EQ(CMD_GetTCOStateCodeList(ids.data(), 3).m_Count, 3);
-  EXPECT_EQ(CMD_GetTCOStateCodeList(nullptr, 5).m_Count, 0);
+  EXPECT_EQ(V(cmd.m_Count), 16);
+  EXPECT_EQ(V(cmd.m_Array[15].ID), 15);
+  EXPECT_EQ(V(CMD_GetTCOStateCodeList(ids.data(), 3).m_Count), 3);
+  EXPECT_EQ(V(CMD_GetTCOStateCodeList(nullptr, 5).m_Count), 0);
 }
 
 TEST(Replies, Checks) {
@@ -145,13 +147,13 @@ TEST(Replies, Checks) {
       {"zone action", From<RESP_TCOGroupAction>(with(0x8F, {2, 0})).Check(), 0},
       {"zone action wrong", From<RESP_TCOGroupAction>(with(0x8E, {2, 0})).Check(), TARSK_ERR_FIELD},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(V(c.got), V(c.want)) << c.name;
 
   const RESP_GetTCOIntegralState s = From<RESP_GetTCOIntegralState>(state);
-  EXPECT_EQ(s.m_StateWord, 8u);
-  EXPECT_EQ(s.m_State.m_State, 0x11);
-  EXPECT_EQ(s.m_State.m_AlarmMessageCode, 0x22);
-  EXPECT_EQ(s.m_State.m_ReadyForRestore, 0x33);
+  EXPECT_EQ(V(s.m_StateWord), 8u);
+  EXPECT_EQ(V(s.m_State.m_State), 0x11);
+  EXPECT_EQ(V(s.m_State.m_AlarmMessageCode), 0x22);
+  EXPECT_EQ(V(s.m_State.m_ReadyForRestore), 0x33);
 }
 
 TEST(Replies, ConfEcho) {
@@ -168,7 +170,7 @@ TEST(Replies, ConfEcho) {
   for (const Case& c : cases) {
     Bytes b = {0, 0, 0, 0};
     b.insert(b.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(From<RESP_Conf>(b).Check(req), c.want);
+    EXPECT_EQ(V(From<RESP_Conf>(b).Check(req)), V(c.want));
   }
 }
 
@@ -179,13 +181,13 @@ TEST(Replies, RecordIsReadOnlyWhenReceivedWhole) {
   f.push_back(static_cast<uint8_t>(crc));
   f.push_back(static_cast<uint8_t>(crc >> 8));
   const int len = static_cast<int>(f.size());
-  ASSERT_NE(GetReplyRecord<RESP_GetVersion>(f.data(), len), nullptr);
-  EXPECT_EQ(GetReplyRecord<RESP_GetVersion>(f.data(), len)->m_CfgMinor, 4);
-  EXPECT_EQ(GetReplyRecord<RESP_GetVersion>(f.data(), len - 1), nullptr);  // fewer bytes received than announced
-  EXPECT_EQ(GetReplyRecord<RESP_GetTCOIntegralState>(f.data(), len), nullptr);  // record longer than the data
-  EXPECT_EQ(GetReplyRecord<RESP_GetMarkedTCOIntegralStateList>(f.data(), len), nullptr);
-  EXPECT_NE(GetReplyRecord<RESP_Base>(f.data(), len), nullptr);
-  EXPECT_EQ(GetReplyRecord<RESP_Base>(f.data(), 7), nullptr);
+  ASSERT_NE(V(GetReplyRecord<RESP_GetVersion>(f.data(), len)), nullptr);
+  EXPECT_EQ(V(GetReplyRecord<RESP_GetVersion>(f.data(), len)->m_CfgMinor), 4);
+  EXPECT_EQ(V(GetReplyRecord<RESP_GetVersion>(f.data(), len - 1)), nullptr);  // fewer bytes received than announced
+  EXPECT_EQ(V(GetReplyRecord<RESP_GetTCOIntegralState>(f.data(), len)), nullptr);  // record longer than the data
+  EXPECT_EQ(V(GetReplyRecord<RESP_GetMarkedTCOIntegralStateList>(f.data(), len)), nullptr);
+  EXPECT_NE(V(GetReplyRecord<RESP_Base>(f.data(), len)), nullptr);
+  EXPECT_EQ(V(GetReplyRecord<RESP_Base>(f.data(), 7)), nullptr);
 }
 
 TEST(Replies, EventRecordsCutToTheData) {
@@ -196,16 +198,16 @@ TEST(Replies, EventRecordsCutToTheData) {
     data.insert(data.end(), rec.begin(), rec.end());
   }
   const RESP_GetProtocol* p = reinterpret_cast<const RESP_GetProtocol*>(data.data());
-  ASSERT_EQ(p->RecordCount(static_cast<int>(data.size())), 5);
-  EXPECT_EQ(p->RecordCount(9), 0);
-  EXPECT_EQ(p->Index, 0x1234);
+  ASSERT_EQ(V(p->RecordCount(static_cast<int>(data.size()))), 5);
+  EXPECT_EQ(V(p->RecordCount(9)), 0);
+  EXPECT_EQ(V(p->Index), 0x1234);
   const ProtocolRecord r4 = p->Record(4);
-  EXPECT_EQ(r4.Time, 4u);
-  EXPECT_EQ(r4.ObjectType, ROBJTYPE_TCO);
-  EXPECT_EQ(r4.ObjectID.TCOObject, kTco);
-  EXPECT_EQ(r4.Event, 0x210C);
-  EXPECT_EQ(r4.Params.Type, 2);
-  EXPECT_EQ(r4.CRC, 0xCDAB);
+  EXPECT_EQ(V(r4.Time), 4u);
+  EXPECT_EQ(V(r4.ObjectType), ROBJTYPE_TCO);
+  EXPECT_EQ(V(r4.ObjectID.TCOObject), kTco);
+  EXPECT_EQ(V(r4.Event), 0x210C);
+  EXPECT_EQ(V(r4.Params.Type), 2);
+  EXPECT_EQ(V(r4.CRC), 0xCDAB);
 }
 
 TEST(Records, Defaults) {
@@ -225,13 +227,13 @@ TEST(Records, Defaults) {
 TEST(Records, Crcs) {
   RUserWordStr w{};
   std::memcpy(w.Word, "Zone A", 6);
-  EXPECT_EQ(w.CalcCRC(), 0x75B3);
+  EXPECT_EQ(V(w.CalcCRC()), 0x75B3);
   TCO t;
   std::memset(static_cast<void*>(&t), 0x11, sizeof(t));
   const Bytes first36(36, 0x11);
-  EXPECT_EQ(t.CalcCRC(), calc_crc_ccitt(first36.data(), 36));
+  EXPECT_EQ(V(t.CalcCRC()), V(calc_crc_ccitt(first36.data(), 36)));
   t.CRC = 0;
-  EXPECT_EQ(t.CalcCRC(), calc_crc_ccitt(first36.data(), 36));  // the CRC field is not covered
+  EXPECT_EQ(V(t.CalcCRC()), V(calc_crc_ccitt(first36.data(), 36)));  // the CRC field is not covered
 }
 
 TEST(Records, TcoLayout) {
@@ -247,19 +249,19 @@ TEST(Records, TcoLayout) {
   b[34] = 0x0F;                                      // Config 14: Format
   b[35] = 9;                                         // AutoRestoreTime
   const TCO t = From<TCO>(b);
-  EXPECT_EQ(t.ID, (TCOID{0x1234, 7}));
-  EXPECT_EQ(t.StringNamePointer, 42);
-  EXPECT_EQ(t.Flags.fTamper, 1);
-  EXPECT_EQ(t.Flags.fExist, 0);
-  EXPECT_EQ(t.HID.SerialNumber, 0xB6);
-  EXPECT_EQ(t.Config.Techno.fArea0Alarm, 1);
-  EXPECT_EQ(t.Config.Techno.fArea2Alarm, 1);
-  EXPECT_EQ(t.Config.Techno.Type, 3);
-  EXPECT_EQ(t.Config.Techno.Area0PanelLedState, 0xA);
-  EXPECT_EQ(t.Config.Techno.Area1PanelLedState, 0x5);
-  EXPECT_EQ(t.Config.Techno.Level[0], 0x0201);
-  EXPECT_EQ(t.Config.Techno.Format, 0xF);
-  EXPECT_EQ(t.AutoRestoreTime, 9);
-  EXPECT_EQ(t.Config.ED.CheckTrain.BCP, 0x0002);  // union view over the same bytes
-  EXPECT_EQ(t.Config.Array[3], 0x5A);
+  EXPECT_EQ(V(t.ID), (TCOID{0x1234, 7}));
+  EXPECT_EQ(V(t.StringNamePointer), 42);
+  EXPECT_EQ(V(t.Flags.fTamper), 1);
+  EXPECT_EQ(V(t.Flags.fExist), 0);
+  EXPECT_EQ(V(t.HID.SerialNumber), 0xB6);
+  EXPECT_EQ(V(t.Config.Techno.fArea0Alarm), 1);
+  EXPECT_EQ(V(t.Config.Techno.fArea2Alarm), 1);
+  EXPECT_EQ(V(t.Config.Techno.Type), 3);
+  EXPECT_EQ(V(t.Config.Techno.Area0PanelLedState), 0xA);
+  EXPECT_EQ(V(t.Config.Techno.Area1PanelLedState), 0x5);
+  EXPECT_EQ(V(t.Config.Techno.Level[0]), 0x0201);
+  EXPECT_EQ(V(t.Config.Techno.Format), 0xF);
+  EXPECT_EQ(V(t.AutoRestoreTime), 9);
+  EXPECT_EQ(V(t.Config.ED.CheckTrain.BCP), 0x0002);  // union view over the same bytes
+  EXPECT_EQ(V(t.Config.Array[3]), 0x5A);
 }

@@ -1,6 +1,8 @@
 // Frame building, outgoing stuffing and reply assembly.
 #include <gtest/gtest.h>
 
+#include "packedvalue.h"
+
 #include <vector>
 
 #include "cbcp.h"
@@ -68,12 +70,12 @@ TEST(Frame, HeaderAccessors) {
   const PacketHeader toCtl(3, 0x1234, true), fromCtl(3, 0x1234, false);
   const uint8_t* a = reinterpret_cast<const uint8_t*>(&toCtl);
   EXPECT_EQ(Bytes(a, a + 6), (Bytes{0xB6, 0x49, 0x01, 0x34, 0x12, 0x03}));
-  EXPECT_EQ(fromCtl.m_StartSeq.First, 0xB9);
-  EXPECT_EQ(fromCtl.m_StartSeq.Second, 0x46);
+  EXPECT_EQ(V(fromCtl.m_StartSeq.First), 0xB9);
+  EXPECT_EQ(V(fromCtl.m_StartSeq.Second), 0x46);
   int dataLen = 0;
-  EXPECT_EQ(GetDataLenFromPacket(kStateWordReply.data()), 7);
-  EXPECT_EQ(GetPacketLen(kStateWordReply.data()), 15);
-  EXPECT_EQ(GetDataFromPacket(kStateWordReply.data(), &dataLen), kStateWordReply.data() + 6);
+  EXPECT_EQ(V(GetDataLenFromPacket(kStateWordReply.data())), 7);
+  EXPECT_EQ(V(GetPacketLen(kStateWordReply.data())), 15);
+  EXPECT_EQ(V(GetDataFromPacket(kStateWordReply.data(), &dataLen)), V(kStateWordReply.data() + 6));
   EXPECT_EQ(dataLen, 7);
 }
 
@@ -89,7 +91,7 @@ TEST(Frame, RequestExamples) {
       {0x00B6, {0x80}, false, {0xB6, 0x49, 0x01, 0xB6, 0x00, 0x01, 0x80, 0xAA, 0x93}},
       {0x00B6, {0x80}, true, {0xB6, 0x49, 0x01, 0xB6, 0x00, 0x00, 0x01, 0x80, 0xAA, 0x93}},
   };
-  for (const Case& c : cases) EXPECT_EQ(BuildRequest(c.serial, c.data, c.stuffed), c.wire) << c.serial << " " << c.stuffed;
+  for (const Case& c : cases) EXPECT_EQ(V(BuildRequest(c.serial, c.data, c.stuffed)), V(c.wire)) << c.serial << " " << c.stuffed;
 }
 
 TEST(Frame, StuffingSkipsTheLastByteOnly) {
@@ -151,9 +153,9 @@ TEST(Frame, AssemblyTable) {
   };
   for (const Case& c : cases) {
     const Assembled a = Assemble(c.in, c.serial, c.destuff);
-    EXPECT_EQ(a.rc, c.rc) << c.name;
+    EXPECT_EQ(V(a.rc), V(c.rc)) << c.name;
     if (c.rc == 0) {
-      EXPECT_EQ(a.frame, c.frame) << c.name;
+      EXPECT_EQ(V(a.frame), V(c.frame)) << c.name;
     }
   }
 }
@@ -162,18 +164,18 @@ TEST(Frame, DestuffingB900) {
   // The controller's 0xB9 0x00 inside a frame is one 0xB9 when de-stuffing.
   const Bytes plain = ReplyFrame(0x1234, {0x10, 0xB9, 0x20, 0xB6, 0x30, 0x81, 0x00});
   const Bytes wire = StuffReply(plain);
-  ASSERT_EQ(wire.size(), plain.size() + 2);
-  EXPECT_EQ(Assemble(wire, 0x1234, true).frame, plain);
-  EXPECT_NE(Assemble(wire, 0x1234, false).rc, 0);
+  ASSERT_EQ(V(wire.size()), V(plain.size() + 2));
+  EXPECT_EQ(V(Assemble(wire, 0x1234, true).frame), plain);
+  EXPECT_NE(V(Assemble(wire, 0x1234, false).rc), 0);
 }
 
 TEST(Frame, ReplySplitAcrossReads) {
   // As the serial link does: assemble everything received so far after every read.
   const Bytes wire = StuffReply(ReplyFrame(0x12B6, {0x08, 0x00, 0x00, 0x00, 0x81, 0x00, 0x00}));
   for (size_t cut = 1; cut < wire.size(); ++cut) {
-    EXPECT_EQ(Assemble(Bytes(wire.begin(), wire.begin() + cut), 0x12B6, true).rc, TARSK_ERR_INCOMPLETE) << cut;
+    EXPECT_EQ(V(Assemble(Bytes(wire.begin(), wire.begin() + cut), 0x12B6, true).rc), TARSK_ERR_INCOMPLETE) << cut;
   }
-  EXPECT_EQ(Assemble(wire, 0x12B6, true).rc, 0);
+  EXPECT_EQ(V(Assemble(wire, 0x12B6, true).rc), 0);
 }
 
 TEST(Frame, LongestFrameStaysInThePacket) {
@@ -183,12 +185,12 @@ TEST(Frame, LongestFrameStaysInThePacket) {
   in.insert(in.end(), frame.begin(), frame.end());
   in.insert(in.begin(), frame.begin(), frame.end());
   const Assembled a = Assemble(in, 0x1234, false);
-  EXPECT_EQ(a.rc, 0);
-  EXPECT_EQ(a.frame.size(), 263u);
+  EXPECT_EQ(V(a.rc), 0);
+  EXPECT_EQ(V(a.frame.size()), 263u);
 }
 
 TEST(Frame, ReplyToOtherCommand) {
-  EXPECT_FALSE(IsReplyToOtherCommand(kStateWordReply.data(), 15, 0x81));
-  EXPECT_TRUE(IsReplyToOtherCommand(kStateWordReply.data(), 15, 0x80));
-  EXPECT_FALSE(IsReplyToOtherCommand(kStateWordReply.data(), 8, 0x80));  // too short to say
+  EXPECT_FALSE(V(IsReplyToOtherCommand(kStateWordReply.data(), 15, 0x81)));
+  EXPECT_TRUE(V(IsReplyToOtherCommand(kStateWordReply.data(), 15, 0x80)));
+  EXPECT_FALSE(V(IsReplyToOtherCommand(kStateWordReply.data(), 8, 0x80)));  // too short to say
 }

@@ -101,6 +101,11 @@ class TestBcp : public CBcp {
   TestBcp(uint16_t serial, const char* ip, int port, connection_type type)
       : CBcp(serial, ip, "255.255.255.0", "0.0.0.0", port, type, 2000, nullptr, nullptr) {
     bRun = true;
+    // No core receives the link's connection records and messages: they are freed here.
+    QObject::connect(this, &CThread::sPostMessage, [](long mes, long, long l, long) {
+      if (mes == 1028) delete reinterpret_cast<ProtocolRecord*>(l);
+      if (mes == 1029 || mes == 1042) delete reinterpret_cast<Json::Value*>(l);
+    });
   }
   void StopLink() { bRun = false; }
 };

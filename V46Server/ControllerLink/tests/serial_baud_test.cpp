@@ -3,6 +3,8 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "packedvalue.h"
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -28,9 +30,9 @@ TEST(SerialBaud, RatesReachTheLine) {
   const QString slave = QString::fromLatin1(ptsname(master));
   CSerialPort port;
   for (int rate : {14400, 28800, 9600, 115200, 14400}) {
-    ASSERT_TRUE(port.Open(slave, rate)) << rate;
-    EXPECT_EQ(LineRate(port.handle()), rate);
-    EXPECT_EQ(GetBound(port.handle()), rate);
+    ASSERT_TRUE(V(port.Open(slave, rate))) << rate;
+    EXPECT_EQ(V(LineRate(port.handle())), rate);
+    EXPECT_EQ(V(GetBound(port.handle())), rate);
   }
   port.close();
   close(master);

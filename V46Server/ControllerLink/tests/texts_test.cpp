@@ -72,7 +72,7 @@ TEST_F(Texts, StoreLookupAndMissingNumbers) {
   QString s;
   QGetRomText(759, s);
   EXPECT_EQ(s, QString::fromUtf8("Занято"));
-  RomTextToQString("\xCA\xF3\xF5\x98\xFF", s);  // a display-set text
+  RomTextToQString("\x4B\x79\x78\xBD\xC7", s);  // a display-set text
   EXPECT_EQ(s, QString::fromUtf8("Кухня"));
 }
 

@@ -1,6 +1,8 @@
 // Serial transport over a pseudo-terminal pair opened by the test.
 #include <gtest/gtest.h>
 
+#include "packedvalue.h"
+
 #include "linkpeer.h"
 #include "serialport.h"
 
@@ -16,8 +18,8 @@ class SerialLink : public ::testing::Test {
     peer = std::make_unique<PtyPeer>(std::move(h));
     bcp = std::make_unique<TestBcp>(serial, "", 0, udp);
     bcp->SetSerialPortConfiguration(QString::fromStdString(peer->SlavePath()), rate);
-    ASSERT_TRUE(bcp->InitBcp("COM", false));
-    ASSERT_TRUE(bcp->serialPort && bcp->serialPort->isOpen());
+    ASSERT_TRUE(V(bcp->InitBcp("COM", false)));
+    ASSERT_TRUE(V(bcp->serialPort && bcp->serialPort->isOpen()));
   }
   std::unique_ptr<PtyPeer> peer;
   std::unique_ptr<TestBcp> bcp;
@@ -28,10 +30,10 @@ TEST_F(SerialLink, StuffedBothWaysAndTheAssembledFrameIsReturned) {
   for (uint16_t serial : {uint16_t{0x00B6}, uint16_t{0xB9B6}}) {
     Open(serial, [serial](const Bytes& req) { return Answer(StuffReply(Reply(serial, req[0]))); });
     const Exchange e = Ask(*bcp);
-    ASSERT_EQ(e.rc, 0) << serial;
-    EXPECT_EQ(e.reply, Reply(serial, 0x80)) << serial;
-    EXPECT_EQ(bcp->mCntRequest, 1u);
-    EXPECT_EQ(bcp->m_Connected, 1u);
+    ASSERT_EQ(V(e.rc), 0) << serial;
+    EXPECT_EQ(V(e.reply), Reply(serial, 0x80)) << serial;
+    EXPECT_EQ(V(bcp->mCntRequest), 1u);
+    EXPECT_EQ(V(bcp->m_Connected), 1u);
   }
   Bytes wire;
   for (const Bytes& piece : peer->RawReceived()) wire.insert(wire.end(), piece.begin(), piece.end());
@@ -53,23 +55,23 @@ TEST_F(SerialLink, ReplyInTwoPiecesIsAssembled) {
     return p;
   });
   const Exchange e = Ask(*bcp);
-  ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, Reply(0x1234, 0x80));
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), Reply(0x1234, 0x80));
 }
 
 TEST_F(SerialLink, OtherSerialNumberFailsAtOnceWithoutRetry) {
   Open(0x1234, [](const Bytes& req) { return Answer(Reply(0x1235, req[0])); });
   bcp->SetConnected(1);
-  EXPECT_EQ(Ask(*bcp).rc, TARSK_ERR_ADDRESS);
-  EXPECT_EQ(peer->Requests(), 1u);
-  EXPECT_EQ(bcp->mCntError, 1u);
+  EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_ADDRESS);
+  EXPECT_EQ(V(peer->Requests()), 1u);
+  EXPECT_EQ(V(bcp->mCntError), 1u);
 }
 
 TEST_F(SerialLink, SilentLineFailsIncomplete) {
   Open(0x1234, [](const Bytes&) { return Plan{}; });
   bcp->SetConnected(1);
-  EXPECT_EQ(Ask(*bcp).rc, TARSK_ERR_INCOMPLETE);
-  EXPECT_EQ(peer->Requests(), 1u);  // a read that worked ends the attempts
+  EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_INCOMPLETE);
+  EXPECT_EQ(V(peer->Requests()), 1u);  // a read that worked ends the attempts
 }
 
 TEST_F(SerialLink, WrongCrcAndLateAnswers) {
@@ -87,11 +89,11 @@ TEST_F(SerialLink, WrongCrcAndLateAnswers) {
     p.chunks.push_back({Reply(0x1234, req[0], 9), 30});
     return p;
   });
-  EXPECT_EQ(Ask(*bcp).rc, TARSK_ERR_CRC);
-  EXPECT_EQ(Ask(*bcp).rc, TARSK_ERR_INCOMPLETE);
+  EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_CRC);
+  EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_INCOMPLETE);
   const Exchange e = Ask(*bcp);
-  ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, Reply(0x1234, 0x80, 9));
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), Reply(0x1234, 0x80, 9));
 }
 
 TEST(SerialLinkClosed, EveryExchangeFailsAtOnceAndCounts) {
@@ -99,11 +101,11 @@ TEST(SerialLinkClosed, EveryExchangeFailsAtOnceAndCounts) {
   bcp.SetSerialPortConfiguration("/dev/nonexistent-serial-device", 9600);
   bcp.InitBcp("COM", false);
   bcp.SetConnected(1);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Ask(bcp).rc, 1);
-  EXPECT_EQ(bcp.m_Connected, 1u);  // five in a row are not yet "lost"
-  EXPECT_EQ(Ask(bcp).rc, 1);
-  EXPECT_EQ(bcp.m_Connected, 0u);
-  EXPECT_EQ(bcp.mCntError, 6u);
-  EXPECT_EQ(bcp.mCntContinueError, 6u);
-  EXPECT_EQ(bcp.cntError25, 6u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(V(Ask(bcp).rc), 1);
+  EXPECT_EQ(V(bcp.m_Connected), 1u);  // five in a row are not yet "lost"
+  EXPECT_EQ(V(Ask(bcp).rc), 1);
+  EXPECT_EQ(V(bcp.m_Connected), 0u);
+  EXPECT_EQ(V(bcp.mCntError), 6u);
+  EXPECT_EQ(V(bcp.mCntContinueError), 6u);
+  EXPECT_EQ(V(bcp.cntError25), 6u);
 }

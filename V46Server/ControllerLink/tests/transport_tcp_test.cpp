@@ -1,6 +1,8 @@
 // TCP transport against a test-local peer on loopback.
 #include <gtest/gtest.h>
 
+#include "packedvalue.h"
+
 #include "linkpeer.h"
 
 using namespace linktest;
@@ -20,8 +22,8 @@ class TcpLink : public ::testing::Test {
   void Open(Handler h) {
     peer = std::make_unique<TcpPeer>(std::move(h));
     bcp = std::make_unique<TestBcp>(kSerial, "127.0.0.1", peer->Port(), tcp);
-    ASSERT_TRUE(bcp->InitBcp("LAN", false));
-    ASSERT_NE(bcp->pTcpSocket, nullptr);
+    ASSERT_TRUE(V(bcp->InitBcp("LAN", false)));
+    ASSERT_NE(V(bcp->pTcpSocket), nullptr);
   }
   std::unique_ptr<TcpPeer> peer;
   std::unique_ptr<TestBcp> bcp;
@@ -38,10 +40,10 @@ TEST_F(TcpLink, GarbageAndPiecesAreAssembled) {
   });
   // The first piece of the noise ends in the reply's own 0xB9.
   const Exchange e = Ask(*bcp);
-  ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, Reply(0x80));
-  EXPECT_EQ(bcp->mCntRequest, 1u);
-  EXPECT_EQ(bcp->m_Connected, 1u);
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), Reply(0x80));
+  EXPECT_EQ(V(bcp->mCntRequest), 1u);
+  EXPECT_EQ(V(bcp->m_Connected), 1u);
 }
 
 TEST_F(TcpLink, BytesAfterTheFrameAndLateRepliesAreNotTheNextAnswer) {
@@ -52,25 +54,25 @@ TEST_F(TcpLink, BytesAfterTheFrameAndLateRepliesAreNotTheNextAnswer) {
     if (n == 2) return Answer(Cat(Reply(0x81, 2), Reply(req[0], 3)));            // a late answer first
     return Answer(Reply(req[0], 4));
   });
-  EXPECT_EQ(Ask(*bcp).reply, Reply(0x80, 1));
-  EXPECT_EQ(Ask(*bcp).reply, Reply(0x80, 3));
-  EXPECT_EQ(Ask(*bcp).reply, Reply(0x80, 4));
-  EXPECT_EQ(peer->Connections(), 1u);
+  EXPECT_EQ(V(Ask(*bcp).reply), Reply(0x80, 1));
+  EXPECT_EQ(V(Ask(*bcp).reply), Reply(0x80, 3));
+  EXPECT_EQ(V(Ask(*bcp).reply), Reply(0x80, 4));
+  EXPECT_EQ(V(peer->Connections()), 1u);
 }
 
 TEST_F(TcpLink, ShortReplyThatNeverGrowsFails) {
   Open([](const Bytes&) { return Answer({0xB9, 0x46, 0x01, 0x34, 0x12}); });
-  EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_EQ(bcp->mCntError, 1u);
-  EXPECT_EQ(bcp->mCntContinueError, 1u);
+  EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_EQ(V(bcp->mCntError), 1u);
+  EXPECT_EQ(V(bcp->mCntContinueError), 1u);
 }
 
 TEST_F(TcpLink, SilentSocketReachesDisconnected) {
   Open([](const Bytes&) { return Plan{}; });
   bcp->SetConnected(1);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_EQ(bcp->mCntContinueError, 6u);
-  EXPECT_EQ(bcp->m_Connected, 0u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_EQ(V(bcp->mCntContinueError), 6u);
+  EXPECT_EQ(V(bcp->m_Connected), 0u);
 }
 
 TEST_F(TcpLink, ClosedConnectionIsReopenedByTheNextExchange) {
@@ -81,15 +83,15 @@ TEST_F(TcpLink, ClosedConnectionIsReopenedByTheNextExchange) {
     return p;
   });
   bcp->SetConnected(1);
-  EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_TRUE(bcp->bTcpSocketError);
-  EXPECT_EQ(bcp->m_Connected, 0u);
+  EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_TRUE(V(bcp->bTcpSocketError));
+  EXPECT_EQ(V(bcp->m_Connected), 0u);
   const Exchange e = Ask(*bcp);
-  EXPECT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, Reply(0x80));
-  EXPECT_EQ(peer->Connections(), 2u);
-  EXPECT_EQ(bcp->mCntError, 1u);
-  EXPECT_EQ(bcp->mCntRequest, 1u);
+  EXPECT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), Reply(0x80));
+  EXPECT_EQ(V(peer->Connections()), 2u);
+  EXPECT_EQ(V(bcp->mCntError), 1u);
+  EXPECT_EQ(V(bcp->mCntRequest), 1u);
 }
 
 TEST(TcpLinkInit, NoListenerGivesNoSocket) {
@@ -99,15 +101,15 @@ TEST(TcpLinkInit, NoListenerGivesNoSocket) {
     freePort = probe.Port();
   }
   TestBcp bcp(kSerial, "127.0.0.1", freePort, tcp);
-  EXPECT_FALSE(bcp.InitBcp("LAN", false));
-  EXPECT_EQ(bcp.pTcpSocket, nullptr);
-  EXPECT_EQ(Ask(bcp).rc, 1);  // the exchange tries to connect again
-  EXPECT_EQ(bcp.mCntError, 1u);
+  EXPECT_FALSE(V(bcp.InitBcp("LAN", false)));
+  EXPECT_EQ(V(bcp.pTcpSocket), nullptr);
+  EXPECT_EQ(V(Ask(bcp).rc), 1);  // the exchange tries to connect again
+  EXPECT_EQ(V(bcp.mCntError), 1u);
 }
 
 TEST(TcpLinkInit, OtherLinkKindsCreateNothing) {
   TestBcp bcp(kSerial, "127.0.0.1", 1, tcp);
-  EXPECT_TRUE(bcp.InitBcp("Нет", false));
-  EXPECT_EQ(bcp.pTcpSocket, nullptr);
-  EXPECT_EQ(bcp.pSocket, nullptr);
+  EXPECT_TRUE(V(bcp.InitBcp("Нет", false)));
+  EXPECT_EQ(V(bcp.pTcpSocket), nullptr);
+  EXPECT_EQ(V(bcp.pSocket), nullptr);
 }

@@ -1,6 +1,8 @@
 // UDP transport against a test-local peer on loopback.
 #include <gtest/gtest.h>
 
+#include "packedvalue.h"
+
 #include <QElapsedTimer>
 #include <QUdpSocket>
 
@@ -29,8 +31,8 @@ class UdpLink : public ::testing::Test {
   void Open(Handler h) {
     peer = std::make_unique<UdpPeer>(std::move(h));
     bcp = std::make_unique<TestBcp>(kSerial, "127.0.0.1", peer->Port(), udp);
-    ASSERT_TRUE(bcp->InitBcp("LAN", false));
-    ASSERT_NE(bcp->pSocket, nullptr);
+    ASSERT_TRUE(V(bcp->InitBcp("LAN", false)));
+    ASSERT_NE(V(bcp->pSocket), nullptr);
     errors = std::make_unique<LinkErrors>(*bcp);
   }
   std::unique_ptr<UdpPeer> peer;
@@ -41,35 +43,35 @@ class UdpLink : public ::testing::Test {
 TEST_F(UdpLink, ExchangeCountsAndConnects) {
   Open(VersionReplies());
   const Exchange e = Ask(*bcp);
-  ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, ReplyFrame(kSerial, ReplyData(0x80, 0, 0, {1, 2, 3, 4})));
-  EXPECT_EQ(peer->Received().at(0), Bytes{0x80});
-  EXPECT_EQ(bcp->mCntRequest, 1u);
-  EXPECT_EQ(bcp->mCntError, 0u);
-  EXPECT_EQ(bcp->m_Connected, 1u);
-  EXPECT_TRUE(errors->codes.empty());
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0, 0, {1, 2, 3, 4})));
+  EXPECT_EQ(V(peer->Received().at(0)), Bytes{0x80});
+  EXPECT_EQ(V(bcp->mCntRequest), 1u);
+  EXPECT_EQ(V(bcp->mCntError), 0u);
+  EXPECT_EQ(V(bcp->m_Connected), 1u);
+  EXPECT_TRUE(V(errors->codes.empty()));
 }
 
 TEST_F(UdpLink, SilentControllerCostsOneAttemptOrThreeWhenConnected) {
   Open(Silent());
-  EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_EQ(peer->Requests(), 1u);
+  EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_EQ(V(peer->Requests()), 1u);
   bcp->SetConnected(1);
-  EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_EQ(peer->Requests(), 4u);
-  EXPECT_EQ(errors->codes, (std::vector<long>{3, 3}));
-  EXPECT_EQ(bcp->mCntError, 2u);
-  EXPECT_EQ(bcp->mCntContinueError, 2u);
-  EXPECT_EQ(bcp->mCntRequest, 0u);
+  EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_EQ(V(peer->Requests()), 4u);
+  EXPECT_EQ(V(errors->codes), (std::vector<long>{3, 3}));
+  EXPECT_EQ(V(bcp->mCntError), 2u);
+  EXPECT_EQ(V(bcp->mCntContinueError), 2u);
+  EXPECT_EQ(V(bcp->mCntRequest), 0u);
 }
 
 TEST_F(UdpLink, SendFailurePostsCode4) {
   peer = std::make_unique<UdpPeer>(Silent());
   bcp = std::make_unique<TestBcp>(kSerial, "not-an-address", 5000, udp);
-  ASSERT_TRUE(bcp->InitBcp("LAN", false));
+  ASSERT_TRUE(V(bcp->InitBcp("LAN", false)));
   errors = std::make_unique<LinkErrors>(*bcp);
-  EXPECT_EQ(Ask(*bcp).rc, 1);
-  EXPECT_EQ(errors->codes, std::vector<long>{4});
+  EXPECT_EQ(V(Ask(*bcp).rc), 1);
+  EXPECT_EQ(V(errors->codes), std::vector<long>{4});
 }
 
 TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
@@ -87,20 +89,20 @@ TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
   peer->SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(0x80, 0x44)));
   QThread::msleep(20);
   const Exchange e = Ask(*bcp);
-  ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(e.reply, ReplyFrame(kSerial, ReplyData(0x80, 0x30)));
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0x30)));
 }
 
 TEST_F(UdpLink, OnlyWrongEchoesIsNoReply) {
   Open([](const Bytes&) { return Answer(ReplyFrame(kSerial, ReplyData(0x81))); });
-  EXPECT_EQ(Ask(*bcp, 0x80).rc, 1);
-  EXPECT_EQ(errors->codes, std::vector<long>{3});
+  EXPECT_EQ(V(Ask(*bcp, 0x80).rc), 1);
+  EXPECT_EQ(V(errors->codes), std::vector<long>{3});
 }
 
 TEST_F(UdpLink, DatagramFailingFrameChecksIsStillTakenHere) {
   Open([](const Bytes& req) { return Answer(ReplyFrame(kSerial + 1, ReplyData(req[0]))); });
-  EXPECT_EQ(Ask(*bcp).rc, 0);  // the reply validation of the polling thread rejects it
-  EXPECT_EQ(bcp->mCntRequest, 1u);
+  EXPECT_EQ(V(Ask(*bcp).rc), 0);  // the reply validation of the polling thread rejects it
+  EXPECT_EQ(V(bcp->mCntRequest), 1u);
 }
 
 TEST_F(UdpLink, HexTraceOfBothDirections) {
@@ -114,10 +116,10 @@ TEST_F(UdpLink, HexTraceOfBothDirections) {
   uint8_t cmd = 0x81;
   PACKET out;
   int len = 0;
-  ASSERT_EQ(bcp->SendCmdToBcp(&cmd, 1, out, &len), 0);
+  ASSERT_EQ(V(bcp->SendCmdToBcp(&cmd, 1, out, &len)), 0);
   QsLogging::ResetLogger(logger);
-  EXPECT_TRUE(gLines.filter("Bcp:4660 UDP Sended 9 bytes : b6 49 01 34 12 01 81 16 a6 ").size() == 1) << gLines.join("\n").toStdString();
-  EXPECT_EQ(gLines.filter("Bcp:4660 UDP Received 19 bytes : b9 46 01 34 12 0b ").size(), 1);
+  EXPECT_TRUE(V(gLines.filter("Bcp:4660 UDP Sended 9 bytes : b6 49 01 34 12 01 81 16 a6 ").size() == 1)) << gLines.join("\n").toStdString();
+  EXPECT_EQ(V(gLines.filter("Bcp:4660 UDP Received 19 bytes : b9 46 01 34 12 0b ").size()), 1);
 }
 
 TEST(UdpLinkStop, ClearedRunFlagEndsTheExchangeEarly) {
@@ -139,6 +141,6 @@ TEST(UdpLinkStop, ClearedRunFlagEndsTheExchangeEarly) {
   QThread::msleep(50);
   running.load()->StopLink();
   worker.join();
-  EXPECT_GE(took.load(), 0);
-  EXPECT_LT(took.load(), 1000);  // instead of three seconds
+  EXPECT_GE(V(took.load()), 0);
+  EXPECT_LT(V(took.load()), 1000);  // instead of three seconds
 }

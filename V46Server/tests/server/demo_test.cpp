@@ -1,7 +1,9 @@
 // Demo mode against the real server on a small fixture site.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <csignal>
+#include <set>
 
 #include "jsonframe.h"
 #include "serverprocess.h"
@@ -49,6 +51,7 @@ class DemoTest : public ::testing::Test {
   void StartWith(const QByteArray& objects, const QByteArray& events) {
     if (!objects.isNull()) server.WriteFile("Config/Demo/RtoDemoList.txt", objects);
     if (!events.isNull()) server.WriteFile("Config/Demo/EventsDemoList.txt", events);
+    else QFile::remove(server.ConfigDir(true) + "/EventsDemoList.txt");  // missing
     server.WriteFile("Config/Demo/Users.cfg", MakeUsersFile("x", {{"petrov", "p", 3}}));
     ASSERT_TRUE(server.Start({"demo"}));
   }
@@ -201,4 +204,43 @@ TEST_F(DemoTest, MissingOrBrokenFilesLeaveEmptyLists) {
   EXPECT_TRUE(c.Request("ID_KBD_DESCRIPTION")["KbdDescription"].isNull());
   Press(c, "12");
   EXPECT_EQ(Sig(c.Request("ID_PING")), "ID_PING");
+}
+
+TEST(ShippedDemoSite, EveryKeyRaisesAStateOrEventOfAnExistingObject) {
+  ServerProcess server;  // holds a copy of the shipped data, the demonstration site included
+  ASSERT_TRUE(server.Start({"demo"}));
+  TestClient c;
+  ASSERT_TRUE(c.Connect());
+  const Json::Value all = c.Request("ID_GET_ALLRTO_LIST");
+  ASSERT_TRUE(all["RtoList"].isObject());
+  std::set<std::string> objects;
+  Json::Value subscribe(Json::objectValue);
+  for (unsigned i = 0; i < all["RtoList"].size(); ++i) {
+    const std::string id = all["RtoList"][std::to_string(i)]["RTO"]["ID"].asString();
+    objects.insert(id);
+    subscribe["RtoList"][std::to_string(i)] = id;
+  }
+  EXPECT_GE(objects.size(), 30u);
+  subscribe["LastEventMessageId"] = "0";
+  c.SendSignature("ID_SET_LIST_RTO_EVENTS", subscribe);
+  const Json::Value keys = c.Request("ID_KBD_DESCRIPTION")["KbdDescription"];
+  ASSERT_TRUE(keys.isObject());
+  EXPECT_GE(keys.size(), 10u);
+  std::set<std::string> classes;
+  for (unsigned i = 0; i < keys.size(); ++i) {
+    const std::string key = keys[std::to_string(i)]["KBDCode"].asString();
+    Json::Value press(Json::objectValue);
+    press["KBDCode"] = key;
+    c.SendSignature("ID_DEMO_EVENT_SET", press);
+    c.SendSignature("ID_PING");
+    int raised = 0;
+    for (Json::Value v = c.Read(); !v.isNull() && GetString(v, "Signature") != "ID_PING"; v = c.Read()) {
+      ++raised;
+      EXPECT_TRUE(objects.count(v["RTO"]["ID"].asString())) << "key " << key;
+      if (GetString(v, "Signature") == "ID_RTO_STATE") classes.insert(v["RtoState"]["RtoStateType"].asString());
+    }
+    EXPECT_GT(raised, 0) << "key " << key;
+  }
+  EXPECT_EQ(classes, (std::set<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

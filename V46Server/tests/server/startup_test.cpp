@@ -53,6 +53,7 @@ TEST(CommandLine, OptionsTable) {
 
 TEST(Startup, FirstStartCreatesDirectoriesAndDefaultConfiguration) {
   ServerProcess server;
+  QDir(server.ConfigDir()).removeRecursively();  // no shipped data either
   ASSERT_TRUE(server.Start());
   EXPECT_EQ(ModeOf(server.ConfigDir()), 0750);
   EXPECT_EQ(ModeOf(server.LogDir()), 0750);

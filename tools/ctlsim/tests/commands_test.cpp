@@ -253,6 +253,24 @@ TEST_P(Commands, MalformedRequestsGetReturnCodes) {
   EXPECT_EQ(RetCode(Ask({0x89, 2})), 27);
 }
 
+TEST_P(Commands, ErrorRepliesShortOrPadded) {
+  EXPECT_EQ(Ask(ReqWords(134)).size(), 9u);
+  Json::Value s = BasicScenario();
+  s["pad_error_replies"] = true;
+  Start(s);
+  const struct {
+    Bytes req;
+    uint16_t rc;
+    size_t size;
+  } cases[] = {{ReqWords(134), 30, 28}, {ReqZones(1), 30, 20}, {ReqZoneTcos(-1, 9), 5, 49}, {ReqOneState(99), 49, 19},
+               {ReqEvents(5), 31, 10}, {ReqZoneAction(1, 6, 0, 9), 5, 9}, {ReqTcoAction(1, 6, 0, 99), 49, 7}};
+  for (const auto& c : cases) {
+    const Bytes r = Ask(c.req);
+    EXPECT_EQ(RetCode(r), c.rc) << int(c.req[0]);
+    EXPECT_EQ(r.size(), c.size) << int(c.req[0]);
+  }
+}
+
 TEST_P(Commands, RequestsAreCounted) {
   Ask(ReqVersion());
   Ask(ReqStateWord());

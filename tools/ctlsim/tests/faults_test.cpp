@@ -20,6 +20,8 @@ struct SpoiltCase {
   int result;
 };
 
+void PrintTo(const SpoiltCase& c, std::ostream* os) { *os << c.name; }
+
 Faults Make(void (*set)(Faults&)) {
   Faults f;
   set(f);
@@ -39,6 +41,7 @@ TEST_P(SpoiltReplies, Case) {
   ASSERT_TRUE(client.Send(ReqVersion()));
   EXPECT_EQ(client.Receive(kShortWaitMs, &frame), c.result);
   sim.ClearFaults();
+  client.Discard();
   ASSERT_TRUE(client.Send(ReqStateWord()));
   EXPECT_EQ(client.Receive(kLongWaitMs, &frame), 0) << "clean again after ClearFaults";
 }
@@ -94,6 +97,22 @@ TEST_P(FaultsOn, SplitReply) {
   if (GetParam() == Transport::kUdp) {
     EXPECT_EQ(client_->Datagrams(), 2u);
   }
+}
+
+TEST_P(FaultsOn, SplitWithLongGapAndTrailingNoise) {
+  Faults f;
+  f.split = true;
+  f.splitGapMs = 250;
+  f.trailing = true;
+  sim_->SetFaults(f);
+  Bytes frame;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  EXPECT_EQ(client_->Receive(100, &frame), kIncomplete) << "only the first piece within the gap";
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  sim_->ClearFaults();
+  ASSERT_TRUE(client_->Send(ReqStateWord()));
+  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0) << "the noise left over is skipped";
+  EXPECT_EQ(frame[kHeaderSize + 4], 0x81);
 }
 
 // The held reply answers the previous request once the next one has been sent.

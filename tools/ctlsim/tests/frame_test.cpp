@@ -61,6 +61,8 @@ Bytes WrongCrc(Bytes a) {
   return a;
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, Case) {

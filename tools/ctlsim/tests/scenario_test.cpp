@@ -45,6 +45,10 @@ TEST(Scenario, WrongValuesAreRefused) {
       R"({"events": [{"object_type": 1, "zone": 5}]})",
       R"({"events_per_reply": 16})",
       R"([1, 2])",
+      R"({"serial": 18446744073709551615})",
+      R"({"clock": 1.5})",
+      R"({"zones": [5]})",
+      R"({"version": "4.6"})",
   };
   for (const char* text : cases) {
     Json::Value v;

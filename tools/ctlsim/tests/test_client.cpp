@@ -117,6 +117,7 @@ int TestClient::Receive(int timeoutMs, Bytes* frame, Bytes* raw) {
     got.insert(got.end(), buf, buf + n);
   }
   if (raw) *raw = got;
+  if (result == kIncomplete) pending_ = std::move(got);  // the rest may still come
   return result;
 }
 

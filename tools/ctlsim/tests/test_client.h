@@ -37,6 +37,7 @@ class TestClient {
   // Reads until one reply frame is assembled or `timeoutMs` passes: 0, a frame error,
   // or kNoReply when nothing arrived. `raw` gets every byte read for this reply.
   int Receive(int timeoutMs, Bytes* frame, Bytes* raw = nullptr);
+  void Discard() { pending_.clear(); }  // forget bytes left from earlier replies
   Bytes Exchange(const Bytes& data);  // reply data (after the header), empty on failure
   size_t Datagrams() const { return datagrams_; }
   // True when the peer closed the stream within `timeoutMs`.

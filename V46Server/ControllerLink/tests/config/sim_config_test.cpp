@@ -26,9 +26,6 @@ struct Link {
     QObject::connect(bcp.get(), &CThread::sPostMessage, [this](long mes, long w, long l, long) {
       posted.push_back({mes, w, l});
       if (onPost) onPost(posted.back());
-      // The link's connection records and messages belong to the receiver.
-      if (mes == 1028) delete reinterpret_cast<ProtocolRecord*>(l);
-      if (mes == 1029 || mes == 1042) delete reinterpret_cast<Json::Value*>(l);
     });
   }
   int Count(long mes) const {
@@ -36,25 +33,11 @@ struct Link {
   }
 };
 
-// The sample controller, with its words in the display set of this build (Windows-1251,
-// with 'н' at 0x98): the simulator's sample words use another panel font.
+// The simulator's sample controller; its words are in the same display set as the server's.
 Json::Value Scenario() {
   Json::Value s;
   std::string err;
   EXPECT_TRUE(ctlsim::Simulator::LoadScenarioFile(V46_CTLSIM_SCENARIO, s, &err)) << err;
-  const std::pair<int, const char*> words[] = {
-      {60, "D1 EB F3 E6"},           {128, "CE F4 E8 F1"},          {129, "D1 EA EB E0 E4"},
-      {130, "C2 F5 EE E4"},          {131, "CE EA 98 EE"},          {132, "C4 FB EC 20 EA EE F0 E8 E4 EE F0"},
-      {133, "C4 E2 E5 F0 FC"},       {134, "DD F2 E0 E6 20 32 20 EA 98 EE EF EA E0"},
-  };
-  Json::Value list(Json::arrayValue);
-  for (const auto& w : words) {
-    Json::Value v;
-    v["id"] = w.first;
-    v["hex"] = w.second;
-    list.append(v);
-  }
-  s["words"] = list;
   return s;
 }
 

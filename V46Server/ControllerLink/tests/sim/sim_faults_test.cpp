@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "packedvalue.h"
 #include "simlink.h"
 
 using namespace simtest;
@@ -58,32 +59,32 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
 
     sim->SetFaults(c.faults);
     const Reply r = Send(CMD_GetVersion());
-    EXPECT_EQ(r.rc, want.rc);
+    EXPECT_EQ(V(r.rc), V(want.rc));
     if (want.frameRc != kAny) {
-      EXPECT_EQ(r.frameRc, want.frameRc);
+      EXPECT_EQ(V(r.frameRc), V(want.frameRc));
     }
     if (r.rc == 0 && r.frameRc == 0) {
-      EXPECT_EQ(r.As<RESP_GetVersion>()->Check(), 0);
-      EXPECT_EQ(r.As<RESP_GetVersion>()->m_TarskMinor, 6);
+      EXPECT_EQ(V(r.As<RESP_GetVersion>()->Check()), 0);
+      EXPECT_EQ(V(r.As<RESP_GetVersion>()->m_TarskMinor), 6);
     }
-    EXPECT_EQ(bcp->mCntRequest - requests, want.rc == 0 ? 1u : 0u);
-    EXPECT_EQ(bcp->mCntError - errorsBefore, want.rc == 0 ? 0u : 1u);
-    EXPECT_EQ(bcp->mCntContinueError, want.rc == 0 ? 0u : 1u);
+    EXPECT_EQ(V(bcp->mCntRequest - requests), V(want.rc == 0 ? 1u : 0u));
+    EXPECT_EQ(V(bcp->mCntError - errorsBefore), V(want.rc == 0 ? 0u : 1u));
+    EXPECT_EQ(V(bcp->mCntContinueError), V(want.rc == 0 ? 0u : 1u));
     const bool linkError = GetParam() == Transport::Udp && want.rc != 0;
-    ASSERT_EQ(errors->codes.size() - messages, linkError ? 1u : 0u);
+    ASSERT_EQ(V(errors->codes.size() - messages), linkError ? 1u : 0u);
     if (linkError) {
-      EXPECT_EQ(errors->codes.back(), 3);
+      EXPECT_EQ(V(errors->codes.back()), 3);
     }
     if (GetParam() == Transport::Tcp && c.faults.tcpClose) {
-      EXPECT_TRUE(bcp->bTcpSocketError);
+      EXPECT_TRUE(V(bcp->bTcpSocketError));
     }
 
     // The next exchange, of another command, gets its own answer, not a late one.
     const Reply next = Send(CMD_GetStateWord());
-    ASSERT_EQ(next.rc, 0);
-    ASSERT_EQ(next.frameRc, 0);
-    EXPECT_EQ(next.As<RESP_Base>()->Check(0x81), 0);
-    EXPECT_EQ(bcp->m_Connected, 1u);
+    ASSERT_EQ(V(next.rc), 0);
+    ASSERT_EQ(V(next.frameRc), 0);
+    EXPECT_EQ(V(next.As<RESP_Base>()->Check(0x81)), 0);
+    EXPECT_EQ(V(bcp->m_Connected), 1u);
     QThread::msleep(40);  // lets the second piece of a split reply arrive, to be drained
   }
 }
@@ -105,7 +106,7 @@ TEST_P(SimFaults, StopEndsAnExchangeWithASilentController) {
   Send(CMD_GetVersion());
   took = t.elapsed();
   stopper.join();
-  EXPECT_LT(took.load(), 1000);
+  EXPECT_LT(V(took.load()), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SimFaults, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty), ParamName);

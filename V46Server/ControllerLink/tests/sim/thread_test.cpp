@@ -208,6 +208,38 @@ TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
   EXPECT_EQ(count(batches[2]), 4);
 }
 
+class MarkedUnderFaults : public ThreadSim, public ::testing::WithParamInterface<EventCase> {};
+
+// Faults on the batch replies: every marked state still arrives, and only once.
+TEST_P(MarkedUnderFaults, EveryStateOnce) {
+  constexpr int kTcos = 60;
+  Open(GetParam().transport, Scenario(kTcos, true, 0));
+  ctlsim::Faults f;
+  f.count = 2;
+  GetParam().fault(f);
+  core.SetOnFirst(MES_TCO_STATE, [&] { sim->SetFaults(f); });
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= kTcos; }, 20000));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  EXPECT_EQ(sim->MarkedCount(), 0u);
+  const auto v = core.Snapshot();
+  std::multiset<int> ids;
+  for (const Posted& p : v)
+    if (p.mes == MES_TCO_STATE) ids.insert(p.state.m_State.m_TCOId.ID);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kTcos));
+  for (int id = 1; id <= kTcos; ++id) EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+const EventCase kMarkedCases[] = {
+    {"udp_drop", Transport::Udp, [](ctlsim::Faults& f) { f.drop = true; }},
+    {"udp_wrong_crc", Transport::Udp, [](ctlsim::Faults& f) { f.wrongCrc = true; }},
+    {"udp_truncate", Transport::Udp, [](ctlsim::Faults& f) { f.truncate = true; }},
+    {"tcp_close", Transport::Tcp, [](ctlsim::Faults& f) { f.tcpClose = true; }},
+    {"tcp_wrong_serial", Transport::Tcp, [](ctlsim::Faults& f) { f.wrongSerial = true; }},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, MarkedUnderFaults, ::testing::ValuesIn(kMarkedCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Per-TCO polling: state 0 is an answer (asked once), a refusal is a failure, and three
 // failures mark the TCO not existing, reported once with state 0.
 TEST_F(ThreadTest, PollsEachTcoOnceAndGivesUpAfterThreeFailures) {

@@ -40,6 +40,12 @@ class TestCore {
     std::unique_lock<std::mutex> lock(mMutex);
     return mCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return pred(mPosted); });
   }
+  // Runs `f` once, in the posting thread, when the first message `mes` arrives.
+  void SetOnFirst(long mes, std::function<void()> f) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOnFirstMes = mes;
+    mOnFirst = std::move(f);
+  }
   std::vector<Posted> Snapshot() {
     std::lock_guard<std::mutex> lock(mMutex);
     return mPosted;
@@ -65,10 +71,17 @@ class TestCore {
       if (m == MES_CONNECTION_STATUS) p.status = JsonFrame::GetString(*v, "CONNECTION_STATUS");
       delete v;
     }
-    std::lock_guard<std::mutex> lock(mMutex);
-    mPosted.push_back(p);
-    mCv.notify_all();
+    std::function<void()> first;
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mPosted.push_back(p);
+      if (m == mOnFirstMes && mOnFirst) first.swap(mOnFirst);
+      mCv.notify_all();
+    }
+    if (first) first();
   }
+  long mOnFirstMes = -1;
+  std::function<void()> mOnFirst;
   std::mutex mMutex;
   std::condition_variable mCv;
   std::vector<Posted> mPosted;
