@@ -18,8 +18,14 @@ bool gFileExists = false;  // a new file numbers its first event 1
 // of numbers ahead, and a restart after a crash goes on above that block. A clean stop
 // writes the exact last number (FlushIdCounters).
 constexpr uint32_t kEventReserve = 100;
+int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
+bool gBatchDirty = false;
 
 void Write() {
+  if (gBatchDepth > 0) {
+    gBatchDirty = true;
+    return;
+  }
   IdRtoProtocol onDisk = gIds;
   if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
   const QByteArray bytes(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
@@ -99,3 +105,12 @@ IdRtoProtocol CurrentIdCounters() {
 }
 
 void ResetIdCountersForTest() { gLoaded = false; }
+
+IdWriteBatch::IdWriteBatch() { ++gBatchDepth; }
+
+IdWriteBatch::~IdWriteBatch() {
+  if (--gBatchDepth == 0 && gBatchDirty) {
+    gBatchDirty = false;
+    Write();
+  }
+}

@@ -24,5 +24,15 @@ IdRtoProtocol CurrentIdCounters();
 // Writes the exact counters (at a clean stop); until then the file may hold a block of
 // event numbers ahead, so that numbers never repeat after a crash.
 void FlushIdCounters();
+// While one lives, the counters change in memory only and IDs.dat is written once when
+// the last one ends: a merge that hands out thousands of ids writes the file once, before
+// the registry that uses them is saved. Main worker only, like the counters.
+class IdWriteBatch {
+ public:
+  IdWriteBatch();
+  ~IdWriteBatch();
+  IdWriteBatch(const IdWriteBatch&) = delete;
+  IdWriteBatch& operator=(const IdWriteBatch&) = delete;
+};
 // Forgets what was loaded (tests).
 void ResetIdCountersForTest();

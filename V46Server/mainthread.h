@@ -188,6 +188,7 @@ class CMainThread : public CThread {
   bool bRefreshRto = false;
   CCritSec mLock;
   int mCurrentFileProtocolSize = 0;
+  bool mProtocolLinesCounted = false;  // the counter above is known (counted once after a start)
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;

@@ -32,8 +32,8 @@ QString OneLine(const QString& text) {
   return out;
 }
 
-bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lineCount, const QString& line,
-                       const QDateTime& now) {
+bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
+                       const QString& line, const QDateTime& now) {
   bool save = false;
   std::string dirName = JsonFrame::GetString(protocol, "Protocol");
   if (dirName.empty()) dirName = "Protocol";
@@ -44,21 +44,27 @@ bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lin
   }
   const QString dir = configDir + "/" + dirText;
   QString name = QString::fromStdString(JsonFrame::GetString(protocol, "CurrentProtocolFile"));
+  const std::string before = name.toStdString();
   if (name.isEmpty() || !IsPlainFileName(name)) {
     name = now.toString(kProtocolNameFormat);
     lineCount = 0;
-    save = true;
-  } else if (lineCount == 0) {
+    counted = true;
+  } else if (!counted) {
+    // The first line after a start: the current file's lines are counted once.
     lineCount = CountLines(dir + "/" + name + ".txt");
+    counted = true;
   }
   const QDateTime begun = QDateTime::fromString(name, kProtocolNameFormat);
   const qint64 age = begun.isValid() ? begun.secsTo(now) : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
   if (age > Setting(protocol, "PeriodDays") * 86400 || lineCount >= Setting(protocol, "PeriodRecords")) {
     name = now.toString(kProtocolNameFormat);
     lineCount = 0;
+  }
+  // Lines within the same second share a name, and so a file.
+  if (name.toStdString() != before) {
+    protocol["CurrentProtocolFile"] = name.toStdString();
     save = true;
   }
-  if (save) protocol["CurrentProtocolFile"] = name.toStdString();
   MakeServerDir(dir);  // it may have been removed or renamed while the server ran
   QFile f(dir + "/" + name + ".txt");
   if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -90,6 +90,7 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
   }
   RtoRegistry& reg = Registry();
   {
+    IdWriteBatch ids;  // IDs.dat once for the whole merge, before the registry is saved
     CAutoLock lock(&reg.mLock);
     // The controller's entries by what the merge looks them up by, built once.
     QHash<quint64, int> zones, tcos;
@@ -144,8 +145,9 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
     QHash<uint32_t, bool> known;
     for (int i = 0; i < reg.Count(); ++i) {
       RTO32& e = reg.At(i);
-      auto it = known.find(e.ParentHWID);
-      if (it == known.end()) it = known.insert(e.ParentHWID, SearchBcp(e.ParentHWID) != nullptr);
+      const uint32_t parent = e.ParentHWID;  // by value: the field is packed
+      auto it = known.find(parent);
+      if (it == known.end()) it = known.insert(parent, SearchBcp(parent) != nullptr);
       if (!it.value()) e.bNotExist = 1;
       if (e.ParentHWID == serial && e.bNotExist) {
         ++bcp->cntNoActualRto;
@@ -173,7 +175,9 @@ void CMainThread::ClearNotActualRtoForBcp(const Json::Value& request, int id) {
     bcp->cntNoActualRto = 0;
     bcp->RecalctItems();
   }
-  UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
+  // A number no controller can have updates no controller entry (it would name another
+  // controller once cut to 16 bits); the replies still come, with zero counts.
+  if (serial >= 0 && serial <= 0xFFFF) UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
   Json::Value progress = LoadingReply("ID_PORCESS_CONFIG_LOADING", bcp);
   SendJsonValue(progress, id);
   Json::Value end = LoadingReply("ID_PORCESS_CONFIG_LOADING_END", bcp);

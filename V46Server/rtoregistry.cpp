@@ -120,7 +120,8 @@ void RtoRegistry::Reindex() {
   mById.reserve(static_cast<int>(listRto.size()));
   for (int i = 0; i < static_cast<int>(listRto.size()); ++i) {
     const RTO32& e = listRto[static_cast<size_t>(i)];
-    if (!mById.contains(e.ID)) mById.insert(e.ID, i);
+    const int32_t id = e.ID;  // packed fields are read by value, never bound to references
+    if (!mById.contains(id)) mById.insert(id, i);
     IndexHw(i);
   }
 }
@@ -158,13 +159,14 @@ int RtoRegistry::IndexOfDetector(uint16_t bcp, uint16_t number) const {
 void RtoRegistry::AddRto(const RTO32& entry) {
   listRto.push_back(entry);
   const int i = static_cast<int>(listRto.size()) - 1;
-  if (!mById.contains(entry.ID)) mById.insert(entry.ID, i);
+  const int32_t id = entry.ID;
+  if (!mById.contains(id)) mById.insert(id, i);
   IndexHw(i);
 }
 
 int32_t RtoRegistry::HighestId() const {
   int32_t highest = 0;
-  for (const RTO32& e : listRto) highest = qMax(highest, e.ID);
+  for (const RTO32& e : listRto) highest = qMax(highest, static_cast<int32_t>(e.ID));
   return highest;
 }
 

@@ -22,11 +22,12 @@ class ProtocolFilesTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   bool Write(const QString& line, const QDateTime& now) {
-    return WriteProtocolLine(protocol, dir.path(), count, line, now);
+    return WriteProtocolLine(protocol, dir.path(), count, counted, line, now);
   }
   QTemporaryDir dir;
   Json::Value protocol;
   int count = 0;
+  bool counted = false;
   const QDateTime t0 = QDateTime::fromString("15.12.2026_10-00-00", kProtocolNameFormat);
 };
 
@@ -45,8 +46,9 @@ TEST_F(ProtocolFilesTest, RotationByLinesAndAfterARestart) {
   protocol["PeriodRecords"] = "10";
   for (int i = 0; i < 10; ++i) Write("line", t0);
   EXPECT_EQ(Files().size(), 1);
-  // Restart: the counter is 0 and counted again from the file at the first line.
+  // Restart: the counter is unknown and counted again from the file at the first line.
   count = 0;
+  counted = false;
   protocol["PeriodRecords"] = "15";
   for (int i = 0; i < 5; ++i) Write("more", t0.addSecs(5));
   EXPECT_EQ(Files().size(), 1);
@@ -54,6 +56,15 @@ TEST_F(ProtocolFilesTest, RotationByLinesAndAfterARestart) {
   EXPECT_TRUE(Write("next file", t0.addSecs(6)));
   EXPECT_EQ(Files(), (QStringList{"15.12.2026_10-00-00.txt", "15.12.2026_10-00-06.txt"}));
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(ProtocolFilesTest, ManyLinesInOneSecondShareAFileWithoutSavingEachTime) {
+  protocol["PeriodRecords"] = "10";
+  int saves = 0;
+  for (int i = 0; i < 35; ++i) saves += Write("line", t0) ? 1 : 0;
+  EXPECT_EQ(Files().size(), 1);
+  EXPECT_EQ(saves, 1);  // only the first name was new
+  EXPECT_EQ(Content(Files().first()).count('\n'), 35);
 }
 
 TEST_F(ProtocolFilesTest, RotationByDays) {

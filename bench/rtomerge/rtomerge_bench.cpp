@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kSerial = 4660;
 constexpr int kTcosPerZone = 9;
 const int kSizes[] = {1000, 10000, 50000};
 
@@ -38,11 +37,14 @@ struct World {
     mainConfig = DefaultServerConfig();
     core = std::make_unique<CMainThread>(false);
   }
-  // A controller whose configuration holds `objects` zones and TCOs, nine TCOs a zone.
+  // A controller whose configuration holds `objects` zones and TCOs, nine TCOs a zone;
+  // its serial number is the object count, so that every size has its own controller.
   CBcp* Controller(int objects) {
     auto& slot = bcps[objects];
     if (slot) return slot.get();
-    slot = std::make_unique<CBcp>(kSerial, "127.0.0.1", "255.255.255.0", "0.0.0.0", 0, udp, 2000, nullptr, nullptr);
+    const uint16_t serial = static_cast<uint16_t>(objects);
+    slot = std::make_unique<CBcp>(serial, "127.0.0.1", "255.255.255.0", "0.0.0.0", 0, udp, 2000, nullptr, nullptr);
+    core->RegisterBcpForTest(slot.get());
     uint16_t tcoId = 1;
     for (int z = 1; z * (kTcosPerZone + 1) <= objects; ++z) {
       RZone rz;
@@ -51,7 +53,7 @@ struct World {
       auto* zone = new ZoneConfig(rz);
       for (int d = 1; d <= kTcosPerZone; ++d) {
         TCO t{};
-        t.ID = {kSerial, tcoId++};
+        t.ID = {serial, tcoId++};
         t.Type = 1;
         t.Name.StringToRON((std::to_string(z) + "." + std::to_string(d)).c_str());
         t.StringNamePointer = 5;
@@ -61,13 +63,9 @@ struct World {
     }
     return slot.get();
   }
-  void Use(CBcp* bcp) {
-    core->bcpList.clear();
-    core->RegisterBcpForTest(bcp);
-  }
   void Merge(CBcp* bcp) {
     CAutoLock lock(bcp->GetLock());
-    core->SaveRtoConfig(kSerial);
+    core->SaveRtoConfig(bcp->m_SerialNumber);
   }
 };
 
@@ -76,7 +74,6 @@ World* gWorld = nullptr;
 void BM_MergeIntoEmpty(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CBcp* bcp = gWorld->Controller(n);
-  gWorld->Use(bcp);
   for (auto _ : state) {
     state.PauseTiming();
     Registry().Clear();
@@ -89,7 +86,6 @@ void BM_MergeIntoEmpty(benchmark::State& state) {
 void BM_MergeIntoEqual(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CBcp* bcp = gWorld->Controller(n);
-  gWorld->Use(bcp);
   Registry().Clear();
   gWorld->Merge(bcp);
   for (auto _ : state) gWorld->Merge(bcp);
@@ -99,12 +95,11 @@ void BM_MergeIntoEqual(benchmark::State& state) {
 void BM_EventLookup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CBcp* bcp = gWorld->Controller(n);
-  gWorld->Use(bcp);
   Registry().Clear();
   gWorld->Merge(bcp);
   ProtocolRecord r;
   r.ObjectType = ROBJTYPE_TCO;
-  r.ObjectID.TCOObject = {kSerial, static_cast<uint16_t>(n / 2 * kTcosPerZone / (kTcosPerZone + 1))};
+  r.ObjectID.TCOObject = {bcp->m_SerialNumber, static_cast<uint16_t>(n / 2 * kTcosPerZone / (kTcosPerZone + 1))};
   r.Event = 257;
   for (auto _ : state) {
     std::unique_ptr<Json::Value> v(bcp->CreateJsonEvent(&r));
@@ -118,7 +113,6 @@ void BM_EventLookup(benchmark::State& state) {
 void BM_SaveFile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   CBcp* bcp = gWorld->Controller(n);
-  gWorld->Use(bcp);
   Registry().Clear();
   gWorld->Merge(bcp);
   for (auto _ : state) Registry().Save(RtoConfigFilePath());

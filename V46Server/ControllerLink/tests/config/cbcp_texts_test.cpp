@@ -148,7 +148,8 @@ TEST_F(ControllerTexts, JsonEvents) {
   EXPECT_EQ((*v)["EventParametrs"].asString(), "Operator12");
   const uint16_t eventId = BcpCodeMaps::CompileToRtoEvent(257);
   EXPECT_EQ((*v)["Event"]["ID"].asString(), std::to_string(eventId));
-  EXPECT_EQ((*v)["Event"]["FriendlyName"].asString(), BcpCodeMaps::GetRtoEventDescription(eventId)->FriendlyName);
+  const char* eventName = BcpCodeMaps::GetRtoEventDescription(eventId)->FriendlyName;  // a packed member: copied
+  EXPECT_EQ((*v)["Event"]["FriendlyName"].asString(), eventName);
 
   std::unique_ptr<CBcp> other = MakeBcp(kOther);
   v.reset(other->CreateJsonEvent(&r));

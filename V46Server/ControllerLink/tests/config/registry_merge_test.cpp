@@ -106,13 +106,13 @@ TEST_P(MergeTable, Scenario) {
   for (int i = 0; i < reg.Count(); ++i) {
     const RTO32& e = reg.At(i);
     const Expect& x = c.entries[static_cast<size_t>(i)];
-    EXPECT_EQ(e.ID, x.id) << c.name << " entry " << i;
-    EXPECT_EQ(e.ParentZoneID, x.parentZone) << c.name << " entry " << i;
+    EXPECT_EQ(+e.ID, x.id) << c.name << " entry " << i;
+    EXPECT_EQ(+e.ParentZoneID, x.parentZone) << c.name << " entry " << i;
     EXPECT_EQ(e.Name(), x.name) << c.name << " entry " << i;
     EXPECT_EQ(e.bNotExist != 0, x.notExist) << c.name << " entry " << i;
-    EXPECT_EQ(e.ParentHWID, kSerial);
+    EXPECT_EQ(+e.ParentHWID, kSerial);
     if (x.notExist) {
-      EXPECT_EQ(e.pRtoState.ID, 0);
+      EXPECT_EQ(+e.pRtoState.ID, 0);
     }
   }
   EXPECT_EQ(bcp.cntNoActualRto, c.notActual) << c.name;
@@ -132,8 +132,8 @@ using Registry_ = CoreFixture;
 // and written back by the merge with the same bytes at the same places.
 TEST_F(Registry_, FileLayoutBothWays) {
   QByteArray file(44 + 363, '\0');
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(file.data() + at, &v, 4); };
-  std::memcpy(file.data(), "01.02.2026 10:11:12", 19);
+  auto put32 = [&](int at, uint32_t v) { file.replace(at, 4, reinterpret_cast<const char*>(&v), 4); };
+  file.replace(0, 19, "01.02.2026 10:11:12", 19);
   put32(32, 1);
   put32(36, 1);
   put32(40, 0x1234567);
@@ -146,10 +146,10 @@ TEST_F(Registry_, FileLayoutBothWays) {
   file[e + 14] = static_cast<char>(0xAA);
   file[e + 15] = static_cast<char>(0xAA);
   file[e + 29] = 32;
-  std::memcpy(file.data() + e + 30, "Старое", strlen("Старое"));
+  file.replace(e + 30, static_cast<int>(strlen("Старое")), "Старое");
   file[e + 167] = 1;  // not existing
-  std::memcpy(file.data() + e + 168, "\x05\x00\x03", 3);
-  std::memcpy(file.data() + e + 171, "KEY", 3);
+  file.replace(e + 168, 3, "\x05\x00\x03", 3);  // state id 5, class 3
+  file.replace(e + 171, 3, "KEY", 3);
   QFile f(RtoConfigFilePath());
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(file);
@@ -157,9 +157,9 @@ TEST_F(Registry_, FileLayoutBothWays) {
 
   ASSERT_TRUE(Registry().Load(RtoConfigFilePath()));
   ASSERT_EQ(Registry().Count(), 1);
-  EXPECT_EQ(Registry().At(0).ID, 7);
+  EXPECT_EQ(+Registry().At(0).ID, 7);
   EXPECT_EQ(Registry().At(0).ZoneNumber(), 0xAAAA1Au);
-  EXPECT_EQ(Registry().At(0).pRtoState.ID, 5);
+  EXPECT_EQ(+Registry().At(0).pRtoState.ID, 5);
   EXPECT_EQ(Registry().At(0).pRtoState.Name[0], 0);  // state names are not kept
   SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), 0);  // IDs.dat is missing
 
@@ -196,6 +196,18 @@ TEST_F(Registry_, FileLayoutBothWays) {
   EXPECT_EQ(next, 9u);
 }
 
+TEST_F(Registry_, CountersOfABatchAreWrittenAtItsEnd) {
+  {
+    IdWriteBatch batch;
+    EXPECT_EQ(GetNewRtoId(), 1u);
+    EXPECT_EQ(GetNewRtoId(), 2u);
+    EXPECT_FALSE(QFile::exists(IdRtoProtFilePathName));
+  }
+  const QByteArray ids = ReadFile(IdRtoProtFilePathName);
+  ASSERT_EQ(ids.size(), 12);
+  EXPECT_EQ(ids, QByteArray("\x03\0\0\0\x01\0\0\0\x01\0\0\0", 12));
+}
+
 TEST_F(Registry_, BrokenFilesGiveAnEmptyRegistry) {
   auto put32 = [](QByteArray& b, int at, uint32_t v) { b.replace(at, 4, reinterpret_cast<const char*>(&v), 4); };
   QByteArray good(44 + 363, '\0');
@@ -224,10 +236,10 @@ TEST_F(Registry_, IdsStableAcrossRestart) {
   ResetIdCountersForTest();
   Merge(bcp);
   ASSERT_EQ(Registry().Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Registry().At(i).ID, i + 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(+Registry().At(i).ID, i + 1);
   AddZone(bcp, "3", 0);
   Merge(bcp);
-  EXPECT_EQ(Registry().At(5).ID, 6);
+  EXPECT_EQ(+Registry().At(5).ID, 6);
 }
 
 // Objects of other controllers: kept while their controller exists, marked when it is gone;
@@ -260,7 +272,7 @@ TEST_F(Registry_, RemovalOfMissingObjects) {
   Merge(other);
   BaseConfig(bcp);
   Merge(bcp);
-  bcp.mZoneCfgList.at(0)->TcoCfgList.removeLast();  // detector 2 gone
+  delete bcp.mZoneCfgList.at(0)->TcoCfgList.takeLast();  // detector 2 gone
   delete bcp.mZoneCfgList.takeLast();                // zone 2 with detector 3 gone
   Merge(bcp);
   ASSERT_EQ(bcp.cntNoActualRto, 3);
@@ -270,9 +282,9 @@ TEST_F(Registry_, RemovalOfMissingObjects) {
   req["serial_number"] = std::to_string(kSerial);
   core->ClearNotActualRtoForBcp(req, 1001);
   ASSERT_EQ(Registry().Count(), 3);
-  EXPECT_EQ(Registry().At(0).ParentHWID, 99u);  // other controllers keep theirs
-  EXPECT_EQ(Registry().At(1).ID, 2);
-  EXPECT_EQ(Registry().At(2).ID, 3);
+  EXPECT_EQ(+Registry().At(0).ParentHWID, 99u);  // other controllers keep theirs
+  EXPECT_EQ(+Registry().At(1).ID, 2);
+  EXPECT_EQ(+Registry().At(2).ID, 3);
   EXPECT_EQ(Registry().IndexOfId(3), 2);
   EXPECT_EQ(Registry().IndexOfId(4), -1);
   ASSERT_EQ(replies.size(), 2u);

@@ -86,7 +86,7 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   ASSERT_EQ(Registry().Count(), 7);
   const char* names[] = {"Офис 1", "Вход 1.1", "Окно 1.2", "Дым коридор 1.3", "Склад 2", "Дверь 2.1", "Этаж 2 кнопка 2.2"};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(Registry().At(i).ID, i + 1);
+    EXPECT_EQ(+Registry().At(i).ID, i + 1);
     EXPECT_EQ(Registry().At(i).Name(), names[i]);
   }
   EXPECT_EQ(bcp.GetZonesCnt(), 2);
@@ -97,7 +97,7 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   ResetIdCountersForTest();
   ASSERT_EQ(ReadAndMerge(), 0);
   ASSERT_EQ(Registry().Count(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(Registry().At(i).ID, i + 1);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(+Registry().At(i).ID, i + 1);
   EXPECT_EQ(bcp.cntNoActualRto, 0);
 }
 
@@ -128,7 +128,7 @@ TEST_F(SimConfig, ActionsReachTheController) {
   tco.bCheckRights = 1;
   sim->SetActionReturnCode(RC_ALREADYEXECUTED);
   EXPECT_EQ(link->bcp->DoActionTco(&tco), 1);
-  EXPECT_EQ(tco.pRetCode, static_cast<TARSKRETCODE>(RC_ALREADYEXECUTED));
+  EXPECT_EQ(+tco.pRetCode, static_cast<TARSKRETCODE>(RC_ALREADYEXECUTED));
   EXPECT_EQ(sim->LastAction().command, 0x8E);
   EXPECT_EQ(sim->LastAction().action, 0x0102);
   EXPECT_EQ(std::memcmp(sim->LastAction().target, &id, 4), 0);
@@ -141,13 +141,13 @@ TEST_F(SimConfig, ActionsReachTheController) {
   zone.pRetCode = 77;
   sim->SetActionReturnCode(RC_OK);
   EXPECT_EQ(link->bcp->DoActionTco(&zone), 0);
-  EXPECT_EQ(zone.pRetCode, static_cast<TARSKRETCODE>(RC_OK));
+  EXPECT_EQ(+zone.pRetCode, static_cast<TARSKRETCODE>(RC_OK));
   EXPECT_EQ(sim->LastAction().command, 0x8F);
   EXPECT_EQ(std::memcmp(sim->LastAction().target, &number, 4), 0);
 
   zone.userId = 7;  // a user without control rights
   EXPECT_EQ(link->bcp->DoActionTco(&zone), 1);
-  EXPECT_EQ(zone.pRetCode, static_cast<TARSKRETCODE>(RC_NOTRIGHTS));
+  EXPECT_EQ(+zone.pRetCode, static_cast<TARSKRETCODE>(RC_NOTRIGHTS));
 
   DoAcitonCmd other = tco;
   other.HWObjectType = 3;
