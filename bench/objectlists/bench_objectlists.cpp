@@ -1,0 +1,110 @@
+// Cost of the object list replies (ID_GET_ALLRTO_LIST, ID_GET_RTO_SUBLIST) with 1,000,
+// 10,000 and 50,000 registry objects, as cost per object against the 1,000-object run
+// and the growth per doubling.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ServerDefines.h"
+#include "global_def.h"
+#include "mainthread.h"
+#include "qtutils.h"
+#include "rtoregistry.h"
+#include "serverconfig.h"
+#include "usersconfig.h"
+
+namespace {
+
+class Sink : public QObject {
+  Q_OBJECT
+ public slots:
+  void ResiveMessage(long mes, long w, long, long) {
+    if (mes == MES_SEND_BUFFER) delete[] reinterpret_cast<char*>(w);
+  }
+};
+
+void Fill(int objects) {
+  Registry().Clear();
+  int id = 1;
+  for (int z = 0; id <= objects; ++z) {
+    RTO32 zone;
+    zone.ID = id++;
+    zone.ParentHWID = 101;
+    zone.HWObjectType = kHwZone;
+    zone.RTOType = 32;
+    zone.SetZoneNumber(static_cast<uint32_t>(z + 1));
+    zone.SetName("Зона " + std::to_string(z + 1));
+    Registry().AddRto(zone);
+    for (int d = 0; d < 9 && id <= objects; ++d) {
+      RTO32 det;
+      det.ID = id++;
+      det.ParentZoneID = zone.ID;
+      det.ParentHWID = 101;
+      det.HWObjectType = kHwDetector;
+      det.RTOType = 1;
+      det.SetTcoId(101, static_cast<uint16_t>(id));
+      det.SetName("Датчик " + std::to_string(d + 1));
+      Registry().AddRto(det);
+    }
+  }
+}
+
+template <typename F>
+double MedianSeconds(F fn) {
+  std::vector<double> t;
+  for (int i = 0; i < 5; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    fn();
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  SetServerPaths(dir.path(), false);
+  MakeServerDir(DEF_ROOT_DIR);
+  bool rto = false;
+  LoadConfigurationFromFile(rto);
+  CMainThread main(false);
+  Sink sink;
+  QObject::connect(&main, SIGNAL(sPostMessage(long, long, long, long)), &sink,
+                   SLOT(ResiveMessage(long, long, long, long)), Qt::DirectConnection);
+  const int sizes[] = {1000, 10000, 50000};
+  double base[2] = {0, 0};
+  double previous[2] = {0, 0};
+  std::printf("%8s %22s %22s\n", "objects", "all list us/object", "sublist us/object");
+  for (int n : sizes) {
+    Fill(n);
+    Json::Value request(Json::objectValue);
+    for (int i = 0; i < n; i += 2) request["RtoList"][std::to_string(i / 2)] = std::to_string(i + 1);
+    const double all = MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;
+    const double sub = MedianSeconds([&] { main.SendJsonRtosubList(request, 1000); }) / (n / 2) * 1e6;
+    std::printf("%8d %14.3f (%5.2fx) %14.3f (%5.2fx)", n, all, base[0] ? all / base[0] : 1.0, sub,
+                base[1] ? sub / base[1] : 1.0);
+    if (previous[0] > 0) {
+      const double doublings = std::log2(n / static_cast<double>(n == 10000 ? 1000 : 10000));
+      std::printf("  growth per doubling: all %.2fx, sublist %.2fx", std::pow(all / previous[0], 1 / doublings),
+                  std::pow(sub / previous[1], 1 / doublings));
+    }
+    std::printf("\n");
+    if (!base[0]) {
+      base[0] = all;
+      base[1] = sub;
+    }
+    previous[0] = all;
+    previous[1] = sub;
+  }
+  std::printf("(growth is the cost per object; the target is at most 1.3x per doubling)\n");
+  return 0;
+}
+
+#include "bench_objectlists.moc"
