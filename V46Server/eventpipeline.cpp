@@ -1,5 +1,6 @@
 // Subscriptions, replay of saved events, numbering and pushing of events.
 #include <QDateTime>
+#include <QTimer>
 #include <cstring>
 
 #include "ServerDefines.h"
@@ -125,5 +126,20 @@ void CMainThread::WriteEventToLog(const QString& line) {
   if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
   if (WriteProtocolLine(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
                         QDateTime::currentDateTime()))
-    SaveConfigurationToFile();
+    ScheduleConfigSave();
+}
+
+// The name of a new protocol file reaches ServerConfig.cfg within a second: under a burst of
+// events one durable write serves many rotations. Until then a restart appends to the
+// previous file and counts its lines again.
+void CMainThread::ScheduleConfigSave() {
+  if (mConfigSavePending) return;
+  mConfigSavePending = true;
+  QTimer::singleShot(1000, this, [this] { FlushConfigSave(); });
+}
+
+void CMainThread::FlushConfigSave() {
+  if (!mConfigSavePending) return;
+  mConfigSavePending = false;
+  SaveConfigurationToFile();
 }

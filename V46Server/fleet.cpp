@@ -153,7 +153,10 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
                                     static_cast<int>(Number(entry, "PortBoudRate")));
   if (!bFlagDemoMode) {
     bcp->InitBcp(QString::fromStdString(kind), bRefreshRto);
-    if (!bcp->serialPort && !bcp->pSocket && !bcp->pTcpSocket) bcp->setRequestEnable(false);
+    // A TCP link is connected by the controller's own thread on first use, so only the
+    // other kinds turn polling off when no transport could be set up.
+    const bool tcpLink = kind == "LAN" && type == tcp;
+    if (!tcpLink && !bcp->serialPort && !bcp->pSocket && !bcp->pTcpSocket) bcp->setRequestEnable(false);
   }
   bcpList.append(bcp);
   int notExisting = 0;

@@ -74,6 +74,7 @@ void CMainThread::run() {
   StartTcpServer();
   CreateConfiguredBcps();
   exec();
+  FlushConfigSave();
 }
 
 bool CMainThread::StartTcpServer() {

@@ -93,6 +93,8 @@ class CMainThread : public CThread {
   void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   void SendFrame(const std::string& frame, int id);
   void WriteEventToLog(const QString& line);
+  void ScheduleConfigSave();
+  void FlushConfigSave();  // a save still pending is written now
   void SendRtoStateToClient(long rtoId, const std::string& name, bool readyForRestore,
                             const RTOStateDataStruct32& state, int id);
   void WasAsseptedRtoState(const Json::Value& request, int id);
@@ -188,7 +190,8 @@ class CMainThread : public CThread {
   bool bRefreshRto = false;
   CCritSec mLock;
   int mCurrentFileProtocolSize = 0;
-  bool mProtocolLinesCounted = false;  // the counter above is known (counted once after a start)
+  bool mProtocolLinesCounted = false;
+  bool mConfigSavePending = false;  // the counter above is known (counted once after a start)
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;

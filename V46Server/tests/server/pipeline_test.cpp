@@ -207,3 +207,88 @@ TEST_F(PipelineTest, RenumberAndDeleteController) {
   EXPECT_TRUE(after["Devices_list"].isNull());
   EXPECT_TRUE(AllIds(root).isNull());
 }
+
+namespace {
+
+enum class Link { Udp, Tcp, Pty };
+
+class LinkPipelineTest : public ::testing::TestWithParam<Link> {};
+
+Json::Value EntryFor(Link link, const ctlsim::Simulator& sim) {
+  switch (link) {
+    case Link::Udp:
+      return Entry(101, sim.UdpPort());
+    case Link::Tcp: {
+      Json::Value e = Entry(101, sim.TcpPort());
+      e["tcp_udp"] = "tcp";
+      return e;
+    }
+    case Link::Pty:
+    default: {
+      Json::Value e = Entry(101, 0);
+      e["Connection_Type"] = "COM";
+      e["ip_address"] = "";
+      e["ComPortName"] = sim.PtyPath();
+      e["PortBoudRate"] = "28800";
+      return e;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_P(LinkPipelineTest, ObjectsEventsAndActionsOverEachLink) {
+  ctlsim::Simulator sim(Scenario(101));
+  const Link link = GetParam();
+  ASSERT_TRUE(link == Link::Udp ? sim.StartUdp(0) : link == Link::Tcp ? sim.StartTcp(0) : sim.StartPty());
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {{"op", "pw", 5}}));
+  ASSERT_TRUE(server.Start());
+  TestClient root;
+  ASSERT_TRUE(root.Connect());
+  ASSERT_TRUE(root.Login("admin", kAdmin));  // an administrator may manage controllers too
+  Json::Value add = EntryFor(link, sim);
+  add["command"] = "add";
+  root.SendSignature("BCP_CONFIG", add);
+  ASSERT_FALSE(root.ReadUntil("ID_GET_BCP_LIST", 5000).isNull());
+  root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", "101"}}));
+  // Progress and end notices go to the root connection only; wait for the objects instead.
+  Json::Value ids;
+  for (int i = 0; i < 100 && ids.size() < 5; ++i) {
+    QThread::msleep(100);
+    ids = root.Request("ID_GET_ALL_ID_RTO_LIST")["ID"];
+  }
+  ASSERT_EQ(ids.size(), 5u);
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op", "pw"));
+  Json::Value sub(Json::objectValue);
+  sub["RtoList"] = ids;
+  sub["LastEventMessageId"] = "0";
+  op.SendSignature("ID_SET_LIST_RTO_EVENTS", sub);
+  sim.AppendEvent(Obj({{"object_type", 2}, {"tco", 3}, {"event", 260}}));
+  const Json::Value ev = op.ReadUntil("ID_RTO_EVENT", 8000);
+  EXPECT_EQ(ev["RTO"]["ID"].asString(), ids["4"].asString());
+  const Json::Value items = op.Request("ID_GET_RTO_SUBLIST", Obj({{"RtoList", ids}}))["RtoList"];
+  // Arming a detector: "OK" from the controller.
+  op.SendSignature("ID_DO_ACTION", Obj({{"RTO", items["1"]["RTO"]["ID"]}, {"ACTION_ID", "257"}, {"TAG_ID", "5"}}));
+  const Json::Value done = op.ReadUntil("ID_DO_ACTION_RESULT", 8000);
+  EXPECT_EQ(GetString(done, "TAG_ID"), "5");
+  EXPECT_EQ(GetString(done, "result"), "OK");
+  // An action of another object type (a zone action on a fire detector) is refused here.
+  op.SendSignature("ID_DO_ACTION", Obj({{"RTO", items["2"]["RTO"]["ID"]}, {"ACTION_ID", "257"}, {"TAG_ID", "6"}}));
+  EXPECT_EQ(GetString(op.ReadUntil("ID_DO_ACTION_RESULT", 5000), "result"), "Неправильный код операции");
+  // Uploads: not lower-case hexadecimal, or too long, are refused whole with the error reply.
+  for (const std::string& bad : {std::string("0A1B"), std::string("zz"), std::string(2050, 'a')}) {
+    root.SendSignature("ID_SEND_CONFIG", Obj({{"Configuration", bad}, {"ID_BCP", "101"}, {"TAG_ID", "9"}}));
+    const Json::Value reply = root.ReadUntil("ID_SEND_CONFIG", 5000);
+    EXPECT_EQ(GetString(reply, "result"), "Connection Error.") << bad.size();
+  }
+  EXPECT_EQ(sim.ConfigUploads().size(), 0u);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkPipelineTest, ::testing::Values(Link::Udp, Link::Tcp, Link::Pty),
+                         [](const ::testing::TestParamInfo<Link>& info) {
+                           return std::string(info.param == Link::Udp ? "Udp" : info.param == Link::Tcp ? "Tcp" : "Pty");
+                         });
