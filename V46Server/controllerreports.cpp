@@ -23,18 +23,7 @@ void CMainThread::ConfigurationLoaded(long serial) {
   if (CBcp* bcp = SearchBcp(serial)) {
     CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
     SaveRtoConfig(serial);
-    auto* polled = new QList<TcoStatus*>;
-    {
-      CAutoLock lock(&Registry().mLock);
-      for (int i = 0; i < Registry().Count(); ++i) {
-        const RTO32& e = Registry().At(i);
-        if (!e.IsDetector() || e.ParentHWID != static_cast<uint32_t>(serial)) continue;
-        auto* status = new TcoStatus;
-        status->m_State.m_TCOId.BCP = e.TcoBcp();
-        status->m_State.m_TCOId.ID = e.TcoNumber();
-        polled->append(status);
-      }
-    }
+    QList<TcoStatus*>* polled = PolledDetectorsOf(serial, false);  // every detector asked again
     auto* m = new MSGQ;
     m->msg = MES_STATUS_LIST;
     m->w = reinterpret_cast<unsigned long>(polled);

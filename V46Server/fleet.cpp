@@ -122,24 +122,27 @@ void CMainThread::MarkBcpForModify(const Json::Value& entry) {
   b->bChangeParametrs = true;
 }
 
+QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExisting) {
+  auto* polled = new QList<TcoStatus*>;
+  CAutoLock lock(&Registry().mLock);
+  for (int i = 0; i < Registry().Count(); ++i) {
+    const RTO32& e = Registry().At(i);
+    if (!e.IsDetector() || e.ParentHWID != static_cast<uint32_t>(serial)) continue;
+    auto* status = new TcoStatus;
+    status->m_State.m_TCOId.BCP = e.TcoBcp();
+    status->m_State.m_TCOId.ID = e.TcoNumber();
+    if (keepNotExisting) status->bNotExist = e.bNotExist != 0;
+    polled->append(status);
+  }
+  return polled;
+}
+
 CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
   const std::string ip = kind == "LAN" ? GetString(entry, "ip_address") : std::string();
   const connection_type type = GetString(entry, "tcp_udp") == "tcp" ? tcp : udp;
-  auto* polled = new QList<TcoStatus*>;
-  {
-    CAutoLock lock(&Registry().mLock);
-    for (int i = 0; i < Registry().Count(); ++i) {
-      const RTO32& e = Registry().At(i);
-      if (!e.IsDetector() || e.ParentHWID != static_cast<uint32_t>(serial)) continue;
-      auto* status = new TcoStatus;
-      status->m_State.m_TCOId.BCP = e.TcoBcp();
-      status->m_State.m_TCOId.ID = e.TcoNumber();
-      status->bNotExist = e.bNotExist != 0;
-      polled->append(status);
-    }
-  }
+  QList<TcoStatus*>* polled = PolledDetectorsOf(serial, true);
   const unsigned id = THREAD_ID_FIRST_BCP + cntBcp++;
   auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,

@@ -21,6 +21,7 @@ struct ZoneConfig;
 class CPingProcedure;
 class TcpServer;
 struct TcpPack;
+struct TcoStatus;
 struct ProtocolRecord;
 struct DoAcitonCmd;
 using ProtocolRecordPtr = ProtocolRecord*;
@@ -119,6 +120,8 @@ class CMainThread : public CThread {
   QString GetBcpVersion(long serial) const;
   void MarkBcpForModify(const Json::Value& entry);
   CBcp* CreateBcp(const Json::Value& entry);
+  // A new list of the controller's detectors in registry order, state 0, for its polling.
+  static QList<TcoStatus*>* PolledDetectorsOf(long serial, bool keepNotExisting);
   void CreateConfiguredBcps();
   void BcpConfigurationProcess(const Json::Value& request, int id);
   void AddModifyBcp(const Json::Value& entry, int id);
