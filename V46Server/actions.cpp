@@ -84,6 +84,15 @@ void CMainThread::DoRtoAction(const Json::Value& request, int id) {
   PutMessageToBcp(entry.ParentHWID, m);
 }
 
+// The only answer an upload gets: its failure.
+void CMainThread::SendConfigError(long tag, int id) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_SEND_CONFIG";
+  reply["TAG_ID"] = std::to_string(tag);
+  reply["result"] = "Connection Error.";
+  SendJsonValue(reply, id);
+}
+
 void CMainThread::SendConfigurationPacker(const Json::Value& request, int id) {
   qDebug() << "Configure";
   const std::string hex = GetString(request, "Configuration");
@@ -106,11 +115,7 @@ void CMainThread::SendConfigurationPacker(const Json::Value& request, int id) {
   if (!valid) {
     LOG_WARN() << "Configuration upload refused: not lower-case hexadecimal or longer than " << kMaxUploadBytes
                << " bytes";
-    Json::Value reply(Json::objectValue);
-    reply["Signature"] = "ID_SEND_CONFIG";
-    reply["TAG_ID"] = std::to_string(tag);
-    reply["result"] = "Connection Error.";
-    SendJsonValue(reply, id);
+    SendConfigError(tag, id);
     return;
   }
   SendCfgPacketToBcp(bytes, serial, tag, id);
@@ -119,11 +124,7 @@ void CMainThread::SendConfigurationPacker(const Json::Value& request, int id) {
 void CMainThread::SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id) {
   CBcp* bcp = SearchBcp(serial);
   if (!bcp || !bcp->CheckConnected()) {
-    Json::Value reply(Json::objectValue);
-    reply["Signature"] = "ID_SEND_CONFIG";
-    reply["TAG_ID"] = std::to_string(tag);
-    reply["result"] = "Connection Error.";
-    SendJsonValue(reply, id);
+    SendConfigError(tag, id);
     return;
   }
   auto* packet = new BcpConfigurePacket;

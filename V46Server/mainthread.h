@@ -144,6 +144,7 @@ class CMainThread : public CThread {
   void BroadCastToListener(long serial, Json::Value& message);
   void SendConfigurationPacker(const Json::Value& request, int id);
   void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
+  void SendConfigError(long tag, int id);
   bool HandleControllerMessage(long mes, long w, long l, long id);
   // The "result" text of an executed action command.
   static std::string ActionResultText(const DoAcitonCmd& cmd, bool linkFailed);

@@ -20,25 +20,11 @@
 #include <vector>
 
 #include "jsonframe.h"
+#include "loopback.h"
 #include "serverprocess.h"
 #include "usersfile.h"
 
 namespace {
-
-int ConnectLoopback(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
 
 // A protocol for the driver: the greeting, the request, and how to count replies in bytes.
 struct Protocol {
@@ -132,14 +118,7 @@ std::string Frame(const char* signature, const char* login = nullptr) {
 
 std::string OurLogin(int) { return Frame("ID_AUTHORIZATION", "op"); }
 
-std::string MqttConnect(int i) {
-  const std::string id = "bench" + std::to_string(i);
-  std::string body("\x00\x04MQTT\x04\x02\x00\x3c", 10);
-  body += static_cast<char>(id.size() >> 8);
-  body += static_cast<char>(id.size() & 0xFF);
-  body += id;
-  return std::string(1, '\x10') + static_cast<char>(body.size()) + body;
-}
+std::string MqttHello(int i) { return MqttConnect("bench" + std::to_string(i)); }
 
 bool WaitPort(uint16_t port) {
   for (int i = 0; i < 100; ++i) {
@@ -182,7 +161,7 @@ int main(int argc, char** argv) {
   broker.start("mosquitto", {"-c", conf.fileName()});
   double mqttRate = 0;
   if (broker.waitForStarted(3000) && WaitPort(mqttPort)) {
-    const Protocol mqtt{&MqttConnect, std::string("\xC0\x00", 2), &CountMqtt};
+    const Protocol mqtt{&MqttHello, std::string("\xC0\x00", 2), &CountMqtt};
     mqttRate = RoundTrips(mqttPort, mqtt, clients, pings);
   } else {
     std::fprintf(stderr, "mosquitto did not start\n");

@@ -27,6 +27,7 @@
 
 #include "ctlsim.h"
 #include "jsonframe.h"
+#include "loopback.h"
 #include "serverprocess.h"
 #include "testclient.h"
 #include "usersfile.h"
@@ -37,29 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kControllers = 8, kClients = 20, kEvents = 2000, kDetectors = 4;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-int Connect(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
-
-void WriteAll(int fd, const std::string& s) {
-  for (size_t at = 0; at < s.size();) {
-    ssize_t n = ::write(fd, s.data() + at, s.size() - at);
-    if (n <= 0) return;
-    at += static_cast<size_t>(n);
-  }
-}
 
 Json::Value Scenario(int serial) {
   Json::Value s(Json::objectValue);
@@ -169,7 +147,7 @@ Result RunServer() {
   opLogin["Password"] = "pw";
   std::vector<int> fds;
   for (int k = 0; k < kClients; ++k) {
-    int fd = Connect(8081);
+    int fd = ConnectLoopback(8081);
     WriteAll(fd, JsonFrame::Frame(opLogin) + JsonFrame::Frame(subscribe));
     fds.push_back(fd);
   }
@@ -232,14 +210,6 @@ Result RunServer() {
 }
 
 // MQTT with QoS 0: 8 publishers, 20 subscribers, messages of `size` bytes.
-std::string MqttConnect(const std::string& id) {
-  std::string body("\x00\x04MQTT\x04\x02\x00\x3c", 10);
-  body += static_cast<char>(0);
-  body += static_cast<char>(id.size());
-  body += id;
-  return std::string(1, '\x10') + static_cast<char>(body.size()) + body;
-}
-
 std::string RemainingLength(size_t n) {
   std::string out;
   do {
@@ -265,13 +235,13 @@ Result RunMosquitto(size_t size) {
   broker.start("mosquitto", {"-c", conf.fileName()});
   if (!broker.waitForStarted(3000)) return r;
   int probe = -1;
-  for (int i = 0; i < 100 && (probe = Connect(port)) < 0; ++i) QThread::msleep(50);
+  for (int i = 0; i < 100 && (probe = ConnectLoopback(port)) < 0; ++i) QThread::msleep(50);
   if (probe < 0) return r;
   ::close(probe);
   std::vector<int> subs;
   char tmp[1 << 16];
   for (int k = 0; k < kClients; ++k) {
-    int fd = Connect(port);
+    int fd = ConnectLoopback(port);
     WriteAll(fd, MqttConnect("sub" + std::to_string(k)));
     const std::string topic = "ev/#";
     std::string body("\x00\x01", 2);
@@ -288,7 +258,7 @@ Result RunMosquitto(size_t size) {
     }
   std::vector<int> pubs;
   for (int c = 0; c < kControllers; ++c) {
-    int fd = Connect(port);
+    int fd = ConnectLoopback(port);
     WriteAll(fd, MqttConnect("pub" + std::to_string(c)));
     pubs.push_back(fd);
   }
