@@ -26,6 +26,7 @@
 #include <json/json.h>
 // configuration, actions and texts
 #include "actionrecords.h"
+#include "blockingsocket.h"
 #include "critsec.h"
 #include "zoneconfig.h"
 
@@ -91,6 +92,9 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   QTcpSocket* pTcpSocket = nullptr;
   QByteArray tcpArray;
   bool bTcpSocketError = false;
+  bool bTcpMayHoldLateBytes = false;
+  blockingsocket::ReceiveTimeout mTcpReceiveTimeout;
+  blockingsocket::ReceiveTimeout mUdpReceiveTimeout;
   int UdpErrorCnt = 0;
   unsigned cntError25 = 0;
   std::atomic<uint32_t> mCntRequest{0};
@@ -249,6 +253,9 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void DeleteTcpSocket();
   bool WriteTcpFrame(const uint8_t* frame, int len);
   int ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+  bool ReceiveTcpPiece(int fd, int ms);
+  void DrainTcp();
+  void MarkTcpBroken();
 
   int ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
   int AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <QTcpSocket>
 #include <cerrno>
 
+#include "blockingsocket.h"
 #include "cbcp.h"
 #include "qslog.h"
 #include "tarskframe.h"
@@ -69,6 +71,9 @@ bool CBcp::ConnectTcp(int timeoutMs) {
     DeleteTcpSocket();
     return false;
   }
+  blockingsocket::MakeBlocking(fd);
+  mTcpReceiveTimeout.Reset();
+  bTcpMayHoldLateBytes = false;
   return true;
 }
 
@@ -89,30 +94,63 @@ void CBcp::displayError(QAbstractSocket::SocketError socketError) {
   }
 }
 
+// The exchange itself runs on the socket's descriptor (see blockingsocket.h): the polling
+// thread runs no event loop, so QTcpSocket never reads or buffers on its own.
+void CBcp::MarkTcpBroken() {
+  bTcpSocketError = true;
+  SetConnected(0);
+}
+
 bool CBcp::WriteTcpFrame(const uint8_t* frame, int len) {
-  const qint64 written = pTcpSocket->write(reinterpret_cast<const char*>(frame), len);
+  const int fd = static_cast<int>(pTcpSocket->socketDescriptor());
   TraceFrame("Bcp:%d TCP Sended %d bytes : %s", frame, len);
-  if (written < len) {
-    LOG_ERROR() << QString::asprintf("Error.  Bcp:%d TCP connect error.", static_cast<int>(m_SerialNumber));
-    return false;
-  }
-  pTcpSocket->flush();  // usually all of it, without a wait
   QElapsedTimer timer;
   timer.start();
-  while (pTcpSocket->bytesToWrite() > 0) {
+  for (int done = 0; done < len;) {
+    const ssize_t n = ::send(fd, frame + done, static_cast<size_t>(len - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      LOG_ERROR() << QString::asprintf("Error.  Bcp:%d TCP connect error.", static_cast<int>(m_SerialNumber));
+      MarkTcpBroken();
+      return false;
+    }
     const int slice = NextSlice(timer.elapsed(), kTcpWriteMs);
-    if (slice <= 0 || (!pTcpSocket->waitForBytesWritten(slice) && pTcpSocket->state() != QAbstractSocket::ConnectedState)) break;
-  }
-  if (pTcpSocket->bytesToWrite() > 0) {
-    LOG_DEBUG() << " Tcp write error";
-    return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (slice <= 0 || (::poll(&p, 1, slice) < 0 && errno != EINTR)) {
+      LOG_DEBUG() << " Tcp write error";
+      return false;
+    }
   }
   return true;
+}
+
+// Waits at most `ms` for bytes and takes them; false when the connection ended (the link
+// is then marked broken).
+bool CBcp::ReceiveTcpPiece(int fd, int ms) {
+  mTcpReceiveTimeout.Set(fd, ms);
+  char buf[kPacketSize * 2];
+  const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+  if (n > 0) {
+    tcpArray.append(buf, static_cast<int>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;  // nothing in this slice
+  MarkTcpBroken();
+  return false;
 }
 
 // Reads until a whole frame that answers `cmd` is in; 0 with the frame in OutPacket.
 int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
   tcpArray.clear();
+  if (!pTcpSocket) {
+    LOG_DEBUG() << " Tcpsocket   =    NULL";
+    return 1;
+  }
+  const int fd = static_cast<int>(pTcpSocket->socketDescriptor());
   QElapsedTimer sincePiece;
   sincePiece.start();
   for (;;) {
@@ -124,36 +162,47 @@ int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
         if (!IsReplyToOtherCommand(frame, frameLen, cmd)) {
           std::copy(frame, frame + frameLen, OutPacket);
           *pOutPacketLen = frameLen;
+          if (tcpArray.size() > frameLen) bTcpMayHoldLateBytes = true;  // the rest may still be coming
           return 0;
         }
         tcpArray.remove(0, frameLen);  // a late answer to an earlier request
         continue;
       }
     }
-    if (!pTcpSocket) {
-      LOG_DEBUG() << " Tcpsocket   =    NULL";
+    const int slice = NextSlice(sincePiece.elapsed(), kTcpReadMs);
+    if (slice <= 0 || bTcpSocketError) {
+      bTcpMayHoldLateBytes = true;  // the answer may still come
       return 1;
     }
-    if (pTcpSocket->bytesAvailable() == 0) {
-      const int slice = NextSlice(sincePiece.elapsed(), kTcpReadMs);
-      if (slice <= 0 || bTcpSocketError) return 1;
-      if (!pTcpSocket->waitForReadyRead(slice) && pTcpSocket->state() != QAbstractSocket::ConnectedState) return 1;
-      continue;
-    }
-    tcpArray.append(pTcpSocket->readAll());
-    sincePiece.restart();
+    const int before = tcpArray.size();
+    if (!ReceiveTcpPiece(fd, slice)) return 1;
+    if (tcpArray.size() > before) sincePiece.restart();
   }
+}
+
+// Drops what an earlier exchange left unread, so it cannot pass for this reply. On a stream
+// with a single attempt per request such bytes only follow an exchange that timed out or
+// that received more than its frame.
+void CBcp::DrainTcp() {
+  if (!bTcpMayHoldLateBytes) return;
+  bTcpMayHoldLateBytes = false;
+  const int fd = static_cast<int>(pTcpSocket->socketDescriptor());
+  char buf[kPacketSize * 2];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR)) {
+  }
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) MarkTcpBroken();
 }
 
 int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, int* pOutPacketLen) {
   *pOutPacketLen = 0;
   int result = 1;
+  if (pTcpSocket) DrainTcp();  // finding the connection closed renews it now
   if (bTcpSocketError) {
     bTcpSocketError = false;
     DeleteTcpSocket();
   }
   if (pTcpSocket || ConnectTcp(kTcpConnectMs)) {
-    if (pTcpSocket->bytesAvailable() > 0) pTcpSocket->readAll();  // left over from an earlier exchange
     PACKET frame;
     int len = 0;
     CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
@@ -166,12 +215,15 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
 
 int CBcp::ReadFromTcpSocket(uint8_t* buf, int len, int timeout) {
   if (!pTcpSocket) return -1;
+  const int fd = static_cast<int>(pTcpSocket->socketDescriptor());
   QElapsedTimer timer;
   timer.start();
-  while (pTcpSocket->bytesAvailable() < len) {
+  for (;;) {
+    int available = 0;
+    if (::ioctl(fd, FIONREAD, &available) != 0) return -1;
+    if (available >= len) return static_cast<int>(::recv(fd, buf, static_cast<size_t>(len), MSG_DONTWAIT));
     const int slice = NextSlice(timer.elapsed(), timeout);
-    if (slice <= 0) return -1;
-    if (!pTcpSocket->waitForReadyRead(slice) && pTcpSocket->state() != QAbstractSocket::ConnectedState) return -1;
+    pollfd p{fd, POLLIN, 0};
+    if (slice <= 0 || ::poll(&p, 1, slice) < 0 || (p.revents & (POLLHUP | POLLERR))) return -1;
   }
-  return static_cast<int>(pTcpSocket->read(reinterpret_cast<char*>(buf), len));
 }

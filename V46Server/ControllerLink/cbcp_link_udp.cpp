@@ -1,8 +1,12 @@
 // UDP transport: one datagram out, the controller's datagram back.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <cerrno>
 
 #include "ServerDefines.h"
 #include "cbcp.h"
@@ -24,6 +28,8 @@ bool CBcp::CreateUdpSocket() {
   LOG_DEBUG() << "UDP local address" << pSocket->localAddress().toString() << "port" << pSocket->localPort() << "bind" << bound
               << "state" << pSocket->state();
   connect(pSocket, &QUdpSocket::readyRead, this, &CBcp::readyReadUdp);
+  if (bound) blockingsocket::MakeBlocking(static_cast<int>(pSocket->socketDescriptor()));
+  mUdpReceiveTimeout.Reset();
   return bound;
 }
 
@@ -44,17 +50,42 @@ const QHostAddress& CBcp::ControllerAddress() {
   return mParsedAddress;
 }
 
+// The exchange runs on the socket's descriptor (see blockingsocket.h): the polling thread
+// runs no event loop, and one blocking recvfrom() per datagram costs less than Qt's waits
+// and peeks around it.
+namespace {
+sockaddr_in ToSockaddr(const QHostAddress& address, int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(address.toIPv4Address());
+  return a;
+}
+
+bool SameSender(const sockaddr_in& from, const sockaddr_in& controller) {
+  return from.sin_family == AF_INET && from.sin_addr.s_addr == controller.sin_addr.s_addr && from.sin_port == controller.sin_port;
+}
+}  // namespace
+
 void CBcp::DrainUdp(QUdpSocket* socket) {
-  while (socket->hasPendingDatagrams()) socket->receiveDatagram(0);
+  const int fd = static_cast<int>(socket->socketDescriptor());
+  char buf[kPacketSize];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) >= 0 || errno == EINTR) {
+  }
 }
 
 int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
   const QHostAddress& controller = ControllerAddress();
-  if (!socket || controller.isNull()) return 1;
+  if (!socket || controller.isNull() || controller.protocol() != QAbstractSocket::IPv4Protocol) return 1;
   PACKET frame;
   int len = 0;
   CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
-  const qint64 sent = socket->writeDatagram(reinterpret_cast<const char*>(frame), len, controller, static_cast<quint16>(portBcp));
+  const sockaddr_in to = ToSockaddr(controller, portBcp);
+  ssize_t sent;
+  do sent = ::sendto(static_cast<int>(socket->socketDescriptor()), frame, static_cast<size_t>(len), MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  while (sent < 0 && errno == EINTR);
   if (sent != len) return 1;
   TraceFrame("Bcp:%d UDP Sended %d bytes : %s", frame, len);
   return 0;
@@ -63,41 +94,38 @@ int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
 // Takes the first datagram from the controller that is not a late answer to another
 // command; 0 when one was taken, 1 when the wait ended without one.
 int CBcp::WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
-  const QHostAddress& controller = ControllerAddress();
+  const int fd = static_cast<int>(socket->socketDescriptor());
+  const sockaddr_in controller = ToSockaddr(ControllerAddress(), portBcp);
   QElapsedTimer timer;
   timer.start();
   bool loggedEarlyFail = false;
   for (;;) {
     const int slice = NextSlice(timer.elapsed(), kUdpWaitMs);
     if (slice <= 0) return 1;
-    QElapsedTimer waited;
-    waited.start();
-    if (socket->waitForReadyRead(slice)) {  // also true at once for a datagram already there
-      UdpErrorCnt = 0;
-    } else if (socket->error() != QAbstractSocket::SocketTimeoutError && waited.elapsed() < slice) {
+    mUdpReceiveTimeout.Set(fd, slice);
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof(from);
+    const ssize_t n = ::recvfrom(fd, OutPacket, kPacketSize, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;  // nothing in this slice
+    if (n < 0) {
       if (!loggedEarlyFail) {
         LOG_ERROR() << "UDP Time wait error " << timer.elapsed();
       }
       loggedEarlyFail = true;
       ++UdpErrorCnt;
       SleepWhileRunning(kEarlyFailSleepMs);
+      continue;
     }
-    while (socket->hasPendingDatagrams()) {
-      const QNetworkDatagram d = socket->receiveDatagram(kPacketSize);
-      if (!d.senderAddress().isEqual(controller, QHostAddress::TolerantConversion) || d.senderPort() != portBcp) continue;
-      const QByteArray data = d.data();
-      if (data.isEmpty()) continue;
-      PACKET assembled;
-      int ndx = 0, b9 = -1, b6 = -1, plen = 0;
-      const uint8_t* raw = reinterpret_cast<const uint8_t*>(data.constData());
-      if (V46PacketAssemble(raw, data.size(), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&
-          IsReplyToOtherCommand(assembled, plen, cmd))
-        continue;  // a late answer to an earlier request
-      *pOutPacketLen = data.size();
-      std::copy(raw, raw + data.size(), OutPacket);
-      TraceFrame("Bcp:%d UDP Received %d bytes : %s", OutPacket, *pOutPacketLen);
-      return 0;
-    }
+    UdpErrorCnt = 0;
+    if (n == 0 || !SameSender(from, controller)) continue;
+    PACKET assembled;
+    int ndx = 0, b9 = -1, b6 = -1, plen = 0;
+    if (V46PacketAssemble(OutPacket, static_cast<int>(n), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&
+        IsReplyToOtherCommand(assembled, plen, cmd))
+      continue;  // a late answer to an earlier request
+    *pOutPacketLen = static_cast<int>(n);
+    TraceFrame("Bcp:%d UDP Received %d bytes : %s", OutPacket, *pOutPacketLen);
+    return 0;
   }
 }
 

@@ -89,6 +89,28 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
   }
 }
 
+TEST_P(SimFaults, AnAnswerAfterTheWaitIsNotTakenForTheNextSameRequest) {
+  // The controller answers the clock request after the link gave up. The next clock request
+  // must get the clock as it is then, not the late answer waiting in the socket.
+  constexpr uint32_t kBefore = 1000, kAfter = 50000000;
+  bcp->SetConnected(0);  // one attempt per exchange
+  sim->SetClockSeconds(kBefore);
+  ctlsim::Faults f;
+  f.count = 1;
+  f.delayMs = 1300;  // past every link's one-second wait
+  sim->SetFaults(f);
+  EXPECT_NE(V(Send(CMD_GetClock()).rc), 0);
+  QThread::msleep(500);  // the late answer is in by now
+  sim->SetClockSeconds(kAfter);
+  for (int i = 0; i < 2; ++i) {  // and the link does not lag one answer behind from then on
+    const Reply r = Send(CMD_GetClock());
+    ASSERT_EQ(V(r.rc), 0);
+    ASSERT_EQ(V(r.frameRc), 0);
+    EXPECT_GE(V(r.As<RESP_GetClock>()->m_PackedTime), kAfter);
+    EXPECT_LE(V(r.As<RESP_GetClock>()->m_PackedTime), kAfter + 2);
+  }
+}
+
 TEST_P(SimFaults, StopEndsAnExchangeWithASilentController) {
   // The link's waits look at the run flag: a stop is seen within a slice, not after the
   // three one-second attempts of a connected controller.
