@@ -1,6 +1,12 @@
 # Warnings, sanitizers and helpers shared by every directory.
 add_compile_options(-Wall -Wextra)
 
+if(V46_FUZZ)
+  # Coverage feedback from every library, not only from the fuzz targets' own files:
+  # without it libFuzzer mutates blind.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
 if(V46_SANITIZE)
   add_compile_options(-fsanitize=${V46_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${V46_SANITIZE})
