@@ -80,7 +80,8 @@ bool RtoRegistry::Load(const QString& path) {
   h.timeDataSave[sizeof h.timeDataSave - 1] = 0;
   header = h;
   listRto.resize(static_cast<size_t>(h.cntRto));
-  std::memcpy(static_cast<void*>(listRto.data()), bytes.constData() + sizeof h, listRto.size() * sizeof(RTO32));
+  if (!listRto.empty())  // an empty vector may have no storage at all
+    std::memcpy(static_cast<void*>(listRto.data()), bytes.constData() + sizeof h, listRto.size() * sizeof(RTO32));
   for (RTO32& e : listRto) {
     // Every text field is kept within its bound; the state names return with the next state.
     e.FriendlyName[sizeof e.FriendlyName - 1] = 0;
