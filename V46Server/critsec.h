@@ -1,14 +1,15 @@
 #pragma once
-#include <QMutex>
+#include <mutex>
 
-// A non-recursive mutex: code that holds one must not lock it again.
+// A non-recursive mutex: code that holds one must not lock it again. A std::mutex rather
+// than a QMutex: the thread sanitizer follows pthread locks, not Qt's futex-based ones.
 class CCritSec {
  public:
   void Lock() { m_CritSec.lock(); }
   void Unlock() { m_CritSec.unlock(); }
 
  private:
-  QMutex m_CritSec;
+  std::mutex m_CritSec;
 };
 
 // Scope guard over a CCritSec: the only way the system takes these locks.

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
-CThread::CThread(unsigned id, QObject* parent) : QThread(parent), mId(id) {}
+CThread::CThread(unsigned id, QObject* parent) : QThread(parent), mId(id) {
+  connect(this, &QThread::finished, this, [this] { CAutoLock lock(&mFinishedLock); }, Qt::DirectConnection);
+}
 
 CThread::~CThread() {
   CAutoLock lock(&mSec);
@@ -26,6 +28,7 @@ void CThread::StopThread() {
       qDebug() << "thread" << mId << "still running after 100 ms, waiting for it";
       wait();
     }
+    CAutoLock lock(&mFinishedLock);
   }
   qDebug() << "--------------- stop thread " << mId;
 }

@@ -48,6 +48,11 @@ class CThread : public QThread {
   QList<pipeClient*> clientsList;
   CCritSec mSec;
   QThread tmpThread;
+
+ private:
+  // Taken by the thread once run() has returned and by StopThread after its wait: QThread's
+  // own wait runs on futexes that the thread sanitizer cannot follow, this lock it can.
+  CCritSec mFinishedLock;
 };
 
 // Sleeping for code that is not inside a QThread subclass.

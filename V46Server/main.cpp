@@ -74,8 +74,10 @@ int main(int argc, char* argv[]) {
   pMain->moveToThread(pMain);
   pMain->StartThread();
   int result = app.exec();
-  pMain->StopChildren();
+  // The worker first: it owns the controller list and the client server, and stopping them
+  // while it still runs would race with a controller being added or removed.
   pMain->StopThread();
+  pMain->StopChildren();
   FlushIdCounters();
   return result;
 }

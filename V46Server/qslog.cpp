@@ -3,8 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -46,7 +45,7 @@ class RotatingFile {
 };
 
 struct Logger {
-  QMutex mutex;
+  std::mutex mutex;  // a pthread lock, which the thread sanitizer follows
   std::atomic<int> level{FatalLevel};
   std::vector<LogFunction> functions;
   std::vector<std::unique_ptr<RotatingFile>> files;
@@ -76,7 +75,7 @@ Level LoggerLevel(long logger) { return static_cast<Level>(FromHandle(logger).le
 
 void SetFunctionDestination(long logger, LogFunction function) {
   Logger& lg = FromHandle(logger);
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   lg.functions.push_back(function);
 }
 
@@ -87,26 +86,26 @@ bool SetFileDestination(long logger, const char* path, int maxSize) {
     qDebug() << "log file cannot be opened:" << path;
     return false;
   }
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   lg.files.push_back(std::move(file));
   return true;
 }
 
 void RemoveFileDestinations(long logger) {
   Logger& lg = FromHandle(logger);
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   lg.files.clear();
 }
 
 void SetDebugDestination(long logger) {
   Logger& lg = FromHandle(logger);
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   lg.debug = true;
 }
 
 void ResetLogger(long logger) {
   Logger& lg = FromHandle(logger);
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   lg.functions.clear();
   lg.files.clear();
   lg.debug = false;
@@ -120,7 +119,7 @@ void Write(Level level, const QString& text) {
   Logger& lg = TheLogger();
   const QString line = QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss.zzz") + " " +
                        kLevelNames[level] + " " + text;
-  QMutexLocker lock(&lg.mutex);
+  std::lock_guard<std::mutex> lock(lg.mutex);
   if (!lg.files.empty()) {
     const QByteArray bytes = line.toUtf8() + '\n';
     for (auto& f : lg.files) f->Write(bytes);

@@ -2,9 +2,8 @@
 // The framing reader of client connections: accumulates received bytes and yields the
 // complete frames (styled JSON text ending with 0xF8 0xEF) as JSON objects.
 #include <json/json.h>
+#include <mutex>
 #include <string>
-
-#include <QMutex>
 
 // The reader's own copies of the server's lock classes, so that the library stands alone.
 class CCritSec1 {
@@ -13,7 +12,7 @@ class CCritSec1 {
   void Unlock() { m_CritSec.unlock(); }
 
  private:
-  QMutex m_CritSec;
+  std::mutex m_CritSec;  // a pthread lock, which the thread sanitizer follows
 };
 
 class CAutoLock1 {

@@ -100,8 +100,9 @@ TEST(Commands, StateCodeListTakesAtMostSixteen) {
 TEST(Replies, Checks) {
   // RESP_Base: state word 8, echo, return code 0.
   auto base = [](uint8_t cmd) { return Bytes{0x08, 0x00, 0x00, 0x00, cmd, 0x00, 0x00}; };
-  auto with = [&](uint8_t cmd, Bytes tail) {
+  auto with = [&](uint8_t cmd, const Bytes& tail) {
     Bytes b = base(cmd);
+    b.reserve(b.size() + tail.size());
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
   };
