@@ -2,6 +2,7 @@
 // polling, the idle requests, the clock and queued work, each delivered exactly once.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "linkpeer.h"
@@ -208,19 +209,40 @@ TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
   EXPECT_EQ(count(batches[2]), 4);
 }
 
-class MarkedUnderFaults : public ThreadSim, public ::testing::WithParamInterface<EventCase> {};
+// The controller of `scenario` spoils the two replies after the first state it reports;
+// runs until `states` states are in and the idle requests have started again.
+class StatesUnderFaults : public ThreadSim, public ::testing::WithParamInterface<EventCase> {
+ protected:
+  void RunUntilStates(int states, const Json::Value& scenario, QList<TcoStatus*>* tcos = nullptr) {
+    Open(GetParam().transport, scenario, tcos);
+    ctlsim::Faults f;
+    f.count = 2;
+    GetParam().fault(f);
+    core.SetOnFirst(MES_TCO_STATE, [this, f] { sim->SetFaults(f); });
+    Start();
+    ASSERT_TRUE(core.WaitFor([states](const auto& v) { return Count(v, MES_TCO_STATE) >= static_cast<size_t>(states); }, 20000));
+    ASSERT_TRUE(WaitRequests(0x80, 2));
+  }
+};
+
+// The detectors with these numbers, to be polled one by one.
+QList<TcoStatus*>* TcoList(std::initializer_list<uint16_t> ids) {
+  auto* tcos = new QList<TcoStatus*>;
+  for (uint16_t id : ids) {
+    auto* t = new TcoStatus;
+    t->m_State.m_TCOId = {4660, id};
+    tcos->append(t);
+  }
+  return tcos;
+}
+
+using MarkedUnderFaults = StatesUnderFaults;
 
 // Faults on the batch replies: every marked state still arrives, and only once.
 TEST_P(MarkedUnderFaults, EveryStateOnce) {
   constexpr int kTcos = 60;
-  Open(GetParam().transport, Scenario(kTcos, true, 0));
-  ctlsim::Faults f;
-  f.count = 2;
-  GetParam().fault(f);
-  core.SetOnFirst(MES_TCO_STATE, [&] { sim->SetFaults(f); });
-  Start();
-  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= kTcos; }, 20000));
-  ASSERT_TRUE(WaitRequests(0x80, 1));
+  RunUntilStates(kTcos, Scenario(kTcos, true, 0));
+  if (HasFatalFailure()) return;
   EXPECT_EQ(sim->MarkedCount(), 0u);
   const auto v = core.Snapshot();
   std::multiset<int> ids;
@@ -245,13 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MarkedUnderFaults, ::testing::ValuesIn(kMarkedC
 TEST_F(ThreadTest, PollsEachTcoOnceAndGivesUpAfterThreeFailures) {
   Json::Value s = Scenario(2, false, 0);
   s["detectors"][1]["state"] = 0;
-  auto* tcos = new QList<TcoStatus*>;
-  for (uint16_t id : {1, 2, 99}) {
-    auto* t = new TcoStatus;
-    t->m_State.m_TCOId = {4660, id};
-    tcos->append(t);
-  }
-  Open(Transport::Udp, s, tcos);
+  Open(Transport::Udp, s, TcoList({1, 2, 99}));
   Start();
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return Count(v, MES_TCO_STATE) >= 3; }));
   ASSERT_TRUE(WaitRequests(0x80, 2));
@@ -262,6 +278,37 @@ TEST_F(ThreadTest, PollsEachTcoOnceAndGivesUpAfterThreeFailures) {
   EXPECT_EQ(states, (std::vector<std::pair<int, int>>{{1, 257}, {2, 0}, {99, 0}}));
   EXPECT_EQ(RequestsOf(*sim, 0x85, 3, 2).size(), 5u);  // 1 + 1 + 3
 }
+
+using PolledUnderFaults = StatesUnderFaults;
+
+// Faults on the replies to the per-detector requests: every detector is still reported
+// once, with its own state, and none is given up for two bad replies.
+TEST_P(PolledUnderFaults, EveryDetectorOnceWithItsState) {
+  constexpr int kTcos = 10;
+  RunUntilStates(kTcos, Scenario(kTcos, false, 0), TcoList({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  if (HasFatalFailure()) return;
+  std::map<int, int> stateOf;
+  size_t reports = 0;
+  for (const Posted& p : core.Snapshot()) {
+    if (p.mes != MES_TCO_STATE) continue;
+    ++reports;
+    stateOf[p.state.m_State.m_TCOId.ID] = p.state.m_State.m_State;
+  }
+  EXPECT_EQ(reports, static_cast<size_t>(kTcos));
+  ASSERT_EQ(stateOf.size(), static_cast<size_t>(kTcos));
+  for (int id = 1; id <= kTcos; ++id) EXPECT_EQ(stateOf[id], 257 + id - 1) << id;
+}
+
+const EventCase kPolledCases[] = {
+    {"udp_drop", Transport::Udp, [](ctlsim::Faults& f) { f.drop = true; }},
+    {"udp_wrong_crc", Transport::Udp, [](ctlsim::Faults& f) { f.wrongCrc = true; }},
+    {"udp_stale", Transport::Udp, [](ctlsim::Faults& f) { f.staleLate = true; }},
+    {"tcp_close", Transport::Tcp, [](ctlsim::Faults& f) { f.tcpClose = true; }},
+    {"tcp_delay", Transport::Tcp, [](ctlsim::Faults& f) { f.delayMs = 1300; }},
+    {"pty_garbage", Transport::Pty, [](ctlsim::Faults& f) { f.garbage = true; }},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, PolledUnderFaults, ::testing::ValuesIn(kPolledCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ThreadTest, ClockSynchronisationMasterClockAndWrite) {
   Open(Transport::Udp, Scenario(1, false, 0));
