@@ -37,6 +37,7 @@ class Value;
 class QUdpSocket;
 class QTcpSocket;
 class CSerialPort;
+class ExpectedReply;
 
 class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
@@ -247,18 +248,18 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   bool CreateUdpSocket();
   void RenewUdpSocket();
   void DrainUdp(QUdpSocket* socket);
-  int WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+  int WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
 
   bool ConnectTcp(int timeoutMs);
   void DeleteTcpSocket();
   bool WriteTcpFrame(const uint8_t* frame, int len);
-  int ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
+  int ReadTcpReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
   bool ReceiveTcpPiece(int fd, int ms);
   void DrainTcp();
   void MarkTcpBroken();
 
-  int ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen);
-  int AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen);
+  int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
+  int AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expected, uint8_t* assembled, int* plen);
 
   QObject* ChildParent();
 };
@@ -266,3 +267,19 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 // True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
 // a late reply to an earlier request, which must not be taken as this one's answer.
 bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);
+
+// What the reply to one request must answer: its command and, for the state of a single
+// TCO, that TCO. Detectors are polled one after the other with the same command, so a late
+// answer about the previous detector would otherwise pass for this one's, and the lag would
+// run on through the list.
+class ExpectedReply {
+ public:
+  ExpectedReply(const void* request, int len);
+  // True when `frame` (an assembled reply of `len` bytes) answers another request.
+  bool IsOtherRequestsReply(const uint8_t* frame, int len) const;
+
+ private:
+  uint8_t mCmd = 0;
+  bool mSingleTco = false;
+  TCOID mTco{};
+};

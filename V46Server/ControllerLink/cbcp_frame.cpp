@@ -64,3 +64,21 @@ bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd) {
   constexpr int kEchoOffset = kFrameHeaderSize + 4;  // RESP_Base::m_Cmd
   return len > kEchoOffset && frame[5] > 4 && frame[kEchoOffset] != cmd;
 }
+
+ExpectedReply::ExpectedReply(const void* request, int len) {
+  if (len <= 0) return;
+  mCmd = *static_cast<const uint8_t*>(request);
+  CMD_GetTCOIntegralState single(TCOID{});
+  if (len != static_cast<int>(sizeof single)) return;
+  std::memcpy(&single, request, sizeof single);
+  mSingleTco = single.m_Cmd == CMD_STATE && single.m_ObjType == ROBJTYPE_TCO && single.m_StateCmd == STATE_SINGLE;
+  mTco = single.m_TCOID;
+}
+
+bool ExpectedReply::IsOtherRequestsReply(const uint8_t* frame, int len) const {
+  if (IsReplyToOtherCommand(frame, len, mCmd)) return true;
+  if (!mSingleTco) return false;
+  // A refusal carries no state and stays this request's answer.
+  const auto* r = GetReplyRecord<RESP_GetTCOIntegralState>(frame, len);
+  return r && r->RESP_BaseTCOState::Check(STATE_SINGLE) == 0 && r->m_State.m_TCOId != mTco;
+}

@@ -25,12 +25,12 @@ void CBcp::SetSerialPortConfiguration(const QString& name, int boud) {
 
 // Assembles the first frame of what was received that answers `cmd`; frames answering
 // another command (late replies to earlier requests) are dropped from `rx`.
-int CBcp::AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assembled, int* plen) {
+int CBcp::AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expected, uint8_t* assembled, int* plen) {
   for (;;) {
     int ndx = 0, b9 = -1, b6 = -1;
     *plen = 0;
     const int rc = V46PacketAssemble(rx, *received, m_SerialNumber, &ndx, &b9, &b6, assembled, plen, 1);
-    if (rc != 0 || !IsReplyToOtherCommand(assembled, *plen, cmd)) return rc;
+    if (rc != 0 || !expected.IsOtherRequestsReply(assembled, *plen)) return rc;
     *received -= ndx + 1;
     std::memmove(rx, rx + ndx + 1, static_cast<size_t>(*received));
   }
@@ -38,7 +38,7 @@ int CBcp::AssembleSerial(uint8_t* rx, int* received, uint8_t cmd, uint8_t* assem
 
 // Reads for up to a second and assembles everything received after every read. Ends at
 // once with a whole frame or with an error that more bytes cannot mend (address, CRC).
-int CBcp::ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
+int CBcp::ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen) {
   PACKET rx;
   int received = 0;
   int result = 1;
@@ -56,7 +56,7 @@ int CBcp::ReadSerialReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
     if (result != 1 && n == 0) continue;  // nothing new to assemble
     PACKET assembled;
     int plen = 0;
-    result = AssembleSerial(rx, &received, cmd, assembled, &plen);
+    result = AssembleSerial(rx, &received, expected, assembled, &plen);
     if (result == 0) {
       std::memcpy(OutPacket, assembled, static_cast<size_t>(plen));
       *pOutPacketLen = plen;
@@ -80,7 +80,7 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
   }
   int result = 1;
   const int attempts = m_Connected ? 3 : 1;
-  const uint8_t cmd = InDataLen > 0 ? *static_cast<const uint8_t*>(InData) : 0;
+  const ExpectedReply expected(InData, InDataLen);
   for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
     PACKET frame;
     int len = 0;
@@ -88,7 +88,7 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
     serialPort->clearInput();  // bytes of an earlier, late reply
     if (serialPort->write(frame, len) < 0) break;
     TraceFrame("Bcp:%d SERIAL Sended %d bytes : %s", frame, len);
-    result = ReadSerialReply(cmd, OutPacket, pOutPacketLen);
+    result = ReadSerialReply(expected, OutPacket, pOutPacketLen);
   }
   if (result != 0) {
     LOG_ERROR() << "Ошибка Com порт. Нет связи с БЦП " << m_SerialNumber;

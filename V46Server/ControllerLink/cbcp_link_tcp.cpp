@@ -144,7 +144,7 @@ bool CBcp::ReceiveTcpPiece(int fd, int ms) {
 }
 
 // Reads until a whole frame that answers `cmd` is in; 0 with the frame in OutPacket.
-int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
+int CBcp::ReadTcpReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen) {
   tcpArray.clear();
   if (!pTcpSocket) {
     LOG_DEBUG() << " Tcpsocket   =    NULL";
@@ -159,7 +159,7 @@ int CBcp::ReadTcpReply(uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
       const int frameLen = static_cast<uint8_t>(tcpArray[5]) + kFrameOverhead;
       if (tcpArray.size() >= frameLen) {
         const uint8_t* frame = reinterpret_cast<const uint8_t*>(tcpArray.constData());
-        if (!IsReplyToOtherCommand(frame, frameLen, cmd)) {
+        if (!expected.IsOtherRequestsReply(frame, frameLen)) {
           std::copy(frame, frame + frameLen, OutPacket);
           *pOutPacketLen = frameLen;
           if (tcpArray.size() > frameLen) bTcpMayHoldLateBytes = true;  // the rest may still be coming
@@ -206,8 +206,7 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
     PACKET frame;
     int len = 0;
     CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
-    const uint8_t cmd = DataLen > 0 ? *static_cast<const uint8_t*>(Data) : 0;
-    if (WriteTcpFrame(frame, len)) result = ReadTcpReply(cmd, OutPacket, pOutPacketLen);
+    if (WriteTcpFrame(frame, len)) result = ReadTcpReply(ExpectedReply(Data, DataLen), OutPacket, pOutPacketLen);
   }
   CountExchange(result);
   return result;

@@ -93,7 +93,7 @@ int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
 
 // Takes the first datagram from the controller that is not a late answer to another
 // command; 0 when one was taken, 1 when the wait ended without one.
-int CBcp::WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int* pOutPacketLen) {
+int CBcp::WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen) {
   const int fd = static_cast<int>(socket->socketDescriptor());
   const sockaddr_in controller = ToSockaddr(ControllerAddress(), portBcp);
   QElapsedTimer timer;
@@ -121,7 +121,7 @@ int CBcp::WaitUdpReply(QUdpSocket* socket, uint8_t cmd, uint8_t* OutPacket, int*
     PACKET assembled;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
     if (V46PacketAssemble(OutPacket, static_cast<int>(n), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&
-        IsReplyToOtherCommand(assembled, plen, cmd))
+        expected.IsOtherRequestsReply(assembled, plen))
       continue;  // a late answer to an earlier request
     *pOutPacketLen = static_cast<int>(n);
     TraceFrame("Bcp:%d UDP Received %d bytes : %s", OutPacket, *pOutPacketLen);
@@ -134,14 +134,14 @@ int CBcp::SAndR(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* 
   int result = 1;
   long errorCode = kErrNoReply;
   const int attempts = m_Connected ? 3 : 1;
-  const uint8_t cmd = InDataLen > 0 ? *static_cast<const uint8_t*>(InData) : 0;
+  const ExpectedReply expected(InData, InDataLen);
   for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
     DrainUdp(socket);
     if (SendDataToTarsk(InData, InDataLen, socket) != 0) {
       errorCode = kErrSend;
       break;
     }
-    result = WaitUdpReply(socket, cmd, OutPacket, pOutPacketLen);
+    result = WaitUdpReply(socket, expected, OutPacket, pOutPacketLen);
   }
   if (result == 0) {
     if (UdpErrorCnt > kRenewAfterEarlyFails) RenewUdpSocket();
