@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 MODE="${1:-run}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
           libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
