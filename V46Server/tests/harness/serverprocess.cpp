@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -22,6 +23,13 @@ void CopyTree(const QString& from, const QString& to) {
     QFile::copy(file, target);
   }
 }
+
+// A server whose test process dies (a ctest time-out, an abort) must not live on holding
+// port 8081 for every test after it: the kernel kills it with its parent.
+class ChildOfTheTest : public QProcess {
+ protected:
+  void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
 
 }  // namespace
 
@@ -70,7 +78,7 @@ bool ServerProcess::PortAccepts(quint16 port) {
 }
 
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
-  mProcess = std::make_unique<QProcess>();
+  mProcess = std::make_unique<ChildOfTheTest>();
   mProcess->setWorkingDirectory(mDir);
   mProcess->start(mDir + "/V46Server", args);
   if (!mProcess->waitForStarted(5000)) return false;
