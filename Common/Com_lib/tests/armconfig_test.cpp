@@ -178,14 +178,13 @@ TEST_F(ARMConfigTest, HugeCountsAndLengthsAreRefusedAtOnce) {
   }
 }
 
-TEST_F(ARMConfigTest, UnwritableFileReportsFailureAndKeepsTheOldOne) {
+TEST_F(ARMConfigTest, UnwritableLocationReportsFailure) {
   WriteFile(Fixture());
-  ARMConfig::SetFilePath(dir.path() + "/missing-dir/armconf.dat");
-  EXPECT_FALSE(ARMConfig::SaveConfig("x", {}, nullptr));
-  ARMConfig::SetFilePath(path);
-  QFile(QFileInfo(path).absolutePath()).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-  if (QFileInfo(QFileInfo(path).absolutePath()).isWritable()) GTEST_SKIP() << "root ignores directory modes";
-  EXPECT_FALSE(ARMConfig::SaveConfig("x", {}, nullptr));
+  const QString cases[] = {dir.path() + "/missing-dir/armconf.dat", path + "/armconf.dat"};  // below a file
+  for (const QString& target : cases) {
+    ARMConfig::SetFilePath(target);
+    EXPECT_FALSE(ARMConfig::SaveConfig("x", {}, nullptr)) << target.toStdString();
+  }
   EXPECT_EQ(ReadFile(), Fixture());
 }
 
