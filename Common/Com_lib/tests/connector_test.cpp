@@ -22,11 +22,6 @@ Json::Value Parsed(const char* text) {
 
 QByteArray FrameText(const char* text) { return FakeServer::FrameOf(Parsed(text)); }
 
-// The application object exists before the sockets of the fixture.
-struct WithApp {
-  WithApp() { EnsureApp(); }
-};
-
 class ConnectorTest : public ::testing::Test, public WithApp {
  protected:
   void SetUp() override {

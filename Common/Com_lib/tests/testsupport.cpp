@@ -35,3 +35,6 @@ void RecordingPrompts::OpenWait(const QString& text, std::function<void()> onAbo
     if (open && generation == wait) onAbort();
   });
 }
+
+// Qt's font database keeps fontconfig's caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

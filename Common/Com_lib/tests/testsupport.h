@@ -9,6 +9,11 @@
 
 // Creates the one QApplication of the test program (offscreen) on first use.
 void EnsureApp();
+// A fixture base that creates the application before the fixture's own members.
+struct WithApp {
+  WithApp() { EnsureApp(); }
+};
+
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the event loop for `ms`.

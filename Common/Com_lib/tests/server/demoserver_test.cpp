@@ -17,10 +17,6 @@ namespace {
 constexpr int kWindowObject = 7;  // "Окно 2.2": key 1 raises intrusion, key 2 restores
 constexpr int kSmokeObject = 27;  // "Дым 6.3": key 3 raises fire
 
-struct WithApp {
-  WithApp() { EnsureApp(); }
-};
-
 class DemoServerTest : public ::testing::Test, public WithApp {
  protected:
   void SetUp() override {
