@@ -19,7 +19,9 @@ QString DrawTypeOf(int type) {
 
 }  // namespace
 
-RTOObject::RTOObject() : name(kUnknown), type(kUnknown), m_dTime(QDateTime::currentDateTime()) {}
+RTOObject::RTOObject() : RTOObject(QDateTime::currentDateTime()) {}
+
+RTOObject::RTOObject(const QDateTime& created) : name(kUnknown), type(kUnknown), m_dTime(created) {}
 
 RTOObject::RTOObject(QString typeText, QString nameText)
     : name(std::move(nameText)), type(std::move(typeText)) {}

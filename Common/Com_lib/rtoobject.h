@@ -11,6 +11,9 @@ class Visualizer;
 class RTOObject {
  public:
   RTOObject();
+  // As the default constructor, with the creation time given: the objects of one reply
+  // share it (reading the clock costs more than building an object).
+  explicit RTOObject(const QDateTime& created);
   RTOObject(QString type, QString name);
   ~RTOObject();
   RTOObject(const RTOObject&) = delete;

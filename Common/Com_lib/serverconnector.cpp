@@ -1,5 +1,6 @@
 #include "serverconnector.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
 #include <QHash>
@@ -299,8 +300,8 @@ void ServerConnector::TakeSublist(const Json::Value& msg) { TakeObjectList(msg, 
 
 namespace {
 
-RTOObject* ObjectFromItem(const Json::Value& item) {
-  auto* oo = new RTOObject;
+RTOObject* ObjectFromItem(const Json::Value& item, const QDateTime& created) {
+  auto* oo = new RTOObject(created);
   oo->m_ID = Number(Text(item, "RTO", "ID"));
   oo->name = Text(item, "RTO", "FriendlyName");
   oo->hwNumber = Text(item, "RTO", "PARENT_BCP");
@@ -317,7 +318,9 @@ RTOObject* ObjectFromItem(const Json::Value& item) {
 
 void ServerConnector::TakeObjectList(const Json::Value& msg, bool full) {
   if (full) m_rtoObjects.clear();
-  ForEachListed(Member(msg, "RtoList"), [this](const Json::Value& item, const char*) { m_rtoObjects.append(ObjectFromItem(item)); });
+  const QDateTime created = QDateTime::currentDateTime();
+  ForEachListed(Member(msg, "RtoList"),
+                [&](const Json::Value& item, const char*) { m_rtoObjects.append(ObjectFromItem(item, created)); });
   emit dataRead(full ? kAllRtoListRead : kRtoSublistRead, QString());
 }
 
