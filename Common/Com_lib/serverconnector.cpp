@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kConnectWaitMs = 100 * 100;  // a hundred waits of 100 ms
 constexpr int kBrokenNoticeDelayMs = 100;
 
 using JsonFrame::Member;
@@ -136,7 +135,7 @@ void ServerConnector::WaitForConnection(bool withBox) {
   } else {
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(kConnectWaitMs);
+    deadline.start(m_connectTimeoutMs);
   }
   QPointer<ServerConnector> self = this;
   loop.exec();
@@ -355,6 +354,7 @@ void ServerConnector::TakeLoginReply(const Json::Value& msg) {
   if (!m_loginLoop) return;
   m_loginResult = Text(msg, "result") == "OK";
   m_loginLoop->quit();
+  if (m_tcpConnect) emit m_tcpConnect->CheckLoginPasswordSignal();
 }
 
 void ServerConnector::stateChanged(QAbstractSocket::SocketState state) {

@@ -62,6 +62,8 @@ class ServerConnector : public QObject {
   // Seam for the waiting boxes; null restores the real message boxes. Not owned.
   void SetPrompts(ConnectorPrompts* prompts);
   void SetLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
+  // The wait of ConnectToServer without the box (10 s unless set).
+  void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
   // Feeds received bytes to the dispatcher as if read from the socket.
   void FeedData(const char* data, int len);
   // The highest "EventCurrentId" received so far, 0 before any.
@@ -107,6 +109,7 @@ class ServerConnector : public QObject {
   ConnectorPrompts* m_prompts = nullptr;
   std::unique_ptr<ConnectorPrompts> m_defaultPrompts;
   int m_loginTimeoutMs = 20000;
+  int m_connectTimeoutMs = 100 * 100;  // a hundred waits of 100 ms
   class QEventLoop* m_loginLoop = nullptr;  // the login wait, while it runs
   bool m_loginResult = false;
   bool m_wiredForLoss = false;  // a login succeeded on this socket object

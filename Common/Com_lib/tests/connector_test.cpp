@@ -88,14 +88,13 @@ TEST_F(ConnectorTest, EachRequestAsSent) {
 }
 
 TEST_F(ConnectorTest, LoginRequestCarriesUtf8AndTheEchoHidesThePassword) {
-  static QStringList echoed;
-  echoed.clear();
-  QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-    echoed << text;
-  });
-  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
-  ASSERT_TRUE(connector.Authorization("Оператор", "тайна-s3cret"));
-  qInstallMessageHandler(old);
+  QStringList echoed;
+  {
+    MessageCapture capture;
+    ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+    ASSERT_TRUE(connector.Authorization("Оператор", "тайна-s3cret"));
+    echoed = capture.Lines();
+  }
   ASSERT_GE(server.frames.size(), 1);
   EXPECT_EQ(server.frames[0], Parsed(R"({"Signature":"ID_AUTHORIZATION","Login":"Оператор",
                                         "Password":"тайна-s3cret","VERSION":"1"})"));
@@ -339,6 +338,24 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
   // The socket object is reused for the next attempt.
   EXPECT_TRUE(c.ConnectToServer("127.0.0.1", port, false));
   EXPECT_TRUE(c.IsConnected());
+}
+
+// Without the box an error does not end the wait: the time does, and the socket object goes.
+TEST_F(ConnectorTest, ConnectionRefusedWithoutTheBoxWaitsItsTime) {
+  quint16 closedPort = 0;
+  {
+    FakeServer other;
+    closedPort = other.Port();
+  }
+  connector.SetConnectTimeout(400);
+  MessageCapture capture;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(connector.ConnectToServer("127.0.0.1", closedPort, true));
+  const QStringList echoed = capture.Lines();
+  EXPECT_GE(clock.elapsed(), 380);
+  EXPECT_TRUE(prompts.waits.isEmpty());
+  EXPECT_EQ(echoed.filter("Превышен интервал ожидания соединения").size(), 1);
 }
 
 // The resubscription asks for what came after the newest event seen on any connection.

@@ -10,7 +10,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "grapharea.h"
+#include "rtoobject.h"
 #include "graphplan.h"
 #include "testsupport.h"
 #include "visualizer.h"
@@ -79,6 +83,26 @@ TEST_F(GraphAreaTest, AddedIconsTakeTheNextIdsAndTheirPlace) {
   auto* pix = SolidIcon();
   EXPECT_EQ(empty.AddVisualizer(pix, "x", 1, 0, 0), nullptr);
   delete pix;
+}
+
+TEST_F(GraphAreaTest, IconOfAnObjectFromItsTypesDefaultSet) {
+  QTemporaryDir programDir;
+  QDir().mkpath(programDir.path() + "/Config/Icons/FIRE/Default");
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::white);  // the corner colour: the heuristic mask leaves it out
+  QPainter(&image).fillRect(4, 4, 8, 8, Qt::red);
+  ASSERT_TRUE(image.save(programDir.path() + "/Config/Icons/FIRE/Default/default.bmp"));
+  view.SetProgramDir(programDir.path());
+  RTOObject smoke;
+  smoke.m_ID = 27;
+  smoke.SetType(3);
+  Visualizer* vis = view.AddVisualizer(&smoke, 300, 20);
+  ASSERT_NE(vis, nullptr);
+  EXPECT_EQ(vis->m_fileName, programDir.path() + "/Config/Icons/FIRE/Default/default.bmp");
+  EXPECT_EQ(vis->m_rtoObjID, 27);
+  EXPECT_EQ(vis->m_ID, 3);
+  EXPECT_EQ(view.SelectVis(302, 22), nullptr);  // outside the mask
+  EXPECT_EQ(view.SelectVis(308, 28), vis);
 }
 
 TEST_F(GraphAreaTest, HitTestFollowsTheMaskAndTheListOrder) {

@@ -26,6 +26,24 @@ void Spin(int ms) {
   while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+namespace {
+QStringList& CapturedLines() {
+  static QStringList lines;
+  return lines;
+}
+}  // namespace
+
+MessageCapture::MessageCapture() {
+  CapturedLines().clear();
+  m_old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    CapturedLines() << text;
+  });
+}
+
+MessageCapture::~MessageCapture() { qInstallMessageHandler(m_old); }
+
+QStringList MessageCapture::Lines() const { return CapturedLines(); }
+
 void RecordingPrompts::OpenWait(const QString& text, std::function<void()> onAbort) {
   waits << text;
   open = true;

@@ -2,6 +2,7 @@
 // Shared pieces of the library's tests: the application object, waiting with a time-out,
 // and prompts that answer the connector's boxes without a human.
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <functional>
 
@@ -18,6 +19,17 @@ struct WithApp {
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the event loop for `ms`.
 void Spin(int ms);
+
+// Collects the debug and warning lines written while it lives.
+class MessageCapture {
+ public:
+  MessageCapture();
+  ~MessageCapture();
+  QStringList Lines() const;
+
+ private:
+  QtMessageHandler m_old;
+};
 
 // Records what the connector shows; aborts a wait when asked to.
 class RecordingPrompts : public ConnectorPrompts {
