@@ -151,16 +151,7 @@ bool ServerConnector::Authorization(QString login, QString psw) {
   QTimer timeout;
   timeout.setSingleShot(true);
   connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-  connect(tcp, &QObject::destroyed, &loop, &QEventLoop::quit);
-  connect(&tcp->socket, &QAbstractSocket::stateChanged, &loop, [this, tcp, &loop](QAbstractSocket::SocketState s) {
-    if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState) return;
-    loop.quit();
-    QTimer::singleShot(kBrokenNoticeDelayMs, tcp, [this, tcp] {
-      if (tcp->bFatalError) return;
-      tcp->bFatalError = true;
-      Prompts()->ShowConnectionBroken();
-    });
-  });
+  EndWaitOnDrop(loop);
   Prompts()->OpenWait("Проверка логина и пароля. ", [&loop] { loop.quit(); });
 
   Json::Value msg = Message("ID_AUTHORIZATION");
@@ -177,6 +168,23 @@ bool ServerConnector::Authorization(QString login, QString psw) {
   tcp->bAuthFlag = m_loginResult;
   if (m_loginResult) m_wiredForLoss = true;
   return m_loginResult;
+}
+
+// A lost connection ends the login wait at once; the notice of the break follows once per
+// socket object, after the wait has returned.
+void ServerConnector::EndWaitOnDrop(QEventLoop& loop) {
+  QPointer<TcpConnect> tcp = m_tcpConnect;
+  QPointer<ServerConnector> self = this;
+  connect(tcp, &QObject::destroyed, &loop, &QEventLoop::quit);
+  connect(&tcp->socket, &QAbstractSocket::stateChanged, &loop, [self, tcp, &loop](QAbstractSocket::SocketState s) {
+    if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState) return;
+    loop.quit();
+    QTimer::singleShot(kBrokenNoticeDelayMs, tcp, [self, tcp] {
+      if (!self || !tcp || tcp->bFatalError) return;
+      tcp->bFatalError = true;
+      self->Prompts()->ShowConnectionBroken();
+    });
+  });
 }
 
 void ServerConnector::Close() {

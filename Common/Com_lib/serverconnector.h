@@ -96,6 +96,7 @@ class ServerConnector : public QObject {
   void TakeLoginReply(const Json::Value& msg);
   void WireSocket();
   void WaitForConnection(bool withBox);
+  void EndWaitOnDrop(class QEventLoop& loop);
   ConnectorPrompts* Prompts();
   void SendIdList(const char* signature, QList<int>* ids, bool subscribe);
 

@@ -132,7 +132,7 @@ TEST_F(DemoServerTest, NoEventLostOrRepeatedAcrossARestart) {
 
   ASSERT_EQ(server.Stop(SIGTERM), 0);
   ASSERT_TRUE(WaitUntil([&] { return lost.size() == 1; }));
-  ASSERT_TRUE(server.Start({"demo"}));
+  ASSERT_TRUE(server.Start({"demo"})) << server.Stdout().constData() << server.Stderr().constData();
   Press("3");
   LogIn();
   Subscribe({kWindowObject, kSmokeObject});
