@@ -1,0 +1,201 @@
+#include "armconfig.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <memory>
+
+#include "armobjects.h"
+#include "graphplan.h"
+#include "rtoobject.h"
+#include "visualizer.h"
+
+namespace {
+
+QString& OverridePath() {
+  static QString path;
+  return path;
+}
+
+// A file larger than this is no configuration of this system.
+constexpr qint64 kMaxFileBytes = 64 << 20;
+// The fewest bytes a record can take: used to refuse counts the data cannot hold.
+constexpr qint64 kIdBytes = 4;
+constexpr qint64 kMinPlanBytes = 4 + 4 + 4 * 4;
+constexpr qint64 kMinIconBytes = 4 + 4 + 4 * 4 + 2 * 8;
+
+void PrepareStream(QDataStream& stream) {
+  stream.setVersion(QDataStream::Qt_4_8);
+  stream.setByteOrder(QDataStream::BigEndian);
+  stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+}
+
+// Reads the stream's records, refusing every count and length that the bytes left cannot
+// hold, so a damaged file neither loops long nor allocates more than it holds.
+class ConfigReader {
+ public:
+  explicit ConfigReader(const QByteArray& data) : m_data(data), m_stream(data) { PrepareStream(m_stream); }
+
+  bool Ok() const { return m_stream.status() == QDataStream::Ok; }
+  qint64 Left() const { return m_data.size() - m_stream.device()->pos(); }
+
+  bool ReadString(QString& out) {
+    if (Left() < 4) return false;
+    const uchar* p = reinterpret_cast<const uchar*>(m_data.constData() + m_stream.device()->pos());
+    quint32 len = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+    if (len != 0xFFFFFFFFu && (len % 2 != 0 || qint64(len) > Left() - 4)) return false;
+    m_stream >> out;
+    return Ok();
+  }
+  bool ReadInt(int& out) {
+    qint32 v = 0;
+    m_stream >> v;
+    out = v;
+    return Ok();
+  }
+  bool ReadDouble(double& out) {
+    m_stream >> out;
+    return Ok();
+  }
+  // A count of records each taking at least `minBytes`.
+  bool ReadCount(int& out, qint64 minBytes) {
+    return ReadInt(out) && out >= 0 && qint64(out) * minBytes <= Left();
+  }
+
+ private:
+  const QByteArray& m_data;
+  QDataStream m_stream;
+};
+
+Visualizer* ReadIcon(ConfigReader& in) {
+  QString fileName, signName;
+  int id = 0, rtoType = 0, objID = 0;
+  if (!in.ReadString(fileName) || !in.ReadString(signName) || !in.ReadInt(id) || !in.ReadInt(rtoType) ||
+      !in.ReadInt(objID))
+    return nullptr;
+  std::unique_ptr<Visualizer> vis(objID < 0 ? new VisualizerPlanRef : new Visualizer);
+  vis->m_fileName = fileName;
+  vis->m_signName = signName;
+  vis->m_ID = id;
+  vis->m_rtoType = rtoType;
+  vis->m_rtoObjID = objID;
+  if (!in.ReadInt(vis->m_planID) || !in.ReadDouble(vis->x) || !in.ReadDouble(vis->y)) return nullptr;
+  return vis.release();
+}
+
+void DeletePlan(GraphPlan* gp) {
+  qDeleteAll(gp->m_Visualizers);
+  delete gp;
+}
+
+GraphPlan* ReadPlan(ConfigReader& in) {
+  std::unique_ptr<GraphPlan, void (*)(GraphPlan*)> gp(new GraphPlan, DeletePlan);
+  int icons = 0;
+  if (!in.ReadString(gp->fileName) || !in.ReadString(gp->gplanName) || !in.ReadInt(gp->planeID) ||
+      !in.ReadInt(gp->m_numInList) || !in.ReadInt(gp->m_lastVisID) || !in.ReadCount(icons, kMinIconBytes))
+    return nullptr;
+  for (int i = 0; i < icons; ++i) {
+    Visualizer* vis = ReadIcon(in);
+    if (!vis) return nullptr;
+    gp->AddVisualizer(vis);
+  }
+  return gp.release();
+}
+
+void WritePlan(QDataStream& out, const GraphPlan* gp) {
+  out << gp->fileName << gp->gplanName << qint32(gp->planeID) << qint32(gp->m_numInList)
+      << qint32(gp->m_lastVisID) << qint32(gp->m_Visualizers.size());
+  for (const Visualizer* vis : gp->m_Visualizers)
+    out << vis->m_fileName << vis->m_signName << qint32(vis->m_ID) << qint32(vis->m_rtoType)
+        << qint32(vis->m_rtoObjID) << qint32(vis->m_planID) << vis->x << vis->y;
+}
+
+}  // namespace
+
+QString ARMConfig::FilePath() {
+  if (!OverridePath().isEmpty()) return OverridePath();
+  return QCoreApplication::applicationDirPath() + "/Config/armconf.dat";
+}
+
+void ARMConfig::SetFilePath(const QString& path) { OverridePath() = path; }
+
+QByteArray ARMConfig::Serialize(const QString& ip, const QList<GraphPlan*>& gplanList, const QList<int>& ids) {
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  PrepareStream(out);
+  out << ip << qint32(ids.size());
+  for (int id : ids) out << qint32(id);
+  out << qint32(gplanList.size());
+  for (const GraphPlan* gp : gplanList) WritePlan(out, gp);
+  return data;
+}
+
+bool ARMConfig::SaveConfig(QString ip, QList<GraphPlan*> gplanList, ArmObjects* arm_obj) {
+  QList<int> ids;
+  if (arm_obj)
+    for (const RTOObject* oo : arm_obj->m_rtoObjects) ids.append(oo->m_ID);
+  const QByteArray data = Serialize(ip, gplanList, ids);
+  QSaveFile file(FilePath());
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    qWarning() << "armconf.dat not written:" << file.fileName() << file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool ARMConfig::Parse(const QByteArray& data, QList<GraphPlan*>* gplanList, QList<int>* arm_obj) {
+  if (!gplanList) return false;
+  ConfigReader in(data);
+  QString ip;
+  int idCount = 0, planCount = 0;
+  if (!in.ReadString(ip) || !in.ReadCount(idCount, kIdBytes)) return false;
+  QList<int> ids;
+  ids.reserve(idCount);
+  for (int i = 0; i < idCount; ++i) {
+    int id = 0;
+    in.ReadInt(id);
+    ids.append(id);
+  }
+  if (!in.ReadCount(planCount, kMinPlanBytes)) return false;
+  QList<GraphPlan*> plans;
+  for (int i = 0; i < planCount; ++i) {
+    GraphPlan* gp = ReadPlan(in);
+    if (!gp) {
+      for (GraphPlan* done : plans) DeletePlan(done);
+      return false;
+    }
+    plans.append(gp);
+  }
+  if (arm_obj) arm_obj->append(ids);
+  gplanList->append(plans);
+  return true;
+}
+
+bool ARMConfig::LoadConfig(QList<GraphPlan*>* gplanList, QList<int>* arm_obj) {
+  if (!gplanList) return false;
+  QFile file(FilePath());
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  if (file.size() > kMaxFileBytes) {
+    qWarning() << "armconf.dat too large:" << file.size();
+    return false;
+  }
+  if (!Parse(file.readAll(), gplanList, arm_obj)) {
+    qWarning() << "armconf.dat damaged, nothing loaded";
+    return false;
+  }
+  return true;
+}
+
+QString* ARMConfig::GetIP() {
+  QFile file(FilePath());
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QDataStream in(&file);
+  PrepareStream(in);
+  auto* ip = new QString;
+  QString read;
+  in >> read;
+  if (in.status() == QDataStream::Ok) *ip = read;
+  return ip;
+}

@@ -1,0 +1,373 @@
+#include "serverconnector.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include "connectorprompts.h"
+#include "jsonframe.h"
+#include "rtoaction.h"
+#include "rtoobject.h"
+#include "tcpconnect.h"
+
+namespace {
+
+constexpr int kBrokenNoticeDelayMs = 100;
+
+using JsonFrame::Member;
+
+QString Text(const Json::Value& msg, const char* key) { return QString::fromStdString(JsonFrame::GetString(msg, key)); }
+
+QString Text(const Json::Value& msg, const char* outer, const char* key) { return Text(Member(msg, outer), key); }
+
+// Decimal text as a number; anything else is 0.
+int Number(const QString& text) { return text.toInt(); }
+
+// The members "0", "1", ... of a list object, in key order, as many as it has members; a
+// list that is no object is empty. `fn` gets the member and its key.
+template <typename Fn>
+void ForEachListed(const Json::Value& list, Fn fn) {
+  if (!JsonFrame::IsObject(list)) return;
+  const int count = int(list.size());
+  for (int i = 0; i < count; ++i) {
+    const std::string key = std::to_string(i);
+    fn(Member(list, key.c_str()), key.c_str());
+  }
+}
+
+Json::Value IdList(const QList<int>& ids) {
+  Json::Value list(Json::objectValue);
+  for (int i = 0; i < ids.size(); ++i) list[std::to_string(i)] = std::to_string(ids[i]);
+  return list;
+}
+
+Json::Value Message(const char* signature) {
+  Json::Value msg(Json::objectValue);
+  msg["Signature"] = signature;
+  return msg;
+}
+
+// The sent text as the debug output shows it: a password never appears there.
+std::string EchoText(const Json::Value& data) {
+  if (!JsonFrame::IsObject(data) || !data.isMember("Password")) return JsonFrame::StyledText(data);
+  Json::Value masked = data;
+  masked["Password"] = "***";
+  return JsonFrame::StyledText(masked);
+}
+
+}  // namespace
+
+ServerConnector::ServerConnector(QObject* parent) : QObject(parent), m_jsonReader(new Json::Reader2) {}
+
+ServerConnector::~ServerConnector() {
+  if (m_tcpConnect) {
+    m_tcpConnect->socket.disconnect(this);
+    delete m_tcpConnect;
+  }
+}
+
+void ServerConnector::SetPrompts(ConnectorPrompts* prompts) { m_prompts = prompts; }
+
+ConnectorPrompts* ServerConnector::Prompts() {
+  if (m_prompts) return m_prompts;
+  if (!m_defaultPrompts) m_defaultPrompts.reset(new MessageBoxPrompts);
+  return m_defaultPrompts.get();
+}
+
+bool ServerConnector::IsConnected() const {
+  return m_tcpConnect && m_tcpConnect->socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// Every received byte goes to the dispatcher from the start, so nothing that arrives
+// before, with or after the login reply is lost.
+void ServerConnector::WireSocket() {
+  QTcpSocket* socket = &m_tcpConnect->socket;
+  connect(socket, &QTcpSocket::readyRead, this, &ServerConnector::readyRead);
+  connect(socket, &QAbstractSocket::stateChanged, this,
+          qOverload<QAbstractSocket::SocketState>(&ServerConnector::stateChanged));
+}
+
+bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
+  if (!m_tcpConnect) {
+    m_tcpConnect = new TcpConnect;
+    m_wiredForLoss = false;
+    WireSocket();
+  }
+  QPointer<TcpConnect> tcp = m_tcpConnect;
+  QTcpSocket* socket = &tcp->socket;
+  if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+  m_jsonReader.reset(new Json::Reader2);  // bytes of an earlier connection do not belong here
+  auto onConnected = connect(socket, &QAbstractSocket::connected, tcp, &TcpConnect::onSokConnected);
+  auto onError = connect(socket, &QAbstractSocket::errorOccurred, tcp, &TcpConnect::error);
+  tcp->connectToSever(ip, port);
+
+  QPointer<ServerConnector> self = this;
+  WaitForConnection(!noMsgBox);
+  if (!self || !tcp) return false;
+  disconnect(onConnected);
+  disconnect(onError);
+  // A connection that came up during the last wait counts.
+  if (socket->state() == QAbstractSocket::ConnectedState) return true;
+  if (noMsgBox) {
+    qDebug() << "Превышен интервал ожидания соединения";
+    Close();
+    return false;
+  }
+  qDebug() << "Not connection";
+  return false;
+}
+
+// Waits for the socket to connect. With the box an error or the box's button also ends
+// the wait; without it only the time does.
+void ServerConnector::WaitForConnection(bool withBox) {
+  QTcpSocket* socket = &m_tcpConnect->socket;
+  if (socket->state() == QAbstractSocket::ConnectedState) return;
+  QEventLoop loop;
+  connect(socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+  connect(m_tcpConnect, &QObject::destroyed, &loop, &QEventLoop::quit);
+  QTimer deadline;
+  if (withBox) {
+    connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    Prompts()->OpenWait("Ожидание подключения. ", [&loop] { loop.quit(); });
+  } else {
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(m_connectTimeoutMs);
+  }
+  QPointer<ServerConnector> self = this;
+  loop.exec();
+  if (self && withBox) Prompts()->CloseWait();
+}
+
+bool ServerConnector::Authorization(QString login, QString psw) {
+  if (!IsConnected() || m_loginLoop) return false;
+  QPointer<TcpConnect> tcp = m_tcpConnect;
+  QEventLoop loop;
+  m_loginResult = false;
+  m_loginLoop = &loop;
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+  EndWaitOnDrop(loop);
+  Prompts()->OpenWait("Проверка логина и пароля. ", [&loop] { loop.quit(); });
+
+  Json::Value msg = Message("ID_AUTHORIZATION");
+  msg["Login"] = login.toStdString();
+  msg["Password"] = psw.toStdString();
+  WriteJsonToServer(msg);
+  timeout.start(m_loginTimeoutMs);
+  QPointer<ServerConnector> self = this;
+  loop.exec();
+  if (!self) return false;
+  m_loginLoop = nullptr;
+  Prompts()->CloseWait();
+  if (!tcp) return false;
+  tcp->bAuthFlag = m_loginResult;
+  if (m_loginResult) m_wiredForLoss = true;
+  return m_loginResult;
+}
+
+// A lost connection ends the login wait at once; the notice of the break follows once per
+// socket object, after the wait has returned.
+void ServerConnector::EndWaitOnDrop(QEventLoop& loop) {
+  QPointer<TcpConnect> tcp = m_tcpConnect;
+  QPointer<ServerConnector> self = this;
+  connect(tcp, &QObject::destroyed, &loop, &QEventLoop::quit);
+  connect(&tcp->socket, &QAbstractSocket::stateChanged, &loop, [self, tcp, &loop](QAbstractSocket::SocketState s) {
+    if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState) return;
+    loop.quit();
+    QTimer::singleShot(kBrokenNoticeDelayMs, tcp, [self, tcp] {
+      if (!self || !tcp || tcp->bFatalError) return;
+      tcp->bFatalError = true;
+      self->Prompts()->ShowConnectionBroken();
+    });
+  });
+}
+
+void ServerConnector::Close() {
+  if (!m_tcpConnect) return;
+  TcpConnect* tcp = m_tcpConnect;
+  m_tcpConnect = nullptr;
+  tcp->socket.disconnect(this);
+  tcp->socket.flush();  // a farewell request still goes out
+  tcp->Close();
+  // Close may run inside one of the socket's own signals: it goes once they returned.
+  tcp->deleteLater();
+}
+
+void ServerConnector::SendRequest(int rType, QString param, int param1) {
+  static const QHash<int, const char*> kSignatures = {
+      {kGetAllRtoList, "ID_GET_ALLRTO_LIST"}, {kGetRtoActionList, "ID_GET_RTO_ACTIONLIST"},
+      {kDoAction, "ID_DO_ACTION"},           {kEventAccept, "ID_EVENT_ACCEPT"},
+      {kBye, "ID_BYE"},                      {kPing, "ID_PING"},
+      {kGetAllIdRtoList, "ID_GET_ALL_ID_RTO_LIST"}};
+  const char* signature = kSignatures.value(rType, nullptr);
+  if (!signature) return;
+  Json::Value msg = Message(signature);
+  switch (rType) {
+    case kGetRtoActionList:
+      msg["RtoType"] = param.toStdString();
+      break;
+    case kDoAction:
+      msg["RTO"] = param.toStdString();
+      msg["ACTION_ID"] = std::to_string(param1);
+      msg["TAG_ID"] = std::to_string(++m_actionID);
+      break;
+    case kEventAccept:
+      msg["RTO"] = param.toStdString();
+      break;
+    default:
+      break;
+  }
+  WriteJsonToServer(msg);
+}
+
+void ServerConnector::SendIdList(const char* signature, QList<int>* ids, bool subscribe) {
+  Json::Value msg = Message(signature);
+  msg["RtoList"] = IdList(ids ? *ids : QList<int>());
+  // The server replays what it saved after this mark: the newest event seen on any
+  // connection, so an outage's events arrive once and none twice.
+  if (subscribe) msg["LastEventMessageId"] = m_lastEventId > 0 ? std::to_string(m_lastEventId) : "1";
+  WriteJsonToServer(msg);
+}
+
+void ServerConnector::SendUsingRTO(QList<int>* arrRTO) { SendIdList("ID_SET_LIST_RTO_EVENTS", arrRTO, true); }
+
+void ServerConnector::SendRTOGetSublist(QList<int>* arrRTO) { SendIdList("ID_GET_RTO_SUBLIST", arrRTO, false); }
+
+QList<RTOAction*>* ServerConnector::GetActions(int rtoType) { return m_rtoActions.GetActions(rtoType); }
+
+void ServerConnector::WriteJsonToServer(Json::Value& data) {
+  if (!m_tcpConnect) return;
+  data["VERSION"] = "1";
+  const std::string text = JsonFrame::StyledText(data);
+  qDebug().noquote() << QString::fromStdString(EchoText(data));
+  static const char kMark[2] = {char(JsonFrame::kMarkEnd0), char(JsonFrame::kMarkEnd1)};
+  m_tcpConnect->WriteData(text.data(), int(text.size()));
+  m_tcpConnect->WriteData(kMark, 2);
+}
+
+void ServerConnector::readyRead() {
+  auto* device = qobject_cast<QIODevice*>(sender());
+  if (!device) return;
+  const QByteArray bytes = device->readAll();
+  FeedData(bytes.constData(), bytes.size());
+}
+
+void ServerConnector::FeedData(const char* data, int len) {
+  if (!m_jsonReader->AddData(data, len)) {
+    qWarning() << "Server sent too much without a frame end; connection closed";
+    if (m_tcpConnect) m_tcpConnect->socket.abort();
+    m_jsonReader.reset(new Json::Reader2);
+    return;
+  }
+  QPointer<ServerConnector> self = this;
+  Json::Value msg;
+  for (;;) {
+    const Json::Reader2::FrameResult result = m_jsonReader->TakeFrame(msg);
+    if (result == Json::Reader2::kNoFrame) return;
+    if (result == Json::Reader2::kBadFrame) continue;
+    try {
+      Dispatch(msg);
+    } catch (const std::exception& e) {
+      qWarning() << "Message dropped:" << e.what();
+    }
+    if (!self) return;  // a slot deleted the connector
+  }
+}
+
+void ServerConnector::Dispatch(const Json::Value& msg) {
+  using Taker = void (ServerConnector::*)(const Json::Value&);
+  static const QHash<QString, Taker> kTakers = {
+      {"ID_GET_ALL_ID_RTO_LIST", &ServerConnector::TakeAllIdList},
+      {"ID_GET_ALLRTO_LIST", &ServerConnector::TakeFullList},
+      {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
+      {"ID_RTO_STATE", &ServerConnector::TakeState},
+      {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
+      {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
+      {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
+      {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
+  const Taker taker = kTakers.value(Text(msg, "Signature"), nullptr);
+  if (taker) (this->*taker)(msg);
+}
+
+void ServerConnector::TakeAllIdList(const Json::Value& msg) {
+  m_rtoAllID.clear();
+  const Json::Value& list = Member(msg, "ID");
+  ForEachListed(list, [this, &list](const Json::Value&, const char* key) { m_rtoAllID.append(Number(Text(list, key))); });
+  emit dataRead(kAllIdListRead, QString());
+}
+
+void ServerConnector::TakeFullList(const Json::Value& msg) { TakeObjectList(msg, true); }
+
+void ServerConnector::TakeSublist(const Json::Value& msg) { TakeObjectList(msg, false); }
+
+namespace {
+
+RTOObject* ObjectFromItem(const Json::Value& item, const QDateTime& created) {
+  auto* oo = new RTOObject(created);
+  oo->m_ID = Number(Text(item, "RTO", "ID"));
+  oo->name = Text(item, "RTO", "FriendlyName");
+  oo->hwNumber = Text(item, "RTO", "PARENT_BCP");
+  oo->SetType(Number(Text(item, "RtoType", "ID")));
+  oo->type = Text(item, "RtoType", "FriendlyName");
+  oo->SetStateID(Number(Text(item, "RtoState", "RtoStateId")));
+  oo->stateType = Number(Text(item, "RtoState", "RtoStateType"));
+  oo->stateFName = Text(item, "RtoState", "FriendlyName");
+  oo->stateName = Text(item, "RtoState", "Name");
+  return oo;
+}
+
+}  // namespace
+
+void ServerConnector::TakeObjectList(const Json::Value& msg, bool full) {
+  if (full) m_rtoObjects.clear();
+  const QDateTime created = QDateTime::currentDateTime();
+  ForEachListed(Member(msg, "RtoList"),
+                [&](const Json::Value& item, const char*) { m_rtoObjects.append(ObjectFromItem(item, created)); });
+  emit dataRead(full ? kAllRtoListRead : kRtoSublistRead, QString());
+}
+
+void ServerConnector::TakeState(const Json::Value& msg) {
+  const QString name = Text(msg, "RtoState", "Name");
+  const int blink = name.size() > 2 && name.at(1) == '_' ? 2 : 0;
+  emit rtoStateChanged(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "RtoState", "RtoStateId")), blink, name,
+                       Text(msg, "RtoState", "FriendlyName"), Number(Text(msg, "RtoState", "RtoStateType")));
+}
+
+void ServerConnector::TakeEvent(const Json::Value& msg) {
+  bool ok = false;
+  const qint64 eventNumber = Text(msg, "EventCurrentId").toLongLong(&ok);
+  if (ok && eventNumber > m_lastEventId) m_lastEventId = eventNumber;
+  emit eventRecieved(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "Event", "ID")),
+                     Number(Text(msg, "Event", "Type")), Text(msg, "Event", "FriendlyName"), Text(msg, "Date"),
+                     Text(msg, "Time"), Text(msg, "EventParametrs"), Text(msg, "RTO", "FriendlyName"));
+}
+
+void ServerConnector::TakeActionList(const Json::Value& msg) {
+  const int rtoType = Number(Text(msg, "RtoType", "ID"));
+  m_rtoActions.RemoveActionsOfType(rtoType);
+  ForEachListed(Member(msg, "ACTIONS"), [this, rtoType](const Json::Value& item, const char*) {
+    m_rtoActions.AddAction(new RTOAction(Number(Text(item, "ID")), rtoType, Text(item, "FriendlyName")));
+  });
+}
+
+void ServerConnector::TakeActionResult(const Json::Value& msg) { emit dataRead(kActionResultRead, Text(msg, "result")); }
+
+// The login reply decides the login wait; outside a wait it means nothing.
+void ServerConnector::TakeLoginReply(const Json::Value& msg) {
+  if (!m_loginLoop) return;
+  m_loginResult = Text(msg, "result") == "OK";
+  m_loginLoop->quit();
+  if (m_tcpConnect) emit m_tcpConnect->CheckLoginPasswordSignal();
+}
+
+void ServerConnector::stateChanged(QAbstractSocket::SocketState state) {
+  qDebug() << "Socket state" << state;
+  if (state != QAbstractSocket::UnconnectedState || !m_wiredForLoss) return;
+  qDebug() << "Disconnect";
+  emit connectLost(false);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The client programs' connection to the server: connecting, the login exchange, every
+// request, and the dispatch of replies and pushed messages into model objects and signals.
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <json/json.h>
+#include <memory>
+
+#include "reader2.h"
+#include "rtoactions.h"
+
+class ConnectorPrompts;
+class RTOAction;
+class RTOObject;
+class TcpConnect;
+
+class ServerConnector : public QObject {
+  Q_OBJECT
+ public:
+  // SendRequest codes.
+  enum RequestCode {
+    kGetAllRtoList = 0,    // ID_GET_ALLRTO_LIST
+    kGetRtoActionList = 3, // ID_GET_RTO_ACTIONLIST, param: the type code
+    kDoAction = 4,         // ID_DO_ACTION, param: object id, param1: action id
+    kEventAccept = 6,      // ID_EVENT_ACCEPT, param: object id
+    kBye = 7,              // ID_BYE
+    kPing = 10,            // ID_PING
+    kGetAllIdRtoList = 11  // ID_GET_ALL_ID_RTO_LIST
+  };
+  // dataRead codes.
+  enum DataReadCode {
+    kAllRtoListRead = 0,
+    kRtoSublistRead = 1,
+    kActionResultRead = 5,
+    kAllIdListRead = 11
+  };
+
+  explicit ServerConnector(QObject* parent = nullptr);
+  ~ServerConnector() override;
+
+  // Opens the connection; true when the socket is connected. With the box (noMsgBox
+  // false) the wait ends on connection, error or the box's button; without it after 10 s.
+  bool ConnectToServer(QString ip, int port, bool noMsgBox);
+  // The login exchange; true when the server answered "OK". The wait ends on the reply,
+  // the box's button, a lost connection or the login time-out.
+  bool Authorization(QString login, QString psw);
+  // Closes and deletes the socket object.
+  void Close();
+  void SendRequest(int rType, QString param, int param1);
+  // ID_SET_LIST_RTO_EVENTS; asks the server to replay what came after the newest event
+  // received so far.
+  void SendUsingRTO(QList<int>* arrRTO);
+  void SendRTOGetSublist(QList<int>* arrRTO);
+  QList<RTOAction*>* GetActions(int rtoType);
+  // The objects of the latest object-list replies; the caller takes them over.
+  QList<RTOObject*> GetRTOList() const { return m_rtoObjects; }
+  QList<int>* GetRTOIDList() { return &m_rtoAllID; }
+  void WriteJsonToServer(Json::Value& data);
+
+  // Seam for the waiting boxes; null restores the real message boxes. Not owned.
+  void SetPrompts(ConnectorPrompts* prompts);
+  void SetLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
+  // The wait of ConnectToServer without the box (10 s unless set).
+  void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+  // Feeds received bytes to the dispatcher as if read from the socket.
+  void FeedData(const char* data, int len);
+  // The highest "EventCurrentId" received so far, 0 before any.
+  qint64 LastEventId() const { return m_lastEventId; }
+  bool IsConnected() const;
+
+ signals:
+  void stateChanged(int rtoID, int stateID, int stateType);
+  void dataRead(int type, QString param);
+  void rtoStateChanged(int rtoID, int stateID, int param, QString name, QString fName, int type);
+  void connectLost(bool conn);
+  void eventRecieved(int rtoID, int evID, int eventType, QString name, QString date, QString time,
+                     QString param, QString rtoName);
+  void operate(int rtoID);
+
+ public slots:
+  void readyRead();
+  void stateChanged(QAbstractSocket::SocketState state);
+
+ private:
+  void Dispatch(const Json::Value& msg);
+  void TakeAllIdList(const Json::Value& msg);
+  void TakeFullList(const Json::Value& msg);
+  void TakeSublist(const Json::Value& msg);
+  void TakeObjectList(const Json::Value& msg, bool full);
+  void TakeState(const Json::Value& msg);
+  void TakeEvent(const Json::Value& msg);
+  void TakeActionList(const Json::Value& msg);
+  void TakeActionResult(const Json::Value& msg);
+  void TakeLoginReply(const Json::Value& msg);
+  void WireSocket();
+  void WaitForConnection(bool withBox);
+  void EndWaitOnDrop(class QEventLoop& loop);
+  ConnectorPrompts* Prompts();
+  void SendIdList(const char* signature, QList<int>* ids, bool subscribe);
+
+  std::unique_ptr<Json::Reader2> m_jsonReader;
+  QList<RTOObject*> m_rtoObjects;
+  QList<int> m_rtoAllID;
+  RTOActions m_rtoActions;
+  TcpConnect* m_tcpConnect = nullptr;
+  int m_actionID = 0;
+
+  ConnectorPrompts* m_prompts = nullptr;
+  std::unique_ptr<ConnectorPrompts> m_defaultPrompts;
+  int m_loginTimeoutMs = 20000;
+  int m_connectTimeoutMs = 100 * 100;  // a hundred waits of 100 ms
+  class QEventLoop* m_loginLoop = nullptr;  // the login wait, while it runs
+  bool m_loginResult = false;
+  bool m_wiredForLoss = false;  // a login succeeded on this socket object
+  qint64 m_lastEventId = 0;
+};
