@@ -35,7 +35,7 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
       m_dialogs(setup.dialogs ? setup.dialogs : &m_defaultDialogs) {
   InitResources();
   if (m_setup.appDir.isEmpty()) m_setup.appDir = QCoreApplication::applicationDirPath();
-  ARMConfig::SetFilePath(m_setup.appDir + "/Config/armconf.dat");
+  UseOwnConfigFile();
   m_serverConnector.SetPrompts(m_setup.prompts);
   QString* savedIP = ARMConfig::GetIP();
   if (savedIP) m_startDlg.SetIP(*savedIP);
@@ -71,6 +71,10 @@ MainWindow::~MainWindow() {
   qDeleteAll(m_serverObjects.m_rtoObjects);
   qDeleteAll(m_placeholders);
 }
+
+// The file's place is one setting of the library for the whole process; several windows
+// (tests) each name their own before they read or write it.
+void MainWindow::UseOwnConfigFile() const { ARMConfig::SetFilePath(m_setup.appDir + "/Config/armconf.dat"); }
 
 bool MainWindow::ConnectTo(const QString& ip) {
   if (!m_serverConnector.ConnectToServer(ip, m_setup.port, false)) return false;

@@ -111,6 +111,7 @@ class MainWindow : public QMainWindow {
   QPixmap* LoadMaskedImage(const QString& path) const;
   QMessageBox::StandardButton Ask(const QString& title, const QString& text);
   RTOObject* Placeholder(int id);
+  void UseOwnConfigFile() const;
 
   ConfiguratorSetup m_setup;
   DialogSeam m_defaultDialogs;

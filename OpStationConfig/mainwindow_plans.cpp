@@ -44,6 +44,7 @@ RTOObject* MainWindow::Placeholder(int id) {
 
 void MainWindow::LoadCnfg() {
   QList<int> usedIds;
+  UseOwnConfigFile();
   ARMConfig::LoadConfig(&m_gplanList, &usedIds);
   for (int id : usedIds) {
     if (m_armObjects.GetRTOByID(id)) continue;
@@ -258,6 +259,7 @@ void MainWindow::on_pushButton_DelPlan_clicked() {
 
 void MainWindow::on_pushButton_SaveCnfg_clicked() {
   if (!m_cnfgLoaded) return;
+  UseOwnConfigFile();
   if (!ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects))
     m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
                        "Не удалось сохранить конфигурацию. ", QMessageBox::Ok);

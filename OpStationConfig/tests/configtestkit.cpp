@@ -4,11 +4,15 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "cooisesign.h"
 #include "startdialog.h"
 #include "ui_cooisesign.h"
+#include "ui_mainwindow.h"
 #include "ui_startdialog.h"
 
 namespace {
@@ -134,4 +138,42 @@ std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialog
   EXPECT_TRUE(WaitFor([&] { return window->m_objectLoaded; }));
   if (waitForConfig) window->TimerSlot();  // the load timer's first tick, without its two seconds
   return window;
+}
+
+int ProxyRowOf(MainWindow& w, int objectId) {
+  for (int row = 0; row < w.proxyModel->rowCount(); ++row) {
+    RTOObject* o = TableModelCnfg::ObjectOf(w.proxyModel->index(row, 0).data(Qt::UserRole));
+    if (o && o->m_ID == objectId) return row;
+  }
+  return -1;
+}
+
+void ClickRow(MainWindow& w, int objectId) {
+  QTableView* view = w.ui->tableView;
+  const QModelIndex index = w.proxyModel->index(ProxyRowOf(w, objectId), 1);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+void ClickIcon(MainWindow& w, Visualizer* vis) {
+  const QSize size = vis->GetPixMap() ? vis->GetPixMap()->size() : QSize(2, 2);
+  const QPoint at = w.m_graphicsView->mapFromScene(QPointF(vis->x + size.width() / 2, vis->y + size.height() / 2));
+  QTest::mouseClick(w.m_graphicsView->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void AddPlan(MainWindow& w, TestDialogs& dialogs, const QString& file) {
+  dialogs.fileToOpen = file;
+  w.ui->pushButton_AddPlan->click();
+}
+
+QStringList ListNames(MainWindow& w) {
+  QStringList names;
+  for (int i = 0; i < w.ui->listWidget_Plans->count(); ++i) names << w.ui->listWidget_Plans->item(i)->text();
+  return names;
+}
+
+QStringList PlanNames(const QList<GraphPlan*>& plans) {
+  QStringList names;
+  for (const GraphPlan* gp : plans) names << gp->gplanName;
+  return names;
 }

@@ -92,3 +92,18 @@ bool WaitFor(F done, int timeoutMs) {
   }
   return true;
 }
+
+class Visualizer;
+// Input as the user gives it: a click on the object's row of the table, on an icon of the
+// shown plan, and adding a plan through the file dialog.
+int ProxyRowOf(MainWindow& w, int objectId);
+void ClickRow(MainWindow& w, int objectId);
+void ClickIcon(MainWindow& w, Visualizer* vis);
+void AddPlan(MainWindow& w, TestDialogs& dialogs, const QString& file);
+// The plan names in the order of the plan list widget and of the window's plan list.
+QStringList ListNames(MainWindow& w);
+QStringList PlanNames(const QList<GraphPlan*>& plans);
+
+// Readable texts in the messages of failed expectations.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
