@@ -119,6 +119,7 @@ TEST_F(IconsTest, FindGoesFromTheTableToThePlanAndBack) {
   EXPECT_EQ(window->m_curGPlan, first);
   EXPECT_EQ(window->m_graphicsView->CurrentPlan(), first);
   EXPECT_EQ(window->ui->listWidget_Plans->currentRow(), 0);
+  EXPECT_EQ(window->ui->label_CurrentPlan->text(), "Текущий: first");
   EXPECT_EQ(first->m_SelectedVis, vis);
   EXPECT_EQ(window->ui->label_RTOName->text(), "Охранный ШС\nКорпус 1\nЭтаж 2");
   EXPECT_TRUE(WaitFor([&] { return vis->m_graphItem && vis->m_graphItem->isVisible(); }, 3000));
