@@ -105,6 +105,7 @@ class MainWindow : public QMainWindow {
   bool RunLogin();
   bool ConnectTo(const QString& ip);
   void OpenPlan(GraphPlan* gp);
+  void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
   void MovePlanEntry(int step);
   void ClearVisSelection();

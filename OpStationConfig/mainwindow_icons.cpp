@@ -173,7 +173,7 @@ void MainWindow::on_pushButton_Find_clicked() {
         found = vis;
         m_curGPlan = m_gplanList.at(i);
         m_graphicsView->LoadPlan(m_curGPlan);
-        ui->label_CurrentPlan->setText("Текущий: " + m_curGPlan->gplanName);
+        ShowCurrentPlanName(m_curGPlan);
         ui->listWidget_Plans->setCurrentItem(static_cast<QListWidgetItem*>(m_curGPlan->m_list_item));
         break;
       }

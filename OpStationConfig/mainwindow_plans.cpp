@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kCurrentPrefix[] = "Текущий: ";
 const char kNoRtoImage[] = ":/res/no_rto.bmp";
 
 }  // namespace
@@ -134,10 +133,12 @@ GraphPlan* MainWindow::GetGPlan(QListWidgetItem* item) {
   return nullptr;
 }
 
+void MainWindow::ShowCurrentPlanName(GraphPlan* gp) { ui->label_CurrentPlan->setText("Текущий: " + gp->gplanName); }
+
 void MainWindow::OpenPlan(GraphPlan* gp) {
   m_curGPlan = gp;
   ui->label_RTOName->clear();
-  ui->label_CurrentPlan->setText(kCurrentPrefix + gp->gplanName);
+  ShowCurrentPlanName(gp);
   m_graphicsView->LoadPlan(gp);
 }
 
@@ -155,7 +156,7 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   gp->m_list_item = entry;
   gp->fileName = gp->gplanName = QFileInfo(file).baseName();
   gp->planeID = m_gpID++;
-  ui->label_CurrentPlan->setText(kCurrentPrefix + gp->gplanName);
+  ShowCurrentPlanName(gp);
   entry->setText(gp->gplanName);
   ui->listWidget_Plans->addItem(entry);
   gp->m_numInList = ui->listWidget_Plans->count() - 1;
