@@ -144,3 +144,38 @@ TEST_F(SaveLoadTest, TheWorkstationsReaderShowsTheSamePlansAndIcons) {
     delete plan;
   }
 }
+
+TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
+  TestSite site;
+  site.AddPlanImage("first", Qt::yellow);
+  QFile::copy(site.Dir() + "/Config/Planes/first.jpg", site.Dir() + "/Config/outside.jpg");
+  site.AddIcon("ALARM", "Default", Qt::red);
+  site.AddIcon("Default", "", Qt::red);  // Config/Icons/Default/default.bmp
+  QFile::copy(site.Dir() + "/Config/Icons/ALARM/Default/default.bmp", site.Dir() + "/escape.bmp");
+  GraphPlan inside, outside;
+  inside.fileName = inside.gplanName = "first";
+  outside.fileName = outside.gplanName = "../outside";
+  Visualizer known, unknown;
+  known.m_ID = 1;
+  known.m_rtoObjID = 1;
+  known.m_signName = "../Default";
+  unknown.m_ID = 2;
+  unknown.m_rtoObjID = 99;
+  unknown.m_fileName = "/Config/Planes/../../escape.bmp";
+  for (Visualizer* vis : {&known, &unknown}) inside.AddVisualizer(vis);
+  QFile conf(site.ArmConfPath());
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.write(ARMConfig::Serialize("127.0.0.1", {&inside, &outside}, {1}));
+  conf.close();
+  inside.GetVisualizers()->clear();
+
+  FakeServer server("pw");
+  server.SetObjects(SampleObjects(2));
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
+  ASSERT_EQ(window->m_gplanList.size(), 2);
+  EXPECT_FALSE(window->m_gplanList[0]->m_pix->isNull());
+  EXPECT_TRUE(window->m_gplanList[1]->m_pix->isNull());
+  for (Visualizer* vis : *window->m_gplanList[0]->GetVisualizers()) EXPECT_EQ(vis->GetPixMap(), nullptr);
+}
