@@ -43,9 +43,8 @@ GraphArea::GraphArea(QWidget* parent)
       m_shortBlinkTimer(NewTimer(this, &GraphArea::TimerShortBlinkSlot)),
       m_programDir(QCoreApplication::applicationDirPath()) {}
 
-GraphArea::~GraphArea() {
-  if (m_curGPlan) DetachItems(m_curGPlan);
-}
+// The plan may be gone before the view: the destructor does not touch it.
+GraphArea::~GraphArea() = default;
 
 QGraphicsPixmapItem* GraphArea::AddIconItem(Visualizer* vis) {
   QGraphicsPixmapItem* item = m_qGraphicsScene->addPixmap(*vis->m_pix);

@@ -108,13 +108,9 @@ void TableModel::ReplaceRow(int pos) {
 
 void TableModel::InsertRow(QString date, QString time, QString name, QString rtoName, QString param, int color) {
   m_colorType = color;
-  if (listOfEvents.size() < kMaxRows) {
-    InsertInto(listOfEvents, 0, 1, QModelIndex());
-  } else {
-    // The oldest row leaves without the layout signal of removeRows.
-    RemoveFrom(listOfEvents, listOfEvents.size() - 1, 1, QModelIndex());
-    InsertInto(listOfEvents, 0, 1, QModelIndex());
-  }
+  // At the cap the oldest row leaves first (without the layout signal of removeRows).
+  if (listOfEvents.size() >= kMaxRows) RemoveFrom(listOfEvents, listOfEvents.size() - 1, 1, QModelIndex());
+  InsertInto(listOfEvents, 0, 1, QModelIndex());
   const QString texts[] = {date, time, name, rtoName, param};
   for (int column = 0; column < kTitleCount; ++column) setData(index(0, column), texts[column], Qt::EditRole);
 }

@@ -1,0 +1,379 @@
+// The connector against an in-process server: requests as sent, signals per reply and
+// push, framing, the login exchange and its ways out, hostile messages.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include "fakeserver.h"
+#include "jsonframe.h"
+#include "rtoaction.h"
+#include "rtoobject.h"
+#include "serverconnector.h"
+#include "testsupport.h"
+
+namespace {
+
+Json::Value Parsed(const char* text) {
+  Json::Value v;
+  EXPECT_TRUE(JsonFrame::Parse(text, v)) << text;
+  return v;
+}
+
+QByteArray FrameText(const char* text) { return FakeServer::FrameOf(Parsed(text)); }
+
+class ConnectorTest : public ::testing::Test, public WithApp {
+ protected:
+  void SetUp() override {
+    connector.SetPrompts(&prompts);
+    connector.SetLoginTimeout(3000);
+  }
+  void TearDown() override { qDeleteAll(connector.GetRTOList()); }
+
+  void ConnectAndLogin() {
+    ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(server.WaitForClient());
+    ASSERT_TRUE(connector.Authorization("oper", "pw"));
+    server.frames.clear();
+    server.rawFrames.clear();
+  }
+
+  FakeServer server;
+  RecordingPrompts prompts;
+  ServerConnector connector;
+};
+
+TEST_F(ConnectorTest, EachRequestAsSent) {
+  ConnectAndLogin();
+  QList<int> ids{3, 40};
+  struct Case {
+    std::function<void()> send;
+    const char* expected;  // null: nothing is sent
+  } cases[] = {
+      {[&] { connector.SendRequest(0, "", 0); }, R"({"Signature":"ID_GET_ALLRTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(3, "32", 0); },
+       R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":"32","VERSION":"1"})"},
+      {[&] { connector.SendRequest(4, "12", 7); },
+       R"({"Signature":"ID_DO_ACTION","RTO":"12","ACTION_ID":"7","TAG_ID":"1","VERSION":"1"})"},
+      {[&] { connector.SendRequest(4, "13", 8); },
+       R"({"Signature":"ID_DO_ACTION","RTO":"13","ACTION_ID":"8","TAG_ID":"2","VERSION":"1"})"},
+      {[&] { connector.SendRequest(6, "12", 0); }, R"({"Signature":"ID_EVENT_ACCEPT","RTO":"12","VERSION":"1"})"},
+      {[&] { connector.SendRequest(7, "", 0); }, R"({"Signature":"ID_BYE","VERSION":"1"})"},
+      {[&] { connector.SendRequest(10, "", 0); }, R"({"Signature":"ID_PING","VERSION":"1"})"},
+      {[&] { connector.SendRequest(11, "", 0); }, R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(5, "x", 1); }, nullptr},
+      {[&] { connector.SendRequest(99, "x", 1); }, nullptr},
+      {[&] { connector.SendUsingRTO(&ids); },
+       R"({"Signature":"ID_SET_LIST_RTO_EVENTS","LastEventMessageId":"1","RtoList":{"0":"3","1":"40"},"VERSION":"1"})"},
+      {[&] { connector.SendRTOGetSublist(&ids); },
+       R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":"3","1":"40"},"VERSION":"1"})"},
+  };
+  for (const Case& c : cases) {
+    server.frames.clear();
+    server.rawFrames.clear();
+    c.send();
+    connector.SendRequest(10, "", 0);  // a ping marks the end of what the case sent
+    ASSERT_TRUE(server.WaitForFrames(1));
+    ASSERT_TRUE(server.WaitForFrames(c.expected ? 2 : 1));
+    if (!c.expected) {
+      EXPECT_EQ(JsonFrame::GetString(server.frames[0], "Signature"), "ID_PING");
+      continue;
+    }
+    EXPECT_EQ(server.frames[0], Parsed(c.expected)) << c.expected;
+    // The styled form: an object on lines of its own, three-blank indentation, end mark.
+    const QByteArray& raw = server.rawFrames[0];
+    EXPECT_TRUE(raw.startsWith("{\n   \"")) << raw.constData();
+    EXPECT_TRUE(raw.endsWith("}\n\xF8\xEF"));
+  }
+}
+
+TEST_F(ConnectorTest, LoginRequestCarriesUtf8AndTheEchoHidesThePassword) {
+  static QStringList echoed;
+  echoed.clear();
+  QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    echoed << text;
+  });
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  ASSERT_TRUE(connector.Authorization("Оператор", "тайна-s3cret"));
+  qInstallMessageHandler(old);
+  ASSERT_GE(server.frames.size(), 1);
+  EXPECT_EQ(server.frames[0], Parsed(R"({"Signature":"ID_AUTHORIZATION","Login":"Оператор",
+                                        "Password":"тайна-s3cret","VERSION":"1"})"));
+  EXPECT_TRUE(server.rawFrames[0].contains("Оператор"));  // UTF-8, not escaped
+  ASSERT_FALSE(echoed.filter("ID_AUTHORIZATION").isEmpty());
+  EXPECT_TRUE(echoed.filter("s3cret").isEmpty());
+  EXPECT_EQ(prompts.waits, QStringList{"Проверка логина и пароля. "});
+  EXPECT_FALSE(prompts.open);
+}
+
+// What the dispatcher makes of each reply and push.
+TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
+  QSignalSpy data(&connector, &ServerConnector::dataRead);
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  QSignalSpy events(&connector, &ServerConnector::eventRecieved);
+  const QByteArray stream =
+      FrameText(R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","ID":{"0":"5","1":"9","2":"x"}})") +
+      FrameText(R"({"Signature":"ID_GET_ALLRTO_LIST","RtoList":{"0":{
+          "RTO":{"ID":"5","FriendlyName":"Зона 1","PARENT_BCP":"101","TCO_ID":"7","RtoStateId":"1A"},
+          "RtoType":{"ID":"32","Name":"ZONE","FriendlyName":"Зона"},
+          "RtoState":{"RtoStateId":"1283","RtoStateType":"2","FriendlyName":"Тревога","Name":"B_ALARM"}}}})") +
+      FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})") +
+      FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"7"}},"1":{"RTO":{"ID":"8"}}}})") +
+      FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"5"},"RtoState":{"RtoStateId":"260",
+                    "Name":"B_ALARM","FriendlyName":"Тревога","RtoStateType":"2"}})") +
+      FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"5","FriendlyName":"Зона 1"},
+                    "Event":{"ID":"770","Type":"3","FriendlyName":"Пожар"},"Date":"01.02.26","Time":"10:11:12 ",
+                    "EventParametrs":"Ключ 3","EventCurrentId":"41"})") +
+      FrameText(R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":{"ID":"1"},
+                    "ACTIONS":{"0":{"ID":"257","FriendlyName":"Взять"},"1":{"ID":"258","FriendlyName":"Снять"}}})") +
+      FrameText(R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":{"ID":"1"},
+                    "ACTIONS":{"0":{"ID":"259","FriendlyName":"Сброс"}}})") +
+      FrameText(R"({"Signature":"ID_DO_ACTION_RESULT","TAG_ID":"1","result":"OK"})") +
+      FrameText(R"({"Signature":"ID_UNKNOWN"})");
+  connector.FeedData(stream.constData(), stream.size());
+
+  ASSERT_EQ(data.size(), 5);
+  const int codes[] = {11, 0, 1, 1, 5};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(data[i][0].toInt(), codes[i]);
+  EXPECT_EQ(data[4][1].toString(), "OK");
+  EXPECT_EQ(*connector.GetRTOIDList(), (QList<int>{5, 9, 0}));
+
+  const QList<RTOObject*> objects = connector.GetRTOList();
+  ASSERT_EQ(objects.size(), 4);  // the full list, then both sublists in arrival order
+  const RTOObject* zone = objects[0];
+  EXPECT_EQ(zone->m_ID, 5);
+  EXPECT_EQ(zone->name, "Зона 1");
+  EXPECT_EQ(zone->hwNumber, "101");
+  EXPECT_EQ(zone->m_type, 32);
+  EXPECT_EQ(zone->m_drawType, "ZONE");
+  EXPECT_EQ(zone->type, "Зона");
+  EXPECT_EQ(zone->m_stateID, 1283);
+  EXPECT_EQ(zone->stateType, 2);
+  EXPECT_EQ(zone->stateFName, "Тревога");
+  EXPECT_EQ(zone->stateName, "B_ALARM");
+  EXPECT_EQ(objects[3]->m_ID, 8);
+  EXPECT_EQ(objects[3]->name, "");
+
+  ASSERT_EQ(states.size(), 1);
+  EXPECT_EQ(states[0], (QList<QVariant>{5, 260, 2, "B_ALARM", "Тревога", 2}));
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0], (QList<QVariant>{5, 770, 3, "Пожар", "01.02.26", "10:11:12 ", "Ключ 3", "Зона 1"}));
+  EXPECT_EQ(connector.LastEventId(), 41);
+
+  QList<RTOAction*>* actions = connector.GetActions(1);
+  ASSERT_EQ(actions->size(), 1);  // the second list of the type replaced the first
+  EXPECT_EQ(actions->at(0)->ID, 259);
+  EXPECT_EQ(actions->at(0)->m_name, "Сброс");
+}
+
+TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
+  QSignalSpy data(&connector, &ServerConnector::dataRead);
+  const QByteArray one = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})");
+  connector.FeedData(one.constData(), one.size());
+  QList<RTOObject*> taken = connector.GetRTOList();
+  const QByteArray empty = FrameText(R"({"Signature":"ID_GET_ALLRTO_LIST","RtoList":null})");
+  connector.FeedData(empty.constData(), empty.size());
+  EXPECT_TRUE(connector.GetRTOList().isEmpty());
+  ASSERT_EQ(data.size(), 2);
+  EXPECT_EQ(data[1][0].toInt(), 0);
+  qDeleteAll(taken);
+}
+
+TEST_F(ConnectorTest, BlinkCodeFromTheStateName) {
+  const std::pair<const char*, int> cases[] = {{"B_", 0}, {"B_ALARM", 2}, {"AB_X", 0}, {"", 0}, {"Я_Щ", 2}};
+  for (const auto& c : cases) {
+    QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+    Json::Value msg = Parsed(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"1"}})");
+    msg["RtoState"]["Name"] = c.first;
+    const QByteArray frame = FakeServer::FrameOf(msg);
+    connector.FeedData(frame.constData(), frame.size());
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_EQ(states[0][2].toInt(), c.second) << c.first;
+  }
+}
+
+// A stream of several messages cut in two at every byte gives the same signals.
+TEST_F(ConnectorTest, FramesSplitAtEveryByte) {
+  const QByteArray stream =
+      FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"4"},"RtoState":{"Name":"B_Ж"}})") +
+      FrameText(R"({"Signature":"ID_DO_ACTION_RESULT","result":"Готово"})") +
+      FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"4"},"Event":{"ID":"9"}})");
+  for (int cut = 0; cut <= stream.size(); ++cut) {
+    ServerConnector c;
+    QSignalSpy states(&c, &ServerConnector::rtoStateChanged);
+    QSignalSpy data(&c, &ServerConnector::dataRead);
+    QSignalSpy events(&c, &ServerConnector::eventRecieved);
+    c.FeedData(stream.constData(), cut);
+    c.FeedData(stream.constData() + cut, stream.size() - cut);
+    ASSERT_EQ(states.size(), 1) << cut;
+    ASSERT_EQ(data.size(), 1) << cut;
+    ASSERT_EQ(events.size(), 1) << cut;
+    EXPECT_EQ(data[0][1].toString(), "Готово");
+  }
+}
+
+TEST_F(ConnectorTest, MalformedAndWrongTypedMessagesAreDropped) {
+  QSignalSpy data(&connector, &ServerConnector::dataRead);
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  const char* hostile[] = {
+      R"({"Signature":"ID_RTO_STATE","RTO":"5","RtoState":[1,2]})",
+      R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":{"x":1}},"Event":7,"Date":["a"],"EventCurrentId":{"a":1}})",
+      R"({"Signature":"ID_GET_ALLRTO_LIST","RtoList":[{"RTO":{"ID":"1"}}]})",
+      R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":"text","1":5,"x":{"RTO":{"ID":"2"}}}})",
+      R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","ID":{"0":{"a":1},"1":true,"2":7}})",
+      R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":"1","ACTIONS":{"0":null,"1":[]}})",
+      R"({"Signature":{"a":1}})",
+      R"({"Signature":["ID_PING"]})",
+      R"(["not","an","object"])",
+  };
+  QByteArray stream;
+  for (const char* text : hostile) {
+    QByteArray frame(text);
+    frame.insert(1, '\n');  // frames open with a brace and a line feed
+    stream += frame + "\n\xF8\xEF";
+  }
+  stream += QByteArray("{ \"Signature\" : \"ID_RTO_STATE\", broken\n\xF8\xEF");
+  stream += QByteArray(300, '[') + "\n\xF8\xEF";
+  stream += FrameText(R"({"Signature":"ID_DO_ACTION_RESULT","result":"after"})");
+  connector.FeedData(stream.constData(), stream.size());
+  ASSERT_FALSE(data.isEmpty());
+  EXPECT_EQ(data.last()[0].toInt(), 5);
+  EXPECT_EQ(data.last()[1].toString(), "after");
+  EXPECT_EQ(states.size(), 1);  // the wrong-typed state still arrives, with zeros
+  EXPECT_EQ(states[0][0].toInt(), 0);
+  EXPECT_EQ(connector.LastEventId(), 0);
+}
+
+TEST_F(ConnectorTest, PushBeforeTheLoginReplyIsDispatchedAndTheReplyDecides) {
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  server.onLogin = [](FakeServer& s, const Json::Value&) {
+    s.Send(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"3"}})") + FakeServer::LoginReply(true) +
+           FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"4"}})"));
+  };
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  EXPECT_TRUE(connector.Authorization("a", "b"));
+  ASSERT_TRUE(WaitUntil([&] { return states.size() == 2; }));
+  EXPECT_EQ(states[0][0].toInt(), 3);
+  EXPECT_EQ(states[1][0].toInt(), 4);
+}
+
+TEST_F(ConnectorTest, LoginReplySplitOverSeveralReads) {
+  server.onLogin = [](FakeServer& s, const Json::Value&) {
+    const QByteArray reply = FakeServer::LoginReply(true);
+    for (int i = 0; i < reply.size(); i += 7) {
+      s.Send(reply.mid(i, 7));
+      Spin(2);
+    }
+  };
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  EXPECT_TRUE(connector.Authorization("a", "b"));
+}
+
+// A wrong password leaves the connection reading: pushes keep arriving, the next try works.
+TEST_F(ConnectorTest, RefusedThenAcceptedOnOneConnection) {
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  QSignalSpy lost(&connector, &ServerConnector::connectLost);
+  bool accept = false;
+  server.onLogin = [&accept](FakeServer& s, const Json::Value&) { s.Send(FakeServer::LoginReply(accept)); };
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  EXPECT_FALSE(connector.Authorization("a", "wrong"));
+  server.Send(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"8"}})"));
+  EXPECT_TRUE(WaitUntil([&] { return states.size() == 1; }));
+  accept = true;
+  EXPECT_TRUE(connector.Authorization("a", "right"));
+  EXPECT_EQ(server.connections, 1);
+  // Once logged in, a refused re-login still leaves the loss reported.
+  accept = false;
+  EXPECT_FALSE(connector.Authorization("a", "wrong"));
+  server.DropClient();
+  EXPECT_TRUE(WaitUntil([&] { return lost.size() == 1; }));
+  EXPECT_EQ(lost[0][0].toBool(), false);
+}
+
+TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
+  server.onLogin = [](FakeServer& s, const Json::Value&) { s.DropClient(); };
+  connector.SetLoginTimeout(20000);
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(connector.Authorization("a", "b"));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(prompts.open);
+  EXPECT_TRUE(WaitUntil([&] { return prompts.brokenNotices == 1; }));
+  // Not before a login: no loss is reported for a connection never logged in.
+  QSignalSpy lost(&connector, &ServerConnector::connectLost);
+  Spin(200);
+  EXPECT_TRUE(lost.isEmpty());
+}
+
+TEST_F(ConnectorTest, UnansweredLoginTimesOutAndAbortEndsIt) {
+  server.onLogin = nullptr;
+  connector.SetLoginTimeout(300);
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  EXPECT_FALSE(connector.Authorization("a", "b"));
+  connector.SetLoginTimeout(20000);
+  prompts.abortAfterMs = 50;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(connector.Authorization("a", "b"));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(prompts.brokenNotices, 0);
+}
+
+TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
+  const quint16 port = server.Port();
+  quint16 closedPort = 0;
+  {
+    FakeServer other;  // a port that was just free: nothing listens there now
+    closedPort = other.Port();
+  }
+  ServerConnector c;
+  c.SetPrompts(&prompts);
+  EXPECT_FALSE(c.Authorization("a", "b"));  // no socket object yet
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(c.ConnectToServer("127.0.0.1", closedPort, false));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(prompts.waits.last(), "Ожидание подключения. ");
+  c.SendRequest(10, "", 0);  // dropped: the socket is not connected
+  // The socket object is reused for the next attempt.
+  EXPECT_TRUE(c.ConnectToServer("127.0.0.1", port, false));
+  EXPECT_TRUE(c.IsConnected());
+}
+
+// The resubscription asks for what came after the newest event seen on any connection.
+TEST_F(ConnectorTest, ResubscriptionAfterReconnectionAsksFromTheNewestEvent) {
+  ConnectAndLogin();
+  QSignalSpy lost(&connector, &ServerConnector::connectLost);
+  server.Send(FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"EventCurrentId":"17"})") +
+              FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"EventCurrentId":"15"})"));
+  ASSERT_TRUE(WaitUntil([&] { return connector.LastEventId() == 17; }));
+  server.DropClient();
+  ASSERT_TRUE(WaitUntil([&] { return lost.size() == 1; }));
+  ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  ASSERT_TRUE(server.WaitForClient());
+  ASSERT_TRUE(connector.Authorization("oper", "pw"));
+  QList<int> ids{1};
+  server.frames.clear();
+  connector.SendUsingRTO(&ids);
+  ASSERT_TRUE(server.WaitForFrames(1));
+  EXPECT_EQ(JsonFrame::GetString(server.frames[0], "LastEventMessageId"), "17");
+  EXPECT_EQ(server.connections, 2);
+}
+
+TEST_F(ConnectorTest, CloseDeletesTheSocketAndRequestsAreDropped) {
+  ConnectAndLogin();
+  QSignalSpy lost(&connector, &ServerConnector::connectLost);
+  connector.SendRequest(7, "", 0);
+  connector.Close();
+  connector.Close();
+  EXPECT_FALSE(connector.IsConnected());
+  connector.SendRequest(10, "", 0);
+  ASSERT_TRUE(server.WaitForFrames(1));
+  Spin(100);
+  EXPECT_EQ(server.frames.size(), 1);  // the farewell went out, nothing after it
+  EXPECT_EQ(JsonFrame::GetString(server.frames[0], "Signature"), "ID_BYE");
+  EXPECT_TRUE(lost.isEmpty());
+}
+
+}  // namespace
