@@ -26,9 +26,12 @@ QByteArray RunTool(const QString& program, const QStringList& args, int timeoutM
   return p.readAllStandardOutput().trimmed();
 }
 
-// The first window whose name matches, waiting for it up to 20 s.
-QString FindWindow(const QString& name) {
-  const QList<QByteArray> ids = RunTool("timeout", {"20", "xdotool", "search", "--sync", "--onlyvisible", "--name", name}).split('\n');
+// The first visible window whose name matches, waiting for it up to `seconds`.
+QString FindWindow(const QString& name, int seconds) {
+  const QList<QByteArray> ids =
+      RunTool("timeout", {QString::number(seconds), "xdotool", "search", "--sync", "--onlyvisible", "--name", name},
+              (seconds + 5) * 1000)
+          .split('\n');
   return ids.isEmpty() ? QString() : QString::fromLatin1(ids.first());
 }
 
@@ -89,13 +92,19 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
   configurator.start(program, QStringList());
   ASSERT_TRUE(configurator.waitForStarted(10000));
 
-  const QString login = FindWindow("Параметры загрузки");
+  const QString login = FindWindow("Параметры загрузки", 60);
   ASSERT_FALSE(login.isEmpty()) << "the login dialog did not appear";
-  // A click into the password field, then the password and Enter.
-  RunTool("xdotool", {"mousemove", "--window", login, "95", "160", "click", "1"});
-  RunTool("xdotool", {"type", "--delay", "30", "Secret1"});
-  RunTool("xdotool", {"key", "Return"});
-  ASSERT_FALSE(FindWindow("Конфигуратор").isEmpty()) << "the main window did not appear";
+  // A click into the password field, then the password and Enter; on a loaded machine the
+  // first input may come before the dialog takes it, so it is given again while the dialog stays.
+  QString main;
+  for (int attempt = 0; attempt < 4 && main.isEmpty(); ++attempt) {
+    RunTool("xdotool", {"mousemove", "--window", login, "95", "160", "click", "1"});
+    RunTool("xdotool", {"key", "ctrl+a", "BackSpace"});
+    RunTool("xdotool", {"type", "--delay", "30", "Secret1"});
+    RunTool("xdotool", {"key", "Return"});
+    main = FindWindow("Конфигуратор", 15);
+  }
+  ASSERT_FALSE(main.isEmpty()) << "the main window did not appear";
 
   QDir().mkpath(SCREENSHOT_DIR);
   const QString shotPath = QString(SCREENSHOT_DIR) + "/configurator.png";
