@@ -1,0 +1,125 @@
+#pragma once
+// The configurator's main window: logs in to the server as administrator, loads every
+// object into the object table, then lets the installer draw plans with object icons and
+// plan references and save them for the operator workstation.
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include "cooisesign.h"
+#include "dialogseam.h"
+#include "rocomlib.h"
+#include "startdialog.h"
+
+class GraphArea;
+class QCloseEvent;
+class QListWidgetItem;
+class QModelIndex;
+class QPixmap;
+class QSortFilterProxyModel;
+class QTimer;
+class TableModelCnfg;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Where the window finds its files and its server, and how it asks the user.
+struct ConfiguratorSetup {
+  QString appDir;            // the program's directory (Config/... lies below it)
+  quint16 port = 8081;
+  DialogSeam* dialogs = nullptr;        // not owned; null: the real boxes
+  ConnectorPrompts* prompts = nullptr;  // the connector's waiting boxes; not owned; null: the real ones
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr, const ConfiguratorSetup& setup = ConfiguratorSetup());
+  ~MainWindow() override;
+
+  // The login dialog was cancelled: the program ends at once with exit code 0.
+  bool LoginCancelled() const { return m_loginCancelled; }
+
+  void CreateControls();
+  void GetRTOChunk();
+  void LoadObjects();
+  void LoadCnfg();
+  void LoadPlan(GraphPlan* gp);
+  void UpdateStatusBar();
+  GraphPlan* GetGPlan(int id);
+  GraphPlan* GetGPlan(QListWidgetItem* item);
+  void RemoveVis(GraphPlan* gp);
+
+  TableModelCnfg* table = nullptr;
+  QSortFilterProxyModel* proxyModel = nullptr;
+  Ui::MainWindow* ui;
+  GraphArea* m_graphicsView = nullptr;
+  StartDialog m_startDlg;
+  ChooiseSign m_signDlg;
+  QList<GraphPlan*> m_gplanList;
+  GraphPlan* m_curGPlan = nullptr;
+  ArmObjects m_serverObjects;
+  ArmObjects m_armObjects;
+  RTOObject* m_selectedRTO = nullptr;
+  bool m_SelectOnTable = false;
+  ServerConnector m_serverConnector;
+  QTimer* m_timer = nullptr;
+  int m_gpID = 0;
+  QString m_IP;
+  bool m_objectLoaded = false;
+  int m_visMoveStep = 2;
+
+ public slots:
+  void DataRead(int type, QString param);
+  void TimerSlot();
+  void SelectedVis(int id);
+
+  void on_pushButton_AddPlan_clicked();
+  void on_pushButton_3_clicked(bool checked);
+  void on_pushButton_clicked();
+  void on_listWidget_Plans_doubleClicked(const QModelIndex& index);
+  void on_listWidget_Plans_currentRowChanged(int row);
+  void on_pushButton_PlanUp_clicked();
+  void on_pushButton_PlanDown_clicked();
+  void on_pushButton_DelPlan_clicked();
+  void on_pushButton_SaveCnfg_clicked();
+
+  void on_tableView_clicked(const QModelIndex& index);
+  void on_pushButton_AddVis_clicked();
+  void on_pushButton_AddPlanRef_clicked();
+  void on_pushButton_RemoveVis_clicked();
+  void on_pushButton_ChangeSign_clicked();
+  void on_pushButton_Find_clicked();
+  void on_pushButton_VUp_clicked();
+  void on_pushButton_VDown_clicked();
+  void on_pushButton_VL_clicked();
+  void on_pushButton_VR_clicked();
+  void on_pushButton_StepMove_clicked(bool checked);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool RunLogin();
+  bool ConnectTo(const QString& ip);
+  void OpenPlan(GraphPlan* gp);
+  void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
+  void MoveSelectedVis(int dx, int dy);
+  void MovePlanEntry(int step);
+  void ClearVisSelection();
+  QPixmap* LoadMaskedImage(const QString& path) const;
+  QMessageBox::StandardButton Ask(const QString& title, const QString& text);
+  RTOObject* Placeholder(int id);
+  void UseOwnConfigFile() const;
+
+  ConfiguratorSetup m_setup;
+  DialogSeam m_defaultDialogs;
+  DialogSeam* m_dialogs;
+  QString m_connectedIP;              // the address the open connection leads to
+  bool m_loginCancelled = false;
+  bool m_cnfgLoaded = false;          // saving is allowed only once the saved file was read
+  QList<GraphPlan*> m_removedPlans;   // deleted plans stay alive: the view may still name one
+  QList<RTOObject*> m_placeholders;   // objects of the file that the server no longer knows
+};

@@ -1,0 +1,267 @@
+// The plan list of the configurator: loading the saved configuration, adding, renaming,
+// opening, ordering and deleting plans, the totals, and saving armconf.dat.
+#include <QBitmap>
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QStatusBar>
+
+#include "grapharea.h"
+#include "mainwindow.h"
+#include "pathcheck.h"
+#include "tablemodelcnfg.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+const char kNoRtoImage[] = ":/res/no_rto.bmp";
+
+}  // namespace
+
+QPixmap* MainWindow::LoadMaskedImage(const QString& path) const {
+  QPixmap image(path);
+  if (image.isNull()) return nullptr;
+  image.setMask(image.createHeuristicMask(true));
+  return new QPixmap(image);
+}
+
+RTOObject* MainWindow::Placeholder(int id) {
+  if (id < 1) return nullptr;
+  for (GraphPlan* gp : m_gplanList)
+    for (Visualizer* vis : *gp->GetVisualizers())
+      if (vis->m_rtoObjID == id) {
+        RTOObject* placeholder = new RTOObject();
+        placeholder->SetType(-1);
+        placeholder->m_ID = id;
+        placeholder->m_PlaneID = gp->planeID;
+        m_placeholders.append(placeholder);
+        return placeholder;
+      }
+  return nullptr;
+}
+
+void MainWindow::LoadCnfg() {
+  QList<int> usedIds;
+  UseOwnConfigFile();
+  ARMConfig::LoadConfig(&m_gplanList, &usedIds);
+  for (int id : usedIds) {
+    if (m_armObjects.GetRTOByID(id)) continue;
+    RTOObject* o = m_serverObjects.GetRTOByID(id);
+    m_armObjects.AddUsingObject(o ? o : Placeholder(id));
+  }
+  for (GraphPlan* gp : m_gplanList) {
+    LoadPlan(gp);
+    for (Visualizer* vis : *gp->GetVisualizers()) {
+      // Placeholders track their icons too, so that removing one of several keeps the id saved.
+      RTOObject* o = vis->m_rtoObjID >= 0 ? m_armObjects.GetRTOByID(vis->m_rtoObjID) : nullptr;
+      if (!o) continue;
+      o->m_Visualizers.append(vis);
+      o->m_PlaneID = gp->planeID;
+    }
+    // One more than the highest id: a moved plan must not hand its id to a new one.
+    m_gpID = qMax(m_gpID, gp->planeID + 1);
+  }
+  if (!m_gplanList.isEmpty()) {
+    OpenPlan(m_gplanList.first());
+    ui->lineEditPlanName->setText(m_curGPlan->gplanName);
+  }
+  for (int row = 0; row < table->rowCount(); ++row) {
+    RTOObject* o = m_serverObjects.GetRTOByTableRow(row);
+    if (!o || o->m_Visualizers.isEmpty()) continue;
+    for (GraphPlan* gp : m_gplanList)
+      if (gp->GetVisualizers()->contains(o->m_Visualizers.first())) {
+        table->setData(table->index(row, 3), gp->gplanName, Qt::EditRole);
+        break;
+      }
+  }
+  UpdateStatusBar();
+  m_cnfgLoaded = true;
+  ui->pushButton_SaveCnfg->setEnabled(true);
+}
+
+void MainWindow::LoadPlan(GraphPlan* gp) {
+  if (!gp) return;
+  delete gp->m_pix;
+  gp->m_pix = new QPixmap();
+  if (IsPlainName(gp->fileName)) gp->m_pix->load(m_setup.appDir + "/Config/Planes/" + gp->fileName);
+  QListWidgetItem* entry = new QListWidgetItem();
+  gp->m_list_item = entry;
+  for (Visualizer* vis : *gp->GetVisualizers()) {
+    RTOObject* o = vis->m_rtoObjID >= 0 ? m_armObjects.GetRTOByID(vis->m_rtoObjID) : nullptr;
+    QString path = vis->m_fileName;
+    if (o) path = "Config/Icons/" + o->m_drawType + "/" + vis->m_signName + "/" + o->m_defaultFileName;
+    QPixmap* image = nullptr;
+    if (o && o->GetTypeID() < 0) {
+      o->stateType = 0;
+      vis->m_Blinking = false;
+      image = LoadMaskedImage(kNoRtoImage);
+    } else if (IsSafeRelativePath(path)) {
+      image = LoadMaskedImage(m_setup.appDir + "/" + path);
+    }
+    if (image) vis->SetPixMap(image);
+  }
+  entry->setText(gp->gplanName);
+  ui->listWidget_Plans->addItem(entry);
+}
+
+void MainWindow::UpdateStatusBar() {
+  int icons = 0;
+  for (GraphPlan* gp : m_gplanList) icons += gp->GetVisualizers()->size();
+  QLabel* totals = statusBar()->findChild<QLabel*>("labelTotals");
+  if (!totals) {
+    totals = new QLabel(statusBar());
+    totals->setObjectName("labelTotals");
+    statusBar()->addPermanentWidget(totals);
+  }
+  totals->setText(QString("Всего: Планы - %1; ОДР - %2: Значки - %3")
+                      .arg(m_gplanList.size())
+                      .arg(m_armObjects.m_rtoObjects.size())
+                      .arg(icons));
+}
+
+GraphPlan* MainWindow::GetGPlan(int id) {
+  for (GraphPlan* gp : m_gplanList)
+    if (gp->planeID == id) return gp;
+  return nullptr;
+}
+
+GraphPlan* MainWindow::GetGPlan(QListWidgetItem* item) {
+  if (!item) return nullptr;
+  for (GraphPlan* gp : m_gplanList)
+    if (gp->m_list_item == item) return gp;
+  return nullptr;
+}
+
+void MainWindow::ShowCurrentPlanName(GraphPlan* gp) { ui->label_CurrentPlan->setText("Текущий: " + gp->gplanName); }
+
+void MainWindow::OpenPlan(GraphPlan* gp) {
+  m_curGPlan = gp;
+  ui->label_RTOName->clear();
+  ShowCurrentPlanName(gp);
+  m_graphicsView->LoadPlan(gp);
+}
+
+void MainWindow::on_pushButton_AddPlan_clicked() {
+  const QString file = m_dialogs->OpenFileName(this, tr("Открытие файла"), m_setup.appDir + "/Config/Planes",
+                                               "Планы (*.jpg)");
+  if (file.isEmpty()) return;
+  GraphPlan* gp = new GraphPlan();
+  gp->m_pix = new QPixmap();
+  gp->m_pix->load(file, "JPG");
+  m_gplanList.append(gp);
+  m_curGPlan = gp;
+  m_graphicsView->LoadPlan(gp);
+  QListWidgetItem* entry = new QListWidgetItem();
+  gp->m_list_item = entry;
+  gp->fileName = gp->gplanName = QFileInfo(file).baseName();
+  gp->planeID = m_gpID++;
+  ShowCurrentPlanName(gp);
+  entry->setText(gp->gplanName);
+  ui->listWidget_Plans->addItem(entry);
+  gp->m_numInList = ui->listWidget_Plans->count() - 1;
+  ui->lineEditPlanName->setText(gp->gplanName);
+  if (m_selectedRTO) ui->pushButton_AddVis->setEnabled(true);
+}
+
+void MainWindow::on_pushButton_3_clicked(bool checked) {
+  QListWidgetItem* entry = ui->listWidget_Plans->currentItem();
+  if (!entry) return;
+  ui->lineEditPlanName->setEnabled(checked);
+  if (checked) return;
+  entry->setText(ui->lineEditPlanName->text());
+  if (GraphPlan* gp = GetGPlan(entry)) gp->gplanName = entry->text();
+}
+
+void MainWindow::on_listWidget_Plans_currentRowChanged(int) {
+  QListWidgetItem* entry = ui->listWidget_Plans->currentItem();
+  if (entry)
+    ui->lineEditPlanName->setText(entry->text());
+  else
+    ui->lineEditPlanName->clear();
+}
+
+void MainWindow::on_pushButton_clicked() {
+  GraphPlan* gp = GetGPlan(ui->listWidget_Plans->currentItem());
+  if (gp) OpenPlan(gp);
+}
+
+void MainWindow::on_listWidget_Plans_doubleClicked(const QModelIndex&) { on_pushButton_clicked(); }
+
+void MainWindow::MovePlanEntry(int step) {
+  QListWidget* list = ui->listWidget_Plans;
+  QListWidgetItem* entry = list->currentItem();
+  if (!entry) return;
+  const int row = list->currentRow();
+  if (row + step < 0 || row + step >= list->count()) return;
+  GraphPlan* gp = GetGPlan(entry);
+  const int at = m_gplanList.indexOf(gp);
+  if (!gp || at + step < 0 || at + step >= m_gplanList.size()) return;
+  list->takeItem(row);
+  list->insertItem(row + step, entry);
+  list->setCurrentRow(row + step);
+  entry->setSelected(true);
+  m_gplanList.move(at, at + step);
+}
+
+void MainWindow::on_pushButton_PlanUp_clicked() { MovePlanEntry(-1); }
+
+void MainWindow::on_pushButton_PlanDown_clicked() { MovePlanEntry(1); }
+
+void MainWindow::RemoveVis(GraphPlan* gp) {
+  const QList<Visualizer*> icons = *gp->GetVisualizers();
+  for (Visualizer* vis : icons) {
+    RTOObject* o = m_armObjects.GetRTOByID(vis->m_rtoObjID);
+    gp->GetVisualizers()->removeOne(vis);
+    if (!o) continue;
+    o->m_Visualizers.removeOne(vis);
+    if (o->m_Visualizers.isEmpty()) {
+      m_armObjects.RemoveUsingObject(o);
+      o->m_PlaneID = -1;
+    }
+  }
+}
+
+void MainWindow::ClearVisSelection() {
+  ui->label_RTOName->clear();
+  ui->pushButton_RemoveVis->setEnabled(false);
+}
+
+void MainWindow::on_pushButton_DelPlan_clicked() {
+  if (Ask("Удаление плана", "Удалить?") != QMessageBox::Yes) return;
+  QListWidget* list = ui->listWidget_Plans;
+  const int row = list->currentRow();
+  GraphPlan* gp = GetGPlan(list->currentItem());
+  if (!gp) return;
+  const QList<Visualizer*> icons = *gp->GetVisualizers();
+  RemoveVis(gp);
+  for (Visualizer* vis : icons) {
+    if (gp == m_curGPlan)
+      m_graphicsView->RemoveVisualizer(vis);
+    else
+      delete vis;  // never shown since the scene was last rebuilt: no item to remove
+  }
+  gp->m_SelectedVis = nullptr;
+  list->currentItem()->setSelected(false);
+  delete list->takeItem(row);
+  gp->m_list_item = nullptr;
+  m_gplanList.removeOne(gp);
+  m_removedPlans.append(gp);
+  ClearVisSelection();
+  if (m_gplanList.isEmpty()) {
+    m_graphicsView->ClearArea();
+    m_curGPlan = nullptr;
+    ui->label_CurrentPlan->setText("Текущий");
+    ui->lineEditPlanName->clear();
+    return;
+  }
+  OpenPlan(m_gplanList.first());
+}
+
+void MainWindow::on_pushButton_SaveCnfg_clicked() {
+  if (!m_cnfgLoaded) return;
+  UseOwnConfigFile();
+  if (!ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects))
+    m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
+                       "Не удалось сохранить конфигурацию. ", QMessageBox::Ok);
+}

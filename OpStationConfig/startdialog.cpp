@@ -1,0 +1,20 @@
+#include "startdialog.h"
+
+#include "ui_startdialog.h"
+
+StartDialog::StartDialog(QWidget* parent) : QDialog(parent), ui(new Ui::StartDialog) {
+  ui->setupUi(this);
+  ui->checkBoxServerConnect->hide();
+}
+
+StartDialog::~StartDialog() { delete ui; }
+
+QString StartDialog::GetIP() const { return ui->lineEditIP->text(); }
+
+void StartDialog::SetIP(const QString& ip) { ui->lineEditIP->setText(ip); }
+
+QString StartDialog::GetPassw() const { return ui->lineEdit_Passw->text(); }
+
+void StartDialog::SetLabelRes(const QString& text) { ui->label_Result->setText(text); }
+
+bool StartDialog::ConnectToServer() const { return ui->checkBoxServerConnect->isChecked(); }

@@ -1,0 +1,109 @@
+#pragma once
+// What the configurator's tests share: the application object (offscreen), a program
+// directory with plan images and icon sets drawn by the test, a dialog seam that answers
+// for the user, and the start of a window against a server.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogseam.h"
+#include "mainwindow.h"
+
+// A program directory: Config/Planes with JPEG plans, Config/Icons with icon sets.
+class TestSite {
+ public:
+  TestSite();
+  QString Dir() const { return mDir.path(); }
+  // A plan image of 400 by 300 pixels, filled with `color`, at Config/Planes/<name>.jpg.
+  QString AddPlanImage(const QString& name, QColor color);
+  // A 24 by 24 icon with a coloured disc at Config/Icons/<drawType>/<set>/default.bmp.
+  void AddIcon(const QString& drawType, const QString& set, QColor color);
+  void AddPlanRefIcon();
+  QByteArray ArmConf() const;
+  QString ArmConfPath() const { return Dir() + "/Config/armconf.dat"; }
+
+ private:
+  QTemporaryDir mDir;
+};
+
+struct Box {
+  QString title, text;
+};
+
+// Answers for the user: logins from a queue (none left: Cancel), every box with the next
+// queued answer or Yes, the file dialog and the icon-set chooser with what the test set.
+class TestDialogs : public DialogSeam {
+ public:
+  QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                      const QString& text, QMessageBox::StandardButtons buttons) override;
+  QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+  int ExecDialog(QDialog* dialog) override;
+
+  struct Login {
+    QString ip, password;
+  };
+  std::deque<Login> logins;
+  std::vector<QString> loginLabels;  // the result label as each login dialog opened
+  std::deque<QMessageBox::StandardButton> answers;
+  std::vector<Box> boxes;
+  QString fileToOpen;
+  QString lastFileDir, lastFileFilter;
+  QString signToChoose;              // empty: accepted without a selection
+  QStringList offeredSigns;
+  bool rejectSign = false;
+};
+
+// The connector's waiting boxes, answered without a human.
+class TestPrompts : public ConnectorPrompts {
+ public:
+  void OpenWait(const QString& text, std::function<void()>) override { waits << text; }
+  void CloseWait() override {}
+  void ShowConnectionBroken() override { ++broken; }
+  QStringList waits;
+  int broken = 0;
+};
+
+// Waits, handling events, until `done` holds or the time is over.
+template <typename F>
+bool WaitFor(F done, int timeoutMs = 5000);
+
+// A window logged in to 127.0.0.1:port with `password`, its objects and saved file loaded.
+// The login queued first is tried first; the one given here comes last.
+std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, TestPrompts& prompts,
+                                       quint16 port, const QString& password, bool waitForConfig = true);
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+template <typename F>
+bool WaitFor(F done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class Visualizer;
+// Input as the user gives it: a click on the object's row of the table, on an icon of the
+// shown plan, and adding a plan through the file dialog.
+int ProxyRowOf(MainWindow& w, int objectId);
+void ClickRow(MainWindow& w, int objectId);
+void ClickIcon(MainWindow& w, Visualizer* vis);
+void AddPlan(MainWindow& w, TestDialogs& dialogs, const QString& file);
+// The plan names in the order of the plan list widget and of the window's plan list.
+QStringList ListNames(MainWindow& w);
+QStringList PlanNames(const QList<GraphPlan*>& plans);
+
+// Readable texts in the messages of failed expectations.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

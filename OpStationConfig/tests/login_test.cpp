@@ -1,0 +1,112 @@
+// Start-up of the configurator against an in-process server: the login loop and the
+// loading of the objects in chunks.
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "configtestkit.h"
+#include "fakeserver.h"
+#include "ui_mainwindow.h"
+#include "ui_startdialog.h"
+
+TEST(ConfiguratorProgram, VersionAfterOtherArgumentsPrintsAndEnds) {
+  QProcess program;
+  program.start(OPSTATIONCONFIG_BIN, {"first", "-version"});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(program.readAllStandardOutput(), "Version - 1.1.2.632\n");
+}
+
+TEST(ConfiguratorLogin, CancelEndsWithoutConnecting) {
+  TestSite site;
+  FakeServer server("pw");
+  TestDialogs dialogs;
+  ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, nullptr};
+  MainWindow window(nullptr, setup);
+  EXPECT_TRUE(window.LoginCancelled());
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(ConfiguratorLogin, RefusedConnectionThenWrongPasswordThenRight) {
+  TestSite site;
+  FakeServer server("Secret-31-characters-long-pass!");
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  dialogs.logins.push_back({"127.0.0.2", "x"});  // nothing listens there
+  dialogs.logins.push_back({"127.0.0.1", "wrong"});
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "Secret-31-characters-long-pass!");
+  ASSERT_FALSE(window->LoginCancelled());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Ошибка подключения.");
+  EXPECT_EQ(dialogs.boxes[0].text, "Не удалось подключиться к серверу. ");
+  EXPECT_EQ(dialogs.loginLabels, (std::vector<QString>{"", "Ошибка подключения", "Ошибка авторизации"}));
+  EXPECT_EQ(server.Connections(), 1) << "the wrong password is retried over the same connection";
+  EXPECT_EQ(window->m_IP, "127.0.0.1");
+}
+
+TEST(ConfiguratorLogin, ChangedAddressIsConnectedBeforeItIsUsed) {
+  TestSite site;
+  FakeServer server("pw");
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  dialogs.logins.push_back({"127.0.0.1", "wrong"});
+  dialogs.logins.push_back({"localhost", "pw"});
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "unused");
+  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(window->m_IP, "localhost");
+}
+
+TEST(ConfiguratorLogin, DialogFieldsAndChooserWithoutSelection) {
+  StartDialog start;
+  EXPECT_EQ(start.ui->lineEditIP->maxLength(), 25);
+  EXPECT_EQ(start.ui->lineEdit_Passw->maxLength(), 31);
+  EXPECT_EQ(start.ui->lineEdit_Passw->echoMode(), QLineEdit::Password);
+  start.show();
+  EXPECT_FALSE(start.ui->checkBoxServerConnect->isVisible());
+  ChooiseSign chooser;
+  const QStringList sets{"Default", "Red"};
+  chooser.SetSignList(&sets);
+  EXPECT_EQ(chooser.GetSignName(), nullptr);
+  chooser.SetSignList(&sets);
+  EXPECT_EQ(chooser.windowTitle(), "Выбор значка");
+}
+
+TEST(ConfiguratorLoading, FortyFiveIdsComeAsTwentyTwentyAndFive) {
+  TestSite site;
+  FakeServer server("pw");
+  server.SetObjects(SampleObjects(45));
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  dialogs.logins.push_back({"127.0.0.1", "pw"});
+  ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, &prompts};
+  MainWindow window(nullptr, setup);
+  QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
+  window.show();
+  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
+  EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5}));
+  std::vector<int> shown;
+  for (const QList<QVariant>& change : progress) shown.push_back(change.at(0).toInt());
+  EXPECT_EQ(shown, (std::vector<int>{0, 20, 40, 45}));
+  EXPECT_FALSE(window.ui->progressBar->isVisible());
+  ASSERT_EQ(window.table->rowCount(), 45);
+  EXPECT_EQ(window.table->index(0, 0).data().toString(), "БЦП N 102");
+  EXPECT_EQ(window.table->index(1, 1).data().toString(), "Зона");
+  EXPECT_EQ(window.table->index(44, 2).data().toString(), "ШС 45");
+  EXPECT_EQ(window.m_serverObjects.m_rtoObjects.at(44)->m_rowInTable, 44);
+}
+
+TEST(ConfiguratorLoading, EmptyServerStillLoadsTheConfigurationAtTheTick) {
+  TestSite site;
+  FakeServer server("pw");
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw", false);
+  EXPECT_FALSE(window->ui->progressBar->isVisible());
+  EXPECT_EQ(window->table->rowCount(), 0);
+  EXPECT_FALSE(window->ui->pushButton_SaveCnfg->isEnabled()) << "nothing may be saved before the file was read";
+  EXPECT_TRUE(WaitFor([&] { return window->ui->pushButton_SaveCnfg->isEnabled(); }, 4000));
+  EXPECT_EQ(window->statusBar()->findChild<QLabel*>("labelTotals")->text(), "Всего: Планы - 0; ОДР - 0: Значки - 0");
+}

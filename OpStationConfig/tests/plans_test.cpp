@@ -1,0 +1,158 @@
+// The plan list: adding, renaming, ordering, deleting, and the file they are saved to.
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "configtestkit.h"
+#include "fakeserver.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+class PlansTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.SetObjects(SampleObjects(6));
+    for (const char* name : {"hall", "yard"}) site.AddPlanImage(name, Qt::yellow);
+    site.AddPlanImage("floor", Qt::cyan);
+    site.AddIcon("ALARM", "Default", Qt::red);
+    window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
+  }
+  QString Plan(const char* name) { return site.Dir() + "/Config/Planes/" + name + ".jpg"; }
+  void Press(QPushButton* button, QMessageBox::StandardButton answer = QMessageBox::Yes) {
+    dialogs.answers.push_back(answer);
+    button->click();
+  }
+
+  TestSite site;
+  FakeServer server{"pw"};
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(PlansTest, AddedPlanIsNamedAfterTheFileUpToItsFirstDot) {
+  QTemporaryDir elsewhere;
+  QFile::copy(Plan("floor"), elsewhere.path() + "/floor.1.jpg");
+  AddPlan(*window, dialogs, elsewhere.path() + "/floor.1.jpg");
+  EXPECT_EQ(dialogs.lastFileDir, site.Dir() + "/Config/Planes");
+  EXPECT_EQ(dialogs.lastFileFilter, "Планы (*.jpg)");
+  ASSERT_EQ(window->m_gplanList.size(), 1);
+  GraphPlan* gp = window->m_gplanList.first();
+  EXPECT_EQ(gp->fileName, "floor");
+  EXPECT_EQ(gp->planeID, 0);
+  EXPECT_FALSE(gp->m_pix->isNull());
+  EXPECT_EQ(window->m_curGPlan, gp);
+  EXPECT_EQ(window->ui->label_CurrentPlan->text(), "Текущий: floor");
+  EXPECT_EQ(window->ui->lineEditPlanName->text(), "floor");
+  dialogs.fileToOpen.clear();
+  window->ui->pushButton_AddPlan->click();
+  EXPECT_EQ(window->m_gplanList.size(), 1) << "no file chosen: nothing happens";
+
+  window->ui->pushButton_SaveCnfg->click();
+  TestDialogs again;
+  TestPrompts prompts2;
+  auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
+  ASSERT_EQ(reloaded->m_gplanList.size(), 1);
+  EXPECT_FALSE(reloaded->m_gplanList.first()->m_pix->isNull()) << "found in Config/Planes as floor.jpg";
+}
+
+TEST_F(PlansTest, RenameReorderAndIdsThatStayUnique) {
+  for (const char* name : {"floor", "hall", "yard"}) AddPlan(*window, dialogs, Plan(name));
+  QListWidget* list = window->ui->listWidget_Plans;
+  list->setCurrentRow(1);
+  window->ui->pushButton_3->click();
+  EXPECT_TRUE(window->ui->lineEditPlanName->isEnabled());
+  window->ui->lineEditPlanName->setText("Холл");
+  window->ui->pushButton_3->click();
+  EXPECT_FALSE(window->ui->lineEditPlanName->isEnabled());
+  EXPECT_EQ(ListNames(*window), (QStringList{"floor", "Холл", "yard"}));
+  EXPECT_EQ(PlanNames(window->m_gplanList), ListNames(*window));
+
+  list->setCurrentRow(0);
+  window->ui->pushButton_PlanUp->click();
+  list->setCurrentRow(2);
+  window->ui->pushButton_PlanDown->click();
+  EXPECT_EQ(ListNames(*window), (QStringList{"floor", "Холл", "yard"})) << "no move past the ends";
+  window->ui->pushButton_PlanUp->click();
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(ListNames(*window), (QStringList{"floor", "yard", "Холл"}));
+  EXPECT_EQ(PlanNames(window->m_gplanList), ListNames(*window));
+
+  window->ui->pushButton_SaveCnfg->click();
+  TestDialogs again;
+  TestPrompts prompts2;
+  auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
+  EXPECT_EQ(ListNames(*reloaded), (QStringList{"floor", "yard", "Холл"}));
+  EXPECT_EQ(reloaded->ui->lineEditPlanName->text(), "floor");
+  EXPECT_EQ(reloaded->ui->label_CurrentPlan->text(), "Текущий: floor");
+  // The plan standing last has id 1; a new plan must not take the id 2 of "yard".
+  AddPlan(*reloaded, again, Plan("hall"));
+  EXPECT_EQ(reloaded->m_gplanList.last()->planeID, 3);
+}
+
+TEST_F(PlansTest, DeletingAsksFirstAndTheLastDeletionLeavesNothingCurrent) {
+  for (const char* name : {"floor", "hall"}) AddPlan(*window, dialogs, Plan(name));
+  QListWidget* list = window->ui->listWidget_Plans;
+  list->setCurrentRow(0);
+  Press(window->ui->pushButton_DelPlan, QMessageBox::No);
+  EXPECT_EQ(window->m_gplanList.size(), 2);
+  ASSERT_EQ(dialogs.boxes.back().title, "Удаление плана");
+  EXPECT_EQ(dialogs.boxes.back().text, "Удалить?");
+
+  // The object's only icon lies on the plan that is deleted: the object is free again.
+  ClickRow(*window, 1);
+  window->ui->pushButton_AddVis->click();
+  RTOObject* o = window->m_armObjects.GetRTOByID(1);
+  ASSERT_NE(o, nullptr);
+  list->setCurrentRow(1);
+  Press(window->ui->pushButton_DelPlan);
+  EXPECT_EQ(ListNames(*window), (QStringList{"floor"}));
+  EXPECT_EQ(window->m_curGPlan, window->m_gplanList.first());
+  EXPECT_EQ(window->m_armObjects.GetRTOByID(1), nullptr);
+  EXPECT_EQ(o->m_PlaneID, -1);
+  EXPECT_TRUE(o->m_Visualizers.isEmpty());
+
+  list->setCurrentRow(0);
+  Press(window->ui->pushButton_DelPlan);
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(window->m_curGPlan, nullptr);
+  EXPECT_TRUE(window->ui->lineEditPlanName->text().isEmpty());
+  EXPECT_FALSE(window->ui->pushButton_RemoveVis->isEnabled());
+  // With no plan left nothing is placed on a deleted one.
+  ClickRow(*window, 1);
+  window->ui->pushButton_AddVis->click();
+  window->ui->pushButton_AddPlanRef->click();
+  for (const char* name : {"VUp", "VDown", "VL", "VR"})
+    window->findChild<QPushButton*>(QString("pushButton_") + name)->click();
+  window->ui->pushButton_Find->click();
+  window->ui->pushButton_ChangeSign->click();
+  EXPECT_EQ(window->m_armObjects.m_rtoObjects.size(), 0);
+}
+
+TEST_F(PlansTest, FailedSaveIsShownAndSavingWaitsForTheSavedFile) {
+  TestSite fresh;
+  TestDialogs early;
+  TestPrompts prompts2;
+  auto waiting = OpenWindow(fresh, early, prompts2, server.Port(), "pw", false);
+  EXPECT_FALSE(waiting->ui->pushButton_SaveCnfg->isEnabled());
+  waiting->on_pushButton_SaveCnfg_clicked();
+  EXPECT_FALSE(QFile::exists(fresh.ArmConfPath())) << "an unread configuration is not overwritten";
+
+  QDir().mkpath(site.ArmConfPath());  // a directory where the file should be
+  window->ui->pushButton_SaveCnfg->click();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Сохранение конфигурации");
+}
+
+TEST_F(PlansTest, ClosingAsksAndNoKeepsTheWindow) {
+  dialogs.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(dialogs.boxes.back().title, "Закрытие конфигуратора АРМ");
+  EXPECT_EQ(dialogs.boxes.back().text, "Вы действительно хотите выйти?");
+  dialogs.answers.push_back(QMessageBox::Yes);
+  EXPECT_TRUE(window->close());
+}
