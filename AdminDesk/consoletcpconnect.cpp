@@ -1,6 +1,5 @@
 #include "consoletcpconnect.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "jsonframe.h"
@@ -86,6 +85,5 @@ void ConsoleTcpConnect::timerExit() {
   if (bFatalError) return;
   bFatalError = true;
   AskBox("Ошибка подключения.", "Разрыв соединения с сервером. ", QString(), {{QMessageBox::Close, "Выход"}});
-  emit connectionLost();
-  QCoreApplication::exit(0);
+  emit connectionLost();  // the start-up's wait ends, and with it the program
 }

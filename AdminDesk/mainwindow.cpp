@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QCoreApplication>
 #include <QScrollArea>
 #include <QTcpSocket>
 
+#include "bcptablemodel.h"
 #include "consoletcpconnect.h"
+#include "democontrolform.h"
+#include "serverlog.h"
+#include "userstablemodel.h"
 #include "jsonframe.h"
 #include "prompter.h"
 #include "startup.h"
@@ -50,7 +53,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
   connect(&loadWatch, &QTimer::timeout, this, &MainWindow::loadFellSilent);
 }
 
-MainWindow::~MainWindow() { delete ui; }
+MainWindow::~MainWindow() {
+  delete mServerLog;
+  delete pDemoControl;
+  if (model) qDeleteAll(model->list);
+  if (modelUsers) qDeleteAll(modelUsers->list);
+  delete model;
+  delete modelUsers;
+  if (scrollArea) {
+    scrollArea->takeWidget();
+    delete scrollArea;
+  }
+  delete ui;
+}
 
 void MainWindow::TakeReaderBytes(Json::Reader2& startupReader) {
   int held = 0;
@@ -172,10 +187,7 @@ void MainWindow::timerExit() {
   timerEndWork();
 }
 
-void MainWindow::timerEndWork() {
-  emit programEnded(0);
-  QCoreApplication::exit(0);
-}
+void MainWindow::timerEndWork() { emit programEnded(0); }
 
 void MainWindow::Leave() {
   if (bLeaving) return;

@@ -45,6 +45,7 @@ class MainWindow : public QMainWindow {
   // Dispatches one received message; false when its Signature is unknown or its window missing.
   bool Dispatch(const Json::Value& message);
   QScrollArea* TopWindow() const { return scrollArea; }
+  void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
 
   // The controller list and settings.
   void CreateBcpList(const Json::Value& reply);
@@ -71,7 +72,7 @@ class MainWindow : public QMainWindow {
   Ui::MainWindow* ui;
 
  signals:
-  // The program ends with this exit code.
+  // The program ends with this exit code (the application's event loops all end).
   void programEnded(int code);
 
  public slots:

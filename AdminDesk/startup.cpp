@@ -143,5 +143,6 @@ int RunAdminDesk(const QStringList& arguments, const QString& programDir) {
   QApplication::setQuitOnLastWindowClosed(false);
   ConsoleStartup startup(arguments, programDir);
   if (!startup.Run()) return 0;
+  QObject::connect(&startup.window, &MainWindow::programEnded, qApp, &QCoreApplication::exit);
   return QApplication::exec();
 }
