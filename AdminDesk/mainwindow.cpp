@@ -48,6 +48,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
   ui->pushButton_12->hide();
   ui->pushButton_12->setEnabled(false);
   ui->demoButton->hide();
+  // Nothing can replace the server's tables before the server's own have been shown.
+  SetUsersEditing(false);
+  SetProtocolEditing(false);
   loadWatch.setSingleShot(true);
   loadWatch.setInterval(kLoadSilenceMs);
   connect(&loadWatch, &QTimer::timeout, this, &MainWindow::loadFellSilent);
@@ -103,9 +106,6 @@ void MainWindow::timerStart() {
   ui->groupBoxUsers->setStyleSheet(kFramedUsersGroup);
   ui->pushButtonExit->setStyleSheet(kFramedButton);
   ui->comboBoxConnect->addItems({"Нет", "LAN", "COM"});
-  // Nothing can replace the server's tables before the server's own have been shown.
-  SetUsersEditing(false);
-  SetProtocolEditing(false);
   SendSignature("ID_GET_BCP_LIST");
   SendSignature("ID_GET_PROTOCOL_PARAMS");
   saveSelectedRow = -1;
