@@ -3,7 +3,7 @@
 BcpTableModel::BcpTableModel(QObject* parent)
     : TextTableModel({"Бцп", "Связь", "Транзакций", "Ошибок", "Версия"}, parent) {}
 
-int BcpTableModel::rowCount(const QModelIndex&) const { return list.size(); }
+int BcpTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list.size(); }
 
 QString BcpTableModel::cellText(int row, int column) const {
   const BcpItem* item = list.at(row);

@@ -39,6 +39,6 @@ RtoTableModel::RtoTableModel(QObject* parent)
 
 RtoTableModel::~RtoTableModel() = default;
 
-int RtoTableModel::rowCount(const QModelIndex&) const { return list.size(); }
+int RtoTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list.size(); }
 
 QString RtoTableModel::cellText(int row, int column) const { return *list.at(row)->Field(column); }

@@ -3,7 +3,7 @@
 TextTableModel::TextTableModel(const QStringList& headings, QObject* parent)
     : QAbstractTableModel(parent), header_data(headings) {}
 
-int TextTableModel::columnCount(const QModelIndex&) const { return header_data.size(); }
+int TextTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : header_data.size(); }
 
 QVariant TextTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return QVariant();

@@ -2,7 +2,7 @@
 
 UsersTableModel::UsersTableModel(QObject* parent) : TextTableModel({"Логин ", "Пароль  ", "Номер "}, parent) {}
 
-int UsersTableModel::rowCount(const QModelIndex&) const { return list.size(); }
+int UsersTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : list.size(); }
 
 QString UsersTableModel::cellText(int row, int column) const {
   const ConsoleUserItem* item = list.at(row);

@@ -208,3 +208,15 @@ TEST_F(StartupTest, DemoRefusedByANormalServer) {
   EXPECT_EQ(boxes.Count("Работа в демо режиме невозможна. "), 1);
   bFlagDemoMode = false;
 }
+
+TEST(StartupDirectories, DemoDirectoryIsMadeWithItsParentAndCancelEnds) {
+  bFlagDemoMode = false;
+  ScriptedBoxes boxes;
+  QTemporaryDir dir;  // no Config yet
+  OnModal<SetIpAddressServer>([](SetIpAddressServer* d) { d->ui->buttonBox->button(QDialogButtonBox::Cancel)->click(); });
+  ConsoleStartup startup({"demo"}, dir.path());
+  EXPECT_FALSE(startup.Run());
+  EXPECT_TRUE(QDir(dir.path() + "/Config/Demo").exists());
+  EXPECT_EQ(WORKING_DIRECTORY_PATH, dir.path() + "/Config/Demo");
+  bFlagDemoMode = false;
+}
