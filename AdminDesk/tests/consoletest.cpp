@@ -31,12 +31,12 @@ int ScriptedBoxes::Count(const QString& part) const {
   return n;
 }
 
-void OnModalWidget(const char* className, std::function<void(QWidget*)> act) {
+void OnModalWidget(const char* className, std::function<void(QWidget*)> act, std::function<bool(QWidget*)> when) {
   auto* poll = new QTimer(qApp);  // freed with the application when it never fired
   int tries = 0;
-  QObject::connect(poll, &QTimer::timeout, [poll, tries, className, act]() mutable {
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, className, act, when]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
-    const bool found = modal && modal->inherits(className) && modal->isVisible();
+    const bool found = modal && modal->inherits(className) && modal->isVisible() && (!when || when(modal));
     if (found || ++tries > 500) {
       poll->stop();
       poll->deleteLater();

@@ -37,7 +37,9 @@ class ScriptedBoxes : public Prompter {
 // Runs `act` on the next modal widget of type T once it is shown (polled for 10 s).
 template <class T>
 void OnModal(std::function<void(T*)> act);
-void OnModalWidget(const char* className, std::function<void(QWidget*)> act);
+// The same for a modal widget of that class for which `when` also holds (when given).
+void OnModalWidget(const char* className, std::function<void(QWidget*)> act,
+                   std::function<bool(QWidget*)> when = nullptr);
 template <class T>
 void OnModal(std::function<void(T*)> act) {
   OnModalWidget(T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); });

@@ -220,3 +220,16 @@ TEST(StartupDirectories, DemoDirectoryIsMadeWithItsParentAndCancelEnds) {
   EXPECT_EQ(WORKING_DIRECTORY_PATH, dir.path() + "/Config/Demo");
   bFlagDemoMode = false;
 }
+
+TEST_F(StartupTest, AbortDuringTheLoginWaitEndsAfterTheRefusalBox) {
+  WriteAddress(server.Port());  // the server never answers the login
+  Login("pw");
+  ConsoleStartup startup({}, dir.path());
+  OnModalWidget(
+      "QMessageBox", [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Abort)->click(); },
+      [](QWidget* box) { return static_cast<QMessageBox*>(box)->text() == "Проверка логина и пароля. "; });
+  EXPECT_FALSE(startup.Run());
+  EXPECT_EQ(startup.waitBox.Box().button(QMessageBox::Abort)->text(), "Прервать.");
+  EXPECT_EQ(startup.waitBox.Box().windowTitle(), " ");
+  EXPECT_EQ(boxes.Count("Неверный логин / пароль. "), 1);
+}
