@@ -13,6 +13,7 @@
 #include "global_def.h"
 #include "mainthread.h"
 #include "qtutils.h"
+#include "fill_registry.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
 #include "usersconfig.h"
@@ -26,32 +27,6 @@ class Sink : public QObject {
     if (mes == MES_SEND_BUFFER) delete[] reinterpret_cast<char*>(w);
   }
 };
-
-void Fill(int objects) {
-  Registry().Clear();
-  int id = 1;
-  for (int z = 0; id <= objects; ++z) {
-    RTO32 zone;
-    zone.ID = id++;
-    zone.ParentHWID = 101;
-    zone.HWObjectType = kHwZone;
-    zone.RTOType = 32;
-    zone.SetZoneNumber(static_cast<uint32_t>(z + 1));
-    zone.SetName("Зона " + std::to_string(z + 1));
-    Registry().AddRto(zone);
-    for (int d = 0; d < 9 && id <= objects; ++d) {
-      RTO32 det;
-      det.ID = id++;
-      det.ParentZoneID = zone.ID;
-      det.ParentHWID = 101;
-      det.HWObjectType = kHwDetector;
-      det.RTOType = 1;
-      det.SetTcoId(101, static_cast<uint16_t>(id));
-      det.SetName("Датчик " + std::to_string(d + 1));
-      Registry().AddRto(det);
-    }
-  }
-}
 
 template <typename F>
 double MedianSeconds(F fn) {
@@ -83,7 +58,7 @@ int main(int argc, char** argv) {
   double previous[2] = {0, 0};
   std::printf("%8s %22s %22s\n", "objects", "all list us/object", "sublist us/object");
   for (int n : sizes) {
-    Fill(n);
+    FillRegistry(n);
     Json::Value request(Json::objectValue);
     for (int i = 0; i < n; i += 2) request["RtoList"][std::to_string(i / 2)] = std::to_string(i + 1);
     const double all = MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;

@@ -1,0 +1,50 @@
+#include "adminconfig.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+
+namespace {
+QString FilePath(const QString& dir) { return dir + "/AdminConfig.dat"; }
+}  // namespace
+
+bool CheckIpAddress(const QString& dir, IP_CONFIG& config) {
+  QFile file(FilePath(dir));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  IP_CONFIG read{};
+  if (file.read(reinterpret_cast<char*>(&read), sizeof read) != static_cast<qint64>(sizeof read)) return false;
+  read.ipaddress[sizeof read.ipaddress - 1] = '\0';  // a file without the NUL stays inside the field
+  config = read;
+  return true;
+}
+
+bool SaveIpAddressServer(const QString& dir, const QString& ip, int port, IP_CONFIG& config) {
+  std::memset(&config, 0, sizeof config);
+  const QByteArray bytes = ip.toUtf8().left(kMaxAddressBytes);
+  std::memcpy(config.ipaddress, bytes.constData(), static_cast<size_t>(bytes.size()));
+  config.port = port;
+  QSaveFile file(FilePath(dir));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(reinterpret_cast<const char*>(&config), sizeof config) != static_cast<qint64>(sizeof config)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QString AddressOf(const IP_CONFIG& config) {
+  return QString::fromUtf8(config.ipaddress, static_cast<int>(strnlen(config.ipaddress, sizeof config.ipaddress)));
+}
+
+bool AddressFits(const QString& ip) {
+  const QByteArray bytes = ip.toUtf8();
+  return !bytes.isEmpty() && bytes.size() <= kMaxAddressBytes && !bytes.contains('\0');
+}
+
+bool NumberInRange(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.toInt(&ok, 10);
+  return ok && value >= low && value <= high;
+}
+
+bool PortInRange(const QString& text) { return NumberInRange(text, 1, 65535); }

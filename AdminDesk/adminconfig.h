@@ -1,0 +1,28 @@
+#pragma once
+// AdminConfig.dat: the one record that says where the server is.
+#include <QString>
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct IP_CONFIG {
+  char ipaddress[20];  // UTF-8, NUL-ended: at most 19 bytes of text
+  int32_t port;
+};
+#pragma pack(pop)
+static_assert(sizeof(IP_CONFIG) == 24, "AdminConfig.dat holds one 24-byte record");
+
+constexpr int kMaxAddressBytes = 19;
+
+// Reads the file in `dir`; true when all 24 bytes were there. The address is cut at its
+// first NUL and never read past its field.
+bool CheckIpAddress(const QString& dir, IP_CONFIG& config);
+// Puts the address and the port into `config` and writes the record atomically; false
+// when the file could not be written (the record is still filled).
+bool SaveIpAddressServer(const QString& dir, const QString& ip, int port, IP_CONFIG& config);
+QString AddressOf(const IP_CONFIG& config);
+
+// An address that fits the record and a port of 1 to 65535.
+bool AddressFits(const QString& ip);
+bool PortInRange(const QString& text);
+// A decimal number within [low, high].
+bool NumberInRange(const QString& text, int low, int high);

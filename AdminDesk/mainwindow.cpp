@@ -1,0 +1,206 @@
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QTcpSocket>
+
+#include "bcptablemodel.h"
+#include "consoletcpconnect.h"
+#include "democontrolform.h"
+#include "serverlog.h"
+#include "userstablemodel.h"
+#include "jsonframe.h"
+#include "prompter.h"
+#include "startup.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+const char kFramedGroup[] =
+    "QGroupBox { border: 2px solid gray;border-radius: 3px;margin-top: 1ex; }QGroupBox::title {subcontrol-origin: "
+    "margin;subcontrol-position: top left; padding: 0px;left: 6px;}";
+const char kFramedUsersGroup[] = "QGroupBox { border: 2px solid gray;border-radius: 3px;margin-top: 1ex; }";
+const char kFramedButton[] = "QPushButton { border: 3px solid gray;border-radius: 3px;margin-top: 1ex; }";
+
+}  // namespace
+
+const MainWindow::Route MainWindow::kRoutes[] = {
+    {"ID_GET_BCP_LIST", &MainWindow::OnBcpList},
+    {"ID_GET_BCP_CONFIG", &MainWindow::OnBcpConfig},
+    {"ID_CONNECTION_STATUS", &MainWindow::OnConnectionStatus},
+    {"ID_PORCESS_CONFIG_LOADING", &MainWindow::OnConfigLoading},
+    {"ID_PORCESS_CONFIG_LOADING_END", &MainWindow::OnConfigLoadingEnd},
+    {"ID_GET_USERS_LIST", &MainWindow::OnUsersList},
+    {"ID_GET_PROTOCOL_PARAMS", &MainWindow::OnProtocolParams},
+    {"ID_CHECK_ADMIN_PASSWORD", &MainWindow::OnCheckAdminPassword},
+    {"ID_SET_ADMIN_PASSWORD", &MainWindow::OnSetAdminPassword},
+    {"ID_GET_ALL_ID_RTO_LIST", &MainWindow::OnAllIdList},
+    {"ID_GET_RTO_SUBLIST", &MainWindow::OnRtoSublist},
+    {"ID_GET_ALLRTO_LIST", &MainWindow::OnAllRtoList},
+    {"ID_KBD_DESCRIPTION", &MainWindow::OnKbdDescription},
+    {"ID_GET_LOG_STATUS", &MainWindow::OnLogStatus},
+    {"ID_LOG_RECORD", &MainWindow::OnLogRecord},
+};
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow) {
+  ui->setupUi(this);
+  ui->pushButton_12->hide();
+  ui->pushButton_12->setEnabled(false);
+  ui->demoButton->hide();
+  // Nothing can replace the server's tables before the server's own have been shown.
+  SetUsersEditing(false);
+  SetProtocolEditing(false);
+  loadWatch.setSingleShot(true);
+  loadWatch.setInterval(kLoadSilenceMs);
+  connect(&loadWatch, &QTimer::timeout, this, &MainWindow::loadFellSilent);
+}
+
+MainWindow::~MainWindow() {
+  delete mServerLog;
+  delete pDemoControl;
+  if (model) qDeleteAll(model->list);
+  if (modelUsers) qDeleteAll(modelUsers->list);
+  delete model;
+  delete modelUsers;
+  if (scrollArea) {
+    scrollArea->takeWidget();
+    delete scrollArea;
+  }
+  delete ui;
+}
+
+void MainWindow::TakeReaderBytes(Json::Reader2& startupReader) {
+  int held = 0;
+  const char* bytes = startupReader.GetBuffer(held);
+  if (held > 0) reader.AddData(bytes, held);
+}
+
+void MainWindow::Begin() {
+  QTimer::singleShot(50, this, &MainWindow::timerStart);
+  scrollArea = new QScrollArea;
+  scrollArea->setGeometry(10, 10, width(), height());
+  scrollArea->setWidget(this);
+  scrollArea->installEventFilter(this);
+  scrollArea->show();
+  if (bFlagDemoMode) {
+    ui->demoButton->show();
+    ui->demoButton->setEnabled(true);
+  }
+  scrollArea->setWindowTitle(windowTitle() + (bFlagDemoMode ? "   (Демо режим)" : ""));
+}
+
+void MainWindow::timerStart() {
+  if (bStarted) return;
+  bStarted = true;
+  QTcpSocket* socket = pTcp->GetSocket();
+  connect(socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) { stateChanged(s); });
+  connect(socket, &QTcpSocket::readyRead, this, &MainWindow::readyRead);
+  InitUsersTable();
+  SetupBcpTable();
+  for (QWidget* box : {static_cast<QWidget*>(ui->groupBox), static_cast<QWidget*>(ui->groupBoxConfigSave),
+                       static_cast<QWidget*>(ui->groupBoxPassword), static_cast<QWidget*>(ui->groupBoxBcp),
+                       static_cast<QWidget*>(ui->groupBoxProt)}) {
+    box->setStyleSheet(kFramedGroup);
+  }
+  ui->groupBoxUsers->setStyleSheet(kFramedUsersGroup);
+  ui->pushButtonExit->setStyleSheet(kFramedButton);
+  ui->comboBoxConnect->addItems({"Нет", "LAN", "COM"});
+  SendSignature("ID_GET_BCP_LIST");
+  SendSignature("ID_GET_PROTOCOL_PARAMS");
+  saveSelectedRow = -1;
+  ClearFields();
+  SendSignature("ID_GET_USERS_LIST");
+  QTimer::singleShot(1000, this, &MainWindow::one_sec_process);
+  mServerLog = nullptr;
+  if (bFlagDemoMode) setWindowTitle(windowTitle() + " (Демо режим)");
+  ShowLoading(false);
+  if (IsLostState(socket->state())) stateChanged(socket->state());
+  readyRead();  // what came with or after the login reply
+}
+
+void MainWindow::SetupTableView(QTableView* view, QAbstractItemModel* tableModel) {
+  view->setModel(tableModel);
+  for (int column = 0; column < tableModel->columnCount(); ++column) view->setColumnWidth(column, view->width() / 5);
+  view->horizontalHeader()->setStretchLastSection(true);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void MainWindow::SendSignature(const char* signature) {
+  Json::Value message(Json::objectValue);
+  message["Signature"] = signature;
+  WriteJsonToServer(message);
+}
+
+void MainWindow::WriteJsonToServer(Json::Value& message) {
+  message["VERSION"] = "1";
+  pTcp->SendJson(message);
+}
+
+void MainWindow::one_sec_process() {
+  SendSignature("ID_CONNECTION_STATUS");
+  QTimer::singleShot(1000, this, &MainWindow::one_sec_process);
+}
+
+void MainWindow::readyRead() {
+  QTcpSocket* socket = pTcp->GetSocket();
+  const QByteArray bytes = socket->readAll();
+  if (!reader.AddData(bytes.constData(), bytes.size())) {
+    socket->abort();  // more than a frame can hold: the connection is given up
+    return;
+  }
+  for (;;) {
+    Json::Value message;
+    const Json::Reader2::FrameResult got = reader.TakeFrame(message);
+    if (got == Json::Reader2::kNoFrame) return;
+    if (got == Json::Reader2::kBadFrame) continue;  // the frames behind it are still read
+    try {
+      Dispatch(message);
+    } catch (const std::exception&) {
+      // A message of a shape no handler expected is dropped; the next one is read.
+    }
+  }
+}
+
+bool MainWindow::Dispatch(const Json::Value& message) {
+  const std::string signature = JsonFrame::GetString(message, "Signature");
+  for (const Route& route : kRoutes) {
+    if (signature == route.signature) {
+      (this->*route.handler)(message);
+      return true;
+    }
+  }
+  return false;
+}
+
+void MainWindow::stateChanged(int state) {
+  if (IsLostState(static_cast<QAbstractSocket::SocketState>(state))) {
+    QTimer::singleShot(100, this, &MainWindow::timerExit);
+  }
+}
+
+void MainWindow::timerExit() {
+  if (bLossShown || bLeaving) return;
+  bLossShown = true;
+  AskBox("Ошибка подключения.", "Разрыв соединения с сервером. ", QString(), {{QMessageBox::Close, "Выход"}});
+  timerEndWork();
+}
+
+void MainWindow::timerEndWork() { emit programEnded(0); }
+
+void MainWindow::Leave() {
+  if (bLeaving) return;
+  bLeaving = true;
+  SendSignature("ID_BYE");
+  pTcp->GetSocket()->flush();
+  QTimer::singleShot(100, this, &MainWindow::timerEndWork);
+}
+
+void MainWindow::on_pushButtonExit_clicked() { Leave(); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the console's window is leaving it: the server is told goodbye.
+  if (watched == scrollArea && event->type() == QEvent::Close) Leave();
+  return QMainWindow::eventFilter(watched, event);
+}

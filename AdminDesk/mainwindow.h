@@ -1,0 +1,170 @@
+#pragma once
+// The console's main window: it owns the connection after the login, frames every
+// request and dispatches every message the server sends.
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QTimer>
+#include <json/json.h>
+#include <string>
+
+#include "reader2.h"
+
+class BcpTableModel;
+class UsersTableModel;
+class ConsoleTcpConnect;
+class RtoList;
+class ServerLog;
+class DemoControlForm;
+class QScrollArea;
+class QItemSelection;
+class QTableView;
+class QAbstractItemModel;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kBatchIds = 100;
+  static constexpr int kLoadSilenceMs = 30000;  // a reading that reports nothing this long is given up
+
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void setPassword(const QString& password) { sPassword = password; }
+  // Takes over what the start-up's reader still holds after the login reply.
+  void TakeReaderBytes(Json::Reader2& startupReader);
+  void Begin();
+  void WriteJsonToServer(Json::Value& message);
+  // Sends {"Signature": signature}.
+  void SendSignature(const char* signature);
+  // Dispatches one received message; false when its Signature is unknown or its window missing.
+  bool Dispatch(const Json::Value& message);
+  QScrollArea* TopWindow() const { return scrollArea; }
+  void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
+
+  // The controller list and settings.
+  void CreateBcpList(const Json::Value& reply);
+  static int CalcProgressVal(int value);
+  // The operators table.
+  void InitUsersTable();
+  void ClearFields();
+  void clearUsersList();
+  // The object list.
+  void AppendToRtoList(const Json::Value& root, bool bClear);
+
+  BcpTableModel* model = nullptr;
+  UsersTableModel* modelUsers = nullptr;
+  ConsoleTcpConnect* pTcp = nullptr;
+  RtoList* mRtoList = nullptr;
+  ServerLog* mServerLog = nullptr;
+  int saveSelectedRow = -1;
+  int selectedUsersRow = -1;
+  Json::Reader2 reader;
+  QString sPassword;
+  DemoControlForm* pDemoControl = nullptr;
+  int allRtoCnt = 0;
+  QList<int> mRtoIdList;
+  Ui::MainWindow* ui;
+
+ signals:
+  // The program ends with this exit code (the application's event loops all end).
+  void programEnded(int code);
+
+ public slots:
+  void timerStart();
+  void timerExit();
+  void stateChanged(int state);
+  void readyRead();
+  void timerEndWork();
+  void one_sec_process();
+  void saveUsersList();
+  void modelAboutToBeReset();
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void selectionUsersChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile);
+  void SendDemoCode(std::string code);
+  void HideDemoControl();
+
+ private slots:
+  void on_pushButton_clicked();
+  void on_pushButton_2_clicked();
+  void on_pushButton_4_clicked();
+  void on_pushButton_6_clicked();
+  void on_pushButton_7_clicked();
+  void on_pushButton_13_clicked();
+  void on_tableView_clicked(const QModelIndex& index);
+  void on_checkBoxClockSynch_clicked();
+  void on_checkBoxClockMaster_clicked();
+  void on_pushButton_3_clicked();
+  void on_pushButton_5_clicked();
+  void on_pushButton_10_clicked();
+  void on_pushButton_11_clicked();
+  void on_pushButton_9_clicked();
+  void on_pushButton_8_clicked();
+  void on_pushButton_12_clicked();
+  void on_demoButton_clicked();
+  void on_pushButtonExit_clicked();
+  void loadFellSilent();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  using Handler = void (MainWindow::*)(const Json::Value&);
+  struct Route {
+    const char* signature;
+    Handler handler;
+  };
+  static const Route kRoutes[];
+
+  // Reply handlers, one per Signature.
+  void OnBcpList(const Json::Value& m);
+  void OnBcpConfig(const Json::Value& m);
+  void OnConnectionStatus(const Json::Value& m);
+  void OnConfigLoading(const Json::Value& m);
+  void OnConfigLoadingEnd(const Json::Value& m);
+  void OnUsersList(const Json::Value& m);
+  void OnProtocolParams(const Json::Value& m);
+  void OnCheckAdminPassword(const Json::Value& m);
+  void OnSetAdminPassword(const Json::Value& m);
+  void OnAllIdList(const Json::Value& m);
+  void OnRtoSublist(const Json::Value& m);
+  void OnAllRtoList(const Json::Value& m);
+  void OnKbdDescription(const Json::Value& m);
+  void OnLogStatus(const Json::Value& m);
+  void OnLogRecord(const Json::Value& m);
+
+  void Leave();
+  void SetupBcpTable();
+  // Columns of a fifth of the width, the last stretched, one whole row selected at a time.
+  static void SetupTableView(QTableView* view, QAbstractItemModel* tableModel);
+  void RequestBcpConfig(const QString& serial);
+  void FillComPortList(const Json::Value& reply, const std::string& selected);
+  void SetCountLabels(const Json::Value& counts, const Json::Value& noActual);
+  void SetReadingButtonsEnabled(bool enabled);
+  void ShowLoading(bool shown);
+  QString SelectedSerial() const;
+  void SendBcpEntry(const char* command, bool withComPort);
+  void SetUsersEditing(bool enabled);
+  void SetProtocolEditing(bool enabled);
+  void RequestNextBatch();
+  // True when the reply belongs to an object list load that is still wanted.
+  bool TakeObjectListReply();
+
+  QScrollArea* scrollArea = nullptr;
+  bool bStarted = false;
+  bool bLeaving = false;
+  bool bLossShown = false;
+  QString selectedSerialToRestore;  // the controller to select again after a table reset
+  QString pendingAdminPassword;     // the new password while its change is under way
+  bool bPasswordChangePending = false;
+  QTimer loadWatch;                 // ends a configuration reading that fell silent
+  bool bObjectRequestInFlight = false;
+  int staleObjectReplies = 0;       // replies still due to requests of an earlier opening
+  int arrivedObjects = 0;
+};

@@ -1,0 +1,301 @@
+// The controller table, a controller's settings, adding, deleting, renumbering and the
+// reading of a controller's configuration.
+#include <QHeaderView>
+#include <cmath>
+
+#include "adminconfig.h"
+#include "bcptablemodel.h"
+#include "exampledelegate.h"
+#include "consolejson.h"
+#include "mainwindow.h"
+#include "prompter.h"
+#include "ui_mainwindow.h"
+
+using JsonFrame::GetString;
+using JsonFrame::Member;
+
+namespace {
+
+const char kZones[] = "Зон       : ";
+const char kTcos[] = "Тсо       : ";
+const char kNames[] = "Названий  : ";
+const char kNoActual[] = "Неактуальных  : ";
+const char kDeleteTitle[] = "Удаление БЦП.";
+const QString kClearTitle = QString("Удаление неактуальных RTO.") + QString(28, ' ');
+const QString kBlanks32(32, ' ');
+
+// A box that says a controller number is wrong.
+void WrongNumberBox(const QString& title, const QString& informative) {
+  AskBox(title, kBlanks32, informative, {{QMessageBox::Ok, "Выход"}});
+}
+
+// A controller number of 1 to 65535 and the administrator's yes.
+bool NumberConfirmed(const QString& serial, const QString& title, const QString& wrong, const QString& question) {
+  if (!PortInRange(serial)) {
+    WrongNumberBox(title, wrong);
+    return false;
+  }
+  return AskBox(title, QString(), question, {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Отмена"}}) ==
+         QMessageBox::Yes;
+}
+
+}  // namespace
+
+void MainWindow::SetupBcpTable() {
+  model = new BcpTableModel;
+  ui->tableView->setItemDelegate(new ExampleDelegate(ui->tableView));
+  SetupTableView(ui->tableView, model);
+  connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::selectionChanged);
+  connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &MainWindow::modelAboutToBeReset);
+}
+
+QString MainWindow::SelectedSerial() const {
+  const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
+  if (selected.isEmpty() || selected.first().row() >= model->list.size()) return QString();
+  return model->list.at(selected.first().row())->numbBcp;
+}
+
+void MainWindow::modelAboutToBeReset() {
+  if (saveSelectedRow >= 0) return;  // already remembered before the rows changed
+  const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  saveSelectedRow = selected.first().row();
+  selectedSerialToRestore = SelectedSerial();
+}
+
+void MainWindow::RequestBcpConfig(const QString& serial) {
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_GET_BCP_CONFIG";
+  request["serial_number"] = serial.toStdString();
+  WriteJsonToServer(request);
+}
+
+void MainWindow::selectionChanged(const QItemSelection&, const QItemSelection&) {
+  if (saveSelectedRow >= 0) return;  // the selection is being restored
+  const QString serial = SelectedSerial();
+  if (ui->tableView->selectionModel()->selectedIndexes().isEmpty()) return;
+  RequestBcpConfig(serial);
+  ui->lineEdit_OldNumber->setText(serial);
+}
+
+void MainWindow::on_tableView_clicked(const QModelIndex&) {
+  if (model->list.size() != 1) return;
+  RequestBcpConfig(model->list.first()->numbBcp);
+  ui->lineEdit_OldNumber->setText(model->list.first()->numbBcp);
+}
+
+void MainWindow::FillComPortList(const Json::Value& reply, const std::string& selected) {
+  const Json::Value& ports = Member(reply, "ComPortList");
+  if (!JsonFrame::IsObject(ports) || ports.empty()) return;
+  ui->comboBoxPortName->clear();
+  ui->comboBoxPortName->addItem("Нет");
+  int current = 0;
+  for (Json::ArrayIndex i = 0; i < ports.size(); ++i) {
+    const std::string name = GetString(ports, std::to_string(i).c_str());
+    ui->comboBoxPortName->addItem(QString::fromStdString(name));
+    if (current == 0 && name == selected) current = static_cast<int>(i) + 1;
+  }
+  ui->comboBoxPortName->setCurrentIndex(current);
+}
+
+void MainWindow::SetCountLabels(const Json::Value& counts, const Json::Value& noActual) {
+  ui->labelZoneCnt->setText(kZones + Text(counts, "CntZone"));
+  ui->labelTcoCnt->setText(kTcos + Text(counts, "CntTco"));
+  ui->labelDictionaryCnt->setText(kNames + Text(counts, "CntDictionary"));
+  ui->labelNoActualRto->setText(kNoActual + Text(noActual, "CntNoActualRto"));
+}
+
+void MainWindow::CreateBcpList(const Json::Value& reply) {
+  // The selected controller is remembered by its serial number before its row goes.
+  modelAboutToBeReset();
+  qDeleteAll(model->list);
+  model->list.clear();
+  const Json::Value& devices = Member(reply, "Devices_list");
+  const Json::ArrayIndex count = EntryCount(devices);
+  for (Json::ArrayIndex i = 0; i < count; ++i) {
+    const Json::Value& entry = Entry(devices, i);
+    auto* item = new BcpItem;
+    item->numbBcp = Text(entry, "serial_number");
+    item->Version = Text(entry, "VERSION");
+    item->cfg = entry;
+    model->list.append(item);
+  }
+  SetCountLabels(reply, reply);
+  FillComPortList(reply, GetString(reply, "ComPortName"));
+}
+
+void MainWindow::OnBcpList(const Json::Value& m) {
+  CreateBcpList(m);
+  model->needReset();
+}
+
+void MainWindow::OnBcpConfig(const Json::Value& m) {
+  const Json::Value& entry = Member(m, "BCP_CONFIG");
+  ui->comboBoxPortName->setCurrentIndex(0);
+  FillComPortList(m, GetString(entry, "ComPortName"));
+  const int rate = ui->comboBoxBoudRate->findText(Text(entry, "PortBoudRate"));
+  if (rate >= 0) ui->comboBoxBoudRate->setCurrentIndex(rate);
+  ui->lineEditSerialNumber->setText(Text(entry, "serial_number"));
+  ui->lineEditIpAddress->setText(Text(entry, "ip_address"));
+  ui->lineEditPort->setText(Text(entry, "port"));
+  // "LAN+COM" and "COM+LAN" are written by no part of the system; they show as "Нет".
+  const int type = ui->comboBoxConnect->findText(Text(entry, "Connection_Type"));
+  ui->comboBoxConnect->setCurrentIndex(type >= 0 ? type : 0);
+  ui->checkBoxClockSynch->setChecked(GetString(entry, "time_sync") == "yes");
+  ui->checkBoxClockMaster->setChecked(GetString(entry, "time_master") == "yes");
+  ui->comboBoxProt->setCurrentIndex(GetString(entry, "tcp_udp") == "udp" ? 0 : 1);
+  ui->labelDataConfig->setText(Text(entry, "RTOConfigDataSave"));
+  SetCountLabels(entry, m);
+}
+
+void MainWindow::OnConnectionStatus(const Json::Value& m) {
+  const Json::Value& status = Member(m, "CONNECTION_STATUS");
+  const Json::ArrayIndex count = EntryCount(status);
+  for (Json::ArrayIndex i = 0; i < count; ++i) {
+    const Json::Value& entry = Entry(status, i);
+    model->setConnectiosStatistic(Text(entry, "serial_number"), Text(entry, "CONNECT"), Text(entry, "TRANSACTIONS"),
+                                  Text(entry, "ERRORS"));
+  }
+  model->needReset();
+  if (saveSelectedRow < 0) return;
+  const int row = model->rowOfSerial(selectedSerialToRestore);
+  if (row >= 0) ui->tableView->setCurrentIndex(model->index(row, 0));
+  saveSelectedRow = -1;
+}
+
+int MainWindow::CalcProgressVal(int value) {
+  int halvings = 0;
+  for (int v = value; v > 5; v /= 2) ++halvings;
+  return static_cast<int>(static_cast<float>(value) + 10.0f / std::pow(2.0f, static_cast<float>(halvings)));
+}
+
+void MainWindow::ShowLoading(bool shown) {
+  ui->label_Loading->setVisible(shown);
+  ui->progressBar_Loading->setVisible(shown);
+}
+
+void MainWindow::SetReadingButtonsEnabled(bool enabled) {
+  for (QWidget* button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_7, ui->pushButton_6,
+                          ui->pushButton_9, ui->pushButton_4, ui->pushButton_8}) {
+    button->setEnabled(enabled);
+  }
+}
+
+void MainWindow::OnConfigLoading(const Json::Value& m) {
+  if (loadWatch.isActive()) loadWatch.start();
+  ui->label_Loading->setVisible(true);
+  if (ui->progressBar_Loading->isHidden()) {
+    ui->progressBar_Loading->setValue(0);
+    ui->progressBar_Loading->setVisible(true);
+  }
+  ui->progressBar_Loading->setValue(CalcProgressVal(ui->progressBar_Loading->value()));
+  SetCountLabels(m, m);
+}
+
+void MainWindow::OnConfigLoadingEnd(const Json::Value& m) {
+  loadWatch.stop();
+  ui->label_Loading->setVisible(false);
+  ui->progressBar_Loading->setValue(0);
+  ui->progressBar_Loading->setVisible(false);
+  ui->labelDataConfig->setText(Text(m, "RTOConfigDataSave"));
+  SetReadingButtonsEnabled(true);
+  if (!ui->tableView->selectionModel()->selectedIndexes().isEmpty()) RequestBcpConfig(SelectedSerial());
+}
+
+void MainWindow::loadFellSilent() {
+  ShowLoading(false);
+  SetReadingButtonsEnabled(true);
+  AskBox("Загрузка конфигурации.", "Сервер не сообщает о ходе загрузки. ", "Кнопки снова доступны.",
+         {{QMessageBox::Yes, "Закрыть."}});
+}
+
+void MainWindow::SendBcpEntry(const char* command, bool withComPort) {
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "BCP_CONFIG";
+  request["command"] = command;
+  request["serial_number"] = ui->lineEditSerialNumber->text().toStdString();
+  request["ip_address"] = ui->lineEditIpAddress->text().toStdString();
+  request["port"] = ui->lineEditPort->text().toStdString();
+  request["Connection_Type"] = ui->comboBoxConnect->currentText().toStdString();
+  if (withComPort) {
+    request["ComPortName"] = ui->comboBoxPortName->currentText().toStdString();
+    request["PortBoudRate"] = ui->comboBoxBoudRate->currentText().toStdString();
+  }
+  request["time_sync"] = ui->checkBoxClockSynch->isChecked() ? "yes" : "no";
+  request["time_master"] = ui->checkBoxClockMaster->isChecked() ? "yes" : "no";
+  request["tcp_udp"] = ui->comboBoxProt->currentText() == "Udp" ? "udp" : "tcp";
+  WriteJsonToServer(request);
+}
+
+void MainWindow::on_pushButton_2_clicked() {
+  const QString type = ui->comboBoxConnect->currentText();
+  const bool lan = type == "LAN";
+  // A serial number or a port outside 1 to 65535 would be stored under a number the
+  // controller link cannot use.
+  const bool wrong = (lan && (ui->lineEditIpAddress->text().isEmpty() || !PortInRange(ui->lineEditPort->text()))) ||
+                     (type == "COM" && ui->comboBoxPortName->currentText() == "Нет") ||
+                     !PortInRange(ui->lineEditSerialNumber->text());
+  if (wrong) {
+    AskBox("Подключение к БЦП.", "Неверные параметры подключения. ", QString(), {{QMessageBox::Yes, "Закрыть."}});
+    return;
+  }
+  SendBcpEntry("add", true);
+}
+
+void MainWindow::on_pushButton_7_clicked() {
+  const QString serial = ui->lineEditSerialNumber->text();
+  if (!NumberConfirmed(serial, kDeleteTitle, "Неверный номер БЦП!", "Удалить БЦП с номером " + serial + " из списка ?")) {
+    return;
+  }
+  SendBcpEntry("delete", false);
+}
+
+void MainWindow::on_pushButton_6_clicked() {
+  if (ui->tableView->selectionModel()->selectedIndexes().isEmpty()) return;
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "BCP_CONFIG";
+  request["command"] = "load_configuration";
+  request["serial_number"] = SelectedSerial().toStdString();
+  WriteJsonToServer(request);
+  SetReadingButtonsEnabled(false);
+  loadWatch.start();
+}
+
+void MainWindow::on_pushButton_13_clicked() {
+  const QString serial = ui->lineEditSerialNumber->text();
+  if (!NumberConfirmed(serial, kClearTitle, "Не выбран БЦП!",
+                       "Удалить неактуальные RTO для БЦП с номером " + serial + "  ?")) {
+    return;
+  }
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_DELETE_NOT_EXIST_RTO";
+  request["serial_number"] = serial.toStdString();
+  WriteJsonToServer(request);
+}
+
+void MainWindow::on_pushButton_clicked() {
+  const QString oldNumber = ui->lineEdit_OldNumber->text();
+  const QString newNumber = ui->lineEdit_NewNumber->text();
+  if (oldNumber.isEmpty() || newNumber.isEmpty()) return;
+  if (!PortInRange(oldNumber) || !PortInRange(newNumber)) {
+    WrongNumberBox("Замена номера БЦП.", "Неверный номер БЦП!");
+    return;
+  }
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_CHANGE_BCP_NUMBER";
+  request["OLD_NUMBER"] = oldNumber.toStdString();
+  request["NEW_NUMBER"] = newNumber.toStdString();
+  WriteJsonToServer(request);
+  SendSignature("ID_GET_BCP_LIST");  // no reply of its own: show what the server now holds
+}
+
+void MainWindow::on_pushButton_4_clicked() { SendSignature("ID_GET_BCP_LIST"); }
+
+void MainWindow::on_checkBoxClockSynch_clicked() {
+  ui->checkBoxClockMaster->setChecked(!ui->checkBoxClockSynch->isChecked());
+}
+
+void MainWindow::on_checkBoxClockMaster_clicked() {
+  ui->checkBoxClockSynch->setChecked(!ui->checkBoxClockMaster->isChecked());
+}

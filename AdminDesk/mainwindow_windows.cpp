@@ -1,0 +1,174 @@
+// The windows the main window opens: object list, server log and demo control.
+#include <algorithm>
+#include <cstdlib>
+
+#include "democontrolform.h"
+#include "consolejson.h"
+#include "mainwindow.h"
+#include "rtolist.h"
+#include "serverlog.h"
+#include "ui_mainwindow.h"
+
+using JsonFrame::GetString;
+using JsonFrame::Member;
+
+// ---- Object list ----
+
+void MainWindow::on_pushButton_9_clicked() {
+  if (!mRtoList) {
+    mRtoList = new RtoList(this);
+    mRtoList->timerStart();
+  }
+  mRtoList->ClearFields();
+  mRtoList->clearList();
+  mRtoList->Getmodel()->needReset();
+  mRtoIdList.clear();
+  allRtoCnt = 0;
+  arrivedObjects = 0;
+  // A request of the earlier opening still unanswered: its reply is not for this table.
+  if (bObjectRequestInFlight) ++staleObjectReplies;
+  mRtoList->show();
+  SendSignature("ID_GET_ALL_ID_RTO_LIST");
+  bObjectRequestInFlight = true;
+}
+
+bool MainWindow::TakeObjectListReply() {
+  if (staleObjectReplies > 0) {
+    --staleObjectReplies;
+    return false;
+  }
+  bObjectRequestInFlight = false;
+  return mRtoList && mRtoList->isVisible();
+}
+
+void MainWindow::OnAllIdList(const Json::Value& m) {
+  if (!TakeObjectListReply()) return;
+  const Json::Value& ids = Member(m, "ID");
+  allRtoCnt = static_cast<int>(EntryCount(ids));
+  mRtoList->SetFields(allRtoCnt, 0);
+  mRtoIdList.clear();
+  for (Json::ArrayIndex i = 0; i < EntryCount(ids); ++i) mRtoIdList.append(AtoiEntry(ids, i));
+  RequestNextBatch();
+}
+
+void MainWindow::RequestNextBatch() {
+  const int n = std::min<int>(mRtoIdList.size(), kBatchIds);
+  if (n <= 0) return;
+  Json::Value list(Json::objectValue);
+  for (int i = 0; i < n; ++i) list[std::to_string(i)] = std::to_string(mRtoIdList.at(i));
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_GET_RTO_SUBLIST";
+  request["RtoList"] = list;
+  WriteJsonToServer(request);
+  bObjectRequestInFlight = true;
+}
+
+void MainWindow::AppendToRtoList(const Json::Value& root, bool bClear) {
+  if (bClear) mRtoList->clearList();
+  const Json::Value& items = Member(root, "RtoList");
+  const Json::ArrayIndex count = EntryCount(items);
+  RtoTableModel* rows = mRtoList->Getmodel();
+  for (Json::ArrayIndex i = 0; i < count; ++i) {
+    auto* item = new RtoItem;
+    item->Fill(Entry(items, static_cast<Json::ArrayIndex>(i)));
+    rows->list.append(item);
+  }
+  rows->needReset();
+}
+
+void MainWindow::OnRtoSublist(const Json::Value& m) {
+  if (!TakeObjectListReply()) return;
+  AppendToRtoList(m, false);
+  const Json::Value& items = Member(m, "RtoList");
+  const int count = static_cast<int>(EntryCount(items));
+  arrivedObjects += count;
+  if (count > 0) {
+    for (int i = 0; i < count; ++i) {
+      mRtoIdList.removeOne(AtoiMember(Member(Entry(items, static_cast<Json::ArrayIndex>(i)), "RTO"), "ID"));
+    }
+  } else {
+    mRtoIdList.erase(mRtoIdList.begin(), mRtoIdList.begin() + std::min<int>(kBatchIds, mRtoIdList.size()));
+  }
+  if (mRtoIdList.isEmpty()) mRtoList->Getmodel()->needReset();
+  else RequestNextBatch();
+  mRtoList->SetFields(allRtoCnt, arrivedObjects);
+}
+
+void MainWindow::OnAllRtoList(const Json::Value& m) {
+  if (!mRtoList) return;
+  AppendToRtoList(m, true);
+}
+
+// ---- Server log ----
+
+void MainWindow::on_pushButton_8_clicked() {
+  if (!mServerLog) {
+    mServerLog = new ServerLog;
+    connect(mServerLog, &ServerLog::ControlLog, this, &MainWindow::ControlLog);
+  }
+  mServerLog->show();
+  mServerLog->SetApplyEnabled(false);
+  SendSignature("ID_GET_LOG_STATUS");
+}
+
+void MainWindow::OnLogStatus(const Json::Value& m) {
+  if (!mServerLog) return;
+  mServerLog->EnableLog(AtoiMember(m, "OnOff"));
+  mServerLog->EnableLogBcpProtocol(AtoiMember(m, "BcpProtocolOnOff"));
+  mServerLog->SetLevelLog(AtoiMember(m, "Level"));
+  mServerLog->EnableFileWriteLog(AtoiMember(m, "RecordOnOff"));
+  mServerLog->SetFileNameLog(GetString(m, "LogFileName").c_str());
+  mServerLog->SetApplyEnabled(true);
+}
+
+void MainWindow::OnLogRecord(const Json::Value& m) {
+  if (!mServerLog) return;
+  mServerLog->AddLogRecord(GetString(m, "LogRecord").c_str());
+}
+
+void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile) {
+  // A level the server did not name (no entry chosen) goes out as the server's default.
+  if (level < 0 || level >= ServerLog::kLevels) level = 5;
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_SET_LOG_STATUS";
+  request["OnOff"] = QString::asprintf("%d", onoff).toStdString();
+  request["BcpProtocolOnOff"] = QString::asprintf("%d", bcp_protocol).toStdString();
+  request["Level"] = QString::asprintf("%d", level).toStdString();
+  request["RecordOnOff"] = QString::asprintf("%d", record_on_off).toStdString();
+  request["LogFileName"] = LogFile.toStdString();
+  WriteJsonToServer(request);
+  // No reply of its own: the settings are read back, and sending waits for them.
+  if (mServerLog) mServerLog->SetApplyEnabled(false);
+  SendSignature("ID_GET_LOG_STATUS");
+}
+
+// ---- Demo control ----
+
+void MainWindow::on_demoButton_clicked() { on_pushButton_12_clicked(); }
+
+void MainWindow::on_pushButton_12_clicked() {
+  if (!pDemoControl) {
+    pDemoControl = new DemoControlForm;
+    connect(pDemoControl, &DemoControlForm::SendDemoCode, this, &MainWindow::SendDemoCode);
+    connect(pDemoControl, &DemoControlForm::HideControlForm, this, &MainWindow::HideDemoControl);
+    pDemoControl->setWindowFlags((pDemoControl->windowFlags() | Qt::Window | Qt::CustomizeWindowHint) &
+                                 ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                   Qt::WindowCloseButtonHint));
+  }
+  pDemoControl->show();
+  SendSignature("ID_KBD_DESCRIPTION");
+  ui->pushButton_12->setEnabled(false);
+}
+
+void MainWindow::OnKbdDescription(const Json::Value& m) {
+  if (pDemoControl) pDemoControl->CreateButtons(m);
+}
+
+void MainWindow::SendDemoCode(std::string code) {
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_DEMO_EVENT_SET";
+  request["KBDCode"] = code;
+  WriteJsonToServer(request);
+}
+
+void MainWindow::HideDemoControl() { ui->pushButton_12->setEnabled(true); }

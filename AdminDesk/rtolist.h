@@ -1,0 +1,28 @@
+#pragma once
+// The object list window.
+#include <QDialog>
+
+#include "rtotablemodel.h"
+
+namespace Ui {
+class RtoList;
+}
+
+class RtoList : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit RtoList(QWidget* parent = nullptr);
+  ~RtoList() override;
+  void timerStart();
+  void ClearFields();
+  void SetFields(int all, int load);
+  void clearList();
+  RtoTableModel* Getmodel() { return model; }
+
+  Ui::RtoList* ui;
+  RtoTableModel* model = nullptr;
+
+ private slots:
+  void on_pushButton_clicked();
+};

@@ -1,0 +1,40 @@
+#include "serverlog.h"
+
+#include "ui_serverlog.h"
+
+ServerLog::ServerLog(QWidget* parent) : QDialog(parent), ui(new Ui::ServerLog) {
+  ui->setupUi(this);
+  SetApplyEnabled(false);
+}
+
+ServerLog::~ServerLog() { delete ui; }
+
+void ServerLog::EnableLog(int on) { ui->checkBoxOnOff->setChecked(on != 0); }
+
+void ServerLog::EnableLogBcpProtocol(int on) { ui->checkBoxBcpProtocol->setChecked(on != 0); }
+
+void ServerLog::SetLevelLog(int level) { ui->comboBoxLevel->setCurrentIndex(level >= 0 && level < kLevels ? level : -1); }
+
+void ServerLog::EnableFileWriteLog(int on) { ui->checkBox_RecFile->setChecked(on != 0); }
+
+void ServerLog::SetFileNameLog(const char* name) { ui->lineEditLogName->setText(QString::fromUtf8(name)); }
+
+void ServerLog::AddLogRecord(const char* rec) {
+  QListWidget* rows = ui->listWidgetLog;
+  rows->setUpdatesEnabled(false);
+  while (rows->count() > kKeptRows) delete rows->takeItem(0);
+  rows->addItem(QString::fromUtf8(rec));
+  rows->setUpdatesEnabled(true);
+}
+
+void ServerLog::SetApplyEnabled(bool enabled) { ui->pushButton_2->setEnabled(enabled); }
+
+void ServerLog::on_pushButton_clicked() { done(0); }
+
+void ServerLog::on_pushButton_2_clicked() {
+  emit ControlLog(ui->checkBoxOnOff->isChecked() ? 1 : 0, ui->checkBoxBcpProtocol->isChecked() ? 1 : 0,
+                  ui->comboBoxLevel->currentIndex(), ui->checkBox_RecFile->isChecked() ? 1 : 0,
+                  ui->lineEditLogName->text());
+}
+
+void ServerLog::on_pushButton_3_clicked() { ui->listWidgetLog->clear(); }

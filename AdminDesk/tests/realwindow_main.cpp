@@ -1,0 +1,173 @@
+// The console in a real X server: the real program against the real server with a
+// simulated controller; the login typed with xdotool, and a screenshot of the screen
+// checked for a filled controller table. Run under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+#include "adminconfig.h"
+#include "ctlsim.h"
+#include "jsonframe.h"
+#include "serverprocess.h"
+#include "testclient.h"
+#include "usersfile.h"
+
+namespace {
+
+QByteArray RunTool(const QString& program, const QStringList& args, int timeoutMs = 5000) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(1000);
+  }
+  return p.readAllStandardOutput();
+}
+
+// The first window whose title holds `title`, polled for up to `timeoutMs`.
+QString FindWindow(const QString& title, int timeoutMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < timeoutMs) {
+    const QList<QByteArray> ids = RunTool("xdotool", {"search", "--onlyvisible", "--name", title}).split('\n');
+    if (!ids.first().trimmed().isEmpty()) return QString::fromLatin1(ids.first().trimmed());
+    QThread::msleep(200);
+  }
+  return QString();
+}
+
+QPoint WindowPosition(const QString& id) {
+  const QString out = QString::fromLatin1(RunTool("xdotool", {"getwindowgeometry", id}));
+  const QRegularExpressionMatch m = QRegularExpression("Position: (\\d+),(\\d+)").match(out);
+  return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+}
+
+void Keys(const QString& id, const QStringList& keys) {
+  RunTool("xdotool", {"windowfocus", "--sync", id});
+  for (const QString& k : keys) {
+    if (k.startsWith("type:")) RunTool("xdotool", {"type", "--delay", "30", k.mid(5)});
+    else RunTool("xdotool", {"key", k});
+  }
+}
+
+// Groups of neighbouring pixel lines that hold text (dark pixels) in a rectangle.
+int TextBands(const QImage& image, const QRect& area) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y) {
+    int dark = 0;
+    for (int x = area.left(); x <= area.right() && x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 110;
+    const bool text = dark >= 2;
+    if (text && !inBand) ++bands;
+    inBand = text;
+  }
+  return bands;
+}
+
+bool NotBlank(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 7) {
+    for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+  }
+  return colours.size() > 20;
+}
+
+}  // namespace
+
+TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
+  ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
+  ctlsim::Simulator sim([] {
+    Json::Value s;
+    JsonFrame::Parse(R"({ "serial": 101, "clock": "host", "zones": [ { "number": "1" } ],
+                          "detectors": [ { "id": 1, "zone": "1", "type": 1, "number": "1.1", "state": 257 } ] })", s);
+    return s;
+  }());
+  ASSERT_TRUE(sim.StartUdp(0));
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {}));
+  ASSERT_TRUE(server.Start());
+  {
+    // The controller is configured beforehand by an administrator connection.
+    TestClient admin;
+    ASSERT_TRUE(admin.Connect());
+    ASSERT_TRUE(admin.Login("admin", "adminpw"));
+    Json::Value add(Json::objectValue);
+    for (const auto& kv : std::vector<std::pair<const char*, std::string>>{
+             {"command", "add"}, {"serial_number", "101"}, {"ip_address", "127.0.0.1"},
+             {"port", std::to_string(sim.UdpPort())}, {"Connection_Type", "LAN"}, {"ComPortName", "Нет"},
+             {"PortBoudRate", "600"}, {"time_sync", "no"}, {"time_master", "no"}, {"tcp_udp", "udp"}}) {
+      add[kv.first] = kv.second;
+    }
+    admin.SendSignature("BCP_CONFIG", add);
+    ASSERT_FALSE(admin.ReadUntil("ID_GET_BCP_LIST", 5000).isNull());
+  }
+
+  QTemporaryDir consoleDir;
+  const QString program = consoleDir.path() + "/AdminDesk";
+  ASSERT_TRUE(QFile::copy(ADMINDESK_BIN, program));
+  QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QDir().mkpath(consoleDir.path() + "/Config");
+  IP_CONFIG cfg;
+  ASSERT_TRUE(SaveIpAddressServer(consoleDir.path() + "/Config", "127.0.0.1", 8081, cfg));
+  QFile suppressions(consoleDir.path() + "/lsan.supp");
+  ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+  // Caches the font and session-bus libraries keep for the life of the process.
+  suppressions.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
+  suppressions.close();
+
+  QProcess console;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("LSAN_OPTIONS", "suppressions=" + suppressions.fileName());
+  console.setProcessEnvironment(env);
+  console.start(program, QStringList());
+  ASSERT_TRUE(console.waitForStarted(5000));
+
+  const QString login = FindWindow("Авторизация");
+  ASSERT_FALSE(login.isEmpty()) << console.readAllStandardError().toStdString();
+  Keys(login, {"Tab", "type:adminpw", "Tab", "space"});
+  const QString main = FindWindow("ВР-ТЕК-СРВ Конфигуратор");
+  ASSERT_FALSE(main.isEmpty());
+  const QPoint at = WindowPosition(main);
+  ASSERT_GE(at.x(), 0);
+
+  // Header text and, once the list and the first status poll came, the row of 101.
+  const QString shot = QString(ADMINDESK_SCREENSHOT_DIR) + "/admindesk_realwindow.png";
+  const QRect tableColumns(at.x() + 220, at.y(), 650, 290);
+  QImage image;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 20000) {
+    RunTool("import", {"-window", "root", shot});
+    image = QImage(shot);
+    if (!image.isNull() && TextBands(image, tableColumns) >= 2) break;
+    QThread::msleep(500);
+  }
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(NotBlank(image));
+  EXPECT_GE(TextBands(image, tableColumns), 2) << "screenshot: " << shot.toStdString();
+
+  // The server goes: the notice is answered with the keyboard, and the console ends with 0.
+  server.Stop(SIGTERM);
+  const QString notice = FindWindow("Ошибка подключения.");
+  ASSERT_FALSE(notice.isEmpty());
+  Keys(notice, {"Return"});
+  ASSERT_TRUE(console.waitForFinished(15000));
+  EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,258 @@
+// The console against the real server: in normal mode with a known users file and a
+// simulated controller, and in demo mode.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+#include <memory>
+
+#include "bcptablemodel.h"
+#include "consoletest.h"
+#include "ctlsim.h"
+#include "democontrolform.h"
+#include "jsonframe.h"
+#include "rtolist.h"
+#include "serverlog.h"
+#include "serverprocess.h"
+#include "startup.h"
+#include "testclient.h"
+#include "ui_dialog.h"
+#include "ui_mainwindow.h"
+#include "ui_rtolist.h"
+#include "ui_serverlog.h"
+#include "usersfile.h"
+#include "userstablemodel.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+const char kAdmin[] = "adminpw";
+
+// Two zones and 248 detectors: 250 objects once read into the registry.
+Json::Value Scenario() {
+  Json::Value s;
+  JsonFrame::Parse(R"({ "serial": 101, "events_per_reply": 8, "clock": "host", "action_return_code": 0,
+    "users": [ { "id": 5, "rights": true } ],
+    "words": [ { "id": 128, "text": "Офис" }, { "id": 130, "text": "Дверь" } ],
+    "zones": [ { "number": "1", "word": 128 }, { "number": "2", "word": 128 } ] })", s);
+  for (int i = 1; i <= 248; ++i) {
+    Json::Value d(Json::objectValue);
+    const int zone = 1 + (i > 124);
+    d["id"] = i;
+    d["zone"] = std::to_string(zone);
+    d["type"] = 1;
+    d["number"] = std::to_string(zone) + "." + std::to_string(i);
+    d["word"] = 130;
+    d["state"] = 257;
+    s["detectors"].append(d);
+  }
+  return s;
+}
+
+// Runs the console's start-up against port 8081 with the given password.
+class ConsoleRun {
+ public:
+  ConsoleRun(const QString& programDir, const QStringList& args, const QString& password)
+      : startup(args, programDir) {
+    IP_CONFIG cfg;
+    const QString dir = programDir + (args.contains("demo") ? "/Config/Demo" : "/Config");
+    QDir().mkpath(dir);
+    SaveIpAddressServer(dir, "127.0.0.1", 8081, cfg);
+    OnModal<Dialog>([password](Dialog* d) {
+      d->ui->lineEditPassword->setText(password);
+      d->ui->pushButton->click();
+    });
+  }
+  Ui::MainWindow* ui() { return startup.window.ui; }
+  MainWindow& w() { return startup.window; }
+  ConsoleStartup startup;
+};
+
+class ConsoleServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bFlagDemoMode = false;
+    sim = std::make_unique<ctlsim::Simulator>(Scenario());
+    ASSERT_TRUE(sim->StartUdp(0));
+    server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {}));
+    ASSERT_TRUE(server.Start());
+  }
+  void TearDown() override {
+    if (server.IsRunning()) server.Stop(SIGTERM);
+  }
+  bool LoginWorks(const char* login, const char* password) {
+    TestClient c;
+    return c.Connect() && c.Login(login, password);
+  }
+  ScriptedBoxes boxes;
+  ServerProcess server;
+  std::unique_ptr<ctlsim::Simulator> sim;
+  QTemporaryDir consoleDir;
+};
+
+}  // namespace
+
+TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
+  ConsoleRun run(consoleDir.path(), {}, kAdmin);
+  ASSERT_TRUE(run.startup.Run());
+  Ui::MainWindow* ui = run.ui();
+  MainWindow& w = run.w();
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
+
+  // A controller on the simulated link, added through the settings fields.
+  ui->lineEditSerialNumber->setText("101");
+  ui->comboBoxConnect->setCurrentText("LAN");
+  ui->lineEditIpAddress->setText("127.0.0.1");
+  ui->lineEditPort->setText(QString::number(sim->UdpPort()));
+  ui->comboBoxProt->setCurrentText("Udp");
+  ui->pushButton_2->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.model->list.size() == 1; }));
+  EXPECT_EQ(w.model->list.first()->numbBcp, "101");
+  EXPECT_TRUE(WaitUntil([&] { return w.model->list.first()->cntTransactions.toInt() > 0; }, 10000));
+
+  // Its configuration read with progress.
+  ui->tableView->selectRow(0);
+  ASSERT_TRUE(WaitUntil([&] { return ui->lineEditIpAddress->text() == "127.0.0.1"; }));
+  QSignalSpy progress(ui->progressBar_Loading, &QProgressBar::valueChanged);
+  ui->pushButton_6->click();
+  EXPECT_FALSE(ui->pushButton_6->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_6->isEnabled(); }, 30000));
+  EXPECT_GE(progress.count(), 2);
+  EXPECT_TRUE(ui->progressBar_Loading->isHidden());
+  EXPECT_NE(ui->labelDataConfig->text(), QString(25, '.'));
+  EXPECT_TRUE(WaitUntil([&] { return ui->labelTcoCnt->text().endsWith(": 248"); })) << ui->labelTcoCnt->text().toStdString();
+
+  // An operator added, who can log in, and deleted, who no longer can.
+  ui->lineEditLogin->setText("oper1");
+  ui->lineEditPassword->setText("pw1");
+  ui->lineEditNumber->setText("5");
+  ui->pushButton_11->click();
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && w.modelUsers->list.size() == 1; }));
+  EXPECT_TRUE(LoginWorks("oper1", "pw1"));
+  ui->tableViewUsers->selectRow(0);
+  ui->pushButton_5->click();
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && w.modelUsers->list.isEmpty(); }));
+  EXPECT_FALSE(LoginWorks("oper1", "pw1"));
+
+  // The administrator password changed twice in the same run.
+  for (const char* next : {"second-pw", "third-pw"}) {
+    const int changed = boxes.Count("Пароль изменен. ");
+    ui->lineEditOldPassword->setText(w.sPassword);
+    ui->lineEditNewPassword1->setText(next);
+    ui->lineEditNewPassword2->setText(next);
+    ui->pushButton_3->click();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Count("Пароль изменен. ") == changed + 1; })) << next;
+  }
+  EXPECT_EQ(w.sPassword, "third-pw");
+  EXPECT_TRUE(LoginWorks("admin", "third-pw"));
+  EXPECT_FALSE(LoginWorks("admin", kAdmin));
+
+  // Protocol settings sent and read back.
+  ui->lineEditPeriodProtoclFileRecords->setText("500");
+  ui->lineEditPeriodProtoclFileDays->setText("3");
+  ui->pushButton_10->click();
+  ui->lineEditPeriodProtoclFileRecords->setText("");
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_10->isEnabled(); }));
+  EXPECT_EQ(ui->lineEditPeriodProtoclFileRecords->text(), "500");
+  EXPECT_EQ(ui->lineEditPeriodProtoclFileDays->text(), "3");
+
+  // The log window: forwarding on at the trace level, lines arrive.
+  ui->pushButton_8->click();
+  ServerLog* log = w.mServerLog;
+  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
+  log->ui->checkBoxOnOff->setChecked(true);
+  log->ui->comboBoxLevel->setCurrentIndex(0);
+  log->ui->pushButton_2->click();
+  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
+  EXPECT_FALSE(LoginWorks("nobody", "x"));  // the server logs the refusal
+  EXPECT_TRUE(WaitUntil([&] { return log->ui->listWidgetLog->count() > 0; }, 10000));
+  EXPECT_TRUE(log->ui->checkBoxOnOff->isChecked());  // as read back
+
+  // The object list: 250 objects in batches of 100, 100 and 50.
+  ui->pushButton_9->click();
+  RtoList* list = w.mRtoList;
+  QSignalSpy loaded(list->ui->lineEdit_LoadRto, &QLineEdit::textChanged);
+  ASSERT_TRUE(WaitUntil([&] { return list->ui->lineEdit_LoadRto->text() == "250"; }, 10000));
+  EXPECT_EQ(list->Getmodel()->rowCount(), 250);
+  EXPECT_EQ(list->ui->lineEdit_AllRto->text(), "250");
+  ASSERT_EQ(loaded.count(), 3);
+  EXPECT_EQ(loaded.at(0).at(0).toString(), "100");
+  EXPECT_EQ(loaded.at(1).at(0).toString(), "200");
+
+  // Leaving with the exit button ends the program with code 0, without the loss notice.
+  QSignalSpy ended(&w, &MainWindow::programEnded);
+  ui->pushButtonExit->click();
+  ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+  EXPECT_EQ(ended.first().first().toInt(), 0);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0);
+}
+
+TEST_F(ConsoleServerTest, ServerLossEndsTheProgramAfterOneNotice) {
+  ConsoleRun run(consoleDir.path(), {}, kAdmin);
+  ASSERT_TRUE(run.startup.Run());
+  QSignalSpy ended(&run.w(), &MainWindow::programEnded);
+  ASSERT_TRUE(WaitUntil([&] { return run.ui()->pushButton_11->isEnabled(); }));
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+  EXPECT_EQ(ended.first().first().toInt(), 0);
+  EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1);
+}
+
+TEST_F(ConsoleServerTest, WrongPasswordIsRefused) {
+  ConsoleRun run(consoleDir.path(), {}, "not-it");
+  EXPECT_FALSE(run.startup.Run());
+  EXPECT_EQ(boxes.Count("Неверный логин / пароль. "), 1);
+}
+
+TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
+  bFlagDemoMode = false;
+  ScriptedBoxes boxes;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start({"demo"}));
+  QTemporaryDir consoleDir;
+  {
+    ConsoleRun run(consoleDir.path(), {"demo"}, "anything");
+    ASSERT_TRUE(run.startup.Run());
+    EXPECT_EQ(boxes.Count("Программа запущена в демо режиме. "), 1);
+    Ui::MainWindow* ui = run.ui();
+    ASSERT_TRUE(ui->demoButton->isVisible());
+    ui->demoButton->click();
+    DemoControlForm* demo = run.w().pDemoControl;
+    ASSERT_TRUE(WaitUntil([&] { return demo && demo->mButtons.size() >= 10; }));
+
+    TestClient watcher;
+    ASSERT_TRUE(watcher.Connect());
+    const Json::Value all = watcher.Request("ID_GET_ALLRTO_LIST")["RtoList"];
+    ASSERT_TRUE(all.isObject());
+    Json::Value subscribe(Json::objectValue);
+    for (unsigned i = 0; i < all.size(); ++i) subscribe["RtoList"][std::to_string(i)] = all[std::to_string(i)]["RTO"]["ID"];
+    subscribe["LastEventMessageId"] = "0";
+    watcher.SendSignature("ID_SET_LIST_RTO_EVENTS", subscribe);
+    watcher.Request("ID_PING");
+
+    MyButton1* key1 = nullptr;
+    for (MyButton1* b : demo->mButtons) {
+      if (b->code == "1") key1 = b;
+    }
+    ASSERT_NE(key1, nullptr);
+    QTest::mousePress(key1, Qt::LeftButton);
+    run.startup.tcp.socket.flush();
+    EXPECT_FALSE(watcher.ReadUntil("ID_RTO_EVENT", 5000).isNull());
+
+    QSignalSpy ended(&run.w(), &MainWindow::programEnded);
+    ui->pushButtonExit->click();
+    ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+  }
+  bFlagDemoMode = false;
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
