@@ -37,6 +37,8 @@ class EventRing {
   bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
   const QList<RTO_EVENT_STATE_BUFFER*>& Records() const { return saveProtocolRecords; }
   uint32_t HighestEventId() const;
+  // The number of the oldest saved event (0 when none).
+  uint32_t OldestEventId() const { return saveProtocolRecords.isEmpty() ? 0 : saveProtocolRecords.first()->eventId; }
 
  private:
   bool WriteSlot(const RTO_EVENT_STATE_BUFFER& slot);
