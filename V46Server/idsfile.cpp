@@ -21,7 +21,7 @@ bool gWriteFailing = false;   // logged once per run of failed writes
 // of numbers ahead, and a restart after a crash goes on above that block. Each block is on
 // the disk before its first number goes out. A clean stop writes the exact last number
 // (FlushIdCounters).
-constexpr uint32_t kEventReserve = 100;
+constexpr uint32_t kEventReserve = 1000;  // one flush to the disk per 1000 events
 int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
 bool gBatchDirty = false;
 

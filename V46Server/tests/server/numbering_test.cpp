@@ -59,7 +59,7 @@ TEST(Numbering, RunsOnInMemoryWhileIDsDatCannotBeWrittenAndTheWriteIsRetried) {
   c.SendSignature("ID_SET_LIST_RTO_EVENTS", sub);
 
   long last = 0;
-  for (int i = 0; i < 120; ++i) {  // more than one block of reserved numbers
+  for (int i = 0; i < 120; ++i) {  // each one tries the write again
     const long n = PressForNumber(c);
     ASSERT_GT(n, last) << "event " << i;
     last = n;
