@@ -64,38 +64,39 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
   bool ok = false;
   const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);
   if (ok) {
-    // The mark only moves forward: a client never gets an event twice, also when it
-    // subscribes again with the same (or an older) mark on the same connection.
-    if (mark == 0) listener->mLastEventMessageId = 0;
-    else listener->mLastEventMessageId = qMax(listener->mLastEventMessageId, static_cast<unsigned long>(mark));
+    listener->mLastEventMessageId = static_cast<unsigned long>(mark);
     SendEventsAndStatesFromQue(listener);
   }
 }
 
+// Every saved event of a subscribed object above the client's mark, oldest first, except
+// those this connection already got (live or by an earlier replay).
 void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
-  if (listener->mLastEventMessageId == 0) return;
+  const unsigned long mark = listener->mLastEventMessageId;
+  if (mark == 0) return;
   for (const RTO_EVENT_STATE_BUFFER* record : mEventRing.Records()) {
-    if (!listener->Holds(static_cast<long>(record->rtoId)) || record->eventId <= listener->mLastEventMessageId)
+    if (!listener->Holds(static_cast<long>(record->rtoId)) || record->eventId <= mark ||
+        listener->WasSent(record->eventId))
       continue;
     Json::Value message;
     if (!JsonFrame::Parse(record->Text(), message) || !message.isObject()) continue;
     SendJsonValue(message, static_cast<int>(listener->id));
+    listener->MarkSent(record->eventId, mEventRing.OldestEventId());
     listener->mLastEventMessageId = record->eventId;
   }
 }
 
 void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   message["VERSION"] = "1";
-  bool ok = false;
-  const long number = ValueToLong(Member(message, "EventCurrentId"), ok);
+  bool numbered = false;
+  const long number = ValueToLong(Member(message, "EventCurrentId"), numbered);
   std::string frame;
   for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
     if (frame.empty()) frame = JsonFrame::Frame(message);
     TraceSend(*l, message);
     SendFrame(frame, static_cast<int>(l->id));
-    // A numbered event sent live counts as seen, so a later replay does not repeat it.
-    if (ok && l->mLastEventMessageId != 0) l->mLastEventMessageId = qMax(l->mLastEventMessageId, static_cast<unsigned long>(number));
+    if (numbered) l->MarkSent(static_cast<uint32_t>(number), mEventRing.OldestEventId());
   }
 }
 

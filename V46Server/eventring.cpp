@@ -90,7 +90,7 @@ bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
   std::memcpy(slot->buf, text.data(), text.size());
   while (saveProtocolRecords.size() > kMaxInMemory) delete saveProtocolRecords.takeFirst();
   saveProtocolRecords.append(slot);
-  WriteSlot(*slot);
+  if (WriteSlot(*slot)) mSync.MarkChanged();
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "backgroundsync.h"
+
 #pragma pack(push, 1)
 struct RTO_EVENT_STATE_BUFFER {
   int64_t rtoId = 0;
@@ -26,9 +28,15 @@ class EventRing {
   static constexpr qint64 kFileSize = kHeader + static_cast<qint64>(kSlots) * sizeof(RTO_EVENT_STATE_BUFFER);
   static constexpr int kMaxInMemory = 1000;
 
-  explicit EventRing(const QString& path = QString()) : mPath(path) {}
+  // Written events reach the disk within this time (a power loss loses at most those).
+  static constexpr int kSyncPeriodMs = 200;
+
+  explicit EventRing(const QString& path = QString()) : mPath(path) { mSync.SetPath(path); }
   ~EventRing();
-  void SetPath(const QString& path) { mPath = path; }
+  void SetPath(const QString& path) {
+    mPath = path;
+    mSync.SetPath(path);
+  }
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
   // outside 0-999 or a short header: an empty ring).
@@ -37,6 +45,9 @@ class EventRing {
   bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
   const QList<RTO_EVENT_STATE_BUFFER*>& Records() const { return saveProtocolRecords; }
   uint32_t HighestEventId() const;
+  int DiskFlushes() const { return mSync.Flushes(); }
+  // The number of the oldest saved event (0 when none).
+  uint32_t OldestEventId() const { return saveProtocolRecords.isEmpty() ? 0 : saveProtocolRecords.first()->eventId; }
 
  private:
   bool WriteSlot(const RTO_EVENT_STATE_BUFFER& slot);
@@ -44,4 +55,5 @@ class EventRing {
 
   QString mPath;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
+  BackgroundSync mSync{kSyncPeriodMs};
 };

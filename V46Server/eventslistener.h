@@ -2,6 +2,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <cstdint>
 
 // One client's subscription: the objects whose events and states it receives.
 struct EventsListener {
@@ -10,10 +11,29 @@ struct EventsListener {
   QString loginName;                     // "Root", "Admin" or the operator's login
   QList<long> mRtoList;                  // subscribed object ids, in request order
   QSet<long> mRtoSet;                    // the same ids, for the lookup per event
+  // Numbers of the events already sent on this connection, live or replayed: a replay
+  // sends every saved event at most once per connection, whatever marks and object lists
+  // the client sends in between.
+  QSet<uint32_t> mSentEventIds;
 
   bool Holds(long rtoId) const { return mRtoSet.contains(rtoId); }
   void SetObjects(const QList<long>& ids) {
     mRtoList = ids;
     mRtoSet = QSet<long>(ids.begin(), ids.end());
   }
+  bool WasSent(uint32_t eventId) const { return mSentEventIds.contains(eventId); }
+  // Records a sent number. Numbers below the oldest saved event can never be replayed
+  // again, so they are forgotten from time to time: the set stays about as big as the ring.
+  void MarkSent(uint32_t eventId, uint32_t oldestSaved) {
+    if (mSentEventIds.size() >= kForgetAt) {
+      for (auto it = mSentEventIds.begin(); it != mSentEventIds.end();) {
+        if (*it < oldestSaved) it = mSentEventIds.erase(it);
+        else ++it;
+      }
+    }
+    mSentEventIds.insert(eventId);
+  }
+
+ private:
+  static constexpr int kForgetAt = 2048;
 };

@@ -1,11 +1,13 @@
 // The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <cstdio>
 
 #include "ServerDefines.h"
 #include "actionrecords.h"
 #include "cbcp.h"
+#include "filestogether.h"
 #include "global_def.h"
 #include "jsonframe.h"
 #include "mainthread.h"
@@ -365,8 +367,11 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
     break;
   }
   StoreEntries(entries);
-  SaveConfigurationToFile();
-  Registry().Save(RtoConfigFilePath());
+  // Both files or neither, also across a crash: objects must never name a controller
+  // number that the controller list no longer has.
+  if (!WriteFilesTogether(DEF_ROOT_DIR, {{QFileInfo(ConfigPathName).fileName(), ConfigurationFileImage()},
+                                         {QFileInfo(RtoConfigFilePath()).fileName(), Registry().Serialize()}}))
+    LOG_ERROR() << "Controller renumbering not saved whole; the next start finishes it";
 }
 
 void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {

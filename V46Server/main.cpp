@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #include <cstdio>
 
+#include "filestogether.h"
 #include "global_def.h"
 #include "idsfile.h"
 #include "mainthread.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
   ReadOptions(args);
   SetServerPaths(programDir, bFlagDemoMode);
   MakeDirectories();
+  FinishFilesTogether(DEF_ROOT_DIR);  // a renumber that a crash interrupted
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);

@@ -11,6 +11,10 @@ bool MakeServerDir(const QString& path);
 // also flushes the data to the disk before the rename (skipped for counters rewritten
 // with every event). Failures are logged; returns false then.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions = 0, bool durable = true);
+// The same without the log line, for callers that report failures their own way.
+// `durable` also makes the rename itself reach the disk (the directory is flushed).
+bool ReplaceFile(const QString& path, const QByteArray& data, int permissions = 0, bool durable = true,
+                 QString* error = nullptr);
 // True when `name` may become one component of a path: not empty, no "/" or "\",
 // not "." or "..", no control characters.
 bool IsPlainFileName(const QString& name);

@@ -95,17 +95,26 @@ void CMainThread::SaveJsonUsersList(const Json::Value& request, int) {
     }
     bool ok = false;
     user.bcpUserId = static_cast<int>(ValueToLong(JsonFrame::Member(entry, "BcpUserId"), ok));
-    // Operators logged in under this login stay logged in across the edit.
-    for (UserItem& old : pUsersCfg->usersImem) {
-      if (old.login == user.login) {
-        user.idTcpClient.append(old.idTcpClient);
-        old.idTcpClient.clear();
-      }
-    }
+    // Operators logged in under this login and password stay logged in across the edit.
+    for (const UserItem& old : pUsersCfg->usersImem)
+      if (old.login == user.login && old.password == user.password)
+        for (int client : old.idTcpClient)
+          if (!user.idTcpClient.contains(client)) user.idTcpClient.append(client);
     users.push_back(std::move(user));
   }
   pUsersCfg->usersImem.swap(users);
   SaveUsersList(pUsersCfg);
+  // A connection whose login is gone or whose password changed would otherwise go on
+  // receiving the alarms of its subscription: it is closed.
+  QList<int> loggedIn;
+  for (const UserItem& user : pUsersCfg->usersImem) loggedIn.append(user.idTcpClient);
+  for (const UserItem& old : users)
+    for (int client : old.idTcpClient)
+      if (!loggedIn.contains(client) && !pUsersCfg->IsAdminConnection(client)) {
+        LOG_WARN() << "Connection " << client << " closed: its login was removed or its password changed";
+        loggedIn.append(client);
+        ResiveMessage(MES_CLIENT_CLOSED, 0, 0, client);
+      }
 }
 
 void CMainThread::ChangeAdminPassword(const Json::Value& request, int id) {

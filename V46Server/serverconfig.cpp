@@ -80,10 +80,12 @@ bool LoadConfigurationFromFile(bool& bRtoWasRead) {
   return parsed && usersComplete;
 }
 
-bool SaveConfigurationToFile() {
+QByteArray ConfigurationFileImage() {
   const std::string text = JsonFrame::StyledText(mainConfig);
-  return WriteFileAtomic(ConfigPathName, QByteArray(text.data(), static_cast<int>(text.size())));
+  return QByteArray(text.data(), static_cast<int>(text.size()));
 }
+
+bool SaveConfigurationToFile() { return WriteFileAtomic(ConfigPathName, ConfigurationFileImage()); }
 
 QString ProtocolDirName() {
   std::string name = JsonFrame::GetString(JsonFrame::Member(mainConfig, "Protocol"), "Protocol");

@@ -1,6 +1,7 @@
 #pragma once
 // ServerConfig.cfg: the server's settings, held in memory as one JSON value for the
 // whole run and written back whenever a setting changes.
+#include <QByteArray>
 #include <QString>
 #include <json/json.h>
 
@@ -14,6 +15,8 @@ bool LoadConfigurationFromFile(bool& bRtoWasRead);
 bool LoadServerConfigFile();
 // Writes mainConfig atomically; false (and a log line) when that failed.
 bool SaveConfigurationToFile();
+// The bytes SaveConfigurationToFile writes.
+QByteArray ConfigurationFileImage();
 // The default content of a new configuration file.
 Json::Value DefaultServerConfig();
 // Name of the protocol file directory ("Protocol"."Protocol", "Protocol" when empty).

@@ -190,8 +190,14 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   QList<ZoneConfig*> mZoneCfgList;  // owned
   ZoneCfgListOwner mZoneCfgOwner{mZoneCfgList};
   DictionaryRecord mDictionary[kUserWordCount];  // entry k: the user word of id 128 + k
-  // The whole reading: words, zones and the TCOs of every zone, under mBcpLock. Posts 1041
-  // after each zone and 1025 only when every list ended normally. 0 on success.
+  // What a reading fills, touched by the controller thread alone: the reading runs without
+  // mBcpLock and hands the whole result over under it, so the core never waits for a
+  // reading over the line, only for the hand-over.
+  QList<ZoneConfig*> mReadZoneCfgList;  // owned
+  ZoneCfgListOwner mReadZoneCfgOwner{mReadZoneCfgList};
+  DictionaryRecord mReadDictionary[kUserWordCount];
+  // The whole reading: words, zones and the TCOs of every zone, handed over under mBcpLock.
+  // Posts 1041 after each zone and 1025 only when every list ended normally. 0 on success.
   int ReadZonesDictionary();
   int ReadDictionaryFromBcp(int* pRetCode);
   int GetZonesCnt(int* pRetCode);

@@ -58,8 +58,9 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
 }  // namespace
 
 int CBcp::ReadZonesDictionary() {
-  CAutoLock lock(&mBcpLock);
   cntDict = cntTco = cntZone = 0;
+  // Words not sent again keep their text; only this thread writes mDictionary.
+  std::memcpy(mReadDictionary, mDictionary, sizeof mReadDictionary);
   int wordsCode = 0, zonesCode = 0;
   const int words = ReadDictionaryFromBcp(&wordsCode);
   const int zones = GetZonesCnt(&zonesCode);
@@ -67,7 +68,14 @@ int CBcp::ReadZonesDictionary() {
     LOG_WARN() << "Bcp " << m_SerialNumber << ": configuration reading failed (" << words << ", " << zones << ")";
     return 1;
   }
-  emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, 0, GetId());
+  {
+    CAutoLock lock(&mBcpLock);
+    mZoneCfgList.swap(mReadZoneCfgList);
+    std::memcpy(mDictionary, mReadDictionary, sizeof mDictionary);
+    emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, 0, GetId());
+  }
+  qDeleteAll(mReadZoneCfgList);  // the lists read before, freed outside the lock
+  mReadZoneCfgList.clear();
   return 0;
 }
 
@@ -96,7 +104,7 @@ int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
     if (r->m_ID >= 128) {
       char word[kUserWordSize + 1] = {};
       std::memcpy(word, r->m_WordStr.Word, kUserWordSize);
-      DevToUtf8(word, mDictionary[r->m_ID - 128].Rec, static_cast<int>(kUserWordBytes));
+      DevToUtf8(word, mReadDictionary[r->m_ID - 128].Rec, static_cast<int>(kUserWordBytes));
     }
     ++cntDict;
     cmd.m_Index = r->m_ID;
@@ -106,8 +114,8 @@ int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
 
 int CBcp::GetZonesCnt(int* pRetCode) {
   *pRetCode = 0;
-  qDeleteAll(mZoneCfgList);
-  mZoneCfgList.clear();
+  qDeleteAll(mReadZoneCfgList);
+  mReadZoneCfgList.clear();
   CMD_GetZones cmd(-1);
   for (;;) {
     PACKET frame;
@@ -127,7 +135,7 @@ int CBcp::GetZonesCnt(int* pRetCode) {
     }
     ++cntZone;
     ZoneConfig* zone = new ZoneConfig(r->Zone);
-    mZoneCfgList.append(zone);
+    mReadZoneCfgList.append(zone);
     const int tcos = RequestTCO(zone, pRetCode);
     if (tcos != 0) return tcos;
     emit sPostMessage(MES_LOADING_PROGRESS, m_SerialNumber, cntZone, GetId());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -91,4 +93,20 @@ TEST(EventRing, DamagedFiles) {
     ASSERT_FALSE(again.Records().isEmpty()) << c.name;
     EXPECT_EQ(again.Records().back()->eventId, 9u) << c.name;
   }
+}
+
+TEST(EventRing, SavedEventsReachTheDiskWithinAFractionOfASecond) {
+  QTemporaryDir dir;
+  EventRing ring(dir.path() + "/SaveProtQue.dat");
+  QThread::msleep(3 * EventRing::kSyncPeriodMs);
+  EXPECT_EQ(ring.DiskFlushes(), 0);  // nothing written, nothing flushed
+  // A burst of events costs a flush or two, not one per event.
+  for (uint32_t n = 1; n <= 50; ++n) ASSERT_TRUE(ring.Save(1, n, EventText(n)));
+  QElapsedTimer t;
+  t.start();
+  while (ring.DiskFlushes() == 0 && t.elapsed() < 5000) QThread::msleep(10);
+  EXPECT_LT(t.elapsed(), 3000);
+  QThread::msleep(3 * EventRing::kSyncPeriodMs);
+  EXPECT_GE(ring.DiskFlushes(), 1);
+  EXPECT_LE(ring.DiskFlushes(), 2);
 }

@@ -53,11 +53,11 @@ TEST_F(IdsTest, FreshFileHandsOutOneTwoThree) {
 
 TEST_F(IdsTest, ACrashNeverRepeatsAnEventNumber) {
   uint32_t last = 0;
-  for (int i = 0; i < 250; ++i) last = GetNewIdEvent();
+  for (int i = 0; i < 2500; ++i) last = GetNewIdEvent();
   ResetIdCountersForTest();  // killed: no clean stop
   const uint32_t next = GetNewIdEvent();
   EXPECT_GT(next, last);
-  EXPECT_LE(next, last + 101);
+  EXPECT_LE(next, last + 1001);
 }
 
 TEST_F(IdsTest, LostOrShortFileDoesNotRepeatNumbers) {

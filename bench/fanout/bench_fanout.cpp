@@ -1,7 +1,7 @@
 // Fan-out: 8 simulated controllers (UDP on loopback) each with a backlog of 2,000 events
-// for subscribed objects, 20 subscribed clients that must each receive every event once.
-// The same driver then lets mosquitto deliver messages of the same size from 8 publishers
-// to 20 subscribers (QoS 0). Prints deliveries per second of both, their ratio, and the
+// for subscribed objects, 20 subscribed clients (or as many as the first argument says)
+// that must each receive every event once. The same driver then lets mosquitto deliver
+// messages of the same size from 8 publishers to as many subscribers (QoS 0). Prints deliveries per second of both, their ratio, and the
 // latency from the simulator's log to the client.
 #include <QCoreApplication>
 #include <QFile>
@@ -35,7 +35,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kControllers = 8, kClients = 20, kEvents = 2000, kDetectors = 4;
+constexpr int kControllers = 8, kEvents = 2000, kDetectors = 4;
+int gClients = 20;  // subscribers: the first argument, 20 when none
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -146,13 +147,13 @@ Result RunServer() {
   opLogin["Login"] = "op";
   opLogin["Password"] = "pw";
   std::vector<int> fds;
-  for (int k = 0; k < kClients; ++k) {
+  for (int k = 0; k < gClients; ++k) {
     int fd = ConnectLoopback(8081);
     WriteAll(fd, JsonFrame::Frame(opLogin) + JsonFrame::Frame(subscribe));
     fds.push_back(fd);
   }
   QThread::msleep(1500);  // logins answered, link events of the controllers passed
-  std::vector<std::string> bufs(kClients);
+  std::vector<std::string> bufs(gClients);
   char tmp[1 << 16];
   for (int fd : fds)
     while (::recv(fd, tmp, sizeof tmp, MSG_DONTWAIT) > 0) {
@@ -171,15 +172,15 @@ Result RunServer() {
       appended[static_cast<size_t>(c)].push_back(Clock::now());
     }
   }
-  std::vector<std::vector<int>> got(kClients, std::vector<int>(kControllers, 0));
+  std::vector<std::vector<int>> got(gClients, std::vector<int>(kControllers, 0));
   std::vector<double> latency;
-  r.expected = static_cast<size_t>(kClients) * kControllers * kEvents;
+  r.expected = static_cast<size_t>(gClients) * kControllers * kEvents;
   auto last = t0;
-  std::vector<pollfd> pfds(kClients);
+  std::vector<pollfd> pfds(gClients);
   while (r.delivered < r.expected) {
-    for (int k = 0; k < kClients; ++k) pfds[static_cast<size_t>(k)] = {fds[static_cast<size_t>(k)], POLLIN, 0};
+    for (int k = 0; k < gClients; ++k) pfds[static_cast<size_t>(k)] = {fds[static_cast<size_t>(k)], POLLIN, 0};
     if (::poll(pfds.data(), pfds.size(), 10000) <= 0) break;
-    for (int k = 0; k < kClients; ++k) {
+    for (int k = 0; k < gClients; ++k) {
       if (!(pfds[static_cast<size_t>(k)].revents & POLLIN)) continue;
       const ssize_t n = ::read(fds[static_cast<size_t>(k)], tmp, sizeof tmp);
       if (n <= 0) continue;
@@ -209,7 +210,7 @@ Result RunServer() {
   return r;
 }
 
-// MQTT with QoS 0: 8 publishers, 20 subscribers, messages of `size` bytes.
+// MQTT with QoS 0: 8 publishers, the same subscribers, messages of `size` bytes.
 std::string RemainingLength(size_t n) {
   std::string out;
   do {
@@ -240,7 +241,7 @@ Result RunMosquitto(size_t size) {
   ::close(probe);
   std::vector<int> subs;
   char tmp[1 << 16];
-  for (int k = 0; k < kClients; ++k) {
+  for (int k = 0; k < gClients; ++k) {
     int fd = ConnectLoopback(port);
     WriteAll(fd, MqttConnect("sub" + std::to_string(k)));
     const std::string topic = "ev/#";
@@ -265,7 +266,7 @@ Result RunMosquitto(size_t size) {
   QThread::msleep(200);
   const std::string topic = "ev/1";
   const size_t payload = size > topic.size() + 20 ? size - topic.size() - 6 : 16;
-  r.expected = static_cast<size_t>(kClients) * kControllers * kEvents;
+  r.expected = static_cast<size_t>(gClients) * kControllers * kEvents;
   std::vector<double> latency;
   const auto t0 = Clock::now();
   auto last = t0;
@@ -285,12 +286,12 @@ Result RunMosquitto(size_t size) {
         WriteAll(pubs[static_cast<size_t>(c)], std::string(1, '\x30') + RemainingLength(body.size()) + body);
       }
     });
-  std::vector<std::string> bufs(kClients);
-  std::vector<pollfd> pfds(kClients);
+  std::vector<std::string> bufs(gClients);
+  std::vector<pollfd> pfds(gClients);
   while (r.delivered < r.expected) {
-    for (int k = 0; k < kClients; ++k) pfds[static_cast<size_t>(k)] = {subs[static_cast<size_t>(k)], POLLIN, 0};
+    for (int k = 0; k < gClients; ++k) pfds[static_cast<size_t>(k)] = {subs[static_cast<size_t>(k)], POLLIN, 0};
     if (::poll(pfds.data(), pfds.size(), 10000) <= 0) break;
-    for (int k = 0; k < kClients; ++k) {
+    for (int k = 0; k < gClients; ++k) {
       if (!(pfds[static_cast<size_t>(k)].revents & POLLIN)) continue;
       const ssize_t n = ::read(subs[static_cast<size_t>(k)], tmp, sizeof tmp);
       if (n <= 0) continue;
@@ -340,6 +341,7 @@ void Print(const char* name, const Result& r) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc > 1) gClients = std::max(1, std::atoi(argv[1]));
   rlimit lim{};
   ::getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = lim.rlim_max;

@@ -193,7 +193,7 @@ TEST_F(ClientsTest, UsersListRoundTripAndEdits) {
   EXPECT_EQ(list["0"]["Password"].asString(), "pw1");
   EXPECT_EQ(list["0"]["BcpUserId"].asString(), "12");
   EXPECT_EQ(list["3"]["BcpUserId"].asString(), "22");
-  // Rename the twins, add one too long entry: the twin connection loses its login but stays open.
+  // Rename the twins, add one too long entry: the twin connection loses its login and is closed.
   Json::Value edited(Json::objectValue);
   edited["0"] = Obj({{"Login", "sidorov"}, {"Password", "pw9"}, {"BcpUserId", "40"}});
   edited["1"] = Obj({{"Login", std::string(64, 'l')}, {"Password", "x"}, {"BcpUserId", "41"}});
@@ -201,9 +201,7 @@ TEST_F(ClientsTest, UsersListRoundTripAndEdits) {
   list = root.Request("ID_GET_USERS_LIST")["Users_list"];
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list["0"]["Login"].asString(), "sidorov");
-  twin.SendSignature("ID_PING");
-  EXPECT_EQ(GetString(twin.Read(), "Signature"), "ID_AUTHORIZATION_FAULT");
-  EXPECT_EQ(twin.Socket().state(), QAbstractSocket::ConnectedState);
+  EXPECT_TRUE(twin.WaitClosed());
   // The file follows the layout: 48 + 140 bytes, mode 0600, the new login at offset 48.
   const QByteArray file = server.ReadFile("Config/Users.cfg");
   ASSERT_EQ(file.size(), 48 + 140);
@@ -216,6 +214,35 @@ TEST_F(ClientsTest, UsersListRoundTripAndEdits) {
   TestClient op;
   ASSERT_TRUE(Connect(op));
   EXPECT_TRUE(op.Login("sidorov", "pw9"));
+}
+
+TEST_F(ClientsTest, SavedUsersListClosesConnectionsItNoLongerLogsIn) {
+  TestClient root, ivanov, petrov, twin, admin;
+  ASSERT_TRUE(LoginRoot(root));
+  ASSERT_TRUE(LoginAdmin(admin));
+  ASSERT_TRUE(LoginOperator(ivanov));
+  ASSERT_TRUE(Connect(petrov));
+  ASSERT_TRUE(petrov.Login("petrov", "pw2"));
+  ASSERT_TRUE(Connect(twin));
+  ASSERT_TRUE(twin.Login("twin", "tw"));
+  for (TestClient* c : {&ivanov, &petrov, &twin}) {
+    Json::Value sub(Json::objectValue);
+    sub["RtoList"]["0"] = "1";
+    sub["LastEventMessageId"] = "0";
+    c->SendSignature("ID_SET_LIST_RTO_EVENTS", sub);
+  }
+  // ivanov's password changes, petrov goes, one of the twins stays as it was.
+  Json::Value edited(Json::objectValue);
+  edited["0"] = Obj({{"Login", "ivanov"}, {"Password", "new"}, {"BcpUserId", "12"}});
+  edited["1"] = Obj({{"Login", "twin"}, {"Password", "tw"}, {"BcpUserId", "22"}});
+  root.SendSignature("ID_SAVE_USERS_LIST", Obj({{"Users_list", edited}}));
+  EXPECT_TRUE(ivanov.WaitClosed());
+  EXPECT_TRUE(petrov.WaitClosed());
+  for (TestClient* kept : {&twin, &admin, &root}) EXPECT_EQ(GetString(kept->Request("ID_PING"), "Signature"), "ID_PING");
+  TestClient again;
+  ASSERT_TRUE(Connect(again));
+  EXPECT_FALSE(again.Login("ivanov", "pw1"));
+  EXPECT_TRUE(again.Login("ivanov", "new"));
 }
 
 TEST_F(ClientsTest, AdministratorPassword) {

@@ -178,20 +178,21 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   ASSERT_TRUE(late.Connect());
   ASSERT_TRUE(late.Login("x", "y"));
   Json::Value req(Json::objectValue);
-  req["RtoList"]["0"] = "3";
+  req["RtoList"]["0"] = "2";
   req["LastEventMessageId"] = 0;
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   EXPECT_TRUE(Drain(late).empty());
-  Press(c, "12");  // events 2 and 3, pushed live to both clients
+  Press(c, "12");  // events 2 and 3 on object 3, pushed live to the first client only
   Drain(c);
-  EXPECT_EQ(Drain(late).size(), 3u);  // the state of object 3 and its two events
+  EXPECT_EQ(Drain(late).size(), 1u);  // the state of object 2
+  req["RtoList"]["0"] = "3";
   req["LastEventMessageId"] = "1";
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   got = Drain(late);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0]["EventCurrentId"].asString(), "2");
   EXPECT_EQ(got[1]["EventCurrentId"].asString(), "3");
-  late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);  // the mark moved on: nothing again
+  late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);  // already sent: nothing again
   EXPECT_TRUE(Drain(late).empty());
 }
 

@@ -208,6 +208,44 @@ TEST_F(PipelineTest, RenumberAndDeleteController) {
   EXPECT_TRUE(AllIds(root).isNull());
 }
 
+TEST_F(PipelineTest, RequestsAreAnsweredWhileTheControllerReadsItsConfiguration) {
+  TestClient root;
+  LoginRoot(root);
+  AddAndLoad(root);
+  // A slow line: each reading takes seconds. Once the detectors' states are all read, three
+  // readings asked back to back follow each other with no exchange in between, while
+  // another client's pings are answered all along.
+  ctlsim::Faults slow;
+  slow.delayMs = 200;
+  sim->SetFaults(slow);
+  QThread::msleep(2000);
+  const Json::Value load = Obj({{"command", "load_configuration"}, {"serial_number", "101"}});
+  for (int i = 0; i < 3; ++i) root.SendSignature("BCP_CONFIG", load);
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op", "pw"));
+  QByteArray pings;
+  Json::Value ping(Json::objectValue);
+  ping["Signature"] = "ID_PING";
+  for (int i = 0; i < 10; ++i) pings += QByteArray::fromStdString(JsonFrame::Frame(ping));
+  QElapsedTimer total, sinceAnswer;
+  total.start();
+  sinceAnswer.start();
+  qint64 longest = 0;
+  int ended = 0;
+  while (ended < 3 && total.elapsed() < 40000) {
+    ASSERT_TRUE(op.SendRaw(pings));
+    for (Json::Value v = op.Read(20); !v.isNull(); v = op.Read(1)) {
+      longest = std::max(longest, sinceAnswer.elapsed());
+      sinceAnswer.restart();
+    }
+    while (!root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 1).isNull()) ++ended;
+  }
+  EXPECT_EQ(ended, 3);
+  EXPECT_GT(total.elapsed(), 4000);  // the readings did take their time
+  EXPECT_LT(longest, 1000);          // and the worker never waited for them
+}
+
 namespace {
 
 enum class Link { Udp, Tcp, Pty };
