@@ -21,7 +21,7 @@ using Handler = void (CMainThread::*)(const Json::Value&, int);
 constexpr size_t kLimitBeforeLogin = 1u << 20;
 constexpr size_t kLimitAfterLogin = 16u << 20;
 constexpr size_t kValuesBeforeLogin = 4096;
-constexpr size_t kValuesAfterLogin = 1u << 17;
+constexpr size_t kValuesAfterLogin = 1u << 16;
 constexpr size_t kFrameBeforeLogin = 64u << 10;  // a login is far smaller; a longer frame is dropped unread
 // Every request of a connection that has not logged in is answered; past this many it is
 // a flood (each answer is larger than the smallest request) and the connection is closed.

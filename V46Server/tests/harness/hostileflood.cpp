@@ -1,5 +1,6 @@
 #include "hostileflood.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,6 +149,19 @@ std::string HostileStream(HostileKind kind, size_t totalBytes, size_t frameBytes
   return stream;
 }
 
+std::vector<HostileCase> HostileCases() {
+  std::vector<HostileCase> cases;
+  for (const bool loggedIn : {true, false}) {
+    const size_t total = loggedIn ? 16u << 20 : (1u << 20) - 256;  // room for the request after it
+    for (const HostileKind kind :
+         {HostileKind::DeepNesting, HostileKind::WideArrays, HostileKind::LongStrings, HostileKind::ManySmallFrames}) {
+      const size_t wide = loggedIn ? 128u << 10 : 8u << 10;  // 2 bytes a value: the value bounds
+      cases.push_back({kind, loggedIn, total, kind == HostileKind::WideArrays ? wide : std::min<size_t>(total, 1u << 20)});
+    }
+  }
+  return cases;
+}
+
 long ProcStatusKb(qint64 pid, const char* key) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   const std::string prefix = std::string(key) + ":";
@@ -157,7 +171,7 @@ long ProcStatusKb(qint64 pid, const char* key) {
 }
 
 FloodResult RunFlood(qint64 serverPid, const std::string& offenderLogin, const std::string& otherLogin,
-                     const std::string& password, const std::string& stream, int timeoutMs) {
+                     const std::string& password, const std::string& stream, int timeoutMs, int minPings) {
   FloodResult r;
   RawPeer other, offender;
   if (!ConnectAs(other, otherLogin, password) || !ConnectAs(offender, offenderLogin, password)) return r;
@@ -174,7 +188,7 @@ FloodResult RunFlood(qint64 serverPid, const std::string& offenderLogin, const s
   });
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   const std::string ping = Request("ID_PING");
-  while (Clock::now() < end && !r.offenderClosed && !r.offenderCaughtUp) {
+  while (Clock::now() < end && ((!r.offenderClosed && !r.offenderCaughtUp) || r.pingsSent < minPings)) {
     const auto sent = Clock::now();
     ++r.pingsSent;
     if (Send(other.fd, ping) && other.WaitFor("ID_PING", 10000)) ++r.pingsAnswered;

@@ -5,6 +5,7 @@
 // waited at most and how much the server's resident memory grew.
 #include <QtGlobal>
 #include <string>
+#include <vector>
 
 enum class HostileKind { DeepNesting, WideArrays, LongStrings, ManySmallFrames };
 
@@ -13,6 +14,17 @@ const char* HostileKindName(HostileKind kind);
 // Frames of that kind, each at most `frameBytes` long (pings where the kind allows a
 // Signature), together at most `totalBytes`.
 std::string HostileStream(HostileKind kind, size_t totalBytes, size_t frameBytes);
+
+struct HostileCase {
+  HostileKind kind;
+  bool loggedIn;      // the offender logs in as an operator first
+  size_t totalBytes;  // 16 MiB from an operator, just under 1 MiB otherwise: the caps
+  size_t frameBytes;
+};
+
+// Each kind from an operator and from a connection that never logs in, the frames as
+// large as the server still parses (wide arrays) or 1 MiB.
+std::vector<HostileCase> HostileCases();
 
 struct FloodResult {
   bool offenderClosed = false;  // the server closed the offender's connection
@@ -25,9 +37,10 @@ struct FloodResult {
 };
 
 // `offenderLogin` empty: the offender never logs in. Both clients log in as operators
-// with `password`. Ends when the offender was closed or caught up, or after `timeoutMs`.
+// with `password`. Ends when the offender was closed or caught up and at least `minPings`
+// pings were sent, or after `timeoutMs`.
 FloodResult RunFlood(qint64 serverPid, const std::string& offenderLogin, const std::string& otherLogin,
-                     const std::string& password, const std::string& stream, int timeoutMs);
+                     const std::string& password, const std::string& stream, int timeoutMs, int minPings = 0);
 
 // A line of /proc/<pid>/status in kilobytes ("VmRSS", "VmHWM"), -1 when not readable.
 long ProcStatusKb(qint64 pid, const char* key);

@@ -57,31 +57,18 @@ class BoundsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BoundsTest, HostileFloodsStayWithinTheCapsAndOthersAreServed) {
-  const size_t kOperatorBytes = 16u << 20, kAnonymousBytes = (1u << 20) - 256;
-  const struct {
-    HostileKind kind;
-    bool loggedIn;
-    size_t frameBytes;
-    bool closed;  // closed, or else refused and still reading
-  } cases[] = {
-      {HostileKind::DeepNesting, true, 1u << 20, false},
-      {HostileKind::WideArrays, true, 256u << 10, false},
-      {HostileKind::LongStrings, true, 1u << 20, false},
-      {HostileKind::ManySmallFrames, true, 0, false},
-      {HostileKind::DeepNesting, false, kAnonymousBytes, false},
-      {HostileKind::WideArrays, false, 8u << 10, false},
-      {HostileKind::LongStrings, false, kAnonymousBytes, false},
-      {HostileKind::ManySmallFrames, false, 0, true},
-  };
-  for (const auto& c : cases) {
+  for (const HostileCase& c : HostileCases()) {
     const std::string what = std::string(HostileKindName(c.kind)) + (c.loggedIn ? ", operator" : ", not logged in");
-    const std::string stream = HostileStream(c.kind, c.loggedIn ? kOperatorBytes : kAnonymousBytes, c.frameBytes);
+    const std::string stream = HostileStream(c.kind, c.totalBytes, c.frameBytes);
     const FloodResult r = RunFlood(server.Pid(), c.loggedIn ? "op1" : "", "op2", kPassword, stream, 120000);
     EXPECT_GT(r.pingsSent, 0) << what;
     EXPECT_EQ(r.pingsAnswered, r.pingsSent) << what;
     EXPECT_LE(r.peakGrowthKb * 1024, 4 * static_cast<long>(stream.size())) << what;
-    EXPECT_EQ(r.offenderClosed, c.closed) << what;
-    EXPECT_EQ(r.offenderCaughtUp, !c.closed) << what;
+    // Only a flood of requests without a login is closed; everything else is read through,
+    // the oversized and overdeep frames dropped, the rest refused or answered.
+    const bool closed = !c.loggedIn && c.kind == HostileKind::ManySmallFrames;
+    EXPECT_EQ(r.offenderClosed, closed) << what;
+    EXPECT_EQ(r.offenderCaughtUp, !closed) << what;
     if (c.loggedIn) EXPECT_EQ(r.faults, 0) << what;
     else EXPECT_EQ(r.otherAnswers, 0) << what << ": nothing is done for it";
     ASSERT_TRUE(server.IsRunning()) << what;
@@ -108,9 +95,9 @@ TEST_F(BoundsTest, DeepFramesAreDroppedAndBigPingsAnsweredBySignature) {
   const std::string branch = std::string(200, '[') + "1" + std::string(200, ']');
   for (int i = 0; deep.size() < (256u << 10); ++i) deep += (i ? "," : "") + branch;
   deep += "]\n}\n\xF8\xEF";
-  // As wide, within the depth: the answer gives back the Signature only.
+  // Wide within the bounds of depth and values: the answer gives back the Signature only.
   std::string wide = "{\n\"Signature\": \"ID_PING\", \"Mark\": \"wide\", \"a\": " + std::string(30, '[') + "1";
-  while (wide.size() < (256u << 10)) wide += ",1";
+  while (wide.size() < (64u << 10)) wide += ",1";
   wide += std::string(30, ']') + "\n}\n\xF8\xEF";
   op.SendRaw(QByteArray(deep.data(), static_cast<int>(deep.size())));
   op.SendRaw(QByteArray(wide.data(), static_cast<int>(wide.size())));
