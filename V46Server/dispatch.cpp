@@ -102,11 +102,12 @@ void CMainThread::JsonProcess(TcpPack* pack) {
     ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
     return;
   }
-  if (!data->readingScheduled) ScheduleReading(*data);
+  // A connection that keeps up is read at once, so that it holds little; one that is
+  // behind only gathers bytes until its next turn.
+  if (!data->readingScheduled) ReadFrames(id);
 }
 
-// The frames are read after the messages already waiting, other clients' bytes among
-// them; the bytes of this message are freed by then.
+// The rest is read after the messages already waiting, other clients' bytes among them.
 void CMainThread::ScheduleReading(DataFromClient& data) {
   data.readingScheduled = true;
   const int id = data.id;
