@@ -1,4 +1,5 @@
 // Request dispatch of the client protocol: framing per connection, access rules, routing.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <cstring>
@@ -15,8 +16,17 @@ namespace {
 
 using Handler = void (CMainThread::*)(const Json::Value&, int);
 
+// Bytes a connection may hold, complete frames or not, and values one frame may hold: a
+// client that has not logged in needs a few small requests only.
 constexpr size_t kLimitBeforeLogin = 1u << 20;
 constexpr size_t kLimitAfterLogin = 16u << 20;
+constexpr size_t kValuesBeforeLogin = 4096;
+constexpr size_t kValuesAfterLogin = 1u << 16;
+constexpr size_t kFrameBeforeLogin = 64u << 10;  // a login is far smaller; a longer frame is dropped unread
+// Every request of a connection that has not logged in is answered; past this many it is
+// a flood (each answer is larger than the smallest request) and the connection is closed.
+constexpr int kAnswersBeforeLogin = 256;
+constexpr qint64 kReadSliceMs = 4;
 
 const QSet<QString>& AdministrativeSignatures() {
   static const QSet<QString> set = {
@@ -83,18 +93,58 @@ void CMainThread::JsonProcess(TcpPack* pack) {
     data->id = id;
   }
   if (pack->len <= 0 || !pack->buf) return;
-  data->reader2.SetLimit(bFlagDemoMode || IsLoggedIn(id) ? kLimitAfterLogin : kLimitBeforeLogin);
+  const bool loggedIn = bFlagDemoMode || IsLoggedIn(id);
+  data->reader2.SetLimit(loggedIn ? kLimitAfterLogin : kLimitBeforeLogin);
+  data->reader2.SetValueLimit(loggedIn ? kValuesAfterLogin : kValuesBeforeLogin);
+  data->reader2.SetFrameLimit(loggedIn ? 0 : kFrameBeforeLogin);
   if (!data->reader2.AddData(pack->buf, pack->len)) {
-    LOG_WARN() << "Client " << id << " sent too much without a frame end; connection closed";
+    LOG_WARN() << "Client " << id << " holds too many bytes not yet read; connection closed";
     ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
     return;
   }
+  // A connection that keeps up is read at once, so that it holds little; one that is
+  // behind only gathers bytes until its next turn.
+  if (!data->readingScheduled) ReadFrames(id);
+}
+
+// The rest is read after the messages already waiting, other clients' bytes among them.
+void CMainThread::ScheduleReading(DataFromClient& data) {
+  data.readingScheduled = true;
+  const int id = data.id;
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        DataFromClient* d = dataFromClientList.value(id);
+        if (!d) return;  // the connection ended meanwhile
+        d->readingScheduled = false;
+        ReadFrames(id);
+      },
+      Qt::QueuedConnection);
+}
+
+// Handles the complete frames the connection holds for one slice of the worker's time,
+// then leaves the rest for its next turn, so that one client cannot hold back the others.
+void CMainThread::ReadFrames(int id) {
+  QElapsedTimer slice;
+  slice.start();
   for (;;) {
+    DataFromClient* data = dataFromClientList.value(id);
+    if (!data) return;  // the connection ended while a message was handled
+    if (slice.elapsed() >= kReadSliceMs) {
+      ScheduleReading(*data);
+      return;
+    }
     Json::Value message;
     const Json::Reader2::FrameResult got = data->reader2.TakeFrame(message);
     if (got == Json::Reader2::kNoFrame) return;
     if (got == Json::Reader2::kBadFrame) continue;  // dropped; a good frame behind it is still read
     if (!DispatchMessage(message, id)) return;
+    data = dataFromClientList.value(id);
+    if (data && !bFlagDemoMode && !IsLoggedIn(id) && ++data->answersBeforeLogin > kAnswersBeforeLogin) {
+      LOG_WARN() << "Client " << id << " sent too many requests without logging in; connection closed";
+      ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
+      return;
+    }
   }
 }
 
@@ -113,7 +163,7 @@ bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
       Json::Value fault(Json::objectValue);
       fault["Signature"] = "ID_AUTHORIZATION_FAULT";
       SendJsonValue(fault, id);
-      return false;
+      return true;  // the frames behind it are read all the same
     }
     if (signature == "ID_GET_BCP_LIST") {
       SendBcpList(message, id);

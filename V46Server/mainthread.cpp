@@ -54,14 +54,19 @@ void CMainThread::SetUpLogging() {
   bool ok = false;
   int level = sLogLevel.toInt(&ok);
   QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
-  if (sLogRecordOnOff == "1") {
-    if (IsPlainFileName(sLogFileName)) {
-      QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(LOGGER_DIR + "/" + sLogFileName).constData(),
-                                    1000000);
-    } else {
-      LOG_ERROR() << "Log file name refused: " << sLogFileName;
-    }
+  if (sLogRecordOnOff == "1") OpenLogFile();
+}
+
+// Recording is on only while the log file is really open.
+void CMainThread::OpenLogFile() {
+  sLogRecordOnOff = "0";
+  if (!IsPlainFileName(sLogFileName)) {
+    LOG_ERROR() << "Log file name refused: " << sLogFileName;
+    return;
   }
+  const QString path = LOGGER_DIR + "/" + sLogFileName;
+  if (QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) sLogRecordOnOff = "1";
+  else LOG_ERROR() << "Log file cannot be opened: " << path;
 }
 
 void CMainThread::run() {
@@ -139,6 +144,21 @@ void CMainThread::ForgetConnection(int id) {
     if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
   delete dataFromClientList.take(id);
   closedClientIds.insert(id);
+  LOG_TRACE() << "Connection " << id << " forgotten; ended connections awaited: " << closedClientIds.size();
+}
+
+// Bytes of an ended connection may still be on their way from the client server until it
+// has removed the connection. A call queued there behind the removal, and back here, comes
+// after the last of them: then the id can be let go.
+void CMainThread::ReleaseEndedIdLater(int id) {
+  if (!mTcpServer) {
+    closedClientIds.remove(id);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      mTcpServer,
+      [this, id] { QMetaObject::invokeMethod(this, [this, id] { closedClientIds.remove(id); }, Qt::QueuedConnection); },
+      Qt::QueuedConnection);
 }
 
 void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
@@ -146,6 +166,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
     case MES_CLIENT_CLOSED:
       ForgetConnection(static_cast<int>(id));
       emit sPostMessage(mes, w, l, id);
+      ReleaseEndedIdLater(static_cast<int>(id));
       break;
     case MES_RTO_EVENT: {
       Json::Value* message = reinterpret_cast<Json::Value*>(l);

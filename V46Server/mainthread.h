@@ -30,6 +30,8 @@ using ProtocolRecordPtr = ProtocolRecord*;
 struct DataFromClient {
   int id = 0;
   Json::Reader2 reader2;
+  bool readingScheduled = false;  // its frames are taken up again by a queued call
+  int answersBeforeLogin = 0;
 };
 
 // The main worker: owns every server file and handles every client request and every
@@ -37,6 +39,9 @@ struct DataFromClient {
 class CMainThread : public CThread {
   Q_OBJECT
  public:
+  // The most that an answer gives back of its request (styled bytes).
+  static constexpr size_t kMaxEchoBytes = 4096;
+
   explicit CMainThread(bool bReadRto);
   ~CMainThread() override;
 
@@ -72,6 +77,8 @@ class CMainThread : public CThread {
   void SaveProtocolParams(const Json::Value& request, int id);
   void SendLogParams(const Json::Value& request, int id);
   void SaveLogParams(const Json::Value& request, int id);
+  // "RecordOnOff" is "1" and the log file is really open.
+  bool IsRecording() const;
   // Gives every running controller its protocol log flag from "BcpProtocolOnOff".
   void ApplyBcpProtocolFlag();
 
@@ -184,8 +191,12 @@ class CMainThread : public CThread {
 
  private:
   void SetUpLogging();
+  void OpenLogFile();
   void ForgetConnection(int id);
-  // Dispatches one message; false when reading this connection must stop for now.
+  void ReleaseEndedIdLater(int id);
+  void ScheduleReading(DataFromClient& data);
+  void ReadFrames(int id);
+  // Dispatches one message; false when the connection was closed by it.
   bool DispatchMessage(const Json::Value& message, int id);
 
  public:
@@ -200,7 +211,7 @@ class CMainThread : public CThread {
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;
   QHash<int, DataFromClient*> dataFromClientList;
-  QSet<int> closedClientIds;  // connections already ended: late bytes are dropped
+  QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
   QList<CBcp*> bcpList;  // controllers in creation order

@@ -111,7 +111,7 @@ void CMainThread::SendJsonAllRtoList(const Json::Value&, int id) {
 
 void CMainThread::SendRtoActionList(const Json::Value& request, int id) {
   const std::string typeText = GetString(request, "RtoType");
-  if (typeText.empty()) return;
+  if (typeText.empty() || typeText.size() > kMaxEchoBytes) return;  // no type has such a name
   bool ok = false;
   const long type = ValueToLong(Member(request, "RtoType"), ok);
   const RTOActionDataStruct* actions = type >= 0 && type <= 0xFFFF ? FindRtoActionList(static_cast<uint16_t>(type)) : nullptr;

@@ -23,6 +23,7 @@ class RotatingFile {
     mFile.setFileName(mPath);
     return mFile.open(QIODevice::WriteOnly | QIODevice::Append);
   }
+  bool IsOpen() const { return mFile.isOpen(); }
   void Write(const QByteArray& line) {
     if (!mFile.isOpen()) return;
     if (mFile.size() > 0 && mFile.size() + line.size() > mMaxSize) Rotate();
@@ -89,6 +90,14 @@ bool SetFileDestination(long logger, const char* path, int maxSize) {
   std::lock_guard<std::mutex> lock(lg.mutex);
   lg.files.push_back(std::move(file));
   return true;
+}
+
+bool FileDestinationOpen(long logger) {
+  Logger& lg = FromHandle(logger);
+  std::lock_guard<std::mutex> lock(lg.mutex);
+  for (const auto& file : lg.files)
+    if (file->IsOpen()) return true;
+  return false;
 }
 
 void RemoveFileDestinations(long logger) {

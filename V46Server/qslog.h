@@ -20,6 +20,8 @@ void SetFunctionDestination(long logger, LogFunction function);
 // A file destination rotating at maxSize bytes and keeping kMaxOldLogFiles old files
 // ("<path>.1" the newest). Returns false when the file cannot be opened.
 bool SetFileDestination(long logger, const char* path, int maxSize);
+// True when a file destination exists and its file is open.
+bool FileDestinationOpen(long logger);
 // Removes every file destination (recording switched off).
 void RemoveFileDestinations(long logger);
 void SetDebugDestination(long logger);

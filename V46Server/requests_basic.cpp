@@ -6,6 +6,7 @@
 
 #include "ServerDefines.h"
 #include "global_def.h"
+#include "jsonbounds.h"
 #include "jsonframe.h"
 #include "mainthread.h"
 #include "qslog.h"
@@ -23,7 +24,11 @@ void CMainThread::CheckDemo(const Json::Value&, int id) {
 }
 
 void CMainThread::SendPing(const Json::Value& request, int id) {
-  Json::Value reply = request;
+  // A ping is answered with what it holds, up to a bound: a bigger one gets its Signature
+  // back only, so an answer never costs more than a small, fixed amount.
+  Json::Value reply(Json::objectValue);
+  if (JsonFrame::StyledSizeWithin(request, kMaxEchoBytes)) reply = request;
+  else reply["Signature"] = "ID_PING";
   SendJsonValue(reply, id);
 }
 

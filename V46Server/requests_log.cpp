@@ -39,6 +39,10 @@ void CMainThread::logFunction(const QString& message, QsLogging::Level) {
   pMain->SendJsonValue(record, root);  // queued to the client server; writes no log line
 }
 
+bool CMainThread::IsRecording() const {
+  return sLogRecordOnOff == "1" && QsLogging::FileDestinationOpen(mLoggerPtr);
+}
+
 void CMainThread::SendLogParams(const Json::Value& request, int id) {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = GetString(request, "Signature");
@@ -48,7 +52,7 @@ void CMainThread::SendLogParams(const Json::Value& request, int id) {
   }
   reply["BcpProtocolOnOff"] = sLogBcpProtocolOnOff.toStdString();
   reply["Level"] = sLogLevel.toStdString();
-  reply["RecordOnOff"] = sLogRecordOnOff.toStdString();
+  reply["RecordOnOff"] = IsRecording() ? "1" : "0";
   reply["LogFileName"] = sLogFileName.toStdString();
   SendJsonValue(reply, id);
 }
@@ -73,11 +77,9 @@ void CMainThread::SaveLogParams(const Json::Value& request, int) {
   else LOG_WARN() << "Log file name refused";
 
   const QString record = QString::fromStdString(GetString(request, "RecordOnOff"));
-  if (sLogRecordOnOff == "0" && record == "1") {
-    sLogRecordOnOff = "1";
+  if (!IsRecording() && record == "1") {
     QsLogging::RemoveFileDestinations(mLoggerPtr);  // exactly one file destination
-    QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(LOGGER_DIR + "/" + sLogFileName).constData(),
-                                  1000000);
+    OpenLogFile();
   } else if (sLogRecordOnOff == "1" && record == "0") {
     sLogRecordOnOff = "0";
     QsLogging::RemoveFileDestinations(mLoggerPtr);

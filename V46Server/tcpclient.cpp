@@ -7,6 +7,10 @@
 
 TcpClient::TcpClient(QTcpSocket* s, QObject* main, unsigned id)
     : socket(s), mId(static_cast<int>(id)), pMainThread(main) {
+  // The socket takes at most this much from the network per read: a flood of one client
+  // then reaches the worker in small pieces, whose memory is used again, between which
+  // the other clients are read and written.
+  socket->setReadBufferSize(kReadChunk);
   qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
   qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
 }

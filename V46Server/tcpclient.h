@@ -29,6 +29,7 @@ class TcpClient : public QObject {
   Q_OBJECT
  public:
   static constexpr int kWriteChunk = 32768;
+  static constexpr qint64 kReadChunk = 65536;
   static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "jsonframe.h"
+#include "jsonbounds.h"
 
 namespace Json {
 
@@ -10,22 +10,21 @@ namespace {
 constexpr char kMark[] = "\xF8\xEF";
 }
 
+Reader2::Reader2() {
+  Json::CharReaderBuilder builder;
+  builder["allowComments"] = true;
+  builder["collectComments"] = false;
+  builder["stackLimit"] = kMaxDepth + 2;  // the shape check comes first; this only backs it
+  mParser.reset(builder.newCharReader());
+}
+
+Reader2::~Reader2() = default;
+
 bool Reader2::AddData(const char* data, int len) {
   CAutoLock1 lock(&mLock);
   if (len <= 0 || data == nullptr) return true;
   const size_t n = static_cast<size_t>(len);
-  // Bytes after the last end mark of the new chunk (a mark may straddle two chunks).
-  const bool prevF8 = mBuf.size() > mHead && static_cast<unsigned char>(mBuf.back()) == 0xF8;
-  size_t unframed = mUnframed + n;
-  for (size_t i = n; i-- > 0;) {
-    const bool before = i > 0 ? static_cast<unsigned char>(data[i - 1]) == 0xF8 : prevF8;
-    if (static_cast<unsigned char>(data[i]) == 0xEF && before) {
-      unframed = n - (i + 1);
-      break;
-    }
-  }
-  if (unframed > mLimit) return false;
-  mUnframed = unframed;
+  if (mBuf.size() - mHead + n > mLimit) return false;
   mBuf.append(data, n);
   return true;
 }
@@ -56,16 +55,24 @@ Reader2::FrameResult Reader2::TakeFrame(Json::Value& root) {
   // Bytes before the first "{" + line feed of the frame are dropped with it.
   const std::string_view frame(mBuf.data() + mHead, mark - mHead);
   const size_t start = frame.find("{\n");
-  bool ok = false;
-  if (start != std::string_view::npos) {
-    Json::Value value;
-    ok = JsonFrame::Parse(frame.data() + start, frame.data() + frame.size(), value) && value.isObject();
-    if (ok) root = std::move(value);
-  }
+  const bool ok = start != std::string_view::npos && (mFrameLimit == 0 || frame.size() <= mFrameLimit) &&
+                  ParseFrame(frame.data() + start, frame.data() + frame.size(), root);
   mHead = mark + 2;
   mScanned = mHead;
   Compact();
   return ok ? kFrame : kBadFrame;
+}
+
+bool Reader2::ParseFrame(const char* begin, const char* end, Json::Value& root) {
+  if (!JsonFrame::ShapeWithin(begin, end, kMaxDepth, mValueLimit)) return false;
+  Json::Value value;
+  try {
+    if (!mParser->parse(begin, end, &value, nullptr) || !value.isObject()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  root = std::move(value);
+  return true;
 }
 
 bool Reader2::GetValue(Json::Value& root) { return TakeFrame(root) == kFrame; }
@@ -79,6 +86,16 @@ const char* Reader2::GetBuffer(int& len) {
 void Reader2::SetLimit(size_t limit) {
   CAutoLock1 lock(&mLock);
   mLimit = limit;
+}
+
+void Reader2::SetValueLimit(size_t values) {
+  CAutoLock1 lock(&mLock);
+  mValueLimit = values;
+}
+
+void Reader2::SetFrameLimit(size_t bytes) {
+  CAutoLock1 lock(&mLock);
+  mFrameLimit = bytes;
 }
 
 size_t Reader2::HeldBytes() {

@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Json::Reader2 reader;
   reader.SetLimit(64 * 1024);
+  reader.SetValueLimit(size > 0 ? data[0] : 0);  // 0: any number of values
   size_t at = 0;
   while (at < size) {
     const size_t chunk = 1 + data[at] % 64;

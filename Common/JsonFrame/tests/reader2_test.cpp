@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "jsonbounds.h"
 #include "jsonframe.h"
 #include "reader2.h"
 
@@ -77,32 +79,87 @@ TEST(Reader2, MarkCompletesTheFrameOnlyWithItsSecondByte) {
   EXPECT_EQ(len, 0);
 }
 
-TEST(Reader2, LimitRefusesAnEndlessFrameButNotCompleteOnes) {
+TEST(Reader2, LimitCountsEveryByteHeldFramedOrNot) {
   Json::Reader2 r;
   r.SetLimit(1000);
-  const std::string filler(600, ' ');
-  // Complete frames of any size pass as long as what stays unframed is under the limit.
-  const std::string big = "{\n\"Signature\": \"ID_BIG\", \"x\": \"" + std::string(5000, 'a') + "\"\n}\n" + kMark;
-  EXPECT_TRUE(r.AddData(big.data(), static_cast<int>(big.size())));
+  const std::string small = kPing + kMark;
+  std::string many;
+  while (many.size() + small.size() <= 1000) many += small;
+  EXPECT_TRUE(r.AddData(many.data(), static_cast<int>(many.size())));  // complete frames, not yet read
+  EXPECT_FALSE(r.AddData(small.data(), static_cast<int>(small.size())));
+  EXPECT_EQ(r.HeldBytes(), many.size());
   Json::Value v;
-  EXPECT_TRUE(r.GetValue(v));
+  while (r.GetValue(v)) {
+  }
+  EXPECT_EQ(r.HeldBytes(), 0u);
+  // What is read no longer counts; one frame larger than the limit is refused whole.
+  const std::string filler(600, ' ');
   EXPECT_TRUE(r.AddData(filler.data(), static_cast<int>(filler.size())));
-  EXPECT_FALSE(r.AddData(filler.data(), static_cast<int>(filler.size())));  // 1200 unframed
+  EXPECT_FALSE(r.AddData(filler.data(), static_cast<int>(filler.size())));
   EXPECT_EQ(r.HeldBytes(), filler.size());
 }
 
-TEST(Reader2, DeepNestingAndWrongTypesDoNotThrow) {
+TEST(Reader2, DepthAndValueBoundsMakeABadFrame) {
+  auto nested = [](int depth) {
+    return "{\n\"Signature\": \"ID_PING\", \"a\": " + std::string(static_cast<size_t>(depth - 1), '[') +
+           std::string(static_cast<size_t>(depth - 1), ']') + "\n}\n";
+  };
+  auto wide = [](size_t values) {
+    std::string t = "{\n\"Signature\": \"ID_PING\", \"a\": [0";
+    for (size_t i = 4; i < values; ++i) t += ",1";  // the counted values: root, 2 members, array, elements
+    return t + "]\n}\n";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    size_t valueLimit;
+    bool ok;
+  } cases[] = {
+      {"depth at the limit", nested(Json::Reader2::kMaxDepth), 0, true},
+      {"one deeper", nested(Json::Reader2::kMaxDepth + 1), 0, false},
+      {"100000 deep", nested(100000), 0, false},
+      {"values at the limit", wide(100), 100, true},
+      {"one value more", wide(101), 100, false},
+      {"no value limit", wide(100000), 0, true},
+      {"brackets in strings do not count", "{\n\"Signature\": \"ID_PING\", \"a\": \"" + std::string(500, '[') +
+                                               "\\\"" + std::string(500, ',') + "\"\n}\n", 10, true},
+      {"brackets in comments do not count", "{\n/* [[[[,,,, \" */ \"Signature\": \"ID_PING\" // [[[,,,\n}\n", 4, true},
+      {"a quote in a comment hides nothing", "{\n/* \" */ \"a\": [1,1,1,1,1,1] /* \" */\n}\n", 4, false},
+      {"a line comment ends at a carriage return", "{\n// x\r\"a\": [1,1,1,1,1,1]\n}\n", 4, false},
+  };
+  for (const auto& c : cases) {
+    Json::Reader2 r;
+    r.SetValueLimit(c.valueLimit);
+    r.SetFrameLimit(std::max(c.text.size(), kPing.size()));  // each frame just fits
+    const std::string frame = c.text + kMark + kPing + kMark;
+    ASSERT_TRUE(r.AddData(frame.data(), static_cast<int>(frame.size())));
+    Json::Value v;
+    EXPECT_EQ(r.TakeFrame(v), c.ok ? Json::Reader2::kFrame : Json::Reader2::kBadFrame) << c.name;
+    EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kFrame) << c.name << ": the frame behind it";
+  }
   Json::Reader2 r;
-  const std::string deep = "{\n\"a\":" + std::string(100000, '[') + kMark;
-  ASSERT_TRUE(r.AddData(deep.data(), static_cast<int>(deep.size())));
+  r.SetFrameLimit(kPing.size() - 1);
+  const std::string two = kPing + kMark + kPing + kMark;
+  ASSERT_TRUE(r.AddData(two.data(), static_cast<int>(two.size())));
   Json::Value v;
-  EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kBadFrame);
-  const std::string typed = "{\n\"Signature\": {\"x\": 1}, \"Login\": [1]\n}\n" + kMark;
-  ASSERT_TRUE(r.AddData(typed.data(), static_cast<int>(typed.size())));
-  ASSERT_EQ(r.TakeFrame(v), Json::Reader2::kFrame);
-  EXPECT_EQ(JsonFrame::GetString(v, "Signature"), "");
-  EXPECT_EQ(JsonFrame::GetString(v, "Login", "none"), "none");
-  EXPECT_TRUE(JsonFrame::Member(JsonFrame::Member(v, "Login"), "x").isNull());
+  EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kBadFrame) << "longer than the frame limit";
+  r.SetFrameLimit(kPing.size());
+  EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kFrame);
+}
+
+TEST(JsonBounds, StyledSizeEstimateCoversTheWriterAndStopsEarly) {
+  Json::Value v(Json::objectValue);
+  v["Signature"] = "ID_PING";
+  Json::Value* at = &v["Deep"];
+  for (int i = 0; i < 20; ++i) at = &(*at)["n"];
+  for (int i = 0; i < 50; ++i) (*at)[std::to_string(i)] = Json::Value(Json::arrayValue).append(i);
+  const size_t styled = JsonFrame::StyledText(v).size();
+  EXPECT_TRUE(JsonFrame::StyledSizeWithin(v, styled + styled / 2));
+  EXPECT_FALSE(JsonFrame::StyledSizeWithin(v, styled / 2));
+  Json::Value text(Json::objectValue);
+  text["a"] = std::string(10000, 'x');
+  EXPECT_FALSE(JsonFrame::StyledSizeWithin(text, 4096));
+  EXPECT_TRUE(JsonFrame::StyledSizeWithin(text, 10100));
 }
 
 TEST(JsonFrame, WriterKeepsUtf8AndTheFrameShape) {

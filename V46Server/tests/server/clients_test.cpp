@@ -103,24 +103,6 @@ TEST_F(ClientsTest, AccessRulesTable) {
   }
 }
 
-TEST_F(ClientsTest, RefusalStopsReadingUntilMoreBytesArrive) {
-  TestClient c;
-  ASSERT_TRUE(Connect(c));
-  // A refused request and a ping in one write: only the refusal is answered now.
-  std::string both = JsonFrame::Frame(Obj({{"Signature", "ID_GET_USERS_LIST"}})) +
-                     JsonFrame::Frame(Obj({{"Signature", "ID_CHECK_DEMO"}}));
-  c.SendRaw(QByteArray(both.data(), static_cast<int>(both.size())));
-  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_AUTHORIZATION_FAULT");
-  EXPECT_TRUE(c.Read(300).isNull());
-  // More bytes: the held ID_CHECK_DEMO is read first.
-  c.SendSignature("ID_CHECK_DEMO");
-  const Json::Value demo = c.Read();
-  EXPECT_EQ(GetString(demo, "Signature"), "ID_CHECK_DEMO");
-  EXPECT_TRUE(demo["result"].isInt());
-  EXPECT_EQ(demo["result"].asInt(), 1);
-  EXPECT_EQ(GetString(c.Read(), "Signature"), "ID_CHECK_DEMO");
-}
-
 TEST_F(ClientsTest, LoginsAndRoles) {
   struct Case {
     const char* login;

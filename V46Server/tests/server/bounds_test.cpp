@@ -1,0 +1,171 @@
+// What one client may cost the real server: bytes held, frame shapes, echoed answers,
+// ended connections, and the other clients' service meanwhile.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "hostileflood.h"
+#include "jsonframe.h"
+#include "loopback.h"
+#include "serverprocess.h"
+#include "testclient.h"
+#include "usersfile.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+const std::string kPassword = "pw";
+
+Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+  Json::Value v(Json::objectValue);
+  for (const auto& m : members) v[m.first] = m.second;
+  return v;
+}
+
+// Freed memory goes back to use at once under the address sanitizer too, so that resident
+// memory shows what the server holds rather than what the sanitizer keeps aside.
+class ScopedServerEnv {
+ public:
+  ScopedServerEnv() : mOld(qgetenv("ASAN_OPTIONS")) {
+    qputenv("ASAN_OPTIONS", mOld + (mOld.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+  }
+  ~ScopedServerEnv() { qputenv("ASAN_OPTIONS", mOld); }
+
+ private:
+  QByteArray mOld;
+};
+
+class BoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::signal(SIGPIPE, SIG_IGN);
+    server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op1", kPassword, 1}, {"op2", kPassword, 2}}));
+    ScopedServerEnv env;
+    ASSERT_TRUE(server.Start());
+  }
+  void TearDown() override { EXPECT_EQ(server.Stop(SIGTERM), 0); }
+
+  ServerProcess server;
+};
+
+}  // namespace
+
+TEST_F(BoundsTest, HostileFloodsStayWithinTheCapsAndOthersAreServed) {
+  for (const HostileCase& c : HostileCases()) {
+    const std::string what = std::string(HostileKindName(c.kind)) + (c.loggedIn ? ", operator" : ", not logged in");
+    const std::string stream = HostileStream(c.kind, c.totalBytes, c.frameBytes);
+    const FloodResult r = RunFlood(server.Pid(), c.loggedIn ? "op1" : "", "op2", kPassword, stream, 120000);
+    EXPECT_GT(r.pingsSent, 0) << what;
+    EXPECT_EQ(r.pingsAnswered, r.pingsSent) << what;
+    EXPECT_LE(r.peakGrowthKb * 1024, 4 * static_cast<long>(stream.size())) << what;
+    // Only a flood of requests without a login is closed; everything else is read through,
+    // the oversized and overdeep frames dropped, the rest refused or answered.
+    const bool closed = !c.loggedIn && c.kind == HostileKind::ManySmallFrames;
+    EXPECT_EQ(r.offenderClosed, closed) << what;
+    EXPECT_EQ(r.offenderCaughtUp, !closed) << what;
+    if (c.loggedIn) EXPECT_EQ(r.faults, 0) << what;
+    else EXPECT_EQ(r.otherAnswers, 0) << what << ": nothing is done for it";
+    ASSERT_TRUE(server.IsRunning()) << what;
+  }
+}
+
+TEST_F(BoundsTest, FramesBehindARefusalAreAnsweredAtOnce) {
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op1", kPassword));
+  const std::string both = JsonFrame::Frame(Obj({{"Signature", "ID_GET_LOG_STATUS"}})) +
+                           JsonFrame::Frame(Obj({{"Signature", "ID_PING"}, {"Mark", "1"}}));
+  op.SendRaw(QByteArray(both.data(), static_cast<int>(both.size())));
+  EXPECT_EQ(GetString(op.Read(), "Signature"), "ID_AUTHORIZATION_FAULT");
+  EXPECT_EQ(GetString(op.Read(), "Mark"), "1");
+}
+
+TEST_F(BoundsTest, DeepFramesAreDroppedAndBigPingsAnsweredBySignature) {
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op1", kPassword));
+  // Many branches 200 deep: styled, each line would carry 600 blanks of indentation.
+  std::string deep = "{\n\"Signature\": \"ID_PING\", \"Mark\": \"deep\", \"a\": [";
+  const std::string branch = std::string(200, '[') + "1" + std::string(200, ']');
+  for (int i = 0; deep.size() < (256u << 10); ++i) deep += (i ? "," : "") + branch;
+  deep += "]\n}\n\xF8\xEF";
+  // Wide within the bounds of depth and values: the answer gives back the Signature only.
+  std::string wide = "{\n\"Signature\": \"ID_PING\", \"Mark\": \"wide\", \"a\": " + std::string(30, '[') + "1";
+  while (wide.size() < (64u << 10)) wide += ",1";
+  wide += std::string(30, ']') + "\n}\n\xF8\xEF";
+  op.SendRaw(QByteArray(deep.data(), static_cast<int>(deep.size())));
+  op.SendRaw(QByteArray(wide.data(), static_cast<int>(wide.size())));
+  op.SendSignature("ID_PING", Obj({{"Mark", "small"}, {"Nested", Obj({{"a", "b"}})}}));
+  const Json::Value first = op.Read(60000);
+  EXPECT_EQ(first.getMemberNames(), (std::vector<std::string>{"Signature", "VERSION"}));
+  const Json::Value small = op.Read(10000);
+  EXPECT_EQ(GetString(small, "Mark"), "small");
+  EXPECT_EQ(small["Nested"]["a"].asString(), "b");
+  EXPECT_TRUE(op.Read(300).isNull());  // the deep one got no answer
+}
+
+TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
+  TestClient root;
+  ASSERT_TRUE(root.Connect());
+  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", "adminpw"}, {"RootUser", "1"}})),
+                      "result"),
+            "OK");
+  root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "1"}, {"BcpProtocolOnOff", "0"}, {"Level", "0"},
+                                               {"RecordOnOff", "0"}, {"LogFileName", "Log.txt"}}));
+  // Connections that say one byte and go, twenty at a time.
+  const int kConnections = 400;
+  for (int done = 0; done < kConnections; done += 20) {
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) fds.push_back(ConnectLoopback(8081));
+    for (int fd : fds) (void)!::write(fd, "{", 1);
+    ::usleep(20000);
+    for (int fd : fds) ::close(fd);
+  }
+  ::usleep(200000);
+  root.SendSignature("ID_PING", Obj({{"Mark", "end"}}));
+  int forgotten = 0;
+  long mostAwaited = 0;
+  const std::string kLine = "ended connections awaited: ";
+  for (Json::Value v = root.Read(10000); !v.isNull() && GetString(v, "Mark") != "end"; v = root.Read(10000)) {
+    const std::string text = GetString(v, "LogRecord");
+    const size_t at = text.find(kLine);
+    if (at == std::string::npos) continue;
+    ++forgotten;
+    mostAwaited = std::max(mostAwaited, std::strtol(text.c_str() + at + kLine.size(), nullptr, 10));
+  }
+  EXPECT_EQ(forgotten, kConnections);
+  EXPECT_LE(mostAwaited, kConnections / 4) << "ids of ended connections are kept only while their bytes may still come";
+}
+
+TEST(BoundsLog, RecordingIsReportedOnOnlyWhileTheFileIsOpen) {
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {}));
+  // A log file name that names a directory cannot be opened, at the start or later.
+  server.WriteFile("Config/ServerConfig.cfg",
+                   "{\n\"LoggerConfig\": {\"OnOff\": \"0\", \"BcpProtocolOnOff\": \"0\", \"Level\": \"2\","
+                   " \"RecordOnOff\": \"1\", \"LogFileName\": \"busy\"}\n}\n");
+  ASSERT_TRUE(QDir().mkpath(server.LogDir() + "/busy"));
+  ASSERT_TRUE(server.Start());
+  TestClient root;
+  ASSERT_TRUE(root.Connect());
+  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", "adminpw"}, {"RootUser", "1"}})),
+                      "result"),
+            "OK");
+  EXPECT_EQ(GetString(root.Request("ID_GET_LOG_STATUS"), "RecordOnOff"), "0");
+  auto set = [&](const char* record, const char* file) {
+    root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "0"}, {"BcpProtocolOnOff", "0"}, {"Level", "2"},
+                                                 {"RecordOnOff", record}, {"LogFileName", file}}));
+    return GetString(root.Request("ID_GET_LOG_STATUS"), "RecordOnOff");
+  };
+  EXPECT_EQ(set("1", "busy"), "0");
+  EXPECT_EQ(set("1", "good.log"), "1");  // a later request that can open it switches it on
+  EXPECT_TRUE(QFileInfo(server.LogDir() + "/good.log").exists());
+  EXPECT_EQ(set("0", "good.log"), "0");
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
