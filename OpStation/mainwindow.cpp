@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QSet>
 #include <QTime>
 #include <QTimer>
 
@@ -40,7 +41,20 @@ void MainWindow::SetPrompts(ConnectorPrompts* prompts) {
   m_serverConnector.SetPrompts(prompts);
 }
 
+// The plans, icons and objects live as long as the window; the view and the queue that
+// point to them go first.
 MainWindow::~MainWindow() {
+  delete m_graphicsView;
+  delete m_AlarmView;
+  for (GraphPlan* plan : m_gplanList) {
+    qDeleteAll(*plan->GetVisualizers());
+    delete plan->m_pix;
+    delete plan;
+  }
+  QSet<RTOObject*> objects;
+  for (RTOObject* rto : m_serverConnector.GetRTOList()) objects.insert(rto);
+  for (RTOObject* rto : m_armObjects.m_rtoObjects) objects.insert(rto);  // placeholders too
+  qDeleteAll(objects);
   delete ui;
   delete m_IP;
   if (m_ownBoxes) delete m_boxes;
