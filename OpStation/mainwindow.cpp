@@ -116,7 +116,7 @@ void MainWindow::CreateControls() {
   m_graphicsView->setObjectName("graphicsView1");
   m_graphicsView->SetNoMove(true);
   ui->gridLayout->addWidget(m_graphicsView, 1, 0);
-  m_graphicsView->installEventFilter(this);
+  m_graphicsView->viewport()->installEventFilter(this);
   connect(m_graphicsView, &GraphArea::visSelected, this, &MainWindow::SelectedVis);
   m_curGPlan = nullptr;
   m_selectedRTO = nullptr;
