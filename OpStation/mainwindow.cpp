@@ -44,7 +44,9 @@ void MainWindow::SetPrompts(ConnectorPrompts* prompts) {
 // The plans, icons and objects live as long as the window; the view and the queue that
 // point to them go first.
 MainWindow::~MainWindow() {
+  if (m_graphicsView) m_graphicsView->viewport()->removeEventFilter(this);
   delete m_graphicsView;
+  m_graphicsView = nullptr;
   delete m_AlarmView;
   for (GraphPlan* plan : m_gplanList) {
     qDeleteAll(*plan->GetVisualizers());

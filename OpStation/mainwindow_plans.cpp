@@ -73,7 +73,7 @@ QString MainWindow::IconPathOf(const Visualizer* vis, const RTOObject* rto) cons
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_graphicsView->viewport() && event->type() == QEvent::Resize && m_curGPlan)
+  if (event->type() == QEvent::Resize && m_graphicsView && watched == m_graphicsView->viewport() && m_curGPlan)
     m_graphicsView->LoadPlan(m_curGPlan);
   return QMainWindow::eventFilter(watched, event);
 }
