@@ -38,6 +38,9 @@ case "$MODE" in
     # the demonstration installation drawn by the build.
     mkdir -p build/run
     cp build/V46Server/V46Server build/OpStation/OpStation build/run/
+    for program in AdminDesk OpStationConfig; do  # the other client programs, once built
+      if [ -x "build/$program/$program" ]; then cp "build/$program/$program" build/run/; fi
+    done
     cp -r V46Server/data/. build/demostation/. build/run/
     cd build/run
     if [ -z "${DISPLAY:-}" ]; then

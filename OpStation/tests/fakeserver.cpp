@@ -67,6 +67,10 @@ void FakeServer::OnData(int connection) {
   Json::Value message;
   while (peer.reader.GetValue(message)) {
     mReceived.append({connection, message});
+    if (admit && !admit(connection, message)) {
+      peer.socket->disconnectFromHost();
+      return;
+    }
     Answer(connection, message);
   }
 }

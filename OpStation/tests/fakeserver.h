@@ -28,6 +28,8 @@ class FakeServer : public QObject {
   bool Listen();
   // Decides each login; the default accepts every login.
   std::function<bool(const QString& login, const QString& password)> acceptLogin;
+  // Looks at each request first; false closes its connection without an answer.
+  std::function<bool(int connection, const Json::Value& request)> admit;
   // Called after each login reply with its result.
   std::function<void(bool accepted)> afterLogin;
 

@@ -107,6 +107,19 @@ TEST_F(FakeStation, ObjectsLoadTenAtATimeThenOneSubscriptionWithAll) {
   EXPECT_TRUE(WaitFor([&] { return !server.Messages("ID_PING").isEmpty(); }, 3000));
 }
 
+TEST_F(FakeStation, ConnectionLostDuringLoadingLoadsAgainAfterTheReLogin) {
+  server.admit = [](int connection, const Json::Value& request) {
+    return connection > 1 || request["Signature"].asString() != "ID_GET_RTO_SUBLIST" || request["RtoList"]["0"].asString() != "11";
+  };
+  StartWindow(25);
+  QList<int> chunksAfterReLogin;
+  for (const FakeServer::Received& r : server.Messages("ID_GET_RTO_SUBLIST"))
+    if (r.connection == 2) chunksAfterReLogin << r.message["RtoList"].size();
+  EXPECT_EQ(chunksAfterReLogin, (QList<int>{10, 10, 5}));
+  EXPECT_EQ(window->UsedObject(25)->GetName(), "Зона 25 : ШС 25");
+  EXPECT_FALSE(window->IsConnectionLost());
+}
+
 TEST_F(FakeStation, ActionButtonSendsTheActionAndShowsItsResult) {
   StartWindow(1);
   RTOObject* rto = window->UsedObject(1);

@@ -3,7 +3,7 @@
 V46Server/data/Config/Demo/RtoDemoList.txt (the objects), EventsDemoList.txt (keys,
 scripted events and action answers), README-keys.txt (what each key does) and
 RtoConfig.cfg (the object registry with the same objects, so that object lists asked by
-id answer in demo mode as they do with controllers).
+id answer in demo mode as they do with controllers) and IDs.dat (its counters).
 
 The site is described below in object terms (object state and event ids); the events file
 carries controller codes, which are found through the server's own code maps, so every
@@ -282,6 +282,8 @@ def main():
     files = {
         "RtoDemoList.txt": styled.styled_text(site.object_list()),
         "RtoConfig.cfg": site.registry(),
+        # The counters that go with the registry: the next object id above it, no event yet.
+        "IDs.dat": struct.pack("<III", len(site.items) + 1, 1, 0),
         "EventsDemoList.txt": TITLE + "".join("\n" + styled.styled_text(r) for r in event_records(site, voc)),
         "README-keys.txt": keys_text(site, voc),
     }
