@@ -10,6 +10,7 @@
 
 namespace {
 const char* const kAcceptRed = "background-color: rgb(255, 0, 0);";
+constexpr qint64 kSoundRestartMs = 1000;
 const char* const kAcceptRedWhite = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 }  // namespace
 
@@ -54,13 +55,21 @@ void AlarmView::StopSound() {
   m_soundProc.waitForFinished(1000);
 }
 
+// A new alarm starts the sound from its beginning, except within a second of the last start
+// while it still plays: a burst of alarms then costs one player, not one per alarm.
+void AlarmView::StartSound() {
+  const bool playingFresh = m_soundProc.state() != QProcess::NotRunning && m_soundStarted.isValid() &&
+                            m_soundStarted.elapsed() < kSoundRestartMs;
+  if (playingFresh) return;
+  StopSound();
+  // The player gets the file as its one argument: no shell reads it.
+  m_soundProc.start("aplay", m_sl);
+  m_soundStarted.start();
+}
+
 void AlarmView::AddRTO(RTOObject* rto, bool sound) {
   if (!rto || IndexOf(rto->m_ID) >= 0) return;
-  if (sound) {
-    StopSound();
-    // The player gets the file as its one argument: no shell reads it.
-    m_soundProc.start("aplay", m_sl);
-  }
+  if (sound) StartSound();
   m_Accept->setEnabled(true);
   m_Accept->setStyleSheet(kAcceptRed);
   m_abnormalRTO.append(rto);

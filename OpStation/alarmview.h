@@ -2,6 +2,7 @@
 // The alarm queue: the workstation's objects in an abnormal state in order of arrival,
 // one of them current, the accept button blinking until the current alarm is accepted,
 // and the alarm sound played by the external player "aplay".
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QProcess>
@@ -54,6 +55,7 @@ class AlarmView : public QObject {
  private:
   int IndexOf(int rtoID) const;
   void StopSound();
+  void StartSound();
 
   bool m_wasAlarm = false;
   QLabel* m_Label = nullptr;
@@ -66,4 +68,5 @@ class AlarmView : public QObject {
   QString m_wavName;
   QProcess m_soundProc;
   QStringList m_sl;
+  QElapsedTimer m_soundStarted;  // when the player was last started
 };

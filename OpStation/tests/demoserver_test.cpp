@@ -91,6 +91,7 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 
   // A second alarm on the other floor: the sound starts again, the first stays current.
+  QTest::qWait(1100);  // past the second in which further alarms leave the sound playing
   PressKey("3");
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:2");

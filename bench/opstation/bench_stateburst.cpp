@@ -118,6 +118,7 @@ Figures RunBurst(int objects) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_LOGGING_RULES", "*.debug=false");  // the trace lines of every message would dominate
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   std::printf("burst of %d state changes, objects on %d plans\n", kBurst, kPlans);
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     const Figures f = RunBurst(objects);
     std::printf("%8d %12.1f %12.1f %12.1f %13.1fx %11s\n", objects, f.totalMs, f.medianMs, f.p99Ms,
                 f.totalMs / f.parseMs, previous > 0 ? QByteArray::number(f.totalMs / previous, 'f', 2).constData() : "-");
+    std::fflush(stdout);
     previous = f.totalMs;
   }
   return 0;
