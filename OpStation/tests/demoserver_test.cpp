@@ -38,6 +38,19 @@ class DemoStation : public ::testing::Test {
     ASSERT_TRUE(window->Start());
     ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }, 15000));
     ASSERT_TRUE(keys.Connect());
+    ASSERT_TRUE(Subscribed());
+  }
+
+  // The window's subscription and the key client's keys travel on two connections: key 10
+  // (a restore of "Дым 4.2", which is normal already) is pressed until its event row shows
+  // that the server sends this window its objects' events.
+  bool Subscribed() {
+    const int before = RowsNaming("Дым 4.2");
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      PressKey("10");
+      if (WaitFor([&] { return RowsNaming("Дым 4.2") > before; }, 500)) return true;
+    }
+    return false;
   }
 
   void PressKey(const char* code) {
@@ -143,6 +156,7 @@ TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents
   ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 25000));
   EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
   ASSERT_TRUE(keys.Connect());
+  ASSERT_TRUE(Subscribed());
   PressKey("2");
   EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 2; }));
   QTest::qWait(500);
@@ -150,6 +164,7 @@ TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents
   for (int r = 0; r < window->EventTable()->rowCount(); ++r) {
     QString row;
     for (int c = 0; c < 5; ++c) row += window->EventTable()->data(window->EventTable()->index(r, c), Qt::DisplayRole).toString() + "|";
+    if (row.contains("Дым 4.2")) continue;  // the probes of Subscribed() may repeat within a second
     EXPECT_TRUE(rows.insert(row).second) << row.toStdString();
   }
 }
