@@ -33,13 +33,26 @@ install_packages
 case "$MODE" in
   run)
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV46_TESTS=OFF -DV46_BENCH=OFF
-    # The server keeps its files beside its executable: a directory of its own with the
-    # program, its data files and the shipped demonstration site.
+    # The programs keep their files beside their executables: a directory of their own with
+    # the server, its data files and the shipped demonstration site, and the workstation with
+    # the demonstration installation drawn by the build.
     mkdir -p build/run
-    cp build/V46Server/V46Server build/run/
-    cp -r V46Server/data/. build/run/
+    cp build/V46Server/V46Server build/OpStation/OpStation build/run/
+    for program in AdminDesk OpStationConfig; do  # the other client programs, once built
+      if [ -x "build/$program/$program" ]; then cp "build/$program/$program" build/run/; fi
+    done
+    cp -r V46Server/data/. build/demostation/. build/run/
     cd build/run
-    exec ./V46Server demo
+    if [ -z "${DISPLAY:-}" ]; then
+      exec ./V46Server demo
+    fi
+    # With a display: the server in the background, the workstation in the foreground; the
+    # server stops when the workstation ends (or on Ctrl-C).
+    ./V46Server demo &
+    server=$!
+    trap 'kill "$server" 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8081) 2>/dev/null && break; sleep 0.1; done
+    ./OpStation
     ;;
   test)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DV46_SANITIZE=address,undefined -DV46_BENCH=ON

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the demonstration site the server plays in demo mode:
 V46Server/data/Config/Demo/RtoDemoList.txt (the objects), EventsDemoList.txt (keys,
-scripted events and action answers) and README-keys.txt (what each key does).
+scripted events and action answers), README-keys.txt (what each key does) and
+RtoConfig.cfg (the object registry with the same objects, so that object lists asked by
+id answer in demo mode as they do with controllers) and IDs.dat (its counters).
 
 The site is described below in object terms (object state and event ids); the events file
 carries controller codes, which are found through the server's own code maps, so every
@@ -11,6 +13,7 @@ Usage: python3 tools/demosite/make_demosite.py [--check] [output directory]
 (--check: write nothing, fail when the files differ from what would be written)
 """
 import os
+import struct
 import sys
 
 sys.dont_write_bytecode = True  # run from the source tree: leave no cache there
@@ -156,6 +159,43 @@ class Site:
     def object_list(self):
         return {"RtoList": {str(n): item for n, item in enumerate(self.items)}}
 
+    def registry(self):
+        """RtoConfig.cfg: the 44-byte header and one packed 363-byte entry per object, in
+        list order. A detector's name is its own; the server joins it to its zone's name."""
+        entries = []
+        zone_id, zone_number, serial_of_zone = 0, 0, None
+        for item in self.items:
+            rto, rto_type = item["RTO"], int(item["RtoType"]["ID"])
+            object_id, serial = int(rto["ID"]), int(rto["PARENT_BCP"])
+            if rto_type == vocab.ZONE_TYPE:
+                zone_number = zone_number + 1 if serial == serial_of_zone else 1
+                zone_id, serial_of_zone = object_id, serial
+                entries.append(_registry_entry(object_id, -1, serial, 2, struct.pack("<I", zone_number),
+                                               rto_type, rto["FriendlyName"], None))
+            else:
+                bcp, number = (int(x) for x in rto["TCO_ID"].split())
+                name = rto["FriendlyName"].split(" : ", 1)[1]
+                entries.append(_registry_entry(object_id, zone_id, serial, 1, struct.pack("<HH", bcp, number),
+                                               rto_type, name, item["RtoState"]))
+        header = struct.pack("<32sIii", REGISTRY_STAMP.encode(), len(self.items) + 1, len(entries), REGISTRY_TAG)
+        return header + b"".join(entries)
+
+
+REGISTRY_TAG = 0x1234567
+REGISTRY_STAMP = "01.12.2026 12:00:00"  # fixed, so that the generated file does not change
+
+
+def _registry_entry(object_id, zone_id, serial, kind, hw_id, rto_type, name, state):
+    state_id = int(state["RtoStateId"]) if state else 0
+    state_class = int(state["RtoStateType"]) if state else 0
+    keyword = state["Name"].encode() if state else b""
+    text = state["FriendlyName"].encode() if state else b""
+    entry = struct.pack("<iiIB16sB64siBi64sB", object_id, zone_id, serial, kind, hw_id, rto_type,
+                        name.encode(), state_id, 0, state_class, text[:63], 0)
+    entry += struct.pack("<HB64s128s", state_id, state_class, keyword, text)
+    assert len(entry) == 363
+    return entry
+
 
 def event_records(site, voc):
     records = []
@@ -241,24 +281,31 @@ def main():
     site = Site(voc)
     files = {
         "RtoDemoList.txt": styled.styled_text(site.object_list()),
+        "RtoConfig.cfg": site.registry(),
+        # The counters that go with the registry: the next object id above it, no event yet.
+        "IDs.dat": struct.pack("<III", len(site.items) + 1, 1, 0),
         "EventsDemoList.txt": TITLE + "".join("\n" + styled.styled_text(r) for r in event_records(site, voc)),
         "README-keys.txt": keys_text(site, voc),
     }
     if compare_only:
-        stale = [name for name, text in files.items() if _read_or_none(os.path.join(out_dir, name)) != text]
+        stale = [name for name, data in files.items() if _read_or_none(os.path.join(out_dir, name)) != _bytes(data)]
         for name in stale:
             print("out of date:", os.path.join(out_dir, name))
         sys.exit(1 if stale else 0)
     os.makedirs(out_dir, exist_ok=True)
-    for name, text in files.items():
-        with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
+    for name, data in files.items():
+        with open(os.path.join(out_dir, name), "wb") as f:
+            f.write(_bytes(data))
     print("written to", out_dir)
+
+
+def _bytes(data):
+    return data if isinstance(data, bytes) else data.encode("utf-8")
 
 
 def _read_or_none(path):
     try:
-        with open(path, encoding="utf-8", newline="") as f:
+        with open(path, "rb") as f:
             return f.read()
     except OSError:
         return None

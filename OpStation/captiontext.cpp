@@ -1,0 +1,11 @@
+#include "captiontext.h"
+
+namespace CaptionText {
+
+QString NameLines(const QString& name) {
+  const int colon = name.indexOf(':');
+  if (colon < 1) return name;
+  return name.left(colon) + kLineBreak + name.section(':', 1, 1);
+}
+
+}  // namespace CaptionText

@@ -1,0 +1,15 @@
+#pragma once
+// The rich-text lines that describe an object in the alarm text and the selected-object
+// caption.
+#include <QString>
+
+namespace CaptionText {
+
+constexpr const char* kLineBreak = "</p><br>";
+
+// A name "zone : detector" (a ":" after its first character) as two lines: the part
+// before the first ":" and the part between the first and the second ":"; any other name
+// as it is.
+QString NameLines(const QString& name);
+
+}  // namespace CaptionText

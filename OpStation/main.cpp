@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstring>
+
+#include "mainwindow.h"
+
+int main(int argc, char* argv[]) {
+  // Before the application object: the version needs no display.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-version") == 0) {
+      std::printf("Version - %s\n", "1.1.2.632");
+      return 0;
+    }
+  QApplication app(argc, argv);
+  // The login dialog and the waiting boxes close before the window opens: the program must
+  // not end with them.
+  app.setQuitOnLastWindowClosed(false);
+  MainWindow window(QCoreApplication::applicationDirPath());
+  if (!window.Start()) return 0;
+  app.setQuitOnLastWindowClosed(true);
+  window.setWindowState(Qt::WindowMaximized);
+  window.setWindowFlags(Qt::Dialog);
+  window.show();
+  return app.exec();
+}

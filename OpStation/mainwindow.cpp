@@ -1,0 +1,325 @@
+// Start-up, login, loading, the two timers, loss and return of the connection, closing.
+#include "mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QSet>
+#include <QTime>
+#include <QTimer>
+
+#include "alarmview.h"
+#include "grapharea.h"
+#include "messageboxes.h"
+#include "rtoview.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+constexpr int kServerPort = 8081;
+constexpr int kChunk = 10;
+const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose actions are asked for
+const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
+
+}  // namespace
+
+MainWindow::MainWindow(const QString& programDir, MessageBoxes* boxes, QWidget* parent)
+    : QMainWindow(parent),
+      ui(new Ui::MainWindow),
+      m_startDlg(nullptr),
+      m_closeDlg(nullptr),
+      m_serverConnector(nullptr),
+      m_programDir(programDir),
+      m_boxes(boxes ? boxes : new MessageBoxes),
+      m_ownBoxes(!boxes) {
+  Q_INIT_RESOURCE(opstation);  // the built-in images live in a static library
+  ARMConfig::SetFilePath(programDir + "/Config/armconf.dat");
+}
+
+void MainWindow::SetPrompts(ConnectorPrompts* prompts) {
+  m_prompts = prompts;
+  m_serverConnector.SetPrompts(prompts);
+}
+
+// The plans, icons and objects live as long as the window; the view and the queue that
+// point to them go first.
+MainWindow::~MainWindow() {
+  if (m_graphicsView) m_graphicsView->viewport()->removeEventFilter(this);
+  delete m_graphicsView;
+  m_graphicsView = nullptr;
+  delete m_AlarmView;
+  for (GraphPlan* plan : m_gplanList) {
+    qDeleteAll(*plan->GetVisualizers());
+    delete plan->m_pix;
+    delete plan;
+  }
+  QSet<RTOObject*> objects;
+  for (RTOObject* rto : m_serverConnector.GetRTOList()) objects.insert(rto);
+  for (RTOObject* rto : m_armObjects.m_rtoObjects) objects.insert(rto);  // placeholders too
+  qDeleteAll(objects);
+  delete ui;
+  delete m_IP;
+  if (m_ownBoxes) delete m_boxes;
+}
+
+bool MainWindow::Start() {
+  m_IP = ARMConfig::GetIP();
+  if (!m_IP) {
+    m_boxes->Show(QMessageBox::Information, "Закрытие", "Не удалось считать конфигурацию");
+    return false;
+  }
+  m_startDlg.SetIP();
+  m_reConnect = false;
+  if (!LoginLoop()) return false;
+  m_connectLost = false;
+  connect(&m_serverConnector, &ServerConnector::dataRead, this, &MainWindow::DataRead);
+  connect(&m_serverConnector, &ServerConnector::connectLost, this, &MainWindow::ConnectLost);
+  connect(&m_serverConnector, &ServerConnector::rtoStateChanged, this, &MainWindow::ChangeState);
+  connect(&m_serverConnector, &ServerConnector::eventRecieved, this, &MainWindow::EventRecv);
+  CreateControls();
+  LoadCnfg();
+  m_objectLoaded = false;
+  m_timer = new QTimer(this);
+  m_clockTimer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, &MainWindow::TimerSlot);
+  connect(m_clockTimer, &QTimer::timeout, this, &MainWindow::ClockTimerSlot);
+  m_clockTimer->start(1000);
+  m_timer->start(2000);
+  return true;
+}
+
+// One connection for every attempt: a refused login is tried again on it.
+bool MainWindow::LoginLoop() {
+  bool connected = false;
+  for (;;) {
+    if (m_startDlg.exec() != QDialog::Accepted) return false;
+    m_login = m_startDlg.GetLogin();
+    m_passw = m_startDlg.GetPassw();
+    if (!connected) {
+      if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, false)) {
+        m_boxes->Show(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
+        m_startDlg.SetLabel("Ошибка подключения");
+        continue;
+      }
+      connected = true;
+    }
+    if (m_serverConnector.Authorization(m_login, m_passw)) return true;
+    m_startDlg.SetLabel("Ошибка авторизации");
+  }
+}
+
+void MainWindow::SetTitle() { setWindowTitle("ВР-ТЕК-АРМ - " + m_login); }
+
+void MainWindow::CreateControls() {
+  ui->setupUi(this);
+  m_alarmStyleSheet = ui->label_Alarm->styleSheet();
+  CreateTableProt();
+  m_graphicsView = new GraphArea(ui->centralWidget);
+  m_graphicsView->setObjectName("graphicsView1");
+  m_graphicsView->SetNoMove(true);
+  ui->gridLayout->addWidget(m_graphicsView, 1, 0);
+  m_graphicsView->viewport()->installEventFilter(this);
+  connect(m_graphicsView, &GraphArea::visSelected, this, &MainWindow::SelectedVis);
+  m_curGPlan = nullptr;
+  m_selectedRTO = nullptr;
+  m_rtoStates = new RTOView(ui->widgetStates);
+  m_rtoStates->CreateStates();
+  ui->widgetStates->setMinimumHeight(m_rtoStates->minimumHeight());  // all six rows stay readable
+  m_rtoStates->UpdateView();
+  m_AlarmView = new AlarmView(ui->widgetAlarm);
+  connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
+  m_AlarmView->Create();
+  m_AlarmView->m_Accept = ui->pushButtonAccept;
+  m_AlarmView->m_Left = ui->pushButtonLeft;
+  m_AlarmView->m_Right = ui->pushButtonRight;
+  m_AlarmView->m_numAbnormalRTO = ui->labelCount;
+  m_AlarmView->ConnectSignals(m_programDir);
+  m_AlarmView->m_serverConnector = &m_serverConnector;
+  SetTitle();
+}
+
+void MainWindow::LoadCnfg() {
+  ARMConfig::LoadConfig(&m_gplanList, &m_rto_id_list);
+  ui->progressBar->setMaximum(m_rto_id_list.size());
+  m_numSendUsingRTO = 0;
+  SendUsingRTOChunk();
+}
+
+void MainWindow::SendUsingRTOChunk() {
+  QList<int> chunk = m_rto_id_list.mid(m_numSendUsingRTO, kChunk);
+  m_numSendUsingRTO += chunk.size();
+  m_serverConnector.SendRTOGetSublist(&chunk);
+}
+
+void MainWindow::DataRead(int code, QString text) {
+  switch (code) {
+    case 0:
+      LoadObjects();
+      m_objectLoaded = true;
+      break;
+    case 1:
+      if (m_objectLoaded) break;  // a late reply after the loading ended
+      if (m_numSendUsingRTO < m_rto_id_list.size()) {
+        ui->progressBar->setValue(m_numSendUsingRTO);
+        SendUsingRTOChunk();
+        break;
+      }
+      ui->progressBar->hide();
+      LoadObjects();
+      for (int type : kRtoTypes) m_serverConnector.SendRequest(3, QString::number(type), 0);
+      m_objectLoaded = true;
+      break;
+    case 5:
+      statusBar()->showMessage("Результат выполнения последней операции: " + text);
+      break;
+    default:
+      break;
+  }
+}
+
+// Every object the connector received, once per id: a loading that started again after a
+// lost connection receives some objects twice, and the later copy holds the newer state.
+void MainWindow::LoadObjects() {
+  bool replaced = false;
+  for (RTOObject* rto : m_serverConnector.GetRTOList()) {
+    if (!rto) continue;
+    RTOObject* earlier = m_serverObjects.GetRTOByID(rto->m_ID);
+    if (earlier == rto) continue;
+    if (!earlier) {
+      m_serverObjects.AddObject(rto);
+      continue;
+    }
+    m_serverObjects.m_rtoObjects.replace(m_serverObjects.m_rtoObjects.indexOf(earlier), rto);
+    replaced = true;
+  }
+  if (replaced) m_serverObjects.ReindexObjects();
+}
+
+void MainWindow::TimerSlot() {
+  if (!m_objectLoaded || m_plansBuilt) return;
+  m_LoadingConf = true;
+  CreateGraph();
+  m_plansBuilt = true;
+  m_timer->stop();
+  m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  m_LoadingConf = false;
+}
+
+void MainWindow::ClockTimerSlot() {
+  if (m_inReconnect) return;  // a reconnection attempt of an earlier tick still waits
+  ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
+  if (!m_connectLost) {
+    m_serverConnector.SendRequest(10, QString(), 0);
+    return;
+  }
+  m_inReconnect = true;
+  const bool back = ReLogin();
+  m_inReconnect = false;
+  if (!back) return;
+  statusBar()->setStyleSheet(m_statusStyle);
+  statusBar()->showMessage("Установлено соединение с сервером");
+  m_connectLost = false;
+}
+
+bool MainWindow::ReLogin() {
+  if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) return false;
+  if (!m_serverConnector.Authorization(m_login, m_passw)) {
+    m_serverConnector.Close();  // the next attempt starts on a fresh connection
+    return false;
+  }
+  m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  if (!m_objectLoaded) {
+    // The loss cut the loading short: it starts over on the new connection.
+    m_numSendUsingRTO = 0;
+    SendUsingRTOChunk();
+  }
+  return true;
+}
+
+void MainWindow::ConnectLost(bool) {
+  if (m_reConnect || m_connectLost) return;
+  m_statusStyle = statusBar()->styleSheet();
+  statusBar()->setStyleSheet(kLostStyle);
+  statusBar()->showMessage("Потеряно соединение с сервером");
+  m_connectLost = true;
+  qDebug() << "m_connectLost";
+  qDebug() << "m_serverConnector.Close";
+}
+
+// The administrator's password is checked on a connection of its own, closed at once:
+// the operator's connection never becomes an administrator connection.
+bool MainWindow::CheckAdminPassword(const QString& password) {
+  ServerConnector check(nullptr);
+  check.SetPrompts(m_prompts);
+  if (!check.ConnectToServer(*m_IP, kServerPort, false)) {
+    check.Close();
+    return false;
+  }
+  const bool ok = check.Authorization("admin", password);
+  check.Close();
+  return ok;
+}
+
+// One attempt of the change of user; true when the new operator is logged in.
+bool MainWindow::ChangeUser(bool& closedForChange, bool& connected) {
+  m_reConnect = true;
+  if (!closedForChange) {
+    m_serverConnector.SendRequest(7, QString(), 0);
+    m_serverConnector.Close();
+    closedForChange = true;
+  }
+  if (!connected) {
+    if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, false)) {
+      m_closeDlg.SetLabel("Нет подключения к серверу");
+      return false;
+    }
+    connected = true;
+  }
+  const QString login = m_closeDlg.GetLogin(), password = m_closeDlg.GetPassw();
+  if (!m_serverConnector.Authorization(login, password)) {
+    m_closeDlg.SetLabel("Ошибка авторизации");
+    return false;
+  }
+  // The new operator owns the window from now on, also for every automatic re-login.
+  m_login = login;
+  m_passw = password;
+  SetTitle();
+  m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  m_reConnect = false;
+  if (!m_objectLoaded) {
+    m_numSendUsingRTO = 0;
+    SendUsingRTOChunk();
+  }
+  return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  bool closedForChange = false, connected = false;
+  for (;;) {
+    if (m_closeDlg.exec() != QDialog::Accepted) {
+      if (closedForChange) {
+        // The old connection is gone and no new operator logged in: a lost connection,
+        // shown and reconnected with the last operator's login.
+        m_serverConnector.Close();
+        m_reConnect = false;
+        ConnectLost(false);
+      }
+      return;
+    }
+    if (m_closeDlg.IsExit()) {
+      if (CheckAdminPassword(m_closeDlg.GetPassw())) {
+        event->accept();
+        return;
+      }
+      m_closeDlg.SetLabel("Ошибка авторизации");
+      continue;
+    }
+    if (ChangeUser(closedForChange, connected)) return;
+  }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // Ctrl+X is one more way out, through the close dialog like every other.
+  if (event->key() == Qt::Key_X && (event->modifiers() & Qt::ControlModifier)) close();
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The operator workstation's main window: the login, the loading of the objects and
+// plans, the plan view with its icons, the state board, the alarm queue, the event table,
+// the actions of the selected object, the connection's keep-alive and reconnection, and
+// the close dialog.
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include "closedialog.h"
+#include "iconcache.h"
+#include "rocomlib.h"
+#include "startdialog.h"
+
+class QSortFilterProxyModel;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class AlarmView;
+class CCommandButton;
+class GraphArea;
+class MessageBoxes;
+class RTOView;
+class TableModel;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // programDir: where Config/ lies (the program's own directory in use); boxes: the
+  // message box seam (null: real boxes).
+  explicit MainWindow(const QString& programDir, MessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Reads the server address and runs the login loop; false when the program is to end
+  // (no configuration, or the login dialog cancelled). Then builds the controls and starts
+  // loading.
+  bool Start();
+
+  // Seen by the tests.
+  Ui::MainWindow* Form() const { return ui; }
+  StartDialog& LoginDialog() { return m_startDlg; }
+  CloseDialog& ExitDialog() { return m_closeDlg; }
+  ServerConnector& Connector() { return m_serverConnector; }
+  AlarmView* Alarms() const { return m_AlarmView; }
+  RTOView* Board() const { return m_rtoStates; }
+  GraphArea* PlanView() const { return m_graphicsView; }
+  TableModel* EventTable() const { return table; }
+  GraphPlan* CurrentPlan() const { return m_curGPlan; }
+  const QList<GraphPlan*>& Plans() const { return m_gplanList; }
+  RTOObject* UsedObject(int rtoID) const { return m_armObjects.GetRTOByID(rtoID); }
+  // The connector's waiting boxes, also for the short-lived password check (tests).
+  void SetPrompts(ConnectorPrompts* prompts);
+  RTOObject* SelectedObject() const { return m_selectedRTO; }
+  bool IsConnectionLost() const { return m_connectLost; }
+  bool PlansBuilt() const { return m_plansBuilt; }
+  const QList<CCommandButton*>& CommandButtons() const { return m_commandButtons; }
+  QString Login() const { return m_login; }
+  void SelectRTO(RTOObject* rto);
+
+ public slots:
+  void DataRead(int code, QString text);
+  void ConnectLost(bool conn);
+  void ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType);
+  void EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
+                 QString param, QString rtoName);
+  void TimerSlot();
+  void ClockTimerSlot();
+  void SelectedVis(int visID);
+  void SelectedAlarmObject(int rtoID);
+  void CommandPressed(int actionID);
+  void OnClick() {}
+  void on_pushButton_clicked() {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // The plan view draws its image at the view's size: a resized view draws it again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void on_comboBoxPlanes_currentIndexChanged(int index);
+
+ private:
+  // Start-up and connection.
+  bool LoginLoop();
+  void CreateControls();
+  void SetTitle();
+  void LoadCnfg();
+  void SendUsingRTOChunk();
+  void LoadObjects();
+  bool ReLogin();
+  bool CheckAdminPassword(const QString& password);
+  bool ChangeUser(bool& closedForChange, bool& connected);
+  // Plans and icons.
+  void CreateGraph();
+  void LoadPlan(GraphPlan* plan);
+  void ShowPlan(GraphPlan* plan);
+  GraphPlan* GetPlanByID(int planID) const;
+  QList<Visualizer*>& GetPlanRefVisMustBlink();
+  void RefreshIcons(RTOObject* rto, int blink);
+  void UpdatePlanRefBlinking();
+  QString IconPathOf(const Visualizer* vis, const RTOObject* rto) const;
+  // States, events and actions.
+  void SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName, int stateType);
+  void EventIsReceived(int eventType, int eventID, int rtoID, const QString& eventName, const QString& date,
+                       const QString& time, const QString& param);
+  void UpdateStates();
+  void UpdateInfoView(RTOObject* rto);
+  void UpdateSelectedRTOView(int rtoID);
+  void UpdateActions(int rtoType);
+  void CreateTableProt();
+  void DoFirstAlarm(RTOObject* rto);
+
+  int m_numSendUsingRTO = 0;
+  QTableView* m_tableView = nullptr;
+  QTableWidget* m_tableWid = nullptr;
+  bool m_connectLost = false;
+  GraphArea* m_graphicsView = nullptr;
+  QString* m_IP = nullptr;
+  QString m_statusStyle;
+  RTOView* m_rtoStates = nullptr;
+  AlarmView* m_AlarmView = nullptr;
+  QString m_alarmStyleSheet;
+  TableModel* table = nullptr;
+  QSortFilterProxyModel* proxyModel = nullptr;
+  QList<int> m_rto_id_list;
+  QList<Visualizer*> m_blinkigPlanRefVis;
+  Ui::MainWindow* ui;
+  StartDialog m_startDlg;
+  CloseDialog m_closeDlg;
+  bool m_reConnect = false;
+  QList<GraphPlan*> m_gplanList;
+  GraphPlan* m_curGPlan = nullptr;
+  ArmObjects m_serverObjects;
+  ArmObjects m_armObjects;
+  RTOObject* m_selectedRTO = nullptr;
+  bool m_LoadingConf = false;
+  bool m_objectLoaded = false;
+  QTimer* m_timer = nullptr;
+  QTimer* m_clockTimer = nullptr;
+  QString m_login, m_passw;
+  ServerConnector m_serverConnector;
+  QList<CCommandButton*> m_commandButtons;
+
+  // Beyond the window's own state: where its files lie, the box seam, the lookups by id
+  // and the icon images read once.
+  QString m_programDir;
+  MessageBoxes* m_boxes;
+  bool m_ownBoxes;
+  bool m_plansBuilt = false;
+  bool m_inReconnect = false;
+  ConnectorPrompts* m_prompts = nullptr;
+  IconCache m_icons;
+};

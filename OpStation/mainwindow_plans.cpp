@@ -1,0 +1,218 @@
+// Plans and icons: the objects in use, plan images and icon images, the plan selector,
+// clicks on icons, bringing an object onto the screen, icons following object states and
+// plan references that blink.
+#include <QEvent>
+#include <QPixmap>
+
+#include "alarmview.h"
+#include "grapharea.h"
+#include "mainwindow.h"
+#include "stationpaths.h"
+#include "ui_mainwindow.h"
+
+namespace {
+
+bool IsPlanRef(const Visualizer* vis) { return vis->m_rtoObjID < 0; }
+
+// The last icon of the object on the plan, or null.
+Visualizer* LastIconOf(GraphPlan* plan, int rtoID) {
+  Visualizer* found = nullptr;
+  for (Visualizer* vis : *plan->GetVisualizers())
+    if (vis->m_rtoObjID == rtoID) found = vis;
+  return found;
+}
+
+}  // namespace
+
+void MainWindow::CreateGraph() {
+  for (int id : m_rto_id_list) {
+    if (m_armObjects.GetRTOByID(id)) continue;
+    RTOObject* rto = m_serverObjects.GetRTOByID(id);
+    if (!rto) {
+      // An id the configuration uses and the server does not know: a placeholder that
+      // never alarms, shown on the last plan that holds it.
+      RTOObject* placeholder = new RTOObject();
+      placeholder->SetType(-1);
+      placeholder->m_ID = 0;
+      placeholder->stateType = 0;
+      placeholder->SetStateID(0);
+      for (GraphPlan* plan : m_gplanList)
+        for (Visualizer* vis : *plan->GetVisualizers())
+          if (vis->m_rtoObjID == id) {
+            placeholder->m_ID = id;
+            placeholder->m_PlaneID = plan->planeID;
+          }
+      if (placeholder->m_ID < 1) {
+        delete placeholder;
+        continue;
+      }
+      rto = placeholder;
+    }
+    m_armObjects.AddUsingObject(rto);
+  }
+  UpdateStates();
+  if (!m_gplanList.isEmpty()) {
+    for (GraphPlan* plan : m_gplanList) {
+      LoadPlan(plan);
+      for (Visualizer* vis : *plan->GetVisualizers())
+        if (RTOObject* rto = m_serverObjects.GetRTOByID(vis->m_rtoObjID)) rto->m_Visualizers.append(vis);
+    }
+    m_curGPlan = m_gplanList.first();
+    m_graphicsView->LoadPlan(m_curGPlan);
+  }
+  for (RTOObject* rto : m_armObjects.m_rtoObjects) {
+    if (rto->stateType <= 0) continue;
+    m_AlarmView->AddRTO(rto, false);
+    m_AlarmView->Update();
+    DoFirstAlarm(rto);
+  }
+}
+
+QString MainWindow::IconPathOf(const Visualizer* vis, const RTOObject* rto) const {
+  return StationPaths::StateIcon(m_programDir, rto->m_drawType, vis->m_signName, rto->stateName);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && m_graphicsView && watched == m_graphicsView->viewport() && m_curGPlan)
+    m_graphicsView->LoadPlan(m_curGPlan);
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::LoadPlan(GraphPlan* plan) {
+  QPixmap image;
+  if (!image.load(StationPaths::PlanImage(m_programDir, plan->fileName))) return;
+  delete plan->m_pix;
+  plan->m_pix = new QPixmap(image);
+  ui->comboBoxPlanes->addItem(plan->gplanName, plan->planeID);
+  for (Visualizer* vis : *plan->GetVisualizers()) {
+    RTOObject* rto = IsPlanRef(vis) ? nullptr : m_armObjects.GetRTOByID(vis->m_rtoObjID);
+    QString path;
+    if (IsPlanRef(vis)) {
+      path = StationPaths::StoredIcon(m_programDir, vis->m_fileName);
+    } else if (rto) {
+      if (rto->stateType > 0) vis->m_Blinking = true;
+      if (rto->GetTypeID() < 0) {
+        rto->stateType = 0;
+        vis->m_Blinking = false;
+        path = ":/no_rto.bmp";
+      } else {
+        path = IconPathOf(vis, rto);
+      }
+    }
+    QPixmap* pix = m_icons.NewCopy(path);
+    if (!pix && rto) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
+    if (pix) vis->SetPixMap(pix);
+  }
+}
+
+void MainWindow::ShowPlan(GraphPlan*) {
+  const QList<Visualizer*>& mustBlink = GetPlanRefVisMustBlink();
+  for (Visualizer* vis : *m_curGPlan->GetVisualizers()) {
+    if (!IsPlanRef(vis)) continue;
+    vis->m_Blinking = false;
+    for (const Visualizer* b : mustBlink)
+      if (b->m_planID == vis->m_planID) vis->m_Blinking = true;
+  }
+  m_graphicsView->LoadPlan(m_curGPlan);
+  ui->label_RTOName->clear();
+  UpdateActions(-1);
+  const int entry = ui->comboBoxPlanes->findData(m_curGPlan->planeID);
+  if (entry >= 0) ui->comboBoxPlanes->setCurrentIndex(entry);
+}
+
+GraphPlan* MainWindow::GetPlanByID(int planID) const {
+  for (GraphPlan* plan : m_gplanList)
+    if (plan->planeID == planID) return plan;
+  return nullptr;
+}
+
+QList<Visualizer*>& MainWindow::GetPlanRefVisMustBlink() {
+  m_blinkigPlanRefVis.clear();
+  if (!m_curGPlan) return m_blinkigPlanRefVis;
+  for (Visualizer* ref : *m_curGPlan->GetVisualizers()) {
+    if (!IsPlanRef(ref)) continue;
+    GraphPlan* target = GetPlanByID(ref->m_planID);
+    if (!target) continue;
+    for (Visualizer* vis : *target->GetVisualizers()) {
+      const RTOObject* rto = m_armObjects.GetRTOByID(vis->m_rtoObjID);
+      if (rto && rto->stateType > 0) m_blinkigPlanRefVis.append(ref);
+    }
+  }
+  return m_blinkigPlanRefVis;
+}
+
+void MainWindow::on_comboBoxPlanes_currentIndexChanged(int index) {
+  if (m_LoadingConf || index < 0) return;
+  const int planID = ui->comboBoxPlanes->itemData(index).toInt();
+  GraphPlan* chosen = nullptr;
+  for (GraphPlan* plan : m_gplanList)
+    if (plan->planeID == planID) chosen = plan;
+  if (!chosen || chosen == m_curGPlan) return;
+  m_curGPlan = chosen;
+  ShowPlan(m_curGPlan);
+}
+
+void MainWindow::SelectedVis(int visID) {
+  if (!m_curGPlan) return;
+  Visualizer* vis = m_curGPlan->GetVisualizer(visID);
+  if (!vis) return;
+  if (IsPlanRef(vis)) {
+    if (GraphPlan* target = GetPlanByID(vis->m_planID)) {
+      m_curGPlan = target;
+      ShowPlan(m_curGPlan);
+    }
+    return;
+  }
+  RTOObject* rto = m_serverObjects.GetRTOByID(vis->m_rtoObjID);
+  if (!rto) return;
+  UpdateActions(rto->GetTypeID());
+  m_selectedRTO = rto;
+  UpdateSelectedRTOView(0);
+}
+
+void MainWindow::SelectRTO(RTOObject* rto) {
+  if (!m_curGPlan || !rto) return;
+  Visualizer* vis = LastIconOf(m_curGPlan, rto->m_ID);
+  if (!vis) {
+    for (GraphPlan* plan : m_gplanList) {
+      vis = LastIconOf(plan, rto->m_ID);
+      if (!vis) continue;
+      m_curGPlan = plan;
+      ShowPlan(m_curGPlan);
+      break;
+    }
+  }
+  if (!vis) return;
+  m_graphicsView->SelectVis(vis, 1000);
+  SelectedVis(vis->m_ID);
+}
+
+// The object took its new state: each of its icons shows the state's image, or the type's
+// default image when the state has none, so an alarm never goes unseen on the plan.
+void MainWindow::RefreshIcons(RTOObject* rto, int blink) {
+  if (rto->GetTypeID() < 0) return;  // a placeholder keeps its image
+  bool elsewhere = false;
+  for (Visualizer* vis : rto->m_Visualizers) {
+    QPixmap* pix = m_icons.NewCopy(IconPathOf(vis, rto));
+    if (!pix) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
+    if (pix) vis->SetPixMap(pix);
+    vis->m_Blinking = blink == 2;
+    if (!m_curGPlan) continue;
+    if (m_curGPlan->GetVisualizer(vis->m_ID) == vis) m_graphicsView->ChangeVisualizer(vis);
+    else elsewhere = true;
+  }
+  if (m_curGPlan && elsewhere) UpdatePlanRefBlinking();
+}
+
+void MainWindow::UpdatePlanRefBlinking() {
+  const QList<Visualizer*>& mustBlink = GetPlanRefVisMustBlink();
+  for (Visualizer* ref : *m_curGPlan->GetVisualizers()) {
+    if (!IsPlanRef(ref)) continue;
+    bool blink = false;
+    for (const Visualizer* b : mustBlink)
+      if (b->m_planID == ref->m_planID) blink = true;
+    if (blink == ref->m_Blinking) continue;
+    ref->m_Blinking = blink;
+    m_graphicsView->ChangeVisualizer(ref);
+  }
+}

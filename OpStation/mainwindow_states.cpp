@@ -1,0 +1,154 @@
+// Object states and events pushed by the server, the state board, the event table, the
+// selected object's caption and its action buttons.
+#include <QDebug>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include "alarmview.h"
+#include "captiontext.h"
+#include "commandbutton.h"
+#include "mainwindow.h"
+#include "rtoview.h"
+#include "tablemodel.h"
+#include "ui_mainwindow.h"
+
+namespace {
+constexpr int kZoneType = 32;
+constexpr int kAcceptEvent = 7;
+}  // namespace
+
+void MainWindow::ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType) {
+  qDebug() << "ChangeState";
+  SetRTOState(rtoID, stateID, blink, name, friendlyName, stateType);
+}
+
+void MainWindow::EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
+                           QString param, QString) {
+  EventIsReceived(eventType, eventID, rtoID, eventName, date, time, param);
+}
+
+void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName,
+                             int stateType) {
+  RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
+  if (!rto) return;
+  // The raw state id decides: states that the board shows under one row (every alarm
+  // under "Тревога") still differ, and each reaches its icon.
+  if (rto->m_stateID == stateID) return;
+  const int boardBefore = rto->GetStateID();
+  rto->SetState(stateID);
+  rto->stateName = name;
+  rto->stateFName = friendlyName;
+  rto->stateType = stateType;
+  m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
+  if (stateType > 0) {
+    m_AlarmView->AddRTO(rto, true);
+  } else if (!m_AlarmView->RemoveRTO(rto)) {
+    ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
+  }
+  m_AlarmView->Update();
+  DoFirstAlarm(rto);
+  RefreshIcons(rto, blink);
+  UpdateInfoView(rto);
+}
+
+void MainWindow::DoFirstAlarm(RTOObject* rto) {
+  if (m_AlarmView->GetNumAbnormalRTO() != 1 || m_AlarmView->WasAlarm()) return;
+  ui->label_Alarm->setStyleSheet("color: rgb(255, 0, 0);");
+  SelectRTO(m_AlarmView->CurrentRTO() ? m_AlarmView->CurrentRTO() : rto);
+}
+
+void MainWindow::SelectedAlarmObject(int rtoID) {
+  if (RTOObject* rto = m_armObjects.GetRTOByID(rtoID)) SelectRTO(rto);
+}
+
+void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QString& eventName, const QString& date,
+                                 const QString& time, const QString& param) {
+  QString joined = date + time;
+  joined.remove(' ');
+  const QDateTime when = QDateTime::fromString(joined, "dd.MM.yyyyhh:mm:ss");
+  RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
+  if (!rto) return;
+  rto->SetLastEvent(eventType, eventName, param, when);
+  table->InsertRow(date, time, eventName, rto->GetName(), param, eventType);
+  if (eventID == kAcceptEvent) {
+    rto->m_alarmNotAccepted = false;
+    m_AlarmView->UpdateAcceptButton();
+  }
+}
+
+// A full recount, once the objects in use are known; later changes move single counts.
+void MainWindow::UpdateStates() {
+  m_rtoStates->ClearCounts();
+  for (RTOObject* rto : m_armObjects.m_rtoObjects) m_rtoStates->MoveObject(-1, rto->GetStateID());
+  m_rtoStates->UpdateView();
+}
+
+void MainWindow::UpdateInfoView(RTOObject* rto) {
+  m_rtoStates->UpdateView();
+  if (rto) UpdateSelectedRTOView(rto->m_ID);
+}
+
+void MainWindow::UpdateSelectedRTOView(int rtoID) {
+  if (!m_selectedRTO) {
+    ui->label_RTOName->setText("Объект не найден");
+    return;
+  }
+  if (rtoID != 0 && rtoID != m_selectedRTO->m_ID) return;
+  const RTOObject* o = m_selectedRTO;
+  const QString br = CaptionText::kLineBreak;
+  QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
+  if (o->GetTypeID() != kZoneType) text += br + o->GetDataTime();
+  ui->label_RTOName->setText(text);
+}
+
+void MainWindow::UpdateActions(int rtoType) {
+  QList<RTOAction*>* actions = m_serverConnector.GetActions(rtoType);
+  for (CCommandButton* button : m_commandButtons) {
+    ui->formLayout_Action->removeWidget(button);
+    disconnect(button, &CCommandButton::clicked, this, &MainWindow::CommandPressed);
+    delete button;
+  }
+  m_commandButtons.clear();
+  if (!actions || actions->isEmpty()) return;
+  int row = 0;
+  for (RTOAction* action : *actions) {
+    auto* button = new CCommandButton(action->ID, action->m_name, ui->formLayoutWidget);
+    button->setMinimumSize(0, 30);
+    QFont f = button->font();
+    f.setPointSize(16);
+    button->setFont(f);
+    button->setStyleSheet("background-color: rgb(160, 239, 153);");
+    ui->formLayout_Action->setWidget(row++, QFormLayout::SpanningRole, button);
+    connect(button, &CCommandButton::clicked, this, &MainWindow::CommandPressed);
+    m_commandButtons.append(button);
+  }
+  ui->widgetActions->repaint();
+}
+
+void MainWindow::CommandPressed(int actionID) {
+  if (!m_selectedRTO) return;
+  m_serverConnector.SendRequest(4, QString::number(m_selectedRTO->m_ID), actionID);
+}
+
+void MainWindow::CreateTableProt() {
+  delete table;
+  table = new TableModel(this, 2);
+  proxyModel = new QSortFilterProxyModel(this);
+  proxyModel->setSourceModel(table);
+  proxyModel->setFilterKeyColumn(0);
+  delete m_tableView;
+  m_tableView = new QTableView(ui->centralWidget);
+  m_tableView->setModel(table);
+  m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_tableView->setSortingEnabled(false);
+  m_tableView->horizontalHeader()->setStretchLastSection(true);
+  m_tableView->setColumnWidth(2, 200);
+  m_tableView->setColumnWidth(3, 350);
+  m_tableView->verticalHeader()->hide();
+  m_tableView->setMinimumHeight(190);  // a fixed height; the width follows the plan column
+  m_tableView->setMaximumSize(16777215, 190);
+  ui->gridLayout->addWidget(m_tableView, 4, 0);
+}

@@ -1,0 +1,172 @@
+// The workstation against the real server in demo mode, on the demonstration installation.
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+#include "alarmview.h"
+#include "commandbutton.h"
+#include "mainwindow.h"
+#include "rocomlib.h"
+#include "rtoview.h"
+#include "serverprocess.h"
+#include "stationfixture.h"
+#include "testclient.h"
+#include "ui_mainwindow.h"
+
+using StationTest::WaitFor;
+
+namespace {
+
+// Objects of the demonstration site (ids of its object list).
+constexpr int kWindow22 = 7;   // "Окно 2.2", intrusion loop on the first floor, armed
+constexpr int kSmoke63 = 27;   // "Дым 6.3", fire detector on the second floor
+constexpr int kArmed = 257, kReady = 258;
+
+class DemoStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start({"demo"}));
+    window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+    window->SetPrompts(&prompts);
+    StationTest::AnswerLogin("operator1", "any");
+    ASSERT_TRUE(window->Start());
+    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }, 15000));
+    ASSERT_TRUE(keys.Connect());
+    ASSERT_TRUE(Subscribed());
+  }
+
+  // The window's subscription and the key client's keys travel on two connections: key 10
+  // (a restore of "Дым 4.2", which is normal already) is pressed until its event row shows
+  // that the server sends this window its objects' events.
+  bool Subscribed() {
+    const int before = RowsNaming("Дым 4.2");
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      PressKey("10");
+      if (WaitFor([&] { return RowsNaming("Дым 4.2") > before; }, 500)) return true;
+    }
+    return false;
+  }
+
+  void PressKey(const char* code) {
+    Json::Value extra;
+    extra["KBDCode"] = code;
+    ASSERT_TRUE(keys.SendSignature("ID_DEMO_EVENT_SET", extra));
+  }
+
+  Visualizer* IconOf(int rtoID) {
+    RTOObject* rto = window->UsedObject(rtoID);
+    return rto && !rto->m_Visualizers.isEmpty() ? rto->m_Visualizers.first() : nullptr;
+  }
+
+  int RowsNaming(const QString& name) {
+    int n = 0;
+    for (int r = 0; r < window->EventTable()->rowCount(); ++r)
+      if (window->EventTable()->data(window->EventTable()->index(r, 3), Qt::DisplayRole).toString().contains(name)) ++n;
+    return n;
+  }
+
+  ServerProcess server;
+  StationDir dir;
+  RecordedBoxes boxes;
+  SilentPrompts prompts;
+  TestClient keys;  // the second client that presses the demo keys
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(DemoStation, LoadsBothFloorsWithEveryIconAndCountsTheBoard) {
+  ASSERT_EQ(window->Plans().size(), 2);
+  EXPECT_EQ(window->Form()->comboBoxPlanes->count(), 2);
+  EXPECT_EQ(window->CurrentPlan()->planeID, 1);
+  for (GraphPlan* plan : window->Plans())
+    for (Visualizer* vis : *plan->GetVisualizers()) EXPECT_NE(vis->GetPixMap(), nullptr) << vis->m_rtoObjID;
+  EXPECT_EQ(window->Board()->Count(kArmed), 5);
+  EXPECT_EQ(window->Board()->Count(kReady), 6);
+  EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - operator1");
+  EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
+  PressKey("1");
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  EXPECT_TRUE(WaitFor([&] { return dir.PlayerStarts().size() == 1; }));
+  EXPECT_EQ(dir.PlayerStarts(), QStringList{dir.Path() + "/Config/Sound/Alarm.wav"});
+  EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
+  EXPECT_TRUE(window->PlanView()->BlinkingList().contains(IconOf(kWindow22)));
+  EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 1; }));
+  EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
+
+  // A second alarm on the other floor: the sound starts again, the first stays current.
+  QTest::qWait(1100);  // past the second in which further alarms leave the sound playing
+  PressKey("3");
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
+  EXPECT_TRUE(WaitFor([&] { return dir.PlayerStarts().size() == 2; }));
+  EXPECT_EQ(window->CurrentPlan()->planeID, 1);
+  window->Form()->pushButtonRight->click();
+  EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
+  EXPECT_EQ(window->CurrentPlan()->planeID, 2);
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  window->Form()->pushButtonLeft->click();
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
+
+  window->Form()->pushButtonAccept->click();  // ID_EVENT_ACCEPT; the server's accept event answers
+  EXPECT_TRUE(WaitFor([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }));
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_TRUE(window->UsedObject(kSmoke63)->m_alarmNotAccepted);
+}
+
+TEST_F(DemoStation, ActionButtonChangesTheObjectsState) {
+  RTOObject* rto = window->UsedObject(kWindow22);
+  ASSERT_TRUE(WaitFor([&] {
+    window->SelectRTO(rto);
+    return !window->CommandButtons().isEmpty();
+  }));
+  CCommandButton* disarm = nullptr;
+  for (CCommandButton* b : window->CommandButtons())
+    if (b->m_actionID == kReady) disarm = b;  // "Снять с охраны"
+  ASSERT_NE(disarm, nullptr);
+  disarm->click();
+  EXPECT_TRUE(WaitFor([&] { return rto->m_stateID == kReady; }));
+  EXPECT_EQ(window->Board()->Count(kArmed), 4);
+  EXPECT_EQ(window->Board()->Count(kReady), 7);
+  EXPECT_TRUE(window->Form()->label_RTOName->text().contains("Окно 2.2"));
+}
+
+TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents) {
+  PressKey("1");
+  ASSERT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 1; }));
+  keys.Close();
+  QElapsedTimer lost;
+  lost.start();
+  server.Kill9();
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 3000));
+  EXPECT_LT(lost.elapsed(), 1500);
+  EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
+  EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
+
+  ASSERT_TRUE(server.Start({"demo"}));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 25000));
+  EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
+  ASSERT_TRUE(keys.Connect());
+  ASSERT_TRUE(Subscribed());
+  PressKey("2");
+  EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 2; }));
+  QTest::qWait(500);
+  std::set<QString> rows;
+  for (int r = 0; r < window->EventTable()->rowCount(); ++r) {
+    QString row;
+    for (int c = 0; c < 5; ++c) row += window->EventTable()->data(window->EventTable()->index(r, c), Qt::DisplayRole).toString() + "|";
+    if (row.contains("Дым 4.2")) continue;  // the probes of Subscribed() may repeat within a second
+    EXPECT_TRUE(rows.insert(row).second) << row.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The workstation's small parts: dialogs, paths built from outside names, the icon cache
+// and the board's counts.
+#include <QBitmap>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "closedialog.h"
+#include "iconcache.h"
+#include "rtoview.h"
+#include "startdialog.h"
+#include "stationpaths.h"
+
+namespace {
+
+template <typename Dialog>
+void ExpectPasswordClearedOnShow(const char* field) {
+  Dialog dialog(nullptr);
+  auto* password = dialog.template findChild<QLineEdit*>(field);
+  ASSERT_NE(password, nullptr);
+  dialog.show();
+  password->setText("typed before");
+  dialog.hide();
+  dialog.show();
+  EXPECT_TRUE(password->text().isEmpty());
+}
+
+TEST(Dialogs, PasswordFieldsAreEmptyEveryTimeTheyAreShown) {
+  ExpectPasswordClearedOnShow<StartDialog>("lineEdit_Passw");
+  ExpectPasswordClearedOnShow<CloseDialog>("lineEditPassword");
+}
+
+TEST(Dialogs, CloseDialogShowsTheLoginOnlyForAChangeOfUser) {
+  CloseDialog dialog(nullptr);
+  dialog.show();
+  auto* exitNote = dialog.findChild<QLabel*>("labelExit");
+  auto* login = dialog.findChild<QLineEdit*>("lineEditLogin");
+  EXPECT_FALSE(exitNote->isVisible());
+  EXPECT_FALSE(dialog.IsExit());
+  dialog.findChild<QRadioButton*>("radioButtonExit")->click();
+  EXPECT_TRUE(dialog.IsExit());
+  EXPECT_TRUE(exitNote->isVisible());
+  EXPECT_FALSE(login->isVisible());
+  dialog.findChild<QRadioButton*>("radioButtonAuth")->click();
+  EXPECT_FALSE(exitNote->isVisible());
+  EXPECT_TRUE(login->isVisible());
+}
+
+TEST(StationPaths, OnlyPlainNamesBecomePaths) {
+  struct Case {
+    const char* name;
+    bool plain;
+  } cases[] = {{"floor1.jpg", true}, {"План 2.jpg", true}, {"", false}, {".", false}, {"..", false},
+               {"../x.jpg", false}, {"a/b", false}, {"a\\b", false}, {"a\nb", false}, {"..x", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(StationPaths::IsPlainName(QString::fromUtf8(c.name)), c.plain) << c.name;
+    EXPECT_EQ(StationPaths::PlanImage("/p", QString::fromUtf8(c.name)).isEmpty(), !c.plain) << c.name;
+  }
+  EXPECT_EQ(StationPaths::StateIcon("/p", "FIRE", "Default", "B_FIRE"), "/p/Config/Icons/FIRE/Default/B_FIRE.bmp");
+  EXPECT_TRUE(StationPaths::StateIcon("/p", "FIRE", "Default", "../../x").isEmpty());
+  EXPECT_TRUE(StationPaths::StateIcon("/p", "FIRE", "..", "B_FIRE").isEmpty());
+  EXPECT_EQ(StationPaths::StoredIcon("/p", "/Config/Icons/plan_ref.bmp"), "/p/Config/Icons/plan_ref.bmp");
+  EXPECT_TRUE(StationPaths::StoredIcon("/p", "/Config/Icons/../../etc/x.bmp").isEmpty());
+  EXPECT_TRUE(StationPaths::StoredIcon("/p", "/etc/x.bmp").isEmpty());
+}
+
+TEST(IconCache, ReadsAndMasksEachFileOnce) {
+  QTemporaryDir dir;
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setPixel(4, 4, qRgb(255, 0, 0));
+  const QString path = dir.path() + "/icon.bmp";
+  ASSERT_TRUE(image.save(path));
+  IconCache cache;
+  const QPixmap first = cache.Get(path);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_FALSE(first.mask().isNull());
+  QFile::remove(path);
+  EXPECT_EQ(cache.Get(path).cacheKey(), first.cacheKey());  // not read again
+  EXPECT_TRUE(cache.Get(dir.path() + "/missing.bmp").isNull());
+  EXPECT_EQ(cache.NewCopy(dir.path() + "/missing.bmp"), nullptr);
+}
+
+TEST(RTOView, CountsMoveBetweenRowsOneObjectAtATime) {
+  QWidget parent;
+  RTOView board(&parent);
+  board.CreateStates();
+  board.MoveObject(-1, 257);
+  board.MoveObject(-1, 257);
+  board.MoveObject(257, 260);
+  board.MoveObject(260, 1283);  // a state the board does not show
+  EXPECT_EQ(board.Count(257), 1);
+  EXPECT_EQ(board.Count(260), 0);
+  EXPECT_EQ(board.Count(1283), -1);
+  board.UpdateView();
+  EXPECT_EQ(board.text(), "Пожар: 0</p><br>Тревога: 0</p><br>Неисправность: 0</p><br>На охране: 1</p><br>"
+                          "Готов: 0</p><br>Не готов: 0");
+}
+
+}  // namespace

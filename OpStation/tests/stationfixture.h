@@ -1,0 +1,49 @@
+#pragma once
+// What the workstation's tests share: a program directory holding the demonstration
+// installation and a stand-in "aplay" first on PATH that records its arguments, boxes
+// and waiting boxes answered without a human, and the login and close dialogs filled in.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "connectorprompts.h"
+#include "messageboxes.h"
+
+class MainWindow;
+
+class SilentPrompts : public ConnectorPrompts {
+ public:
+  void OpenWait(const QString&, std::function<void()>) override {}
+  void CloseWait() override {}
+  void ShowConnectionBroken() override {}
+};
+
+class RecordedBoxes : public MessageBoxes {
+ public:
+  void Show(QMessageBox::Icon, const QString& title, const QString& text) override { shown << title + "|" + text; }
+  QStringList shown;
+};
+
+class StationDir {
+ public:
+  StationDir();  // the demonstration installation and the stand-in player
+  QString Path() const { return mDir.path(); }
+  // Arguments of every start of the stand-in player, one line per start.
+  QStringList PlayerStarts() const;
+  void WriteArmconf(const QByteArray& bytes) const;
+
+ private:
+  QTemporaryDir mDir;
+};
+
+namespace StationTest {
+
+// Fills the login dialog once it is the active modal window and presses OK (or Cancel).
+void AnswerLogin(const QString& login, const QString& password, bool cancel = false);
+// The same for the close dialog: change of user (exit false) or exit.
+void AnswerClose(bool exit, const QString& login, const QString& password, bool cancel = false);
+// Waits for `done` while handling events; false after the time-out.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+}  // namespace StationTest
