@@ -42,6 +42,9 @@ TEST(Numbering, RunsOnInMemoryWhileIDsDatCannotBeWrittenAndTheWriteIsRetried) {
   // IDs.dat names a directory that does not exist, and the temporary name beside it is
   // taken: no way of writing the file succeeds.
   const QString ids = server.ConfigDir(true) + "/IDs.dat";
+  // The shipped demo site's registry and numbers are not this test's.
+  QFile::remove(ids);
+  QFile::remove(server.ConfigDir(true) + "/RtoConfig.cfg");
   ASSERT_TRUE(QFile::link(server.Dir() + "/missing/IDs.dat", ids));
   ASSERT_TRUE(QDir().mkpath(ids + ".tmp"));
   ASSERT_TRUE(server.Start({"demo"}));

@@ -83,12 +83,14 @@ TEST_F(DemoServerTest, LoadsSubscribesAndReceivesStateAndEvent) {
   EXPECT_EQ(window->hwNumber, "101");
   EXPECT_FALSE(window->m_drawType.isEmpty());
 
-  // The demo site's registry is empty: a sublist by id answers with no objects.
+  // The demo site ships a registry with the same objects: a sublist by id adds that object.
   QList<int> ids{kWindowObject};
   connector.SendRTOGetSublist(&ids);
   ASSERT_TRUE(WaitUntil([&] { return data.size() == 3; }));
   EXPECT_EQ(data[2][0].toInt(), ServerConnector::kRtoSublistRead);
-  EXPECT_EQ(connector.GetRTOList().size(), 40);
+  const QList<RTOObject*> withSublist = connector.GetRTOList();
+  ASSERT_EQ(withSublist.size(), 41);
+  EXPECT_EQ(withSublist.last()->m_ID, kWindowObject);
 
   QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
   QSignalSpy events(&connector, &ServerConnector::eventRecieved);
