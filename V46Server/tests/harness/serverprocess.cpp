@@ -25,7 +25,7 @@ void CopyTree(const QString& from, const QString& to) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const QString& dir) {
+ServerProcess::ServerProcess(const QString& dir, const QString& binary) {
   if (dir.isEmpty()) {
     mTemp = std::make_unique<QTemporaryDir>();
     mDir = mTemp->path();
@@ -35,7 +35,7 @@ ServerProcess::ServerProcess(const QString& dir) {
   }
   const QString bin = mDir + "/V46Server";
   if (!QFileInfo::exists(bin)) {
-    QFile::copy(V46SERVER_BIN, bin);
+    QFile::copy(binary.isEmpty() ? QString(V46SERVER_BIN) : binary, bin);
     QFile(bin).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     CopyTree(V46SERVER_DATA_DIR, mDir);
   }
