@@ -124,8 +124,8 @@ void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const st
 
 void CMainThread::WriteEventToLog(const QString& line) {
   if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
-  if (WriteProtocolLine(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
-                        QDateTime::currentDateTime()))
+  if (mProtocolFile.Write(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
+                          QDateTime::currentDateTime()))
     ScheduleConfigSave();
 }
 

@@ -13,6 +13,7 @@
 
 #include "cthread.h"
 #include "msgque.h"
+#include "protocolfiles.h"
 #include "qslog.h"
 
 class CBcp;
@@ -196,6 +197,7 @@ class CMainThread : public CThread {
   int mCurrentFileProtocolSize = 0;
   bool mProtocolLinesCounted = false;
   bool mConfigSavePending = false;  // the counter above is known (counted once after a start)
+  ProtocolFile mProtocolFile;
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;
