@@ -91,6 +91,9 @@ class CMainThread : public CThread {
   void SendEventsAndStatesFromQue(EventsListener* listener);
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
+  // The same for a message already marked with "VERSION"; `frame` is its frame when it is
+  // written already, else empty.
+  void SendToSubscribers(long rtoId, const Json::Value& message, std::string frame);
   void ProcessRtoEvent(Json::Value& message);  // thread message 1029
   void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   void SendFrame(const std::string& frame, int id);
