@@ -37,6 +37,7 @@ const QDateTime& ProtocolFile::Begun(const QString& name) {
   if (name != mBegunName || mBegunName.isNull()) {
     mBegunName = name;
     mBegun = QDateTime::fromString(name, kProtocolNameFormat);
+    mBegunMsecs = mBegun.isValid() ? mBegun.toMSecsSinceEpoch() : 0;
   }
   return mBegun;
 }
@@ -86,8 +87,8 @@ bool ProtocolFile::Write(Json::Value& protocol, const QString& configDir, int& l
     lineCount = CountLines(dir + "/" + name + ".txt");
     counted = true;
   }
-  const QDateTime& begun = Begun(name);
-  const qint64 age = begun.isValid() ? begun.secsTo(now) : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
+  // As QDateTime::secsTo, with the begin converted once per name.
+  const qint64 age = Begun(name).isValid() ? (now.toMSecsSinceEpoch() - mBegunMsecs) / 1000 : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
   if (age > Setting(protocol, "PeriodDays") * 86400 || lineCount >= Setting(protocol, "PeriodRecords")) {
     name = now.toString(kProtocolNameFormat);
     lineCount = 0;

@@ -25,7 +25,7 @@ class ProtocolFile {
              const QDateTime& now);
 
  private:
-  // The time in a file name, parsed once per name.
+  // The time in a file name, parsed once per name (invalid when it is no time).
   const QDateTime& Begun(const QString& name);
   bool IsOpenAt(const QString& path) const;
   bool Open(const QString& dir, const QString& path);
@@ -37,6 +37,7 @@ class ProtocolFile {
   ino_t mInode = 0;
   QString mBegunName;
   QDateTime mBegun;
+  qint64 mBegunMsecs = 0;  // mBegun since 1970, UTC
 };
 
 // One line through a writer of its own: the file is opened and closed for this line.

@@ -146,6 +146,11 @@ bool LoadSite(ServerProcess& server, Site& site) {
   }
   Json::Value cfg(Json::objectValue);
   cfg["Devices_list"] = devices;
+  // The protocol file settings of a new installation: a new file every day or 1000 lines.
+  cfg["Protocol"]["Protocol"] = "Protocol";
+  cfg["Protocol"]["CurrentProtocolFile"] = "";
+  cfg["Protocol"]["PeriodDays"] = "1";
+  cfg["Protocol"]["PeriodRecords"] = "1000";
   server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(JsonFrame::StyledText(cfg)));
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
   if (!server.Start()) return false;
