@@ -88,6 +88,7 @@ struct Client {
 struct Run {
   double rate = 0, cpuSeconds = 0;
   size_t errors = 0;
+  bool ok = true;  // false: the peer did not start, and the run adds no figures
 };
 
 // Takes the whole messages a client has received; sends its next ping after each answer.
@@ -192,7 +193,7 @@ Run RunServer(const bench::ServerVariant& v, int clients, int pings) {
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
   if (!server.Start()) {
     std::fprintf(stderr, "%s did not start\n", v.name.c_str());
-    return {0, 0, 1};
+    return {0, 0, 1, false};
   }
   return RoundTrips(8081, static_cast<long>(server.Pid()), kOurs, clients, pings);
 }
@@ -201,7 +202,7 @@ Run RunMosquitto(int clients, int pings) {
   bench::Broker broker(kMqttPort);
   if (!broker.Start()) {
     std::fprintf(stderr, "mosquitto did not start\n");
-    return {0, 0, 1};
+    return {0, 0, 1, false};
   }
   return RoundTrips(kMqttPort, broker.Pid(), kMqtt, clients, pings);
 }
@@ -224,9 +225,10 @@ int main(int argc, char** argv) {
     std::printf("  round %d  %-12s %8.0f round trips/s  cpu %6.3f s  errors %zu\n", round, name.c_str(), r.rate,
                 r.cpuSeconds, r.errors);
     std::fflush(stdout);
+    errors[name] += r.errors;
+    if (!r.ok) return;
     rates[name].push_back(r.rate);
     cpuPerTrip[name].push_back(r.cpuSeconds / (static_cast<double>(clients) * pings));
-    errors[name] += r.errors;
   });
   const double mqttRate = bench::Median(rates["mosquitto"]), mqttCpu = bench::Median(cpuPerTrip["mosquitto"]);
   std::printf("round trips, %d clients x %d pings, medians of %d rounds:\n", clients, pings, rounds);

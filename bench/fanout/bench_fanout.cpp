@@ -153,7 +153,10 @@ bool LoadSite(ServerProcess& server, Site& site) {
   cfg["Protocol"]["PeriodRecords"] = "1000";
   server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(JsonFrame::StyledText(cfg)));
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
-  if (!server.Start()) return false;
+  if (!server.Start()) {
+    std::fprintf(stderr, "the server did not start: %s\n", server.Stderr().right(300).constData());
+    return false;
+  }
   TestClient root;
   root.Connect();
   Json::Value login(Json::objectValue);
@@ -165,8 +168,12 @@ bool LoadSite(ServerProcess& server, Site& site) {
   load["command"] = "load_configuration";
   load["serial_number"] = "";
   root.SendSignature("BCP_CONFIG", load);
-  for (int done = 0; done < kControllers; ++done)
-    if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) return false;
+  for (int done = 0; done < kControllers; ++done) {
+    if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) {
+      std::fprintf(stderr, "controller configurations loaded: %d of %d\n", done, kControllers);
+      return false;
+    }
+  }
   const Json::Value all = root.Request("ID_GET_ALLRTO_LIST");
   site.subscription = Json::Value(Json::objectValue);
   for (unsigned i = 0; i < all["RtoList"].size(); ++i) {
@@ -192,7 +199,7 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   ServerProcess server(QString(), QString::fromStdString(variant.binary));
   Site site;
   if (!LoadSite(server, site)) {
-    std::fprintf(stderr, "%s: the server did not start or load its controllers\n", variant.name.c_str());
+    std::fprintf(stderr, "%s: no run this round\n", variant.name.c_str());
     return r;
   }
   Json::Value opLogin(Json::objectValue);
@@ -356,13 +363,15 @@ void PrintRun(const std::string& name, int subscribers, int round, const Run& r)
 struct Series {
   std::vector<double> rate, drain, cpu, cpuPerDelivery, driver;
   size_t errors = 0;
+  // A failed run counts as an error and adds no figures.
   void Add(const Run& r) {
+    errors += r.Errors() + (r.ok ? 0 : 1);
+    if (!r.ok) return;
     rate.push_back(r.Rate());
     drain.push_back(r.drainSeconds);
     cpu.push_back(r.cpuSeconds);
     cpuPerDelivery.push_back(r.delivered ? r.cpuSeconds / static_cast<double>(r.delivered) : 0);
     driver.push_back(r.driverCpuSeconds);
-    errors += r.Errors() + (r.ok ? 0 : 1);
   }
 };
 
