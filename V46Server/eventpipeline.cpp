@@ -88,9 +88,12 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
 
 void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   message["VERSION"] = "1";
+  SendToSubscribers(rtoId, message, std::string());
+}
+
+void CMainThread::SendToSubscribers(long rtoId, const Json::Value& message, std::string frame) {
   bool numbered = false;
   const long number = ValueToLong(Member(message, "EventCurrentId"), numbered);
-  std::string frame;
   for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
     if (frame.empty()) frame = JsonFrame::Frame(message);
@@ -115,8 +118,11 @@ void CMainThread::ProcessRtoEvent(Json::Value& message) {
   } else if (!parameter.empty()) {
     message["EventParametrs"] = parameter;
   }
-  SendRtoEventToListener(rtoId, message);
-  SaveProtocolRecordToQue(rtoId, number, JsonFrame::StyledText(message));
+  // Written once: the saved text is the frame's text, "VERSION" included.
+  message["VERSION"] = "1";
+  const std::string text = JsonFrame::StyledText(message);
+  SendToSubscribers(rtoId, message, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1));
+  SaveProtocolRecordToQue(rtoId, number, text);
 }
 
 void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
@@ -125,8 +131,8 @@ void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const st
 
 void CMainThread::WriteEventToLog(const QString& line) {
   if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
-  if (WriteProtocolLine(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
-                        QDateTime::currentDateTime()))
+  if (mProtocolFile.Write(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
+                          QDateTime::currentDateTime()))
     ScheduleConfigSave();
 }
 

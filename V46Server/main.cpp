@@ -45,6 +45,11 @@ int main(int argc, char* argv[]) {
   SignalWatcher::InstallHandlers();
   qDebug() << "---------- Start vr-tek-server ------ " << NowText("dd.MM.yyyy_hh-mm-ss");
 
+  // Qt's own event dispatcher rather than GLib's: it wakes a thread once for all the
+  // messages posted to it meanwhile, where GLib's writes its wake-up for every one, and it
+  // costs less CPU per client request (bench/clients). QT_NO_GLIB set to the empty text
+  // keeps GLib's.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   const QString programDir = QCoreApplication::applicationDirPath();
   QStringList args = app.arguments();

@@ -88,9 +88,9 @@ bool CMainThread::StartTcpServer() {
   mTcpServer->SERVERROOT = DEF_ROOT_DIR;
   mTcpServer->moveToThread(mTcpServer);
   mTcpServer->StartThread();
-  // Queued even when emitted from the client server's own thread (log forwarding).
-  connect(this, SIGNAL(sPostMessage(long, long, long, long)), mTcpServer,
-          SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+  // Into the client server's message pipe, in the emitting thread (also the client
+  // server's own, for log forwarding); the client server takes them in its thread.
+  connect(this, &CThread::sPostMessage, mTcpServer, &TcpServer::PostMessage, Qt::DirectConnection);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cthread.h"
 #include "msgque.h"
+#include "protocolfiles.h"
 #include "qslog.h"
 
 class CBcp;
@@ -97,6 +98,9 @@ class CMainThread : public CThread {
   void SendEventsAndStatesFromQue(EventsListener* listener);
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
+  // The same for a message already marked with "VERSION"; `frame` is its frame when it is
+  // written already, else empty.
+  void SendToSubscribers(long rtoId, const Json::Value& message, std::string frame);
   void ProcessRtoEvent(Json::Value& message);  // thread message 1029
   void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   void SendFrame(const std::string& frame, int id);
@@ -207,6 +211,7 @@ class CMainThread : public CThread {
   int mCurrentFileProtocolSize = 0;
   bool mProtocolLinesCounted = false;
   bool mConfigSavePending = false;  // the counter above is known (counted once after a start)
+  ProtocolFile mProtocolFile;
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 #include "jsonframe.h"
 #include "qslog.h"
@@ -32,8 +33,40 @@ QString OneLine(const QString& text) {
   return out;
 }
 
-bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
-                       const QString& line, const QDateTime& now) {
+const QDateTime& ProtocolFile::Begun(const QString& name) {
+  if (name != mBegunName || mBegunName.isNull()) {
+    mBegunName = name;
+    mBegun = QDateTime::fromString(name, kProtocolNameFormat);
+    mBegunMsecs = mBegun.isValid() ? mBegun.toMSecsSinceEpoch() : 0;
+  }
+  return mBegun;
+}
+
+bool ProtocolFile::IsOpenAt(const QString& path) const {
+  struct stat now {};
+  return mFile.isOpen() && mPath == path && ::stat(mNativePath.constData(), &now) == 0 && now.st_dev == mDevice &&
+         now.st_ino == mInode;
+}
+
+bool ProtocolFile::Open(const QString& dir, const QString& path) {
+  mFile.close();
+  MakeServerDir(dir);  // it may have been removed or renamed while the server ran
+  mFile.setFileName(path);
+  if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+  struct stat opened {};
+  if (::fstat(mFile.handle(), &opened) != 0) {
+    mFile.close();
+    return false;
+  }
+  mPath = path;
+  mNativePath = QFile::encodeName(path);
+  mDevice = opened.st_dev;
+  mInode = opened.st_ino;
+  return true;
+}
+
+bool ProtocolFile::Write(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
+                         const QString& line, const QDateTime& now) {
   bool save = false;
   std::string dirName = JsonFrame::GetString(protocol, "Protocol");
   if (dirName.empty()) dirName = "Protocol";
@@ -54,8 +87,8 @@ bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lin
     lineCount = CountLines(dir + "/" + name + ".txt");
     counted = true;
   }
-  const QDateTime begun = QDateTime::fromString(name, kProtocolNameFormat);
-  const qint64 age = begun.isValid() ? begun.secsTo(now) : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
+  // As QDateTime::secsTo, with the begin converted once per name.
+  const qint64 age = Begun(name).isValid() ? (now.toMSecsSinceEpoch() - mBegunMsecs) / 1000 : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
   if (age > Setting(protocol, "PeriodDays") * 86400 || lineCount >= Setting(protocol, "PeriodRecords")) {
     name = now.toString(kProtocolNameFormat);
     lineCount = 0;
@@ -65,16 +98,25 @@ bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lin
     protocol["CurrentProtocolFile"] = name.toStdString();
     save = true;
   }
-  MakeServerDir(dir);  // it may have been removed or renamed while the server ran
-  QFile f(dir + "/" + name + ".txt");
-  if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    QString text = line;
-    text.replace('\r', ' ').replace('\n', ' ');
-    const QByteArray bytes = text.toUtf8() + '\n';
-    if (f.write(bytes) == bytes.size()) ++lineCount;
-    else LOG_ERROR() << "Protocol line not written to " << f.fileName();
+  const QString path = dir + "/" + name + ".txt";
+  if (!IsOpenAt(path) && !Open(dir, path)) {
+    LOG_ERROR() << "Protocol file " << path << " cannot be opened";
+    return save;
+  }
+  QString text = line;
+  text.replace('\r', ' ').replace('\n', ' ');
+  const QByteArray bytes = text.toUtf8() + '\n';
+  if (mFile.write(bytes) == bytes.size()) {
+    ++lineCount;
   } else {
-    LOG_ERROR() << "Protocol file " << f.fileName() << " cannot be opened";
+    LOG_ERROR() << "Protocol line not written to " << path;
+    mFile.close();  // opened again for the next line
   }
   return save;
+}
+
+bool WriteProtocolLine(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
+                       const QString& line, const QDateTime& now) {
+  ProtocolFile file;
+  return file.Write(protocol, configDir, lineCount, counted, line, now);
 }

@@ -1,7 +1,10 @@
 #include "tcpclient.h"
 
 #include <QDebug>
+#include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "ServerDefines.h"
 
@@ -34,14 +37,24 @@ bool TcpClient::MarkClosed() {
 }
 
 void TcpClient::readyRead() {
-  const QByteArray bytes = socket->readAll();
-  if (bytes.isEmpty() || bClosed) return;  // nothing more is taken from an ended connection
+  if (bClosed) {  // nothing more is taken from an ended connection
+    socket->readAll();
+    return;
+  }
+  const qint64 available = socket->bytesAvailable();
+  if (available <= 0) return;
+  // Straight from the socket's buffer into the message for the worker: one copy.
+  char* bytes = new char[static_cast<size_t>(available) + 1];
+  const qint64 n = socket->read(bytes, available);
+  if (n <= 0) {
+    delete[] bytes;
+    return;
+  }
+  bytes[n] = 0;
   auto* pack = new TcpPack;
   pack->id = mId;
-  pack->len = bytes.size();
-  pack->buf = new char[static_cast<size_t>(bytes.size()) + 1];
-  std::memcpy(pack->buf, bytes.constData(), static_cast<size_t>(bytes.size()));
-  pack->buf[bytes.size()] = 0;
+  pack->len = static_cast<int>(n);
+  pack->buf = bytes;
   pack->peerAddr = socket->peerAddress();
   emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
 }
@@ -52,37 +65,55 @@ void TcpClient::WriteHeadPiece(TcpBuffer* head) {
   if (w > 0) head->index += static_cast<int>(w);
 }
 
-bool TcpClient::PutToTcpQue(const char* data, int len) {
-  {
-    CAutoLock lock(&mLock);
-    if (mQueuedBytes + len > kMaxQueuedBytes) return false;
-    auto* b = new TcpBuffer;
-    b->buf = new char[static_cast<size_t>(len)];
-    std::memcpy(b->buf, data, static_cast<size_t>(len));
-    b->len = len;
-    pListTcp.append(b);
-    mQueuedBytes += len;
+bool TcpClient::Queue(char* data, int len) {
+  CAutoLock lock(&mLock);
+  if (mQueuedBytes + len > kMaxQueuedBytes) {
+    delete[] data;
+    return false;
   }
-  Pump();
+  auto* b = new TcpBuffer;
+  b->buf = data;
+  b->len = len;
+  pListTcp.append(b);
+  mQueuedBytes += len;
   return true;
 }
 
-// Hands queued frames to the socket in pieces of at most 32768 bytes while it holds at
-// most 131072 bytes not yet written; the socket's bytesWritten brings the rest. Several
-// small frames may go in one turn, so that many subscribers are served without a round
-// trip of the event loop per frame.
-void TcpClient::Pump() {
+bool TcpClient::PutToTcpQue(const char* data, int len) {
+  char* copy = new char[static_cast<size_t>(len)];
+  std::memcpy(copy, data, static_cast<size_t>(len));
+  if (!Queue(copy, len)) return false;
+  Flush();
+  return true;
+}
+
+bool TcpClient::PutToTcpQueJsonBuffer(const char* text, int len) {
+  char* framed = new char[static_cast<size_t>(len) + 2];
+  std::memcpy(framed, text, static_cast<size_t>(len));
+  framed[len] = '\xF8';
+  framed[len + 1] = '\xEF';
+  if (!Queue(framed, len + 2)) return false;
+  Flush();
+  return true;
+}
+
+bool TcpClient::MarkForFlush() {
+  if (mMarkedForFlush) return false;
+  mMarkedForFlush = true;
+  return true;
+}
+
+void TcpClient::Flush() {
+  mMarkedForFlush = false;
   for (;;) {
     TcpBuffer* head = GetFromTcpQue();
     if (!head) return;
-    if (bClosed) {
+    if (bClosed || head->index >= head->len) {
       RemoveFromTcpQue();
       continue;
     }
-    if (head->index >= head->len) {
-      RemoveFromTcpQue();
-      continue;
-    }
+    // Bytes in Qt's buffer go first; while it holds any, the queue follows through it.
+    if (socket->bytesToWrite() == 0 && WriteDirect()) continue;
     if (socket->bytesToWrite() > kSocketPause) {
       qDebug() << "Tcp writer Buffer is full";  // the next bytesWritten tries again
       return;
@@ -94,10 +125,44 @@ void TcpClient::Pump() {
   }
 }
 
-bool TcpClient::PutToTcpQueJsonBuffer(const char* text, int len) {
-  QByteArray framed(text, len);
-  framed.append("\xF8\xEF", 2);
-  return PutToTcpQue(framed.constData(), framed.size());
+bool TcpClient::WriteDirect() {
+  const qintptr fd = socket->socketDescriptor();
+  if (fd < 0) return false;
+  iovec parts[kFramesPerWrite];
+  int count = 0;
+  {
+    CAutoLock lock(&mLock);
+    for (TcpBuffer* b : pListTcp) {
+      if (count == kFramesPerWrite) break;
+      parts[count++] = {b->buf + b->index, static_cast<size_t>(b->len - b->index)};
+    }
+  }
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<size_t>(count);
+  ssize_t written;
+  do {
+    written = ::sendmsg(static_cast<int>(fd), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (written < 0 && errno == EINTR);
+  // Full or failed: the rest goes through Qt's buffer, which waits for the socket and
+  // reports a broken connection.
+  if (written <= 0) return false;
+  Consume(written);
+  return true;
+}
+
+void TcpClient::Consume(qint64 written) {
+  CAutoLock lock(&mLock);
+  while (written > 0 && !pListTcp.isEmpty()) {
+    TcpBuffer* b = pListTcp.first();
+    const int take = static_cast<int>(qMin<qint64>(written, b->len - b->index));
+    b->index += take;
+    written -= take;
+    if (b->index < b->len) return;
+    pListTcp.removeFirst();
+    mQueuedBytes -= b->len;
+    delete b;
+  }
 }
 
 TcpBuffer* TcpClient::GetFromTcpQue() {
@@ -117,4 +182,4 @@ void TcpClient::RemoveFromTcpQue() {
   delete b;
 }
 
-void TcpClient::bytesWritten(qint64) { Pump(); }
+void TcpClient::bytesWritten(qint64) { Flush(); }

@@ -32,6 +32,7 @@ class TcpClient : public QObject {
   static constexpr qint64 kReadChunk = 65536;
   static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
+  static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
 
   TcpClient(QTcpSocket* s, QObject* pMainThread, unsigned id);
   ~TcpClient() override;
@@ -39,10 +40,20 @@ class TcpClient : public QObject {
   void run();
   int GetId() const { return mId; }
   void StopThread() { bRun = false; }
-  // Queue a copy of the bytes; false when the queue would pass its cap (the caller then
-  // closes the connection).
+  // Queue a copy of the bytes and write; false when the queue would pass its cap (the
+  // caller then closes the connection).
   bool PutToTcpQue(const char* data, int len);
   bool PutToTcpQueJsonBuffer(const char* text, int len);
+  // Queues the array itself (new[]; the queue frees it, also when it is refused past the
+  // cap) without writing yet: several frames then go out in one write.
+  bool Queue(char* data, int len);
+  // Writes what is queued. While Qt's socket buffer is empty the queued frames go straight
+  // to the socket, as many in one call as it takes; what it does not take goes through
+  // Qt's buffer in pieces of at most 32768 bytes, and bytesWritten brings the rest.
+  void Flush();
+  // True the first time after a Flush: the caller then keeps the connection for its next
+  // round of flushes.
+  bool MarkForFlush();
   TcpBuffer* GetFromTcpQue();
   void RemoveFromTcpQue();
   // Marks the connection ended; true the first time only.
@@ -61,12 +72,16 @@ class TcpClient : public QObject {
 
  private:
   void WriteHeadPiece(TcpBuffer* head);
-  void Pump();
+  // One write of the queued frames straight to the socket; false when it took nothing.
+  bool WriteDirect();
+  // Takes `written` bytes off the front of the queue.
+  void Consume(qint64 written);
 
   bool bRunTransfer = false;
   QTcpSocket* socket;
   bool bRun = false;
   bool bClosed = false;
+  bool mMarkedForFlush = false;
   int mId;
   QObject* pMainThread;
   QList<TcpBuffer*> pListTcp;

@@ -7,9 +7,17 @@
 #include "qslog.h"
 #include "tickcount.h"
 
-TcpServer::TcpServer(int port, QThread* main, unsigned id) : CThread(id), mPort(port), pMainThread(main) {}
+TcpServer::TcpServer(int port, QThread* main, unsigned id)
+    : CThread(id),
+      mPort(port),
+      pMainThread(main),
+      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }) {}
 
 TcpServer::~TcpServer() {
+  // Frames the worker posted that were never taken are freed with the server.
+  for (bool more = true; more;)
+    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more))
+      if (m.mes == 2 || m.mes == MES_SEND_BUFFER || m.mes == 4) delete[] reinterpret_cast<char*>(m.w);
   qDeleteAll(tcpclientsList);
   delete server;
 }
@@ -82,7 +90,28 @@ void TcpServer::socketDisconnected() {
   }
 }
 
+void TcpServer::PostMessage(long mes, long w, long l, long id) { mPipe.Post({mes, w, l, id}); }
+
+void TcpServer::TakePostedMessages() {
+  bool more = false;
+  for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) Handle(m.mes, m.w, m.l, m.id);
+  FlushClients();
+  // The rest after the sockets had their turn in the event loop.
+  if (more) QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+}
+
+void TcpServer::FlushClients() {
+  const QList<TcpClient*> clients = mUnflushed;
+  mUnflushed.clear();
+  for (TcpClient* c : clients) c->Flush();
+}
+
 void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
+  Handle(mes, w, l, id);
+  FlushClients();
+}
+
+void TcpServer::Handle(long mes, long w, long l, long id) {
   switch (mes) {
     case MES_CLIENT_CLOSED:
       RemoveTcpClient(static_cast<int>(id));
@@ -92,24 +121,26 @@ void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
       break;
     case 2:
     case MES_SEND_BUFFER:
-    case 4: {
-      char* bytes = reinterpret_cast<char*>(w);
-      SendBufferToClient(static_cast<int>(id), bytes, static_cast<int>(l));
-      delete[] bytes;
+    case 4:
+      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
       break;
-    }
     default:
       break;
   }
 }
 
-void TcpServer::SendBufferToClient(int id, const char* bytes, int count) {
+void TcpServer::SendBufferToClient(int id, char* bytes, int count) {
   TcpClient* c = Find(id);
-  if (!c || c->IsClosed() || !bytes || count <= 0) return;
-  if (!c->PutToTcpQue(bytes, count)) {
+  if (!c || c->IsClosed() || !bytes || count <= 0) {
+    delete[] bytes;
+    return;
+  }
+  if (!c->Queue(bytes, count)) {
     LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
     EndConnection(c, "send queue full");
+    return;
   }
+  if (c->MarkForFlush()) mUnflushed.append(c);
 }
 
 void TcpServer::SendJsonString(TcpClient* client, const char* text, int len) {
@@ -134,6 +165,7 @@ void TcpServer::RemoveTcpClient(int id) {
   TcpClient* c = Find(id);
   if (!c) return;
   tcpclientsList.removeOne(c);
+  mUnflushed.removeOne(c);
   c->MarkClosed();
   QTcpSocket* socket = c->Socket();
   socket->disconnect(this);

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 
 #include "cthread.h"
+#include "messagepipe.h"
 #include "tcpclient.h"
 
 // The thread of the client connections: listens on port 8081, owns one TcpClient per
@@ -22,6 +23,10 @@ class TcpServer : public CThread {
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
+  // The worker's messages: called in the sender's thread (a direct connection), they are
+  // taken here in order, in batches, and every connection writes what a batch gave it in
+  // one go.
+  void PostMessage(long mes, long w, long l, long id);
   void incommingConnection();
   void displayError(QAbstractSocket::SocketError socketError);
   void socketDisconnected();
@@ -29,12 +34,20 @@ class TcpServer : public CThread {
  protected:
   void run() override;
 
+ private slots:
+  void TakePostedMessages();
+
  private:
+  static constexpr size_t kMessagesPerBatch = 1024;
+
+  void Handle(long mes, long w, long l, long id);
+  void FlushClients();
   TcpClient* Find(int id);
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  void SendBufferToClient(int id, const char* bytes, int count);
+  // Queues the array (new[]) for the connection, which frees it; freed here when it is not queued.
+  void SendBufferToClient(int id, char* bytes, int count);
 
   int mPort;
   QThread* pMainThread;
@@ -42,4 +55,6 @@ class TcpServer : public CThread {
   QList<TcpClient*> tcpclientsList;
   unsigned mAccepted = 0;
   CCritSec mLock;
+  MessagePipe mPipe;
+  QList<TcpClient*> mUnflushed;  // connections given frames by the batch under way
 };

@@ -29,10 +29,24 @@ const Json::CharReaderBuilder& Reader() {
   return builder;
 }
 
+// The writer and the reader of each thread, built once: building one reads all of its
+// settings again, which costs about as much as writing or parsing a short message.
+Json::StreamWriter& ThreadWriter() {
+  thread_local const std::unique_ptr<Json::StreamWriter> writer(Writer().newStreamWriter());
+  return *writer;
+}
+
+Json::CharReader& ThreadReader() {
+  thread_local const std::unique_ptr<Json::CharReader> reader(Reader().newCharReader());
+  return *reader;
+}
+
 }  // namespace
 
 std::string StyledText(const Json::Value& value) {
-  std::string text = Json::writeString(Writer(), value);
+  std::ostringstream out;
+  ThreadWriter().write(value, &out);
+  std::string text = std::move(out).str();
   text.push_back('\n');
   return text;
 }
@@ -46,9 +60,8 @@ std::string Frame(const Json::Value& value) {
 
 bool Parse(const char* begin, const char* end, Json::Value& out, std::string* errors) {
   try {
-    std::unique_ptr<Json::CharReader> reader(Reader().newCharReader());
     std::string err;
-    bool ok = reader->parse(begin, end, &out, &err);
+    bool ok = ThreadReader().parse(begin, end, &out, &err);
     if (errors) *errors = err;
     return ok;
   } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include "protocolfiles.h"
 
@@ -23,6 +25,10 @@ class ProtocolFilesTest : public ::testing::Test {
   }
   bool Write(const QString& line, const QDateTime& now) {
     return WriteProtocolLine(protocol, dir.path(), count, counted, line, now);
+  }
+  // Through a writer that keeps its file open, as the server does.
+  bool WriteKept(ProtocolFile& writer, const QString& line, const QDateTime& now) {
+    return writer.Write(protocol, dir.path(), count, counted, line, now);
   }
   QTemporaryDir dir;
   Json::Value protocol;
@@ -86,4 +92,55 @@ TEST_F(ProtocolFilesTest, OneLinePerEventAndMissingDirectoryCreatedAgain) {
   protocol["Protocol"] = "../outside";
   Write("refused", t0.addSecs(2));
   EXPECT_FALSE(QFile::exists(dir.path() + "/../outside"));
+}
+
+// The writer keeps its file open between lines; whatever happens to the file or its
+// directory in between, the next line lands where a writer that opens the file for every
+// line would put it.
+TEST_F(ProtocolFilesTest, KeptFileFollowsWhatHappensToItsPath) {
+  const QString current = "15.12.2026_10-00-00.txt";
+  const QString protocolDir = dir.path() + "/Protocol/";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    QStringList files;  // in the protocol directory afterwards
+    QByteArray currentContent;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, {current}, "first\nsecond\n"},
+      {"directory removed", [&] { QDir(protocolDir).removeRecursively(); }, {current}, "second\n"},
+      {"file renamed", [&] { QFile::rename(protocolDir + current, protocolDir + "kept.txt"); }, {current, "kept.txt"},
+       "second\n"},
+      {"file replaced",
+       [&] {
+         QFile::remove(protocolDir + current);
+         QFile f(protocolDir + current);
+         if (f.open(QIODevice::WriteOnly)) f.write("other\n");
+       },
+       {current}, "other\nsecond\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(protocolDir).removeRecursively();
+    protocol["CurrentProtocolFile"] = "";
+    ProtocolFile writer;
+    WriteKept(writer, "first", t0);
+    c.change();
+    WriteKept(writer, "second", t0.addSecs(1));
+    EXPECT_EQ(Files(), c.files);
+    EXPECT_EQ(Content(current), c.currentContent);
+  }
+}
+
+TEST_F(ProtocolFilesTest, KeptFileMovesWithRotationAndDirectorySetting) {
+  protocol["PeriodRecords"] = "2";
+  ProtocolFile writer;
+  for (int i = 0; i < 3; ++i) WriteKept(writer, "line", t0.addSecs(i));
+  EXPECT_EQ(Files(), (QStringList{"15.12.2026_10-00-00.txt", "15.12.2026_10-00-02.txt"}));
+  protocol["Protocol"] = "Elsewhere";
+  WriteKept(writer, "moved", t0.addSecs(3));
+  EXPECT_EQ(Files().size(), 2);
+  QFile moved(dir.path() + "/Elsewhere/15.12.2026_10-00-02.txt");
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), QByteArray("moved\n"));
 }

@@ -1,101 +1,157 @@
 // Round trips of 50 logged-in clients sending ID_PING to the real server, against the same
 // driver sending MQTT PINGREQ to a mosquitto broker on loopback; then the resident memory
-// that 1000 idle logged-in connections cost the server.
+// that 1000 idle logged-in connections cost each server build.
+//
+//   bench_clients [--clients 50] [--pings 2000] [--rounds 3] [--server NAME=PATH[,VAR=VALUE...]]...
+//
+// The clock starts once every client has logged in (its greeting answered). Every reply
+// must be the echo of its ping (the ping carries the client and its count) or, for MQTT,
+// a PINGRESP; anything else is counted as an error. Each round runs every server build and
+// mosquitto once, in alternating order; the closing lines give medians over the rounds.
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <map>
 #include <poll.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include "benchoptions.h"
+#include "broker.h"
+#include "frametext.h"
 #include "jsonframe.h"
 #include "loopback.h"
+#include "measures.h"
 #include "serverprocess.h"
+#include "streambuffer.h"
 #include "usersfile.h"
 
 namespace {
 
-// A protocol for the driver: the greeting, the request, and how to count replies in bytes.
+using Clock = std::chrono::steady_clock;
+constexpr uint16_t kMqttPort = 18830;
+
+// A protocol for the driver: the greeting, the n-th ping of a client, how long the first
+// whole message of a buffer is, and whether a message is the answer expected.
 struct Protocol {
-  std::string (*Hello)(int client);
-  std::string request;
-  size_t (*Replies)(std::string& buffer);  // takes complete replies off the buffer
+  std::string (*hello)(int client);
+  std::string (*ping)(int client, int n);
+  size_t (*length)(std::string_view data);
+  bool (*greeted)(std::string_view message);
+  bool (*echoes)(std::string_view message, int client, int n);
 };
 
-size_t CountFrames(std::string& b) {
-  size_t n = 0, at;
-  while ((at = b.find("\xF8\xEF")) != std::string::npos) {
-    b.erase(0, at + 2);
-    ++n;
-  }
-  return n;
+std::string Tag(int client, int n) { return std::to_string(client) + "." + std::to_string(n); }
+
+std::string OurLogin(int) {
+  Json::Value v(Json::objectValue);
+  v["Signature"] = "ID_AUTHORIZATION";
+  v["Login"] = "op";
+  v["Password"] = "pw";
+  return JsonFrame::Frame(v);
 }
 
-size_t CountMqtt(std::string& b) {  // CONNACK (4 bytes) and PINGRESP (2 bytes)
-  size_t n = 0;
-  while (b.size() >= 2) {
-    const size_t len = 2 + static_cast<unsigned char>(b[1]);
-    if (b.size() < len) break;
-    b.erase(0, len);
-    ++n;
-  }
-  return n;
+std::string OurPing(int client, int n) {
+  Json::Value v(Json::objectValue);
+  v["Signature"] = "ID_PING";
+  v["Seq"] = Tag(client, n);
+  return JsonFrame::Frame(v);
 }
 
-// Each client greets, waits for the answer, then sends `count` requests one after the
-// other. Returns round trips per second.
-double RoundTrips(uint16_t port, const Protocol& p, int clients, int count) {
-  std::vector<int> fds;
-  for (int i = 0; i < clients; ++i) fds.push_back(ConnectLoopback(port));
-  std::vector<std::string> bufs(static_cast<size_t>(clients));
-  std::vector<int> left(static_cast<size_t>(clients), count + 1);  // +1: the greeting
-  for (int i = 0; i < clients; ++i) {
-    const std::string hello = p.Hello(i);
-    (void)!::write(fds[static_cast<size_t>(i)], hello.data(), hello.size());
+bool OurGreeting(std::string_view m) {
+  return bench::StringMember(m, "\"Signature\"") == "ID_AUTHORIZATION" && bench::StringMember(m, "\"result\"") == "OK";
+}
+
+bool OurEcho(std::string_view m, int client, int n) {
+  return bench::StringMember(m, "\"Signature\"") == "ID_PING" && bench::StringMember(m, "\"Seq\"") == Tag(client, n);
+}
+
+std::string MqttHello(int i) { return MqttConnect("bench" + std::to_string(i)); }
+std::string MqttPing(int, int) { return std::string("\xC0\x00", 2); }
+size_t MqttLength(std::string_view data) { return bench::FirstMqttPacket(data).length; }
+bool MqttGreeting(std::string_view m) { return m.size() == 4 && static_cast<unsigned char>(m[0]) == 0x20 && m[3] == 0; }
+bool MqttEcho(std::string_view m, int, int) { return m == std::string_view("\xD0\x00", 2); }
+
+const Protocol kOurs{&OurLogin, &OurPing, &bench::FrameLength, &OurGreeting, &OurEcho};
+const Protocol kMqtt{&MqttHello, &MqttPing, &MqttLength, &MqttGreeting, &MqttEcho};
+
+struct Client {
+  int fd = -1;
+  bench::StreamBuffer buffer;
+  int answered = -1;  // -1: greeting pending; then the pings answered
+};
+
+struct Run {
+  double rate = 0, cpuSeconds = 0;
+  size_t errors = 0;
+  bool ok = true;  // false: the peer did not start, and the run adds no figures
+};
+
+// Takes the whole messages a client has received; sends its next ping after each answer.
+void TakeAnswers(Client& c, int index, const Protocol& p, int pings, size_t& errors) {
+  const std::string_view all(c.buffer.Data(), c.buffer.Size());
+  size_t used = 0;
+  for (size_t n; (n = p.length(all.substr(used))) > 0; used += n) {
+    const std::string_view m = all.substr(used, n);
+    const bool expected = c.answered < 0 ? p.greeted(m) : c.answered < pings && p.echoes(m, index, c.answered);
+    if (!expected) {
+      ++errors;
+      continue;
+    }
+    if (++c.answered > 0 && c.answered < pings) WriteAll(c.fd, p.ping(index, c.answered));
   }
-  auto start = std::chrono::steady_clock::now();
-  bool timing = false;
-  int active = clients;
-  std::vector<pollfd> pfds(static_cast<size_t>(clients));
-  char tmp[65536];
-  while (active > 0) {
-    for (int i = 0; i < clients; ++i) pfds[static_cast<size_t>(i)] = {fds[static_cast<size_t>(i)], POLLIN, 0};
-    if (::poll(pfds.data(), pfds.size(), 5000) <= 0) break;
-    for (int i = 0; i < clients; ++i) {
-      const size_t k = static_cast<size_t>(i);
-      if (!(pfds[k].revents & POLLIN)) continue;
-      const ssize_t n = ::read(fds[k], tmp, sizeof tmp);
-      if (n <= 0) {
-        left[k] = 0;
-        --active;
+  c.buffer.Consume(used);
+}
+
+// Reads until every client's answers have reached `target` (0: the greeting; `pings`: all
+// pings), or nothing arrived for 5 s.
+void ReadUntil(std::vector<Client>& clients, const Protocol& p, int pings, int target, size_t& errors) {
+  std::vector<pollfd> pfds(clients.size());
+  for (;;) {
+    size_t waiting = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+      pfds[i] = {clients[i].answered < target ? clients[i].fd : -1, POLLIN, 0};
+      waiting += clients[i].answered < target ? 1 : 0;
+    }
+    if (waiting == 0 || ::poll(pfds.data(), pfds.size(), 5000) <= 0) {
+      errors += waiting;
+      return;
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+      if (!pfds[i].revents) continue;
+      if (clients[i].buffer.ReadFrom(clients[i].fd) <= 0) {
+        clients[i].answered = target;  // closed: counted below as missing answers
+        ++errors;
         continue;
       }
-      bufs[k].append(tmp, static_cast<size_t>(n));
-      for (size_t r = p.Replies(bufs[k]); r > 0 && left[k] > 0; --r) {
-        if (!timing && left[k] == count + 1) {
-          // The greetings are few against the requests: the clock starts at the first answer.
-          timing = true;
-          start = std::chrono::steady_clock::now();
-        }
-        if (--left[k] == 0) --active;
-        else (void)!::write(fds[k], p.request.data(), p.request.size());
-      }
+      TakeAnswers(clients[i], static_cast<int>(i), p, pings, errors);
     }
   }
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (int fd : fds) ::close(fd);
-  return clients * static_cast<double>(count) / secs;
+}
+
+// Every client greets and waits for its answer; then the clock starts and each sends
+// `pings` pings one after the other. Round trips per second and the peer's CPU time.
+Run RoundTrips(uint16_t port, long peerPid, const Protocol& p, int count, int pings) {
+  std::vector<Client> clients(static_cast<size_t>(count));
+  Run r;
+  for (int i = 0; i < count; ++i) {
+    clients[static_cast<size_t>(i)].fd = ConnectLoopback(port);
+    WriteAll(clients[static_cast<size_t>(i)].fd, p.hello(i));
+  }
+  ReadUntil(clients, p, pings, 0, r.errors);
+  const double cpu0 = bench::ProcessCpuSeconds(peerPid);
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) WriteAll(clients[static_cast<size_t>(i)].fd, p.ping(i, 0));
+  ReadUntil(clients, p, pings, pings, r.errors);
+  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  r.cpuSeconds = bench::ProcessCpuSeconds(peerPid) - cpu0;
+  r.rate = count * static_cast<double>(pings) / secs;
+  for (const Client& c : clients) ::close(c.fd);
+  return r;
 }
 
 long RssKb(qint64 pid) {
@@ -106,89 +162,85 @@ long RssKb(qint64 pid) {
   return -1;
 }
 
-std::string Frame(const char* signature, const char* login = nullptr) {
-  Json::Value v(Json::objectValue);
-  v["Signature"] = signature;
-  if (login) {
-    v["Login"] = login;
-    v["Password"] = "pw";
-  }
-  return JsonFrame::Frame(v);
-}
-
-std::string OurLogin(int) { return Frame("ID_AUTHORIZATION", "op"); }
-
-std::string MqttHello(int i) { return MqttConnect("bench" + std::to_string(i)); }
-
-bool WaitPort(uint16_t port) {
-  for (int i = 0; i < 100; ++i) {
-    int fd = ConnectLoopback(port);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    QThread::msleep(50);
-  }
-  return false;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  rlimit lim{};
-  ::getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &lim);
-
-  const int clients = 50, pings = 2000;
-  ServerProcess server;
+void PrintIdleMemory(const bench::ServerVariant& v) {
+  bench::ScopedEnv env(v);
+  ServerProcess server(QString(), QString::fromStdString(v.binary));
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
-  if (!server.Start()) {
-    std::fprintf(stderr, "server did not start\n");
-    return 1;
-  }
-  const Protocol ours{&OurLogin, Frame("ID_PING"), &CountFrames};
-  const double oursRate = RoundTrips(8081, ours, clients, pings);
-
-  QTemporaryDir dir;
-  const uint16_t mqttPort = 18830;
-  QFile conf(dir.path() + "/mosquitto.conf");
-  conf.open(QIODevice::WriteOnly);
-  conf.write(QString("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n").arg(mqttPort).toUtf8());
-  conf.close();
-  QProcess broker;
-  broker.start("mosquitto", {"-c", conf.fileName()});
-  double mqttRate = 0;
-  if (broker.waitForStarted(3000) && WaitPort(mqttPort)) {
-    const Protocol mqtt{&MqttHello, std::string("\xC0\x00", 2), &CountMqtt};
-    mqttRate = RoundTrips(mqttPort, mqtt, clients, pings);
-  } else {
-    std::fprintf(stderr, "mosquitto did not start\n");
-  }
-  broker.terminate();
-  broker.waitForFinished(3000);
-
-  std::printf("round trips/s: server %.0f, mosquitto %.0f, ratio %.2fx (%d clients x %d)\n", oursRate, mqttRate,
-              mqttRate > 0 ? oursRate / mqttRate : 0.0, clients, pings);
-
-  // Memory of 1000 idle logged-in connections.
+  if (!server.Start()) return;
   const long before = RssKb(server.Pid());
   std::vector<int> idle;
-  const std::string login = Frame("ID_AUTHORIZATION", "op");
+  const std::string login = OurLogin(0);
   for (int i = 0; i < 1000; ++i) {
-    int fd = ConnectLoopback(8081);
+    const int fd = ConnectLoopback(8081);
     if (fd < 0) break;
-    (void)!::write(fd, login.data(), login.size());
+    WriteAll(fd, login);
     idle.push_back(fd);
   }
   char tmp[4096];
   for (int fd : idle) (void)!::read(fd, tmp, sizeof tmp);  // the login reply
   QThread::msleep(500);
   const long after = RssKb(server.Pid());
-  std::printf("resident memory: %ld KB before, %ld KB with %zu idle logged-in connections: %.1f KB each "
+  std::printf("%-12s resident memory: %ld KB before, %ld KB with %zu idle logged-in connections: %.1f KB each "
               "(target at most 64 KB)\n",
-              before, after, idle.size(), idle.empty() ? 0.0 : (after - before) / static_cast<double>(idle.size()));
+              v.name.c_str(), before, after, idle.size(),
+              idle.empty() ? 0.0 : (after - before) / static_cast<double>(idle.size()));
   for (int fd : idle) ::close(fd);
+}
+
+Run RunServer(const bench::ServerVariant& v, int clients, int pings) {
+  bench::ScopedEnv env(v);
+  ServerProcess server(QString(), QString::fromStdString(v.binary));
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
+  if (!server.Start()) {
+    std::fprintf(stderr, "%s did not start\n", v.name.c_str());
+    return {0, 0, 1, false};
+  }
+  return RoundTrips(8081, static_cast<long>(server.Pid()), kOurs, clients, pings);
+}
+
+Run RunMosquitto(int clients, int pings) {
+  bench::Broker broker(kMqttPort);
+  if (!broker.Start()) {
+    std::fprintf(stderr, "mosquitto did not start\n");
+    return {0, 0, 1, false};
+  }
+  return RoundTrips(kMqttPort, broker.Pid(), kMqtt, clients, pings);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  bench::RaiseFileLimit();
+  const bench::Options options(argc, argv);
+  if (!options.Ok()) return 2;
+  const int clients = options.Int("clients", 50), pings = options.Int("pings", 2000);
+  const int rounds = std::max(options.Int("rounds", 3), 1);
+  const std::vector<bench::ServerVariant> servers = bench::ServerVariants(options);
+  std::map<std::string, std::vector<double>> rates, cpuPerTrip;
+  std::map<std::string, size_t> errors;
+  bench::AlternateRounds(rounds, servers, [&](int round, const bench::ServerVariant* server) {
+    const std::string name = server ? server->name : "mosquitto";
+    const Run r = server ? RunServer(*server, clients, pings) : RunMosquitto(clients, pings);
+    std::printf("  round %d  %-12s %8.0f round trips/s  cpu %6.3f s  errors %zu\n", round, name.c_str(), r.rate,
+                r.cpuSeconds, r.errors);
+    std::fflush(stdout);
+    errors[name] += r.errors;
+    if (!r.ok) return;
+    rates[name].push_back(r.rate);
+    cpuPerTrip[name].push_back(r.cpuSeconds / (static_cast<double>(clients) * pings));
+  });
+  const double mqttRate = bench::Median(rates["mosquitto"]), mqttCpu = bench::Median(cpuPerTrip["mosquitto"]);
+  std::printf("round trips, %d clients x %d pings, medians of %d rounds:\n", clients, pings, rounds);
+  for (const auto& [name, r] : rates) {
+    const double rate = bench::Median(r), cpu = bench::Median(cpuPerTrip[name]);
+    std::printf("  %-12s %8.0f round trips/s  cpu %5.2f us per round trip  errors %zu", name.c_str(), rate, cpu * 1e6,
+                errors[name]);
+    if (name != "mosquitto")
+      std::printf("  vs mosquitto: rate %.2fx (target at least 1.0x), cpu %.2fx", rate / std::max(mqttRate, 1e-9),
+                  cpu / std::max(mqttCpu, 1e-12));
+    std::printf("\n");
+  }
+  for (const bench::ServerVariant& v : servers) PrintIdleMemory(v);
   return 0;
 }

@@ -1,55 +1,90 @@
-// Fan-out: 8 simulated controllers (UDP on loopback) each with a backlog of 2,000 events
-// for subscribed objects, 20 subscribed clients (or as many as the first argument says)
-// that must each receive every event once. The same driver then lets mosquitto deliver
-// messages of the same size from 8 publishers to as many subscribers (QoS 0). Prints deliveries per second of both, their ratio, and the
-// latency from the simulator's log to the client.
+// Fan-out: 8 simulated controllers (UDP on loopback), each with a backlog of events for
+// subscribed objects, and N subscribed clients that must each receive every event exactly
+// once and in order. The same driver then lets mosquitto deliver messages of the same size
+// from 8 publishers to N subscribers (QoS 0). Every message carries its source and a
+// number per source; the driver checks both sides alike.
+//
+//   bench_fanout [--subscribers 1,20,100] [--events 2000] [--rounds 3]
+//                [--server NAME=PATH[,VAR=VALUE...]]...
+//
+// Each round runs every server build and mosquitto once, in alternating order, for each
+// number of subscribers; the closing table gives medians over the rounds: deliveries per
+// second (from the first delivery to the last), the time to drain the backlog (from the
+// moment it was handed to the controllers or publishers to the last delivery), the CPU
+// seconds of the delivering process and of the driver's busiest reading thread, and the
+// ratios against mosquitto.
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
-#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
+#include "benchoptions.h"
+#include "broker.h"
+#include "frametext.h"
 #include "ctlsim.h"
 #include "jsonframe.h"
 #include "loopback.h"
+#include "measures.h"
+#include "receivers.h"
 #include "serverprocess.h"
 #include "testclient.h"
 #include "usersfile.h"
 
 namespace {
 
+using bench::SequenceCheck;
 using Clock = std::chrono::steady_clock;
-constexpr int kControllers = 8, kEvents = 2000, kDetectors = 4;
-int gClients = 20;  // subscribers: the first argument, 20 when none
+constexpr int kControllers = 8, kDetectors = 4, kNumberParamType = 4;  // parameter "... N<number>"
+constexpr uint16_t kMqttPort = 18831;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct Run {
+  size_t delivered = 0, expected = 0, lost = 0, duplicates = 0, unattributed = 0;
+  double drainSeconds = 0, deliverySeconds = 0, cpuSeconds = 0, driverCpuSeconds = 0;
+  bench::ThreadCpu busiest;  // of the delivering process
+  size_t messageBytes = 0;
+  bool ok = false;
+  // Deliveries per second from the first delivery to the last: the throughput, apart from
+  // how long the first event took to come (a controller is polled, a publisher is not).
+  double Rate() const { return deliverySeconds > 0 && delivered > 1 ? (delivered - 1) / deliverySeconds : 0; }
+  size_t Errors() const { return lost + duplicates + unattributed; }
+};
+
+void TakeReceived(const bench::ReceiveResult& got, Clock::time_point t0, Run& r) {
+  r.delivered = got.delivered;
+  r.lost = got.lost;
+  r.duplicates = got.duplicates;
+  r.unattributed = got.unattributed;
+  r.drainSeconds = Seconds(t0, got.lastDelivery);
+  r.deliverySeconds = Seconds(got.firstDelivery, got.lastDelivery);
+  r.driverCpuSeconds = got.busiestThreadCpu;
+  r.ok = true;
+}
+
+// ---- the server ----
 
 Json::Value Scenario(int serial) {
   Json::Value s(Json::objectValue);
   s["serial"] = serial;
   s["events_per_reply"] = 15;
   s["clock"] = "host";
-  Json::Value zones(Json::arrayValue), detectors(Json::arrayValue);
   Json::Value z(Json::objectValue);
   z["number"] = "1";
   z["word"] = 0;
-  zones.append(z);
+  s["zones"].append(z);
   for (int d = 1; d <= kDetectors; ++d) {
     Json::Value det(Json::objectValue);
     det["id"] = d;
@@ -57,61 +92,70 @@ Json::Value Scenario(int serial) {
     det["type"] = 1;
     det["number"] = "1." + std::to_string(d);
     det["state"] = 257;
-    detectors.append(det);
+    s["detectors"].append(det);
   }
-  s["zones"] = zones;
-  s["detectors"] = detectors;
   return s;
 }
 
-// Value of "ID" inside the "RTO" member of a frame, found without parsing it whole.
-long RtoIdOf(const std::string& frame) {
-  const size_t rto = frame.find("\"RTO\"");
-  if (rto == std::string::npos) return -1;
-  const size_t id = frame.find("\"ID\" : \"", rto);
-  return id == std::string::npos ? -1 : std::strtol(frame.c_str() + id + 8, nullptr, 10);
+Json::Value DeviceEntry(int serial, uint16_t port) {
+  Json::Value e(Json::objectValue);
+  e["serial_number"] = std::to_string(serial);
+  e["ip_address"] = "127.0.0.1";
+  e["port"] = std::to_string(port);
+  e["Connection_Type"] = "LAN";
+  e["tcp_udp"] = "udp";
+  e["ComPortName"] = "Нет";
+  e["time_sync"] = "no";
+  e["time_master"] = "no";
+  return e;
 }
 
-struct Result {
-  double deliveriesPerSecond = 0, medianMs = 0, p99Ms = 0;
-  size_t delivered = 0, expected = 0, duplicatesOrLost = 0;
-  size_t frameBytes = 0;
+// One frame of the server: an ID_RTO_EVENT, attributed to its controller by its object and
+// numbered by the number at the end of its parameter text.
+void TakeServerFrame(std::string_view frame, const std::unordered_map<long, int>& controllerOf, SequenceCheck& check) {
+  using bench::StringMember;
+  if (StringMember(frame, "\"Signature\"") != "ID_RTO_EVENT") return check.Unattributed();
+  const auto controller = controllerOf.find(bench::LeadingNumber(StringMember(frame, "\"ID\"", frame.find("\"RTO\""))));
+  const std::string_view parameter = StringMember(frame, "\"EventParametrs\"");
+  const size_t mark = parameter.rfind('N');
+  if (controller == controllerOf.end() || mark == std::string_view::npos) return check.Unattributed();
+  check.Take(controller->second, bench::LeadingNumber(parameter.substr(mark + 1)));
+}
+
+size_t ParseServerFrames(const char* data, size_t size, const std::unordered_map<long, int>& controllerOf,
+                         SequenceCheck& check) {
+  const std::string_view all(data, size);
+  size_t used = 0;
+  for (size_t n; (n = bench::FrameLength(all.substr(used))) > 0; used += n)
+    TakeServerFrame(all.substr(used, n - 2), controllerOf, check);
+  return used;
+}
+
+struct Site {
+  std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
+  std::unordered_map<long, int> controllerOf;  // object id -> controller index
+  Json::Value subscription;
 };
 
-void Percentiles(std::vector<double>& lat, Result& r) {
-  if (lat.empty()) return;
-  std::sort(lat.begin(), lat.end());
-  r.medianMs = lat[lat.size() / 2] * 1000;
-  r.p99Ms = lat[std::min(lat.size() - 1, lat.size() * 99 / 100)] * 1000;
-}
-
-Result RunServer() {
-  Result r;
-  std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
+bool LoadSite(ServerProcess& server, Site& site) {
   Json::Value devices(Json::objectValue);
   for (int c = 0; c < kControllers; ++c) {
-    sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(101 + c)));
-    sims.back()->StartUdp(0);
-    Json::Value e(Json::objectValue);
-    e["serial_number"] = std::to_string(101 + c);
-    e["ip_address"] = "127.0.0.1";
-    e["port"] = std::to_string(sims.back()->UdpPort());
-    e["Connection_Type"] = "LAN";
-    e["tcp_udp"] = "udp";
-    e["ComPortName"] = "Нет";
-    e["time_sync"] = "no";
-    e["time_master"] = "no";
-    devices[std::to_string(c)] = e;
+    site.sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(101 + c)));
+    site.sims.back()->StartUdp(0);
+    devices[std::to_string(c)] = DeviceEntry(101 + c, site.sims.back()->UdpPort());
   }
-  ServerProcess server;
   Json::Value cfg(Json::objectValue);
   cfg["Devices_list"] = devices;
-  const std::string cfgText = JsonFrame::StyledText(cfg);
-  server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(cfgText));
+  // The protocol file settings of a new installation: a new file every day or 1000 lines.
+  cfg["Protocol"]["Protocol"] = "Protocol";
+  cfg["Protocol"]["CurrentProtocolFile"] = "";
+  cfg["Protocol"]["PeriodDays"] = "1";
+  cfg["Protocol"]["PeriodRecords"] = "1000";
+  server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(JsonFrame::StyledText(cfg)));
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
   if (!server.Start()) {
-    std::fprintf(stderr, "server did not start\n");
-    return r;
+    std::fprintf(stderr, "the server did not start: %s\n", server.Stderr().right(300).constData());
+    return false;
   }
   TestClient root;
   root.Connect();
@@ -124,93 +168,86 @@ Result RunServer() {
   load["command"] = "load_configuration";
   load["serial_number"] = "";
   root.SendSignature("BCP_CONFIG", load);
-  for (int done = 0; done < kControllers;) {
+  for (int done = 0; done < kControllers; ++done) {
     if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) {
-      std::fprintf(stderr, "configuration loading did not end\n");
-      return r;
+      std::fprintf(stderr, "controller configurations loaded: %d of %d\n", done, kControllers);
+      return false;
     }
-    ++done;
   }
   const Json::Value all = root.Request("ID_GET_ALLRTO_LIST");
-  std::map<long, int> controllerOfObject;
-  Json::Value subscribe(Json::objectValue);
+  site.subscription = Json::Value(Json::objectValue);
   for (unsigned i = 0; i < all["RtoList"].size(); ++i) {
-    const Json::Value& item = all["RtoList"][std::to_string(i)];
-    const long id = std::strtol(item["RTO"]["ID"].asCString(), nullptr, 10);
-    controllerOfObject[id] = std::atoi(item["RTO"]["PARENT_BCP"].asCString()) - 101;
-    subscribe["RtoList"][std::to_string(i)] = item["RTO"]["ID"];
+    const Json::Value& rto = all["RtoList"][std::to_string(i)]["RTO"];
+    site.controllerOf[std::strtol(rto["ID"].asCString(), nullptr, 10)] = std::atoi(rto["PARENT_BCP"].asCString()) - 101;
+    site.subscription["RtoList"][std::to_string(i)] = rto["ID"];
   }
-  subscribe["Signature"] = "ID_SET_LIST_RTO_EVENTS";
-  subscribe["LastEventMessageId"] = "0";
+  site.subscription["Signature"] = "ID_SET_LIST_RTO_EVENTS";
+  site.subscription["LastEventMessageId"] = "0";
+  return true;
+}
+
+void Discard(const std::vector<int>& fds) {
+  char tmp[1 << 16];
+  for (int fd : fds)
+    while (::recv(fd, tmp, sizeof tmp, MSG_DONTWAIT) > 0) {
+    }
+}
+
+Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) {
+  Run r;
+  bench::ScopedEnv env(variant);
+  ServerProcess server(QString(), QString::fromStdString(variant.binary));
+  Site site;
+  if (!LoadSite(server, site)) {
+    std::fprintf(stderr, "%s: no run this round\n", variant.name.c_str());
+    return r;
+  }
   Json::Value opLogin(Json::objectValue);
   opLogin["Signature"] = "ID_AUTHORIZATION";
   opLogin["Login"] = "op";
   opLogin["Password"] = "pw";
   std::vector<int> fds;
-  for (int k = 0; k < gClients; ++k) {
-    int fd = ConnectLoopback(8081);
-    WriteAll(fd, JsonFrame::Frame(opLogin) + JsonFrame::Frame(subscribe));
-    fds.push_back(fd);
+  for (int k = 0; k < subscribers; ++k) {
+    fds.push_back(ConnectLoopback(8081));
+    WriteAll(fds.back(), JsonFrame::Frame(opLogin) + JsonFrame::Frame(site.subscription));
   }
   QThread::msleep(1500);  // logins answered, link events of the controllers passed
-  std::vector<std::string> bufs(gClients);
-  char tmp[1 << 16];
-  for (int fd : fds)
-    while (::recv(fd, tmp, sizeof tmp, MSG_DONTWAIT) > 0) {
-    }
+  Discard(fds);
 
-  // The backlog: every controller gets its 2000 events at once.
-  std::vector<std::vector<Clock::time_point>> appended(kControllers);
+  r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
+  const double cpu0 = bench::ProcessCpuSeconds(server.Pid());
+  const auto threads0 = bench::ThreadCpuSeconds(server.Pid());
   const auto t0 = Clock::now();
-  for (int c = 0; c < kControllers; ++c) {
-    for (int e = 0; e < kEvents; ++e) {
+  std::atomic<size_t> frameBytes{0};
+  const auto parse = [&](const char* d, size_t n, SequenceCheck& c) {
+    const size_t used = ParseServerFrames(d, n, site.controllerOf, c);
+    if (used) frameBytes = used / std::max<size_t>(1, std::count(d, d + used, '\xF8'));
+    return used;
+  };
+  bench::ReceiveResult got;
+  std::thread reader([&] { got = bench::Receive(fds, kControllers, events, parse, t0); });
+  for (int e = 0; e < events; ++e) {
+    for (auto& sim : site.sims) {
       Json::Value ev(Json::objectValue);
       ev["object_type"] = 2;
       ev["tco"] = 1 + e % kDetectors;
       ev["event"] = e % 2 ? 257 : 258;
-      sims[static_cast<size_t>(c)]->AppendEvent(ev);
-      appended[static_cast<size_t>(c)].push_back(Clock::now());
+      ev["param_type"] = kNumberParamType;
+      ev["param_data"] = e;
+      sim->AppendEvent(ev);
     }
   }
-  std::vector<std::vector<int>> got(gClients, std::vector<int>(kControllers, 0));
-  std::vector<double> latency;
-  r.expected = static_cast<size_t>(gClients) * kControllers * kEvents;
-  auto last = t0;
-  std::vector<pollfd> pfds(gClients);
-  while (r.delivered < r.expected) {
-    for (int k = 0; k < gClients; ++k) pfds[static_cast<size_t>(k)] = {fds[static_cast<size_t>(k)], POLLIN, 0};
-    if (::poll(pfds.data(), pfds.size(), 10000) <= 0) break;
-    for (int k = 0; k < gClients; ++k) {
-      if (!(pfds[static_cast<size_t>(k)].revents & POLLIN)) continue;
-      const ssize_t n = ::read(fds[static_cast<size_t>(k)], tmp, sizeof tmp);
-      if (n <= 0) continue;
-      std::string& b = bufs[static_cast<size_t>(k)];
-      b.append(tmp, static_cast<size_t>(n));
-      size_t mark;
-      while ((mark = b.find("\xF8\xEF")) != std::string::npos) {
-        const std::string frame = b.substr(0, mark);
-        b.erase(0, mark + 2);
-        if (frame.find("\"ID_RTO_EVENT\"") == std::string::npos) continue;
-        const auto it = controllerOfObject.find(RtoIdOf(frame));
-        if (it == controllerOfObject.end()) continue;
-        int& count = got[static_cast<size_t>(k)][static_cast<size_t>(it->second)];
-        if (count < kEvents) latency.push_back(Seconds(appended[static_cast<size_t>(it->second)][static_cast<size_t>(count)], Clock::now()));
-        ++count;
-        ++r.delivered;
-        r.frameBytes = frame.size() + 2;
-        last = Clock::now();
-      }
-    }
-  }
-  for (auto& perClient : got)
-    for (int count : perClient) r.duplicatesOrLost += static_cast<size_t>(std::abs(count - kEvents));
-  r.deliveriesPerSecond = r.delivered / Seconds(t0, last);
-  Percentiles(latency, r);
+  reader.join();
+  r.cpuSeconds = bench::ProcessCpuSeconds(server.Pid()) - cpu0;
+  r.busiest = bench::BusiestThread(threads0, bench::ThreadCpuSeconds(server.Pid()));
+  TakeReceived(got, t0, r);
+  r.messageBytes = frameBytes;
   for (int fd : fds) ::close(fd);
   return r;
 }
 
-// MQTT with QoS 0: 8 publishers, the same subscribers, messages of `size` bytes.
+// ---- mosquitto ----
+
 std::string RemainingLength(size_t n) {
   std::string out;
   do {
@@ -222,135 +259,161 @@ std::string RemainingLength(size_t n) {
   return out;
 }
 
-Result RunMosquitto(size_t size) {
-  Result r;
-  QTemporaryDir dir;
-  const uint16_t port = 18831;
-  QFile conf(dir.path() + "/mosquitto.conf");
-  conf.open(QIODevice::WriteOnly);
-  conf.write(QString("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\nmax_queued_messages 0\n")
-                 .arg(port)
-                 .toUtf8());
-  conf.close();
-  QProcess broker;
-  broker.start("mosquitto", {"-c", conf.fileName()});
-  if (!broker.waitForStarted(3000)) return r;
-  int probe = -1;
-  for (int i = 0; i < 100 && (probe = ConnectLoopback(port)) < 0; ++i) QThread::msleep(50);
-  if (probe < 0) return r;
-  ::close(probe);
-  std::vector<int> subs;
-  char tmp[1 << 16];
-  for (int k = 0; k < gClients; ++k) {
-    int fd = ConnectLoopback(port);
-    WriteAll(fd, MqttConnect("sub" + std::to_string(k)));
-    const std::string topic = "ev/#";
-    std::string body("\x00\x01", 2);
-    body += static_cast<char>(0);
-    body += static_cast<char>(topic.size());
-    body += topic;
-    body += static_cast<char>(0);  // QoS 0
-    WriteAll(fd, std::string(1, '\x82') + RemainingLength(body.size()) + body);
-    subs.push_back(fd);
-  }
-  QThread::msleep(300);
-  for (int fd : subs)
-    while (::recv(fd, tmp, sizeof tmp, MSG_DONTWAIT) > 0) {
+std::string Subscribe(const std::string& filter) {
+  std::string body("\x00\x01", 2);
+  body += static_cast<char>(filter.size() >> 8);
+  body += static_cast<char>(filter.size() & 0xFF);
+  body += filter;
+  body += static_cast<char>(0);  // QoS 0
+  return std::string(1, '\x82') + RemainingLength(body.size()) + body;
+}
+
+// A QoS 0 PUBLISH of `size` bytes in all whose payload begins with the source and number.
+std::string Publish(int source, int number, size_t size) {
+  const std::string topic = "ev/" + std::to_string(source);
+  std::string body;
+  body += static_cast<char>(0);
+  body += static_cast<char>(topic.size());
+  body += topic;
+  std::string payload(size > topic.size() + 16 ? size - topic.size() - 6 : 8, 'x');
+  const int32_t head[2] = {source, number};
+  std::memcpy(&payload[0], head, sizeof head);
+  body += payload;
+  return std::string(1, '\x30') + RemainingLength(body.size()) + body;
+}
+
+// Whole MQTT packets: a PUBLISH is attributed by its payload, anything else is an error.
+size_t ParseMqtt(const char* data, size_t size, SequenceCheck& check) {
+  const std::string_view all(data, size);
+  size_t used = 0;
+  for (bench::MqttPacket p; (p = bench::FirstMqttPacket(all.substr(used))).length > 0; used += p.length) {
+    const size_t topic = p.body.size() >= 2 ? (static_cast<unsigned char>(p.body[0]) << 8 | static_cast<unsigned char>(p.body[1])) : 0;
+    if ((p.head & 0xF0) != 0x30 || p.body.size() < 2 + topic + 8) {
+      check.Unattributed();
+      continue;
     }
+    int32_t head[2];
+    std::memcpy(head, p.body.data() + 2 + topic, sizeof head);
+    check.Take(head[0], head[1]);
+  }
+  return used;
+}
+
+Run RunMosquitto(int subscribers, int events, size_t size) {
+  Run r;
+  bench::Broker broker(kMqttPort, "max_queued_messages 0\n");
+  if (!broker.Start()) {
+    std::fprintf(stderr, "mosquitto did not start\n");
+    return r;
+  }
+  std::vector<int> subs;
+  for (int k = 0; k < subscribers; ++k) {
+    subs.push_back(ConnectLoopback(kMqttPort));
+    WriteAll(subs.back(), MqttConnect("sub" + std::to_string(k)) + Subscribe("ev/#"));
+  }
   std::vector<int> pubs;
   for (int c = 0; c < kControllers; ++c) {
-    int fd = ConnectLoopback(port);
-    WriteAll(fd, MqttConnect("pub" + std::to_string(c)));
-    pubs.push_back(fd);
+    pubs.push_back(ConnectLoopback(kMqttPort));
+    WriteAll(pubs.back(), MqttConnect("pub" + std::to_string(c)));
   }
-  QThread::msleep(200);
-  const std::string topic = "ev/1";
-  const size_t payload = size > topic.size() + 20 ? size - topic.size() - 6 : 16;
-  r.expected = static_cast<size_t>(gClients) * kControllers * kEvents;
-  std::vector<double> latency;
+  QThread::msleep(300);  // connections and subscriptions acknowledged
+  Discard(subs);
+  Discard(pubs);
+  r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
+  const double cpu0 = bench::ProcessCpuSeconds(broker.Pid());
+  const auto threads0 = bench::ThreadCpuSeconds(broker.Pid());
   const auto t0 = Clock::now();
-  auto last = t0;
+  bench::ReceiveResult got;
+  std::thread reader([&] { got = bench::Receive(subs, kControllers, events, ParseMqtt, t0); });
   // Publishers write from their own threads, as fast as the broker takes them.
   std::vector<std::thread> writers;
   for (int c = 0; c < kControllers; ++c)
     writers.emplace_back([&, c] {
-      for (int e = 0; e < kEvents; ++e) {
-        std::string body;
-        body += static_cast<char>(0);
-        body += static_cast<char>(topic.size());
-        body += topic;
-        std::string data(payload, 'x');
-        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-        std::memcpy(&data[0], &ns, sizeof ns);
-        body += data;
-        WriteAll(pubs[static_cast<size_t>(c)], std::string(1, '\x30') + RemainingLength(body.size()) + body);
+      std::string batch;
+      for (int e = 0; e < events; ++e) {
+        batch += Publish(c, e, size);
+        if (batch.size() >= 16384 || e + 1 == events) {
+          WriteAll(pubs[static_cast<size_t>(c)], batch);
+          batch.clear();
+        }
       }
     });
-  std::vector<std::string> bufs(gClients);
-  std::vector<pollfd> pfds(gClients);
-  while (r.delivered < r.expected) {
-    for (int k = 0; k < gClients; ++k) pfds[static_cast<size_t>(k)] = {subs[static_cast<size_t>(k)], POLLIN, 0};
-    if (::poll(pfds.data(), pfds.size(), 10000) <= 0) break;
-    for (int k = 0; k < gClients; ++k) {
-      if (!(pfds[static_cast<size_t>(k)].revents & POLLIN)) continue;
-      const ssize_t n = ::read(subs[static_cast<size_t>(k)], tmp, sizeof tmp);
-      if (n <= 0) continue;
-      std::string& b = bufs[static_cast<size_t>(k)];
-      b.append(tmp, static_cast<size_t>(n));
-      for (;;) {  // whole packets: type byte, remaining length, body
-        size_t len = 0, shift = 0, at = 1;
-        bool complete = false;
-        while (at < b.size() && at < 5) {
-          const unsigned char d = static_cast<unsigned char>(b[at++]);
-          len |= static_cast<size_t>(d & 0x7F) << shift;
-          shift += 7;
-          if (!(d & 0x80)) {
-            complete = true;
-            break;
-          }
-        }
-        if (!complete || b.size() < at + len) break;
-        if ((static_cast<unsigned char>(b[0]) & 0xF0) == 0x30) {
-          long long ns = 0;
-          std::memcpy(&ns, b.data() + at + 2 + topic.size(), sizeof ns);
-          latency.push_back((std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count() - ns) / 1e9);
-          ++r.delivered;
-          last = Clock::now();
-        }
-        b.erase(0, at + len);
-      }
-    }
-  }
   for (auto& w : writers) w.join();
-  r.duplicatesOrLost = r.expected > r.delivered ? r.expected - r.delivered : r.delivered - r.expected;
-  r.deliveriesPerSecond = r.delivered / Seconds(t0, last);
-  Percentiles(latency, r);
+  reader.join();
+  r.cpuSeconds = bench::ProcessCpuSeconds(broker.Pid()) - cpu0;
+  r.busiest = bench::BusiestThread(threads0, bench::ThreadCpuSeconds(broker.Pid()));
+  TakeReceived(got, t0, r);
+  r.messageBytes = size;
   for (int fd : subs) ::close(fd);
   for (int fd : pubs) ::close(fd);
-  broker.terminate();
-  broker.waitForFinished(3000);
   return r;
 }
 
-void Print(const char* name, const Result& r) {
-  std::printf("%-10s %10.0f deliveries/s  median %7.1f ms  p99 %7.1f ms  delivered %zu of %zu  off by %zu\n", name,
-              r.deliveriesPerSecond, r.medianMs, r.p99Ms, r.delivered, r.expected, r.duplicatesOrLost);
+// ---- rounds and report ----
+
+void PrintRun(const std::string& name, int subscribers, int round, const Run& r) {
+  std::printf("  round %d  %-12s %3d subscribers: %9.0f deliveries/s  drain %6.3f s  cpu %6.3f s (busiest thread %s "
+              "%.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
+              round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.cpuSeconds, r.busiest.name.c_str(),
+              r.busiest.seconds, r.driverCpuSeconds, r.delivered, r.expected, r.lost, r.duplicates, r.unattributed,
+              r.ok ? "" : "  (failed)");
+  std::fflush(stdout);
 }
+
+struct Series {
+  std::vector<double> rate, drain, cpu, cpuPerDelivery, driver;
+  size_t errors = 0;
+  // A failed run counts as an error and adds no figures.
+  void Add(const Run& r) {
+    errors += r.Errors() + (r.ok ? 0 : 1);
+    if (!r.ok) return;
+    rate.push_back(r.Rate());
+    drain.push_back(r.drainSeconds);
+    cpu.push_back(r.cpuSeconds);
+    cpuPerDelivery.push_back(r.delivered ? r.cpuSeconds / static_cast<double>(r.delivered) : 0);
+    driver.push_back(r.driverCpuSeconds);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc > 1) gClients = std::max(1, std::atoi(argv[1]));
-  rlimit lim{};
-  ::getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &lim);
-  const Result ours = RunServer();
-  Print("server", ours);
-  const Result mqtt = RunMosquitto(ours.frameBytes ? ours.frameBytes : 600);
-  Print("mosquitto", mqtt);
-  std::printf("message size %zu bytes; ratio of deliveries per second: %.2fx (target at least 1.0x)\n", ours.frameBytes,
-              mqtt.deliveriesPerSecond > 0 ? ours.deliveriesPerSecond / mqtt.deliveriesPerSecond : 0.0);
+  bench::RaiseFileLimit();
+  const bench::Options options(argc, argv);
+  if (!options.Ok()) return 2;
+  const std::vector<int> counts = options.Ints("subscribers", {1, 20, 100});
+  const int events = std::min(options.Int("events", 2000), 0x7FFF);
+  const int rounds = std::max(options.Int("rounds", 3), 1);
+  const std::vector<bench::ServerVariant> servers = bench::ServerVariants(options);
+  // Mosquitto's messages take the size of the server's event frames, as the first server
+  // run measures it (each round of the first count begins with a server).
+  size_t size = 0;
+  std::printf("fan-out: %d controllers x %d events, %d rounds\n", kControllers, events, rounds);
+
+  for (int subscribers : counts) {
+    std::map<std::string, Series> series;
+    bench::AlternateRounds(rounds, servers, [&](int round, const bench::ServerVariant* server) {
+      const std::string name = server ? server->name : "mosquitto";
+      const Run r = server ? RunServer(*server, subscribers, events) : RunMosquitto(subscribers, events, size ? size : 400);
+      if (server && !size) size = r.messageBytes;
+      PrintRun(name, subscribers, round, r);
+      series[name].Add(r);
+    });
+    const Series& mq = series["mosquitto"];
+    std::printf("%d subscribers, medians of %d rounds (message size %zu bytes):\n", subscribers, rounds, size);
+    for (const auto& [name, s] : series) {
+      const double rate = bench::Median(s.rate), cpuPer = bench::Median(s.cpuPerDelivery);
+      std::printf("  %-12s %9.0f deliveries/s  drain %6.3f s  cpu %6.3f s (%5.2f us per delivery)  driver %5.3f s  "
+                  "errors %zu",
+                  name.c_str(), rate, bench::Median(s.drain), bench::Median(s.cpu), cpuPer * 1e6,
+                  bench::Median(s.driver), s.errors);
+      if (name != "mosquitto")
+        std::printf("  vs mosquitto: rate %.2fx, cpu per delivery %.2fx", rate / std::max(bench::Median(mq.rate), 1e-9),
+                    cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
+      std::printf("\n");
+    }
+    std::fflush(stdout);
+  }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Cost of merging a controller's configuration into the object registry (into an empty
 // registry and into one that already holds the same objects), and of the registry lookup
 // behind a JSON event, at 1,000, 10,000 and 50,000 objects. Prints the cost per object at
-// each size as a ratio of the smallest size, and the growth per doubling of the size.
+// each size as a ratio of the smallest size, by wall time and by CPU time, and the growth
+// per doubling of the size.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -119,18 +120,44 @@ void BM_SaveFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Cost per item of every run, by wall time and by the CPU time of the benchmark thread: the
+// wall time holds the file syncs, whose fixed cost could hide a growth per object that the
+// CPU time shows.
+struct Cost {
+  double wall = 0, cpu = 0;  // seconds per item
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      const auto c = r.counters.find("items_per_second");
-      if (c != r.counters.end()) rates[r.run_name.function_name][std::stoi(r.run_name.args)] = c->second.value;
+      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      const int size = std::stoi(r.run_name.args);
+      const double items = static_cast<double>(r.iterations) * (r.run_name.function_name == "EventLookup" ? 1 : size);
+      costs[r.run_name.function_name][size] = {r.real_accumulated_time / items, r.cpu_accumulated_time / items};
     }
   }
-  std::map<std::string, std::map<int, double>> rates;  // items per second by benchmark and size
+  std::map<std::string, std::map<int, Cost>> costs;  // by benchmark and size
 };
+
+void PrintGrowth(const std::map<std::string, std::map<int, Cost>>& costs) {
+  std::printf("\ncost per item against %d objects (merge: per object; lookup: per event), by wall and by CPU time,\n"
+              "and its growth per doubling of the size:\n",
+              kSizes[0]);
+  for (const auto& [name, bySize] : costs) {
+    const auto base = bySize.find(kSizes[0]);
+    if (base == bySize.end()) continue;
+    for (const auto& [size, cost] : bySize) {
+      const double wall = cost.wall / base->second.wall, cpu = cost.cpu / base->second.cpu;
+      const double doublings = std::log2(static_cast<double>(size) / kSizes[0]);
+      std::printf("  %-15s %6d objects: wall %.2f cpu %.2f", name.c_str(), size, wall, cpu);
+      if (doublings > 0)
+        std::printf("  per doubling: wall %.2f cpu %.2f", std::pow(wall, 1.0 / doublings), std::pow(cpu, 1.0 / doublings));
+      std::printf("\n");
+    }
+  }
+}
 
 }  // namespace
 
@@ -147,19 +174,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\ncost per item against %d objects (merge: per object; lookup: per event), and its growth per doubling of the size:\n",
-              kSizes[0]);
-  for (const auto& [name, bySize] : reporter.rates) {
-    const auto base = bySize.find(kSizes[0]);
-    if (base == bySize.end()) continue;
-    for (const auto& [size, rate] : bySize) {
-      const double ratio = base->second / rate;  // cost per item relative to the smallest size
-      const double doublings = std::log2(static_cast<double>(size) / kSizes[0]);
-      std::printf("  %-15s %6d objects: ratio %.2f", name.c_str(), size, ratio);
-      if (doublings > 0) std::printf("  per doubling %.2f", std::pow(ratio, 1.0 / doublings));
-      std::printf("\n");
-    }
-  }
+  PrintGrowth(reporter.costs);
   benchmark::Shutdown();
   gWorld = nullptr;
   return 0;

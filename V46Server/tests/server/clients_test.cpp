@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -339,6 +340,30 @@ TEST_F(ClientsTest, BadFramesAndEndlessFrames) {
   TestClient after;
   ASSERT_TRUE(Connect(after));
   EXPECT_EQ(GetString(after.Request("ID_CHECK_DEMO"), "Signature"), "ID_CHECK_DEMO");
+}
+
+// Many replies at once, more than the socket takes while the client does not read: they
+// go out whole, each once and in order, partly straight to the socket and partly through
+// the buffer that waits for it.
+TEST_F(ClientsTest, RepliesBeyondWhatTheSocketTakesArriveWholeAndInOrder) {
+  TestClient op;
+  ASSERT_TRUE(LoginOperator(op));
+  constexpr int kPings = 600;
+  const std::string padding(16000, 'p');
+  QByteArray burst;
+  for (int i = 0; i < kPings; ++i) {
+    const std::string frame = JsonFrame::Frame(Obj({{"Signature", "ID_PING"}, {"Seq", i}, {"Pad", padding}}));
+    burst.append(frame.data(), static_cast<int>(frame.size()));
+  }
+  ASSERT_TRUE(op.SendRaw(burst));
+  QThread::msleep(500);  // the server writes until the socket is full
+  for (int i = 0; i < kPings; ++i) {
+    const Json::Value reply = op.Read(5000);
+    ASSERT_EQ(GetString(reply, "Signature"), "ID_PING") << i;
+    EXPECT_EQ(reply["Seq"].asInt(), i);
+    EXPECT_EQ(GetString(reply, "Pad"), padding);
+  }
+  EXPECT_EQ(GetString(op.Request("ID_PING"), "Signature"), "ID_PING");
 }
 
 TEST(ClientsDemo, DemoModeLiftsTheRules) {

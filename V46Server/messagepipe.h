@@ -1,0 +1,37 @@
+#pragma once
+// Thread messages for one receiving thread, kept in order under one lock. The receiver is
+// woken once for all the messages posted while it has not yet taken the earlier ones,
+// rather than once per message (a queued event with its allocation, lock and wake-up
+// each), and takes them in batches.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "critsec.h"
+
+class MessagePipe {
+ public:
+  struct Message {
+    long mes, w, l, id;
+  };
+
+  // `wake` is called, in the posting thread, when the pipe turns from empty to holding a
+  // message; the receiver then takes messages until none is left.
+  explicit MessagePipe(std::function<void()> wake) : mWake(std::move(wake)) {}
+  MessagePipe(const MessagePipe&) = delete;
+  MessagePipe& operator=(const MessagePipe&) = delete;
+
+  // Any thread.
+  void Post(const Message& m);
+  // Takes up to `max` of the oldest messages. `more` tells that others remain: the
+  // receiver is to come back for them, as no further wake-up is sent until it has taken
+  // the last one.
+  std::vector<Message> Take(size_t max, bool& more);
+
+ private:
+  std::function<void()> mWake;
+  CCritSec mLock;
+  std::deque<Message> mQueue;
+  bool mWoken = false;  // a wake-up was sent and the receiver has not emptied the pipe since
+};

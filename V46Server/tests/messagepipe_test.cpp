@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "messagepipe.h"
+
+// The receiver is woken once for a burst, takes the messages in order and in batches, and
+// is woken again only for messages posted after it took the last one.
+TEST(MessagePipe, OneWakeUpPerBurstAndOrderKept) {
+  int wakes = 0;
+  MessagePipe pipe([&] { ++wakes; });
+  for (long i = 0; i < 5; ++i) pipe.Post({3, i, 0, 1000});
+  EXPECT_EQ(wakes, 1);
+  bool more = false;
+  std::vector<MessagePipe::Message> got = pipe.Take(3, more);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(more);
+  pipe.Post({3, 5, 0, 1000});
+  EXPECT_EQ(wakes, 1);  // the receiver still has to come back
+  for (const MessagePipe::Message& m : pipe.Take(10, more)) got.push_back(m);
+  EXPECT_FALSE(more);
+  ASSERT_EQ(got.size(), 6u);
+  for (long i = 0; i < 6; ++i) EXPECT_EQ(got[static_cast<size_t>(i)].w, i);
+  pipe.Post({0, 0, 0, 1000});
+  EXPECT_EQ(wakes, 2);
+}
+
+TEST(MessagePipe, PostersOnSeveralThreadsEachKeepTheirOrder) {
+  MessagePipe pipe([] {});
+  constexpr long kPerThread = 2000;
+  std::vector<std::thread> posters;
+  for (long t = 0; t < 4; ++t)
+    posters.emplace_back([&pipe, t] {
+      for (long i = 0; i < kPerThread; ++i) pipe.Post({3, i, 0, t});
+    });
+  for (std::thread& p : posters) p.join();
+  std::vector<long> next(4, 0);
+  bool more = true;
+  while (more)
+    for (const MessagePipe::Message& m : pipe.Take(100, more)) EXPECT_EQ(m.w, next[static_cast<size_t>(m.id)]++);
+  for (long n : next) EXPECT_EQ(n, kPerThread);
+}

@@ -1,0 +1,87 @@
+#include "measures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <ctime>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+// CPU seconds and name from a /proc .../stat file; false when it cannot be read.
+bool ReadStat(const std::string& path, ThreadCpu& out) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  char line[1024] = {};
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  // The command name in parentheses may hold blanks: fields are counted after its end.
+  const char* open = std::strchr(line, '(');
+  const char* close = std::strrchr(line, ')');
+  if (!open || !close || close < open) return false;
+  unsigned long utime = 0, stime = 0;
+  // Field 3 (state) follows the name; utime and stime are fields 14 and 15.
+  if (std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return false;
+  out.name.assign(open + 1, close);
+  out.seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return true;
+}
+
+}  // namespace
+
+double ProcessCpuSeconds(long pid) {
+  ThreadCpu all;
+  return ReadStat("/proc/" + std::to_string(pid) + "/stat", all) ? all.seconds : -1;
+}
+
+std::map<long, ThreadCpu> ThreadCpuSeconds(long pid) {
+  std::map<long, ThreadCpu> out;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (const dirent* e = ::readdir(d)) {
+    ThreadCpu t;
+    if (e->d_name[0] != '.' && ReadStat(dir + "/" + e->d_name + "/stat", t)) out[std::atol(e->d_name)] = t;
+  }
+  ::closedir(d);
+  return out;
+}
+
+ThreadCpu BusiestThread(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after) {
+  ThreadCpu best;
+  for (const auto& [tid, t] : after) {
+    const auto b = before.find(tid);
+    const double used = t.seconds - (b == before.end() ? 0 : b->second.seconds);
+    if (used > best.seconds) best = {t.name, used};
+  }
+  return best;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void RaiseFileLimit() {
+  rlimit lim{};
+  ::getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+}  // namespace bench

@@ -1,0 +1,25 @@
+#pragma once
+// CPU time of a process or of the calling thread, medians, and the descriptor limit.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// User and system CPU seconds of a process so far (its threads included), from /proc;
+// -1 when it cannot be read.
+double ProcessCpuSeconds(long pid);
+// The same for each thread of the process, by thread id, with the thread's name.
+struct ThreadCpu {
+  std::string name;
+  double seconds = 0;
+};
+std::map<long, ThreadCpu> ThreadCpuSeconds(long pid);
+// The thread that used the most CPU between two readings of ThreadCpuSeconds.
+ThreadCpu BusiestThread(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after);
+double ThreadCpuSeconds();
+double Median(std::vector<double> values);
+// Raises the open-file limit to its hard limit (drivers open many connections).
+void RaiseFileLimit();
+
+}  // namespace bench

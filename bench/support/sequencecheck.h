@@ -1,0 +1,31 @@
+#pragma once
+// What one subscriber received: every source (controller or publisher) numbers its
+// messages 0, 1, 2, ...; each number must arrive exactly once and in order. Losses and
+// duplicates are counted apart, so that one cannot cancel the other, and so are the
+// messages that cannot be told to come from a source.
+#include <cstddef>
+#include <vector>
+
+namespace bench {
+
+class SequenceCheck {
+ public:
+  SequenceCheck(int sources, long perSource);
+  void Take(int source, long number);
+  void Unattributed() { ++mUnattributed; }
+  bool Complete() const { return mCompleteSources == mNext.size(); }
+
+  size_t Delivered() const { return mDelivered; }
+  // Numbers that never arrived (gaps, and the missing tail of each source).
+  size_t Lost() const;
+  // Numbers at or below one already taken: repeated or out of order.
+  size_t Duplicates() const { return mDuplicates; }
+  size_t UnattributedCount() const { return mUnattributed; }
+
+ private:
+  std::vector<long> mNext;  // the number expected next, per source
+  long mPerSource;
+  size_t mCompleteSources = 0, mDelivered = 0, mGaps = 0, mDuplicates = 0, mUnattributed = 0;
+};
+
+}  // namespace bench
