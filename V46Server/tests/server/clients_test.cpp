@@ -348,8 +348,9 @@ TEST_F(ClientsTest, BadFramesAndEndlessFrames) {
 TEST_F(ClientsTest, RepliesBeyondWhatTheSocketTakesArriveWholeAndInOrder) {
   TestClient op;
   ASSERT_TRUE(LoginOperator(op));
-  constexpr int kPings = 600;
-  const std::string padding(16000, 'p');
+  // Pings stay under the echo bound; together they are far more than the socket buffers hold.
+  constexpr int kPings = 3000;
+  const std::string padding(3000, 'p');
   QByteArray burst;
   for (int i = 0; i < kPings; ++i) {
     const std::string frame = JsonFrame::Frame(Obj({{"Signature", "ID_PING"}, {"Seq", i}, {"Pad", padding}}));
