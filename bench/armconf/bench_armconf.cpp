@@ -11,6 +11,7 @@
 #include <QDataStream>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <malloc.h>
 
@@ -235,7 +236,9 @@ int main(int argc, char** argv) {
   }
   std::printf("Wall time, medians of %d rounds that alternate operations and sizes:\n", kRounds);
   PrintTable("ns", MeasureTimes(dir.path()));
-  if (args.contains("--instructions")) {
+  if (args.contains("--instructions") && QStandardPaths::findExecutable("valgrind").isEmpty()) {
+    std::printf("\nvalgrind not found: no instruction counts\n");
+  } else if (args.contains("--instructions")) {
     std::printf("\nInstructions counted by callgrind, one run each:\n");
     PrintTable("instr", MeasureInstructions(app.applicationFilePath()));
   }
