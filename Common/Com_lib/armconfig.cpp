@@ -9,6 +9,7 @@
 
 #include "armobjects.h"
 #include "configreader.h"
+#include "configwriter.h"
 #include "graphplan.h"
 #include "rtoobject.h"
 #include "visualizer.h"
@@ -75,12 +76,17 @@ GraphPlan* ReadPlan(ConfigReader& in, IconTexts& texts) {
   return gp.release();
 }
 
-void WritePlan(QDataStream& out, const GraphPlan* gp) {
-  out << gp->fileName << gp->gplanName << qint32(gp->planeID) << qint32(gp->m_numInList)
-      << qint32(gp->m_lastVisID) << qint32(gp->m_Visualizers.size());
-  for (const Visualizer* vis : gp->m_Visualizers)
-    out << vis->m_fileName << vis->m_signName << qint32(vis->m_ID) << qint32(vis->m_rtoType)
-        << qint32(vis->m_rtoObjID) << qint32(vis->m_planID) << vis->x << vis->y;
+void WritePlan(ConfigWriter& out, const GraphPlan* gp) {
+  out.WriteString(gp->fileName);
+  out.WriteString(gp->gplanName);
+  for (int v : {gp->planeID, gp->m_numInList, gp->m_lastVisID, int(gp->m_Visualizers.size())}) out.WriteInt(v);
+  for (const Visualizer* vis : gp->m_Visualizers) {
+    out.WriteString(vis->m_fileName);
+    out.WriteString(vis->m_signName);
+    for (int v : {vis->m_ID, vis->m_rtoType, vis->m_rtoObjID, vis->m_planID}) out.WriteInt(v);
+    out.WriteDouble(vis->x);
+    out.WriteDouble(vis->y);
+  }
 }
 
 }  // namespace
@@ -94,11 +100,11 @@ void ARMConfig::SetFilePath(const QString& path) { OverridePath() = path; }
 
 QByteArray ARMConfig::Serialize(const QString& ip, const QList<GraphPlan*>& gplanList, const QList<int>& ids) {
   QByteArray data;
-  QDataStream out(&data, QIODevice::WriteOnly);
-  PrepareStream(out);
-  out << ip << qint32(ids.size());
-  for (int id : ids) out << qint32(id);
-  out << qint32(gplanList.size());
+  ConfigWriter out(data);
+  out.WriteString(ip);
+  out.WriteInt(ids.size());
+  for (int id : ids) out.WriteInt(id);
+  out.WriteInt(gplanList.size());
   for (const GraphPlan* gp : gplanList) WritePlan(out, gp);
   return data;
 }
