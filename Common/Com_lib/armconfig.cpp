@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "armobjects.h"
+#include "configreader.h"
+#include "configwriter.h"
 #include "graphplan.h"
 #include "rtoobject.h"
 #include "visualizer.h"
@@ -32,52 +34,21 @@ void PrepareStream(QDataStream& stream) {
   stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
 }
 
-// Reads the stream's records, refusing every count and length that the bytes left cannot
-// hold, so a damaged file neither loops long nor allocates more than it holds.
-class ConfigReader {
- public:
-  explicit ConfigReader(const QByteArray& data) : m_data(data), m_stream(data) { PrepareStream(m_stream); }
-
-  bool Ok() const { return m_stream.status() == QDataStream::Ok; }
-  qint64 Left() const { return m_data.size() - m_stream.device()->pos(); }
-
-  bool ReadString(QString& out) {
-    if (Left() < 4) return false;
-    const uchar* p = reinterpret_cast<const uchar*>(m_data.constData() + m_stream.device()->pos());
-    quint32 len = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
-    if (len != 0xFFFFFFFFu && (len % 2 != 0 || qint64(len) > Left() - 4)) return false;
-    m_stream >> out;
-    return Ok();
-  }
-  bool ReadInt(int& out) {
-    qint32 v = 0;
-    m_stream >> v;
-    out = v;
-    return Ok();
-  }
-  bool ReadDouble(double& out) {
-    m_stream >> out;
-    return Ok();
-  }
-  // A count of records each taking at least `minBytes`.
-  bool ReadCount(int& out, qint64 minBytes) {
-    return ReadInt(out) && out >= 0 && qint64(out) * minBytes <= Left();
-  }
-
- private:
-  const QByteArray& m_data;
-  QDataStream m_stream;
+// The texts that icon records repeat, shared across all the plans of one file.
+struct IconTexts {
+  RecentStrings files;
+  RecentStrings signs;
 };
 
-Visualizer* ReadIcon(ConfigReader& in) {
+Visualizer* ReadIcon(ConfigReader& in, IconTexts& texts) {
   QString fileName, signName;
   int id = 0, rtoType = 0, objID = 0;
-  if (!in.ReadString(fileName) || !in.ReadString(signName) || !in.ReadInt(id) || !in.ReadInt(rtoType) ||
-      !in.ReadInt(objID))
+  if (!in.ReadString(fileName, &texts.files) || !in.ReadString(signName, &texts.signs) || !in.ReadInt(id) ||
+      !in.ReadInt(rtoType) || !in.ReadInt(objID))
     return nullptr;
   std::unique_ptr<Visualizer> vis(objID < 0 ? new VisualizerPlanRef : new Visualizer);
-  vis->m_fileName = fileName;
-  vis->m_signName = signName;
+  vis->m_fileName = std::move(fileName);
+  vis->m_signName = std::move(signName);
   vis->m_ID = id;
   vis->m_rtoType = rtoType;
   vis->m_rtoObjID = objID;
@@ -90,26 +61,32 @@ void DeletePlan(GraphPlan* gp) {
   delete gp;
 }
 
-GraphPlan* ReadPlan(ConfigReader& in) {
+GraphPlan* ReadPlan(ConfigReader& in, IconTexts& texts) {
   std::unique_ptr<GraphPlan, void (*)(GraphPlan*)> gp(new GraphPlan, DeletePlan);
   int icons = 0;
   if (!in.ReadString(gp->fileName) || !in.ReadString(gp->gplanName) || !in.ReadInt(gp->planeID) ||
       !in.ReadInt(gp->m_numInList) || !in.ReadInt(gp->m_lastVisID) || !in.ReadCount(icons, kMinIconBytes))
     return nullptr;
+  gp->m_Visualizers.reserve(icons);
   for (int i = 0; i < icons; ++i) {
-    Visualizer* vis = ReadIcon(in);
+    Visualizer* vis = ReadIcon(in, texts);
     if (!vis) return nullptr;
     gp->AddVisualizer(vis);
   }
   return gp.release();
 }
 
-void WritePlan(QDataStream& out, const GraphPlan* gp) {
-  out << gp->fileName << gp->gplanName << qint32(gp->planeID) << qint32(gp->m_numInList)
-      << qint32(gp->m_lastVisID) << qint32(gp->m_Visualizers.size());
-  for (const Visualizer* vis : gp->m_Visualizers)
-    out << vis->m_fileName << vis->m_signName << qint32(vis->m_ID) << qint32(vis->m_rtoType)
-        << qint32(vis->m_rtoObjID) << qint32(vis->m_planID) << vis->x << vis->y;
+void WritePlan(ConfigWriter& out, const GraphPlan* gp) {
+  out.WriteString(gp->fileName);
+  out.WriteString(gp->gplanName);
+  for (int v : {gp->planeID, gp->m_numInList, gp->m_lastVisID, int(gp->m_Visualizers.size())}) out.WriteInt(v);
+  for (const Visualizer* vis : gp->m_Visualizers) {
+    out.WriteString(vis->m_fileName);
+    out.WriteString(vis->m_signName);
+    for (int v : {vis->m_ID, vis->m_rtoType, vis->m_rtoObjID, vis->m_planID}) out.WriteInt(v);
+    out.WriteDouble(vis->x);
+    out.WriteDouble(vis->y);
+  }
 }
 
 }  // namespace
@@ -123,11 +100,11 @@ void ARMConfig::SetFilePath(const QString& path) { OverridePath() = path; }
 
 QByteArray ARMConfig::Serialize(const QString& ip, const QList<GraphPlan*>& gplanList, const QList<int>& ids) {
   QByteArray data;
-  QDataStream out(&data, QIODevice::WriteOnly);
-  PrepareStream(out);
-  out << ip << qint32(ids.size());
-  for (int id : ids) out << qint32(id);
-  out << qint32(gplanList.size());
+  ConfigWriter out(data);
+  out.WriteString(ip);
+  out.WriteInt(ids.size());
+  for (int id : ids) out.WriteInt(id);
+  out.WriteInt(gplanList.size());
   for (const GraphPlan* gp : gplanList) WritePlan(out, gp);
   return data;
 }
@@ -160,8 +137,10 @@ bool ARMConfig::Parse(const QByteArray& data, QList<GraphPlan*>* gplanList, QLis
   }
   if (!in.ReadCount(planCount, kMinPlanBytes)) return false;
   QList<GraphPlan*> plans;
+  plans.reserve(planCount);
+  IconTexts texts;
   for (int i = 0; i < planCount; ++i) {
-    GraphPlan* gp = ReadPlan(in);
+    GraphPlan* gp = ReadPlan(in, texts);
     if (!gp) {
       for (GraphPlan* done : plans) DeletePlan(done);
       return false;

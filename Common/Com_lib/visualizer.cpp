@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-Visualizer::Visualizer() : m_signName("Default") {}
+Visualizer::Visualizer() : m_signName(QStringLiteral("Default")) {}
 
 Visualizer::~Visualizer() { delete m_pix; }
 
@@ -12,4 +12,4 @@ void Visualizer::SetPixMap(QPixmap* pix) {
   m_pix = pix;
 }
 
-VisualizerPlanRef::VisualizerPlanRef() { m_signName = "plan_ref"; }
+VisualizerPlanRef::VisualizerPlanRef() { m_signName = QStringLiteral("plan_ref"); }

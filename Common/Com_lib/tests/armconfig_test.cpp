@@ -141,6 +141,34 @@ TEST_F(ARMConfigTest, NullAndEmptyTextsAndAnEmptyConfiguration) {
   EXPECT_EQ(ARMConfig::Serialize("A", {}, {}).toHex(), QByteArray("00000002004100000000" "00000000"));
 }
 
+// Icons that repeat texts near and far apart, more distinct ones than the reader keeps at
+// hand, null and empty ones: each reads back as written, and is written back to the same bytes.
+TEST_F(ARMConfigTest, RepeatedIconTextsReadBackAsWritten) {
+  const QString files[] = {QString(), QString(""), "/Config/Icons/ALARM/Default/default.bmp", "Датчик"};
+  GraphPlan gp;
+  for (int i = 0; i < 60; ++i) {
+    auto* vis = new Visualizer;
+    vis->m_fileName = i % 5 == 0 ? files[i % 4] : QString("/Config/Icons/T%1/Default/default.bmp").arg(i % 13);
+    vis->m_signName = i % 7 == 0 ? QString() : QString("set%1").arg(i % 11);
+    vis->m_ID = i;
+    gp.AddVisualizer(vis);
+  }
+  const QByteArray bytes = ARMConfig::Serialize("ip", {&gp}, {});
+  ASSERT_TRUE(ARMConfig::Parse(bytes, &plans, &ids));
+  ASSERT_EQ(plans.size(), 1);
+  ASSERT_EQ(plans[0]->m_Visualizers.size(), 60);
+  for (int i = 0; i < 60; ++i) {
+    const Visualizer* wrote = gp.m_Visualizers[i];
+    const Visualizer* read = plans[0]->m_Visualizers[i];
+    EXPECT_EQ(read->m_fileName, wrote->m_fileName) << i;
+    EXPECT_EQ(read->m_fileName.isNull(), wrote->m_fileName.isNull()) << i;
+    EXPECT_EQ(read->m_signName, wrote->m_signName) << i;
+    EXPECT_EQ(read->m_signName.isNull(), wrote->m_signName.isNull()) << i;
+  }
+  EXPECT_EQ(ARMConfig::Serialize("ip", plans, {}), bytes);
+  qDeleteAll(gp.m_Visualizers);
+}
+
 TEST_F(ARMConfigTest, MissingFile) {
   EXPECT_EQ(ARMConfig::GetIP(), nullptr);
   EXPECT_TRUE(ARMConfig::LoadConfig(&plans, &ids));
