@@ -171,6 +171,13 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
   bool mStepFailed = false;   // the step ended on a controller that does not advance
+  // Event reading: a failed step sends the next one to the idle request and index -1; the
+  // last batch handed over, with the index that came with it, keeps a batch sent again from
+  // being handed over twice.
+  bool mEventsFromIdle = false;
+  QByteArray mLastEventBatch;
+  int16_t mLastEventIndex = -1;
+  int FailEventStep(int rc);  // rc passed through
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
 
   // ---- controller clock ----

@@ -91,16 +91,19 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
     ProcessMessage();
     nothingDone = false;
   }
-  if (m_StateWord & kStateWordEvents) {
+  // After a failed event step this one starts over from the idle request.
+  const bool startOver = mEventsFromIdle && bReadStateWord;
+  if (!startOver && (m_StateWord & kStateWordEvents)) {
     ReadProtocolRecords();
     ++nReqCount;
     nothingDone = false;
-  } else if (m_StateWord & kStateWordMarkedStates) {
+  } else if (!startOver && (m_StateWord & kStateWordMarkedStates)) {
     ReadGroupMarkedTco();
     ++nReqCount;
     nothingDone = false;
   }
   if (nothingDone && bReadStateWord) {
+    mEventsFromIdle = false;
     m_ProtRecIndex = -1;
     int rc = 0;
     if (nReqCount % 2) GetStateWord(&rc);

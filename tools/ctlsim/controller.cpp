@@ -81,9 +81,9 @@ void Controller::SetClockSeconds(uint32_t packed) {
   clockSetAt_ = std::chrono::steady_clock::now();
 }
 
-// Event indexes travel as int16: the log holds at most 32767 records.
+// The records not acknowledged need indexes of their own, and the end one more.
 bool Controller::AppendEvent(const EventRecord& e) {
-  if (m_.events.size() >= 0x7FFF) return false;
+  if (m_.events.size() - acked_ + 1 >= static_cast<size_t>(m_.eventIndexWrap)) return false;
   m_.events.push_back(e);
   return true;
 }
@@ -153,11 +153,21 @@ void Controller::Conf(const Bytes& req, Bytes& rep) {
 // item after it; the reply carries the index of the item it holds.
 void Controller::Zones(const Bytes& req, Bytes& rep) {
   if (req.size() < 5 || GetS16(req, 3) < -1) return Header(rep, req, kRcInvalidValue, 2);
-  const size_t pos = static_cast<size_t>(GetS16(req, 3) + 1);
+  const size_t pos = ListPositionAfter(GetS16(req, 3));
   if (pos >= m_.zones.size()) return Header(rep, req, kRcEndOfList, 2);
   Header(rep, req, kRcOk, 2);
   Append(rep, m_.zones[pos]);
-  Put16(rep, static_cast<uint16_t>(pos));
+  Put16(rep, static_cast<uint16_t>(ListIndexOf(pos)));
+}
+
+// List indexes count on from the scenario's start and wrap to 0 after 32767.
+size_t Controller::ListPositionAfter(int16_t index) const {
+  if (index < 0) return 0;
+  return static_cast<size_t>(((index - m_.listIndexStart) % 32768 + 32768) % 32768) + 1;
+}
+
+int16_t Controller::ListIndexOf(size_t pos) const {
+  return static_cast<int16_t>((static_cast<size_t>(m_.listIndexStart) + pos) % 32768);
 }
 
 void Controller::ZoneTcos(const Bytes& req, Bytes& rep) {
@@ -165,14 +175,14 @@ void Controller::ZoneTcos(const Bytes& req, Bytes& rep) {
   const ObjectNumber zone = GetRecord<ObjectNumber>(req, 5);
   const uint8_t type = req[9];
   if (FindZone(zone) < 0) return Header(rep, req, kRcZoneNotFound, 2);
-  const long want = GetS16(req, 3) + 1;
-  long pos = 0;
+  const size_t want = ListPositionAfter(GetS16(req, 3));
+  size_t pos = 0;
   for (const Detector& d : m_.detectors) {
     if (!(d.rec.zone == zone) || (type != 0 && d.rec.type != type)) continue;
     if (pos++ < want) continue;
     Header(rep, req, kRcOk, 2);
     Append(rep, d.rec);
-    Put16(rep, static_cast<uint16_t>(pos - 1));
+    Put16(rep, static_cast<uint16_t>(ListIndexOf(pos - 1)));
     return;
   }
   Header(rep, req, kRcEndOfList, 2);
@@ -277,24 +287,40 @@ void Controller::Clock(const Bytes& req, Bytes& rep) {
   }
 }
 
-// Event log: -1 reads from the first record not yet acknowledged; an index k
+// Event log: -1 reads from the first record not acknowledged; an index k
 // acknowledges every record before k and reads from k. The reply carries the index
-// to continue from.
+// to continue from. Indexes are log positions counted from the scenario's start index
+// and wrapped at its wrap, as a controller's ring numbers its records.
 void Controller::Events(const Bytes& req, Bytes& rep) {
   const int16_t index = req.size() >= 3 ? GetS16(req, 1) : -2;
-  if (index < -1 || static_cast<size_t>(index + 1) > m_.events.size() + 1) {
+  const long pos = index < 0 ? -1 : PositionOf(index);
+  if (index < -1 || (index >= 0 && pos < 0)) {
     Header(rep, req, kRcInvalidValue);
     Put16(rep, static_cast<uint16_t>(-1));
     rep.push_back(0);
     return;
   }
-  if (index >= 0) acked_ = std::max(acked_, static_cast<size_t>(index));
-  const size_t from = index < 0 ? acked_ : static_cast<size_t>(index);
+  if (pos >= 0) acked_ = std::max(acked_, static_cast<size_t>(pos));
+  const size_t from = pos < 0 ? acked_ : static_cast<size_t>(pos);
   const size_t n = std::min(static_cast<size_t>(m_.eventsPerReply), m_.events.size() - from);
   Header(rep, req, n == 0 ? kRcNoNewRecords : kRcOk);
-  Put16(rep, static_cast<uint16_t>(from + n));
+  Put16(rep, static_cast<uint16_t>(IndexOf(from + n)));
   rep.push_back(static_cast<uint8_t>(n));
   for (size_t k = 0; k < n; ++k) Append(rep, m_.events[from + k]);
+}
+
+int16_t Controller::IndexOf(size_t pos) const {
+  return static_cast<int16_t>((static_cast<size_t>(m_.eventIndexStart) + pos) % static_cast<size_t>(m_.eventIndexWrap));
+}
+
+// The latest position, up to the end of the log, that carries `index`; -1 when the
+// index is out of range or names a record before the log's start.
+long Controller::PositionOf(int16_t index) const {
+  const long wrap = m_.eventIndexWrap;
+  if (index >= wrap) return -1;
+  const long end = static_cast<long>(m_.events.size());
+  const long back = ((IndexOf(m_.events.size()) - index) % wrap + wrap) % wrap;
+  return end - back;
 }
 
 // Parameter type 11 asks the controller to verify the user's rights; 6 (no user)

@@ -77,6 +77,10 @@ class Controller {
   int FindZone(const ObjectNumber& n) const;
   uint16_t CheckRights(const Params& p) const;
   void Acknowledge(int16_t index);
+  int16_t IndexOf(size_t pos) const;       // event index of a log position
+  long PositionOf(int16_t index) const;
+  size_t ListPositionAfter(int16_t index) const;  // zone and detector lists: the item after `index`
+  int16_t ListIndexOf(size_t pos) const;
   void Mark(uint16_t tco);
 
   ControllerModel m_;

@@ -190,6 +190,9 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
   m.actionReturnCode = static_cast<int>(r.Int("action_return_code", 0, 0, 65535));
   m.eventsPerReply = static_cast<int>(r.Int("events_per_reply", m.eventsPerReply, 1, 15));
   m.padErrorReplies = r.Bool("pad_error_replies", false);
+  m.eventIndexWrap = static_cast<int>(r.Int("event_index_wrap", m.eventIndexWrap, 2, 32768));
+  m.eventIndexStart = static_cast<int>(r.Int("event_index_start", 0, 0, m.eventIndexWrap - 1));
+  m.listIndexStart = static_cast<int>(r.Int("list_index_start", 0, 0, 32767));
   const Json::Value& users = r.List("users");
   const Json::Value& words = r.List("words");
   const Json::Value& zones = r.List("zones");
