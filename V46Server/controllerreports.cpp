@@ -91,7 +91,10 @@ void CMainThread::ResiveRtoState(long mes, long w, long l, long) {
   if (mes == MES_TCO_STATE && status && SearchBcp(w)) {
     const RTOStateDataStruct32 state =
         *BcpCodeMaps::GetRtoState(BcpCodeMaps::CompileToRtoStatus(status->m_State.m_State));
-    const int index = Registry().IndexOfDetector(status->m_State.m_TCOId.BCP, status->m_State.m_TCOId.ID);
+    // The reporting controller's own detector with that TCOID, else the first one anywhere.
+    const TCOID tco = status->m_State.m_TCOId;
+    int index = Registry().IndexOfDetectorOf(static_cast<uint32_t>(w), tco.BCP, tco.ID);
+    if (index < 0) index = Registry().IndexOfDetector(tco.BCP, tco.ID);
     if (index >= 0) {
       {
         CAutoLock lock(&Registry().mLock);

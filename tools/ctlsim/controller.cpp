@@ -61,7 +61,7 @@ size_t FullReplySize(const Bytes& req) {
 
 Controller::Controller(ControllerModel model) : m_(std::move(model)) {
   SetClockSeconds(m_.clockFromHost ? PackedLocalNow() : m_.clock);
-  for (uint16_t tco : m_.marked) Mark(tco);
+  for (size_t d : m_.marked) Mark(d);
 }
 
 uint32_t Controller::StateWord() const {
@@ -88,22 +88,20 @@ bool Controller::AppendEvent(const EventRecord& e) {
   return true;
 }
 
-bool Controller::SetTcoState(uint16_t tco, uint16_t state) {
-  for (Detector& d : m_.detectors)
-    if (d.rec.id.id == tco) {
-      d.state.state = state;
-      Mark(tco);
-      return true;
-    }
-  return false;
+bool Controller::SetTcoState(const TcoId& id, uint16_t state) {
+  const int i = FindDetector(id);
+  if (i < 0) return false;
+  m_.detectors[static_cast<size_t>(i)].state.state = state;
+  Mark(static_cast<size_t>(i));
+  return true;
 }
 
 // A detector marked again moves to the end with a new index, so an acknowledgement
 // of its older index cannot swallow the newer state.
-void Controller::Mark(uint16_t tco) {
-  marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [&](const Marked& x) { return x.tco == tco; }),
+void Controller::Mark(size_t detector) {
+  marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [&](const Marked& x) { return x.detector == detector; }),
                 marked_.end());
-  marked_.push_back({nextMarkIndex_, tco});
+  marked_.push_back({nextMarkIndex_, detector});
   nextMarkIndex_ = static_cast<int16_t>(nextMarkIndex_ == 0x7FFF ? 0 : nextMarkIndex_ + 1);
 }
 
@@ -230,7 +228,7 @@ void Controller::NextMarked(const Bytes& req, Bytes& rep) {
   if (marked_.empty()) return Header(rep, req, kRcEndOfList, 2);
   const Marked& mk = marked_.front();
   Header(rep, req, kRcOk, 2);
-  Append(rep, m_.detectors[FindDetector({m_.serial, mk.tco})].state);
+  Append(rep, m_.detectors[mk.detector].state);
   Put16(rep, static_cast<uint16_t>(mk.index));
 }
 
@@ -267,7 +265,7 @@ void Controller::MarkedBatch(const Bytes& req, Bytes& rep) {
     TcoState st;
     int16_t index = -1;
     if (k < n) {
-      st = m_.detectors[FindDetector({m_.serial, marked_[k].tco})].state;
+      st = m_.detectors[marked_[k].detector].state;
       index = marked_[k].index;
     }
     Append(rep, st);
@@ -367,10 +365,10 @@ void Controller::ZoneAction(const Bytes& req, Bytes& rep) {
   Put16(rep, static_cast<uint16_t>(rc == kRcOk ? count : 0));
 }
 
+// By the whole id: two sub-controllers may have detectors of the same number.
 int Controller::FindDetector(const TcoId& id) const {
-  if (id.bcp != m_.serial) return -1;
   for (size_t i = 0; i < m_.detectors.size(); ++i)
-    if (m_.detectors[i].rec.id.id == id.id) return static_cast<int>(i);
+    if (m_.detectors[i].rec.id.bcp == id.bcp && m_.detectors[i].rec.id.id == id.id) return static_cast<int>(i);
   return -1;
 }
 

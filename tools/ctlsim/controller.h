@@ -42,7 +42,7 @@ class Controller {
   void SetClockSeconds(uint32_t packed);
 
   bool AppendEvent(const EventRecord& e);            // false: the log is full
-  bool SetTcoState(uint16_t tco, uint16_t state);   // false: no such detector
+  bool SetTcoState(const TcoId& id, uint16_t state); // false: no such detector
   size_t EventCount() const { return m_.events.size(); }
   size_t EventCursor() const { return acked_; }     // records acknowledged so far
   size_t MarkedCount() const { return marked_.size(); }
@@ -54,7 +54,7 @@ class Controller {
  private:
   struct Marked {
     int16_t index;
-    uint16_t tco;
+    size_t detector;  // position in the model's detectors
   };
   using Handler = void (Controller::*)(const Bytes& req, Bytes& rep);
 
@@ -81,7 +81,7 @@ class Controller {
   long PositionOf(int16_t index) const;
   size_t ListPositionAfter(int16_t index) const;  // zone and detector lists: the item after `index`
   int16_t ListIndexOf(size_t pos) const;
-  void Mark(uint16_t tco);
+  void Mark(size_t detector);
 
   ControllerModel m_;
   size_t acked_ = 0;

@@ -38,7 +38,7 @@ struct ControllerModel {
   std::vector<Detector> detectors;
   std::vector<Word> words;             // ascending ids
   std::map<uint16_t, bool> userRights; // user id -> may control objects
-  std::vector<uint16_t> marked;        // detector numbers whose state is marked at start
+  std::vector<size_t> marked;          // detectors (positions in `detectors`) whose state is marked at start
   std::vector<EventRecord> events;
 };
 

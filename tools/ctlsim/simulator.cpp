@@ -465,9 +465,14 @@ void Simulator::AppendEvent(const Json::Value& event) {
 }
 
 void Simulator::SetTcoState(int /*zone: detectors are addressed by their number*/, int tco, int state) {
+  SetTcoStateOf(Serial(), tco, state);
+}
+
+void Simulator::SetTcoStateOf(int bcp, int tco, int state) {
   std::lock_guard<std::mutex> lock(d_->mu);
-  if (tco < 0 || tco > 0xFFFF || !d_->ctl->SetTcoState(static_cast<uint16_t>(tco), static_cast<uint16_t>(state)))
-    std::fprintf(stderr, "ctlsim: no detector %d\n", tco);
+  const bool known = bcp >= 0 && bcp <= 0xFFFF && tco >= 0 && tco <= 0xFFFF;
+  if (!known || !d_->ctl->SetTcoState({static_cast<uint16_t>(bcp), static_cast<uint16_t>(tco)}, static_cast<uint16_t>(state)))
+    std::fprintf(stderr, "ctlsim: no detector %d %d\n", bcp, tco);
 }
 
 #define CTLSIM_GETTER(type, name, expr)           \
