@@ -136,8 +136,10 @@ bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
       ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
       return true;
     case MES_BCP_RECONFIGURE: {
+      // The thread cleared bChangeParametrs before it posted this: the pending entry itself
+      // tells that an edit waits.
       CBcp* bcp = SearchBcp(w);
-      if (bcp && bcp->bChangeParametrs && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
+      if (bcp && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
       return true;
     }
     case MES_MASTER_CLOCK:

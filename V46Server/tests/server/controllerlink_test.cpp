@@ -57,3 +57,82 @@ TEST_F(ControllerServer, SubControllerDetectorsOfOneNumberEachHaveTheirOwnAlarms
   EXPECT_EQ(st["RtoState"]["RtoStateId"].asString(), "260");
   EXPECT_EQ(st["RTO"]["ID"].asString(), idOf.at("202 5"));
 }
+
+namespace {
+
+// Requests that a simulator received, and of them the clock requests with sub-command `sub`.
+size_t ClockRequests(const ctlsim::Simulator& sim, uint8_t sub) {
+  size_t n = 0;
+  for (const auto& f : sim.LastRequests(64)) n += f.size() > 8 && f[6] == 0x89 && f[7] == sub;
+  return n;
+}
+
+// One edit of the running controller and the simulator that must be polled after it (-1:
+// none).
+struct EditStep {
+  const char* name;
+  void (*change)(Json::Value& entry, const std::vector<std::unique_ptr<ctlsim::Simulator>>& sims);
+  int polled;
+};
+
+}  // namespace
+
+// Every kind of edit of a running controller takes effect at once: a new port, a new address,
+// UDP to TCP, the link switched off, a serial line, and the clock flags.
+TEST_F(ControllerServer, EditsOfARunningControllerTakeEffect) {
+  std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
+  for (int i = 0; i < 4; ++i) sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(Json::Value(Json::arrayValue))));
+  ASSERT_TRUE(sims[0]->StartUdp(0));
+  ASSERT_TRUE(sims[1]->StartUdp(0));
+  ASSERT_TRUE(sims[2]->StartTcp(sims[1]->UdpPort()));  // the same port number: only the transport changes
+  ASSERT_TRUE(sims[3]->StartPty());
+  const EditStep steps[] = {
+      {"first", [](Json::Value&, const auto&) {}, 0},
+      {"port", [](Json::Value& e, const auto& s) { e["port"] = std::to_string(s[1]->UdpPort()); }, 1},
+      {"address", [](Json::Value& e, const auto&) { e["ip_address"] = "127.0.0.2"; }, -1},
+      {"address_back", [](Json::Value& e, const auto&) { e["ip_address"] = "127.0.0.1"; }, 1},
+      {"tcp", [](Json::Value& e, const auto&) { e["tcp_udp"] = "tcp"; }, 2},
+      {"link_off", [](Json::Value& e, const auto&) { e["Connection_Type"] = "Нет"; }, -1},
+      {"serial", [](Json::Value& e, const auto& s) {
+         e["Connection_Type"] = "COM";
+         e["ComPortName"] = s[3]->PtyPath();
+         e["PortBoudRate"] = "28800";
+       }, 3},
+  };
+  Json::Value entry = Entry(101, sims[0]->UdpPort());
+  auto totals = [&] {
+    std::vector<size_t> t;
+    for (const auto& s : sims) t.push_back(s->TotalRequests());
+    return t;
+  };
+  for (const EditStep& step : steps) {
+    step.change(entry, sims);
+    Store(entry);
+    if (step.polled >= 0) {
+      const size_t before = sims[step.polled]->TotalRequests();
+      ASSERT_TRUE(WaitUntil([&] { return sims[step.polled]->TotalRequests() >= before + 2; }, 6000)) << step.name;
+    } else {
+      QThread::msleep(1500);  // a request under way when the edit came may still arrive
+    }
+    const auto settled = totals();
+    const size_t polledBefore = step.polled >= 0 ? settled[step.polled] : 0;
+    if (step.polled >= 0) {
+      ASSERT_TRUE(WaitUntil([&] { return sims[step.polled]->TotalRequests() >= polledBefore + 2; }, 6000)) << step.name;
+    } else {
+      QThread::msleep(1500);
+    }
+    const auto after = totals();
+    for (int i = 0; i < static_cast<int>(sims.size()); ++i) {
+      if (i != step.polled) {
+        EXPECT_EQ(after[i], settled[i]) << step.name << ": controller " << i << " still polled";
+      }
+    }
+  }
+  // The clock flags of the running controller: the master's clock is read, the server's set.
+  entry["time_master"] = "yes";
+  Store(entry);
+  EXPECT_TRUE(WaitUntil([&] { return ClockRequests(*sims[3], 1) > 0; }, 6000)) << "clock read";
+  entry["time_sync"] = "yes";
+  Store(entry);
+  EXPECT_TRUE(WaitUntil([&] { return ClockRequests(*sims[3], 3) > 0; }, 6000)) << "clock set";
+}
