@@ -73,6 +73,7 @@ struct Simulator::Impl {
     int channel;
     sockaddr_in peer;
     Bytes bytes;
+    bool otherPort = false;
   };
 
   mutable std::mutex mu;
@@ -85,7 +86,7 @@ struct Simulator::Impl {
   std::deque<Bytes> lastRequests;
   std::vector<Bytes> uploads;
 
-  int udpFd = -1, tcpFd = -1, ptyMaster = -1, ptySlave = -1;
+  int udpFd = -1, udpOtherFd = -1, tcpFd = -1, ptyMaster = -1, ptySlave = -1;
   std::string ptyPath;
   std::map<int, Channel> channels;   // 1 UDP, 2 pty, 3.. TCP connections
   int nextChannel = 3;
@@ -111,10 +112,10 @@ struct Simulator::Impl {
     bool queued = false;
     for (const WirePiece& p : s.pieces) {
       if (p.delayMs == 0 && pending.empty()) {
-        WriteOut(Pending{ch, peer, p.bytes});
+        WriteOut(Pending{ch, peer, p.bytes, s.otherPort});
         continue;
       }
-      pending.emplace(now + std::chrono::milliseconds(p.delayMs), Pending{ch, peer, p.bytes});
+      pending.emplace(now + std::chrono::milliseconds(p.delayMs), Pending{ch, peer, p.bytes, s.otherPort});
       queued = true;
     }
     if (queued) Wake();
@@ -185,7 +186,7 @@ struct Simulator::Impl {
     const Channel& ch = it->second;
     ssize_t n = -1;
     if (ch.kind == kUdp)
-      n = sendto(udpFd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof(p.peer));
+      n = sendto(p.otherPort ? udpOtherFd : udpFd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof(p.peer));
     else if (ch.kind == kTcp)
       n = send(ch.fd, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
     else
@@ -374,6 +375,7 @@ bool Simulator::StartUdp(uint16_t port) {
     if (!d_->io.joinable()) d_->stopping = false;  // started again after Stop
     d_->udpFd = d_->OpenSocket(SOCK_DGRAM, port);
     if (d_->udpFd < 0) return false;
+    d_->udpOtherFd = d_->OpenSocket(SOCK_DGRAM, 0);
     Impl::Channel ch;
     ch.kind = Impl::kUdp;
     ch.fd = d_->udpFd;
@@ -437,6 +439,7 @@ void Simulator::Stop() {
   d_->channels.clear();
   d_->pending.clear();
   CloseFd(d_->udpFd);
+  CloseFd(d_->udpOtherFd);
   CloseFd(d_->tcpFd);
   CloseFd(d_->ptySlave);
   CloseFd(d_->ptyMaster);

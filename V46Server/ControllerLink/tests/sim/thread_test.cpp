@@ -131,6 +131,20 @@ TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsJson) {
   EXPECT_EQ(order, (std::vector<long>{MES_PROTOCOL_RECORD, MES_RTO_EVENT, MES_PROTOCOL_RECORD}));
 }
 
+// A controller (or the address translation before it) that answers from another port: it is
+// heard, its events and states come in.
+TEST_F(ThreadTest, UdpRepliesFromAnotherPortAreHeard) {
+  Open(Transport::Udp, Scenario(2, true, 3));
+  ctlsim::Faults f;
+  f.otherPort = true;
+  sim->SetFaults(f);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 3 && Count(v, MES_TCO_STATE) >= 2; }));
+  const auto v = core.Snapshot();
+  EXPECT_EQ(Statuses(v), std::vector<std::string>{"OK"});
+  EXPECT_EQ(Count(v, MES_LINK_ERROR), 0u);
+}
+
 struct EventCase {
   const char* name;
   Transport transport;
