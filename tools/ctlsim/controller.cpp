@@ -96,6 +96,25 @@ bool Controller::SetTcoState(const TcoId& id, uint16_t state) {
   return true;
 }
 
+// As a controller given a new serial number: its own detectors, and the records of its log
+// that name them, carry the new one from now on.
+void Controller::SetSerial(uint16_t serial) {
+  const uint16_t old = m_.serial;
+  for (Detector& d : m_.detectors) {
+    if (d.rec.id.bcp != old) continue;
+    d.rec.id.bcp = serial;
+    d.state.tco = d.rec.id;
+    SealRecord(d.rec);
+  }
+  for (EventRecord& e : m_.events) {
+    if (e.objectType != 2 || static_cast<uint16_t>(e.object[0] | e.object[1] << 8) != old) continue;
+    e.object[0] = static_cast<uint8_t>(serial);
+    e.object[1] = static_cast<uint8_t>(serial >> 8);
+    SealRecord(e);
+  }
+  m_.serial = serial;
+}
+
 // A detector marked again moves to the end with a new index, so an acknowledgement
 // of its older index cannot swallow the newer state.
 void Controller::Mark(size_t detector) {

@@ -37,6 +37,7 @@ class Controller {
   Bytes Handle(const Bytes& data);
 
   uint16_t Serial() const { return m_.serial; }
+  void SetSerial(uint16_t serial);
   uint32_t StateWord() const;
   uint32_t ClockSeconds() const;
   void SetClockSeconds(uint32_t packed);

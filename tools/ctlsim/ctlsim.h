@@ -41,6 +41,7 @@ class Simulator {
   bool Valid() const;                  // the scenario was read without error
   std::string Error() const;           // why not
   uint16_t Serial() const;
+  void SetSerial(uint16_t serial);     // renumbered: answers to the new number, its detectors and their records carry it
   uint32_t StateWord() const;          // as the next reply would carry it
   size_t EventCount() const;
   size_t EventCursor() const;          // records acknowledged by the peer

@@ -510,6 +510,11 @@ std::vector<std::vector<uint8_t>> Simulator::LastRequests(size_t n) const {
   return {d_->lastRequests.end() - k, d_->lastRequests.end()};
 }
 
+void Simulator::SetSerial(uint16_t serial) {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  d_->ctl->SetSerial(serial);
+}
+
 void Simulator::SetActionReturnCode(int rc) {
   std::lock_guard<std::mutex> lock(d_->mu);
   d_->ctl->SetActionReturnCode(rc);

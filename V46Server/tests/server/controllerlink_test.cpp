@@ -2,6 +2,8 @@
 // faults that lose alarms while every link still reads as connected.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <cstdio>
 #include <set>
 
 #include "controllerserver.h"
@@ -135,4 +137,65 @@ TEST_F(ControllerServer, EditsOfARunningControllerTakeEffect) {
   entry["time_sync"] = "yes";
   Store(entry);
   EXPECT_TRUE(WaitUntil([&] { return ClockRequests(*sims[3], 3) > 0; }, 6000)) << "clock set";
+}
+
+namespace {
+
+constexpr uint32_t kJan2020 = 631152000;  // 01.01.2020 00:00:00, packed
+
+// "dd.MM.yyyy hh:mm:ss" of packed time kJan2020 + i (i below a day).
+std::string StampOf(int i) {
+  char s[32];
+  std::snprintf(s, sizeof s, "01.01.2020 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+  return s;
+}
+
+// The stamps of the events an operator receives until `count` distinct ones are in or the
+// time is over.
+std::set<std::string> ReceiveStamps(TestClient& op, size_t count, int ms) {
+  std::set<std::string> stamps;
+  QElapsedTimer t;
+  t.start();
+  while (stamps.size() < count && t.elapsed() < ms) {
+    const Json::Value ev = op.ReadUntil("ID_RTO_EVENT", 2000);
+    if (ev.isNull()) continue;
+    std::string time = GetString(ev, "Time");
+    while (!time.empty() && time.back() == ' ') time.pop_back();
+    stamps.insert(GetString(ev, "Date") + " " + time);
+  }
+  return stamps;
+}
+
+}  // namespace
+
+// A renumber in the middle of a burst: what the old thread read meanwhile still reaches the
+// subscriber and the protocol file, naming its objects; the rest comes from the controller
+// under its new number.
+TEST_F(ControllerServer, RenumberDuringABurstLosesNoEvent) {
+  constexpr int kBurst = 600;
+  Json::Value detectors(Json::arrayValue);
+  detectors.append(Detector(101, 1, "1", "1.1"));
+  detectors.append(Detector(101, 2, "2", "2.1"));
+  Json::Value scenario = Scenario(detectors);
+  scenario["events_per_reply"] = 15;
+  ctlsim::Simulator sim(scenario);
+  ASSERT_TRUE(sim.StartUdp(0));
+  Store(Entry(101, sim.UdpPort()));
+  Load(101);
+  TestClient op;
+  ASSERT_EQ(SubscribeAll(op).size(), 4u);
+  for (int i = 0; i < kBurst; ++i)
+    sim.AppendEvent(Obj({{"object_type", 2}, {"tco", 1 + i % 2}, {"event", 260}, {"time", kJan2020 + i}}));
+  ASSERT_FALSE(op.ReadUntil("ID_RTO_EVENT", 8000).isNull());
+  root.SendSignature("ID_CHANGE_BCP_NUMBER", Obj({{"OLD_NUMBER", "101"}, {"NEW_NUMBER", "107"}}));
+  ASSERT_EQ(root.Request("ID_GET_BCP_LIST")["Devices_list"]["0"]["serial_number"].asString(), "107");
+  sim.SetSerial(107);
+  std::set<std::string> stamps = ReceiveStamps(op, kBurst - 1, 30000);
+  stamps.insert(StampOf(0));  // the first one, read above
+  EXPECT_EQ(stamps.size(), static_cast<size_t>(kBurst));
+  const std::string protocol = ProtocolText();
+  EXPECT_EQ(protocol.find("Неизвестый объект"), std::string::npos);
+  int lines = 0;
+  for (int i = 0; i < kBurst; ++i) lines += protocol.find(StampOf(i)) != std::string::npos;
+  EXPECT_EQ(lines, kBurst);
 }
