@@ -70,6 +70,11 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, int* pOutPacketLen);
   int SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket);
   int SendCommand(const void* InData, int InDataLen, QUdpSocket* socket) { return SendDataToTarsk(InData, InDataLen, socket); }
+  // One request on the configured link, its reply not awaited; 0 when it was written.
+  int SendWithoutReply(const void* Cmd, int LenCmd);
+  // The event request with the saved index, not waiting for its reply: at the thread's end
+  // it acknowledges the records handed over last (nothing when none wait for that).
+  int Send_GetProtocolRecords();
   // Waits, in slices, until `len` bytes are available on the TCP socket and reads them.
   int ReadFromTcpSocket(uint8_t* buf, int len, int timeout);
 

@@ -77,3 +77,11 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   m_ProtRecIndex = next;
   return 0;
 }
+
+// A controller object made anew for the same controller (an edit, a renumber) would read the
+// last batch again from -1: the controller is told that it arrived.
+int CBcp::Send_GetProtocolRecords() {
+  if (m_ProtRecIndex < 0) return 1;
+  const CMD_GetProtocol cmd(m_ProtRecIndex);
+  return SendWithoutReply(&cmd, sizeof(cmd));
+}

@@ -45,6 +45,7 @@ void CBcp::run() {
     const bool idle = CheckBcp(!refreshed);
     if (idle && !refreshed) SleepWhileRunning(static_cast<unsigned long>(mIdleSleepMs.load()));
   }
+  Send_GetProtocolRecords();
   delete pSocket;
   pSocket = nullptr;
   DeleteTcpSocket();

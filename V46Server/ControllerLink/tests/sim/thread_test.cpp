@@ -230,6 +230,26 @@ const WrapCase kWrapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Wraps, EventIndexWraps, ::testing::ValuesIn(kWrapCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A thread that stops in the middle of a burst tells the controller what it handed over, so
+// that the controller object made anew after an edit or a renumber does not read it again.
+class StoppedInABurst : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(StoppedInABurst, AcknowledgesWhatItHandedOver) {
+  Open(GetParam(), Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  for (int i = 0; i < 400; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 20; }));
+  bcp.reset();
+  const size_t handedOver = Events(core.Snapshot()).size();
+  for (int waited = 0; sim->EventCursor() != handedOver && waited < 3000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sim->EventCursor(), handedOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StoppedInABurst, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
+                         [](const auto& i) { return Name(i.param); });
+
 // 20 marked states and waiting events: the events first, then the states in batches of 16
 // whose indexes the next request acknowledges; a new run starts with count 0.
 TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
