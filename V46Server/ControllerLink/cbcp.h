@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <deque>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -177,11 +178,14 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void AdoptLinkInThisThread();
   bool mStepFailed = false;   // the step ended on a controller that does not advance
   // Event reading: a failed step sends the next one to the idle request and index -1; the
-  // last batch handed over, with the index that came with it, keeps a batch sent again from
-  // being handed over twice.
+  // last batches handed over, with the index that came with each, keep a batch sent again
+  // from being handed over twice.
   bool mEventsFromIdle = false;
-  QByteArray mLastEventBatch;
-  int16_t mLastEventIndex = -1;
+  struct DeliveredBatch {
+    int16_t index;
+    QByteArray records;
+  };
+  std::deque<DeliveredBatch> mRecentEventBatches;  // oldest first
   int FailEventStep(int rc);  // rc passed through
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
 

@@ -7,12 +7,15 @@
 // acknowledgement sends the last batch again (at the start of its reply to -1), and one that
 // repeats itself answers an index with the same index and batch. Neither may stick either: a
 // step that fails starts the next one over from the idle request and index -1.
+#include <algorithm>
+
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "qslog.h"
 
 namespace {
 constexpr int kRecordBytes = static_cast<int>(sizeof(ProtocolRecord));
+constexpr size_t kRecentBatches = 8;  // late answers come within a few exchanges
 }  // namespace
 
 void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
@@ -58,21 +61,30 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
     const ProtocolRecord rec = r->Record(i);
     batch.append(reinterpret_cast<const char*>(&rec), static_cast<int>(sizeof rec));
   }
-  const bool repeated = count > 0 && next == mLastEventIndex && batch == mLastEventBatch;
-  if (repeated && m_ProtRecIndex >= 0) {
-    mStepFailed = true;  // asked past that batch and got it again: the controller does not advance
+  // A batch handed over already, with its index: the controller repeats itself, or a late
+  // answer to an earlier request came in. Only the newest one may come again in answer to
+  // -1 (the controller did not take its acknowledgement), as the start of the reply.
+  const auto same = [&](const DeliveredBatch& d) { return d.index == next && d.records == batch; };
+  const auto seen = std::find_if(mRecentEventBatches.begin(), mRecentEventBatches.end(), same);
+  const bool newest = !mRecentEventBatches.empty() && seen == mRecentEventBatches.end() - 1;
+  if (count > 0 && seen != mRecentEventBatches.end() && (m_ProtRecIndex >= 0 || !newest)) {
+    mStepFailed = m_ProtRecIndex >= 0;  // asked past that batch and got it again
     return FailEventStep(1);
   }
-  const int delivered = m_ProtRecIndex < 0 && batch.startsWith(mLastEventBatch) ? mLastEventBatch.size() / kRecordBytes : 0;
+  // The records answer index k from k on. A batch that does not wrap and starts elsewhere is
+  // a late answer to an earlier request; taken, it would keep the reading one reply behind.
+  if (m_ProtRecIndex >= 0 && count > 0 && next >= count && next - count != m_ProtRecIndex) return FailEventStep(1);
+  const QByteArray last = mRecentEventBatches.empty() ? QByteArray() : mRecentEventBatches.back().records;
+  const int delivered = m_ProtRecIndex < 0 && batch.startsWith(last) ? last.size() / kRecordBytes : 0;
   for (int i = delivered; i < count; ++i) {
     ProtocolRecord rec = r->Record(i);
     PostProtocolRecord(rec);
     if (Json::Value* ev = CreateJsonEvent(&rec))
       emit sPostMessage(MES_RTO_EVENT, m_SerialNumber, reinterpret_cast<long>(ev), static_cast<long>(mId));
   }
-  if (count > 0) {
-    mLastEventBatch = batch;
-    mLastEventIndex = next;
+  if (count > 0 && !newest) {
+    mRecentEventBatches.push_back({next, batch});
+    if (mRecentEventBatches.size() > kRecentBatches) mRecentEventBatches.pop_front();
   }
   m_ProtRecIndex = next;
   return 0;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -97,8 +98,11 @@ struct Simulator::Impl {
   std::atomic<bool> stopping{false};
 
   // --- under mu ---
+  std::minstd_rand random{12345};  // which replies a fault share spoils, the same every run
+
   Faults TakeFaults() {
     if (faults.count == 0 || !faults.Any()) return Faults{0};
+    if (faults.percent < 100 && static_cast<int>(random() % 100) >= faults.percent) return Faults{0};
     const Faults now = faults;
     if (faults.count > 0 && --faults.count == 0) faults = Faults{0};
     return now;

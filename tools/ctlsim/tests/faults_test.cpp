@@ -190,6 +190,27 @@ TEST(OtherPortFault, UdpReplyComesFromAnotherPort) {
   EXPECT_NE(ntohs(from.sin_port), sim.UdpPort());
 }
 
+// A share of the replies is spoilt, the others go out.
+TEST(PercentFault, SpoilsOnlyItsShare) {
+  Simulator sim(BasicScenario());
+  ASSERT_TRUE(sim.StartUdp());
+  Faults f;
+  f.drop = true;
+  f.percent = 40;
+  sim.SetFaults(f);
+  TestClient client(Transport::kUdp, sim);
+  ASSERT_TRUE(client.ok());
+  constexpr size_t kRequests = 200;
+  for (size_t i = 0; i < kRequests; ++i) ASSERT_TRUE(client.Send(ReqStateWord()));
+  for (int waited = 0; sim.TotalRequests() < kRequests && waited < 5000; waited += 10) usleep(10000);
+  ASSERT_EQ(sim.TotalRequests(), kRequests);
+  size_t replies = 0;
+  Bytes frame;
+  while (client.Receive(kShortWaitMs, &frame) == 0) ++replies;
+  EXPECT_GT(replies, kRequests * 45 / 100);
+  EXPECT_LT(replies, kRequests * 75 / 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLinks, FaultsOn, ::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),
                          ParamName);
 

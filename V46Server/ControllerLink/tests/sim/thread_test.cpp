@@ -250,6 +250,34 @@ TEST_P(StoppedInABurst, AcknowledgesWhatItHandedOver) {
 INSTANTIATE_TEST_SUITE_P(Transports, StoppedInABurst, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
                          [](const auto& i) { return Name(i.param); });
 
+// A fifth of the replies come late, during a later exchange: a late answer is never taken
+// for the reply to another index, and every record still comes once, in order.
+class LateReplies : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(LateReplies, EveryRecordOnce) {
+  constexpr int kEvents = 150;
+  Open(GetParam(), Scenario(2, false, 0));
+  ctlsim::Faults f;
+  f.delayMs = 1300;
+  f.percent = 20;
+  sim->SetFaults(f);
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp, 20000));
+  for (int i = 0; i < kEvents; ++i) {
+    sim->AppendEvent(EventJson(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sim->ClearFaults();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kEvents; }, 30000));
+  ASSERT_TRUE(WaitRequests(0x80, 2));
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp),
+                         [](const auto& i) { return Name(i.param); });
+
 // 20 marked states and waiting events: the events first, then the states in batches of 16
 // whose indexes the next request acknowledges; a new run starts with count 0.
 TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
