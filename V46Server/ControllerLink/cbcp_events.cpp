@@ -62,11 +62,15 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
     batch.append(reinterpret_cast<const char*>(&rec), static_cast<int>(sizeof rec));
   }
   // A batch handed over already, with its index: the controller repeats itself, or a late
-  // answer to an earlier request came in. Only the newest one may come again in answer to
-  // -1 (the controller did not take its acknowledgement), as the start of the reply.
+  // answer to an earlier request came in (in answer to -1 also the start of a batch handed
+  // over, asked for when fewer records were waiting). Only the newest one may come again in
+  // answer to -1 (the controller did not take its acknowledgement), as the start of the reply.
   const auto same = [&](const DeliveredBatch& d) { return d.index == next && d.records == batch; };
-  const auto seen = std::find_if(mRecentEventBatches.begin(), mRecentEventBatches.end(), same);
-  const bool newest = !mRecentEventBatches.empty() && seen == mRecentEventBatches.end() - 1;
+  const auto stale = [&](const DeliveredBatch& d) {
+    return same(d) || (m_ProtRecIndex < 0 && d.records.size() > batch.size() && d.records.startsWith(batch));
+  };
+  const auto seen = std::find_if(mRecentEventBatches.begin(), mRecentEventBatches.end(), stale);
+  const bool newest = !mRecentEventBatches.empty() && seen == mRecentEventBatches.end() - 1 && same(*seen);
   if (count > 0 && seen != mRecentEventBatches.end() && (m_ProtRecIndex >= 0 || !newest)) {
     mStepFailed = m_ProtRecIndex >= 0;  // asked past that batch and got it again
     return FailEventStep(1);
