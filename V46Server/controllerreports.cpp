@@ -38,8 +38,22 @@ void CMainThread::ConfigurationLoaded(long serial) {
   }
 }
 
+CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
+  CBcp* bcp = SearchBcp(serial);
+  // Each renumber since the report was posted, in turn; the chain ends within its length.
+  for (int hop = 0; !bcp && hop < mRenumberedBcps.size() && mRenumberedBcps.contains(serial); ++hop) {
+    const long now = mRenumberedBcps.value(serial);
+    if (tco && tco->BCP == serial) tco->BCP = static_cast<uint16_t>(now);
+    serial = now;
+    bcp = SearchBcp(serial);
+  }
+  return bcp;
+}
+
 void CMainThread::WriteProtocolRecord(long serial, ProtocolRecord* record) {
-  if (CBcp* bcp = SearchBcp(serial)) {
+  TCOID tco = record->ObjectID.TCOObject;
+  if (CBcp* bcp = ReportingBcp(serial, record->ObjectType == ROBJTYPE_TCO ? &tco : nullptr)) {
+    if (record->ObjectType == ROBJTYPE_TCO) record->ObjectID.TCOObject = tco;
     const QString line = bcp->CreateStringProtocolRecord(record);
     QString parameter;
     if (record->Params.Type == 10 || record->Params.Type == 11) {
@@ -88,10 +102,14 @@ void CMainThread::BroadCastToListener(long serial, Json::Value& message) {
 
 void CMainThread::ResiveRtoState(long mes, long w, long l, long) {
   TcoStatus* status = reinterpret_cast<TcoStatus*>(l);
-  if (mes == MES_TCO_STATE && status && SearchBcp(w)) {
+  const CBcp* bcp = mes == MES_TCO_STATE && status ? ReportingBcp(w, &status->m_State.m_TCOId) : nullptr;
+  if (bcp) {
     const RTOStateDataStruct32 state =
         *BcpCodeMaps::GetRtoState(BcpCodeMaps::CompileToRtoStatus(status->m_State.m_State));
-    const int index = Registry().IndexOfDetector(status->m_State.m_TCOId.BCP, status->m_State.m_TCOId.ID);
+    // The reporting controller's own detector with that TCOID, else the first one anywhere.
+    const TCOID tco = status->m_State.m_TCOId;
+    int index = Registry().IndexOfDetectorOf(bcp->m_SerialNumber, tco.BCP, tco.ID);
+    if (index < 0) index = Registry().IndexOfDetector(tco.BCP, tco.ID);
     if (index >= 0) {
       {
         CAutoLock lock(&Registry().mLock);
@@ -133,8 +151,10 @@ bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
       ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
       return true;
     case MES_BCP_RECONFIGURE: {
+      // The thread cleared bChangeParametrs before it posted this: the pending entry itself
+      // tells that an edit waits.
       CBcp* bcp = SearchBcp(w);
-      if (bcp && bcp->bChangeParametrs && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
+      if (bcp && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
       return true;
     }
     case MES_MASTER_CLOCK:

@@ -107,6 +107,13 @@ void CMainThread::DestroyBcp(long id) {
   delete bcp;
 }
 
+bool CMainThread::StopBcpThread(long serial) {
+  CBcp* bcp = SearchBcp(serial);
+  if (!bcp || !bcp->isRunning()) return false;
+  bcp->StopThread();
+  return true;
+}
+
 QString CMainThread::GetBcpVersion(long serial) const {
   const CBcp* b = SearchBcp(serial);
   if (!b) return QString();
@@ -348,6 +355,11 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
     LOG_WARN() << "Controller renumbering refused: new number out of range";
     return;
   }
+  // The old thread stops before its objects change number, so that every event it reads is
+  // named under the number it was read with; what it posted meanwhile is logged through
+  // the number the controller has now.
+  StopBcpThread(oldNumber);
+  mRenumberedBcps[oldNumber] = newNumber;
   // The registry is renumbered first, so that the re-created controller polls its objects.
   {
     CAutoLock lock(&Registry().mLock);

@@ -24,6 +24,7 @@ class TcpServer;
 struct TcpPack;
 struct TcoStatus;
 struct ProtocolRecord;
+struct TCOID;
 struct DoAcitonCmd;
 using ProtocolRecordPtr = ProtocolRecord*;
 
@@ -128,6 +129,12 @@ class CMainThread : public CThread {
   CBcp* SearchBcpById(long id) const;
   CBcp* RemoveBcpFromListById(long id);
   void DestroyBcp(long id);
+  // Stops the thread of the controller with that serial when it still runs; true when it
+  // did. What the thread posted before it ended is still in this worker's queue.
+  bool StopBcpThread(long serial);
+  // The controller that reported under `serial`: the one with that number, else the one it
+  // was renumbered to; then `tco`, when it names the old number, is given the new one.
+  CBcp* ReportingBcp(long serial, TCOID* tco);
   QString GetBcpVersion(long serial) const;
   void MarkBcpForModify(const Json::Value& entry);
   CBcp* CreateBcp(const Json::Value& entry);
@@ -216,6 +223,7 @@ class CMainThread : public CThread {
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;
   QHash<int, DataFromClient*> dataFromClientList;
+  QHash<long, long> mRenumberedBcps;  // a controller's number before a renumber -> after it
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;

@@ -132,8 +132,8 @@ void RtoRegistry::Reindex() {
 // new entry, not the one left behind.
 void RtoRegistry::IndexHw(int i) {
   const RTO32& e = listRto[static_cast<size_t>(i)];
-  const quint64 key = e.HWObjectType == kHwDetector ? HwKey(e.ParentHWID, kHwDetector, e.TcoNumber())
-                                                    : HwKey(e.ParentHWID, kHwZone, e.ZoneNumber());
+  // A detector by its whole TCOID: detectors of two sub-controllers may share a number.
+  const quint64 key = HwKey(e.ParentHWID, e.HWObjectType == kHwDetector ? kHwDetector : kHwZone, e.ZoneNumber());
   auto it = mByHw.find(key);
   if (it == mByHw.end()) mByHw.insert(key, i);
   else if (At(it.value()).bNotExist && !e.bNotExist) it.value() = i;
@@ -141,8 +141,8 @@ void RtoRegistry::IndexHw(int i) {
 
 int RtoRegistry::IndexOfId(int32_t id) const { return mById.value(id, -1); }
 
-int RtoRegistry::IndexOfDetectorOf(uint32_t serial, uint16_t number) const {
-  return mByHw.value(HwKey(serial, kHwDetector, number), -1);
+int RtoRegistry::IndexOfDetectorOf(uint32_t serial, uint16_t bcp, uint16_t number) const {
+  return mByHw.value(HwKey(serial, kHwDetector, static_cast<uint32_t>(bcp) | static_cast<uint32_t>(number) << 16), -1);
 }
 
 int RtoRegistry::IndexOfZoneOf(uint32_t serial, uint32_t zoneNumber) const {
@@ -150,8 +150,8 @@ int RtoRegistry::IndexOfZoneOf(uint32_t serial, uint32_t zoneNumber) const {
 }
 
 int RtoRegistry::IndexOfDetector(uint16_t bcp, uint16_t number) const {
-  const int i = IndexOfDetectorOf(bcp, number);
-  if (i >= 0 && At(i).TcoBcp() == bcp) return i;
+  const int i = IndexOfDetectorOf(bcp, bcp, number);
+  if (i >= 0) return i;
   for (int k = 0; k < Count(); ++k)
     if (At(k).HWObjectType == kHwDetector && At(k).TcoBcp() == bcp && At(k).TcoNumber() == number) return k;
   return -1;

@@ -69,8 +69,8 @@ class RtoRegistry {
   RTO32& At(int i) { return listRto[static_cast<size_t>(i)]; }
   const RTO32& At(int i) const { return listRto[static_cast<size_t>(i)]; }
   int IndexOfId(int32_t id) const;                                  // -1 when none
-  int IndexOfDetector(uint16_t bcp, uint16_t number) const;         // first detector entry
-  int IndexOfDetectorOf(uint32_t serial, uint16_t number) const;    // detector of that controller
+  int IndexOfDetector(uint16_t bcp, uint16_t number) const;         // first detector entry with that TCOID
+  int IndexOfDetectorOf(uint32_t serial, uint16_t bcp, uint16_t number) const;  // that TCOID under controller `serial`
   int IndexOfZoneOf(uint32_t serial, uint32_t zoneNumber) const;    // zone of that controller
   void AddRto(const RTO32& entry);
   // Removes the entries for which `drop` is true, keeping the order of the others.

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <deque>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -70,6 +71,11 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, int* pOutPacketLen);
   int SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket);
   int SendCommand(const void* InData, int InDataLen, QUdpSocket* socket) { return SendDataToTarsk(InData, InDataLen, socket); }
+  // One request on the configured link, its reply not awaited; 0 when it was written.
+  int SendWithoutReply(const void* Cmd, int LenCmd);
+  // The event request with the saved index, not waiting for its reply: at the thread's end
+  // it acknowledges the records handed over last (nothing when none wait for that).
+  int Send_GetProtocolRecords();
   // Waits, in slices, until `len` bytes are available on the TCP socket and reads them.
   int ReadFromTcpSocket(uint8_t* buf, int len, int timeout);
 
@@ -171,6 +177,16 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
   bool mStepFailed = false;   // the step ended on a controller that does not advance
+  // Event reading: a failed step sends the next one to the idle request and index -1; the
+  // last batches handed over, with the index that came with each, keep a batch sent again
+  // from being handed over twice.
+  bool mEventsFromIdle = false;
+  struct DeliveredBatch {
+    int16_t index;
+    QByteArray records;
+  };
+  std::deque<DeliveredBatch> mRecentEventBatches;  // oldest first
+  int FailEventStep(int rc);  // rc passed through
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
 
   // ---- controller clock ----

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <QUdpSocket>
+#include <bitset>
 #include <cstring>
 
 #include "ServerDefines.h"
@@ -20,6 +21,25 @@ constexpr int kMaxZones = 4096;
 constexpr int kMaxTcosPerZone = 4096;
 constexpr int kUploadWaitMs = 1000;
 constexpr int kUploadReplyBytes = 256;
+
+// Each request of a list asks for the item after the index (or word id) of the last reply.
+// A controller may number its items in any order (its table wraps from 32767 to 0), so the
+// indexes need not grow; only one that comes again ends the list, which would otherwise run
+// on for ever. `first` is the request value that asks for the first item: a reply that
+// points back to it starts the list again.
+class SeenIndexes {
+ public:
+  explicit SeenIndexes(int16_t first) { Repeats(first); }
+  bool Repeats(int16_t index) {
+    const size_t i = static_cast<uint16_t>(index);
+    if (mSeen[i]) return true;
+    mSeen[i] = true;
+    return false;
+  }
+
+ private:
+  std::bitset<65536> mSeen;
+};
 
 // One request and its reply record. Serial replies come assembled and checked by the
 // transport; UDP and TCP replies are checked here as frames of this controller, so that a
@@ -82,7 +102,7 @@ int CBcp::ReadZonesDictionary() {
 int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
   *pRetCode = 0;
   CMD_GetWords cmd(255);
-  bool seen[256] = {};
+  SeenIndexes seen(255);
   for (int n = 0; n <= 256; ++n) {
     PACKET frame;
     int rc = 0;
@@ -95,12 +115,10 @@ int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
     }
     if (r->Check(cmd) != 0) return TARSK_ERR_FIELD;
     if (r->m_WordStr.CalcCRC() != r->m_WordStr.CRC) return TARSK_ERR_RECORD_CRC;
-    // 255 asks for the first word again, and an id already seen would repeat the list.
-    if (r->m_ID == 255 || seen[r->m_ID]) {
+    if (seen.Repeats(r->m_ID)) {
       LOG_WARN() << "Bcp " << m_SerialNumber << ": word list does not advance at id " << r->m_ID;
       return 1;
     }
-    seen[r->m_ID] = true;
     if (r->m_ID >= 128) {
       char word[kUserWordSize + 1] = {};
       std::memcpy(word, r->m_WordStr.Word, kUserWordSize);
@@ -117,6 +135,7 @@ int CBcp::GetZonesCnt(int* pRetCode) {
   qDeleteAll(mReadZoneCfgList);
   mReadZoneCfgList.clear();
   CMD_GetZones cmd(-1);
+  SeenIndexes seen(cmd.Index);
   for (;;) {
     PACKET frame;
     int rc = 0;
@@ -129,7 +148,7 @@ int CBcp::GetZonesCnt(int* pRetCode) {
       *pRetCode = r->m_RetCode;
       return 1;
     }
-    if (r->Index <= cmd.Index || cntZone >= kMaxZones) {
+    if (seen.Repeats(r->Index) || cntZone >= kMaxZones) {
       LOG_WARN() << "Bcp " << m_SerialNumber << ": zone list does not advance at index " << r->Index;
       return 1;
     }
@@ -146,6 +165,7 @@ int CBcp::GetZonesCnt(int* pRetCode) {
 int CBcp::RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode) {
   *pRetCode = 0;
   CMD_GetParZoneTCOs cmd(pZoneCfg->zone.Name, -1, TCOTYPE_ANY);
+  SeenIndexes seen(cmd.Index);
   for (;;) {
     PACKET frame;
     int rc = 0;
@@ -158,7 +178,7 @@ int CBcp::RequestTCO(ZoneConfig* pZoneCfg, int* pRetCode) {
     }
     if (r->Check(cmd) != 0) return TARSK_ERR_FIELD;
     if (r->m_TCO.CalcCRC() != r->m_TCO.CRC) return TARSK_ERR_RECORD_CRC;
-    if (r->Index <= cmd.Index || pZoneCfg->TcoCfgList.size() >= kMaxTcosPerZone) {
+    if (seen.Repeats(r->Index) || pZoneCfg->TcoCfgList.size() >= kMaxTcosPerZone) {
       LOG_WARN() << "Bcp " << m_SerialNumber << ": TCO list does not advance at index " << r->Index;
       return 1;
     }

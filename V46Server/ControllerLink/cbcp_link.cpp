@@ -4,6 +4,7 @@
 
 #include "cbcp.h"
 #include "qslog.h"
+#include "serialport.h"
 
 namespace {
 constexpr int kTraceBytes = 42;
@@ -26,6 +27,20 @@ bool CBcp::InitBcp(const QString& connectiontype, bool bCreateRtoList) {
 
 bool CBcp::LinkIsUdpOrSerial() const {
   return connectionToBcpTypeS == "COM" || (connectionToBcpTypeS == "LAN" && typeConnectionTcpUdp == udp);
+}
+
+int CBcp::SendWithoutReply(const void* Cmd, int LenCmd) {
+  PACKET frame;
+  int len = 0;
+  if (connectionToBcpTypeS == "COM") {
+    if (!serialPort) return 1;
+    CreatePacketForSendToTarsk(m_SerialNumber, Cmd, LenCmd, frame, &len, 1);
+    return serialPort->write(frame, len) == len ? 0 : 1;
+  }
+  if (LinkIsUdpOrSerial()) return SendCommand(Cmd, LenCmd, pSocket);
+  if (!pTcpSocket) return 1;
+  CreatePacketForSendToTarsk(m_SerialNumber, Cmd, LenCmd, frame, &len, 0);
+  return WriteTcpFrame(frame, len) ? 0 : 1;
 }
 
 int CBcp::SendCmdToBcp(const void* Cmd, int LenCmd, uint8_t* OutPacket, int* pOutPacketLen) {

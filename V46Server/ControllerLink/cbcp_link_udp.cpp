@@ -62,8 +62,11 @@ sockaddr_in ToSockaddr(const QHostAddress& address, int port) {
   return a;
 }
 
-bool SameSender(const sockaddr_in& from, const sockaddr_in& controller) {
-  return from.sin_family == AF_INET && from.sin_addr.s_addr == controller.sin_addr.s_addr && from.sin_port == controller.sin_port;
+// Any port of the controller's address: controllers and address translation answer from
+// other ports than the one asked. The frame's own checks (serial number, echo, CRC) decide
+// the rest.
+bool FromControllerAddress(const sockaddr_in& from, const sockaddr_in& controller) {
+  return from.sin_family == AF_INET && from.sin_addr.s_addr == controller.sin_addr.s_addr;
 }
 }  // namespace
 
@@ -117,7 +120,7 @@ int CBcp::WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_
       continue;
     }
     UdpErrorCnt = 0;
-    if (n == 0 || !SameSender(from, controller)) continue;
+    if (n == 0 || !FromControllerAddress(from, controller)) continue;
     PACKET assembled;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
     if (V46PacketAssemble(OutPacket, static_cast<int>(n), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&

@@ -51,8 +51,7 @@ int FindObject(const RtoRegistry& reg, uint16_t serial, const ProtocolRecord& pr
     return reg.IndexOfZoneOf(serial, static_cast<uint32_t>(static_cast<long>(pr.ObjectID.ZoneObject)));
   if (pr.ObjectType != ROBJTYPE_TCO) return -1;
   const TCOID id = pr.ObjectID.TCOObject;
-  const int i = reg.IndexOfDetectorOf(serial, id.ID);
-  return i >= 0 && reg.At(i).TcoBcp() == id.BCP ? i : -1;
+  return reg.IndexOfDetectorOf(serial, id.BCP, id.ID);
 }
 
 QString ObjectPart(const RtoRegistry& reg, uint16_t serial, const ProtocolRecord& pr) {

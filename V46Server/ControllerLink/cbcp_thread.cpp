@@ -45,6 +45,7 @@ void CBcp::run() {
     const bool idle = CheckBcp(!refreshed);
     if (idle && !refreshed) SleepWhileRunning(static_cast<unsigned long>(mIdleSleepMs.load()));
   }
+  Send_GetProtocolRecords();
   delete pSocket;
   pSocket = nullptr;
   DeleteTcpSocket();
@@ -91,16 +92,19 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
     ProcessMessage();
     nothingDone = false;
   }
-  if (m_StateWord & kStateWordEvents) {
+  // After a failed event step this one starts over from the idle request.
+  const bool startOver = mEventsFromIdle && bReadStateWord;
+  if (!startOver && (m_StateWord & kStateWordEvents)) {
     ReadProtocolRecords();
     ++nReqCount;
     nothingDone = false;
-  } else if (m_StateWord & kStateWordMarkedStates) {
+  } else if (!startOver && (m_StateWord & kStateWordMarkedStates)) {
     ReadGroupMarkedTco();
     ++nReqCount;
     nothingDone = false;
   }
   if (nothingDone && bReadStateWord) {
+    mEventsFromIdle = false;
     m_ProtRecIndex = -1;
     int rc = 0;
     if (nReqCount % 2) GetStateWord(&rc);

@@ -78,10 +78,18 @@ void webserver::incommingConnection() {
   while (QTcpSocket* socket = server->nextPendingConnection()) {
     auto* client = new SocketClient;
     client->socket = socket;
+    client->sinceAccept.start();
     client->quietTimer = new QTimer;
     client->quietTimer->setSingleShot(true);
     connect(client->quietTimer, &QTimer::timeout, client->quietTimer,
             [this, client] { ProcessRequest(client); }, Qt::DirectConnection);
+    // A connection that sends nothing, or never finishes its request, would be held for
+    // ever and use up the descriptors.
+    client->deadlineTimer = new QTimer;
+    client->deadlineTimer->setSingleShot(true);
+    connect(client->deadlineTimer, &QTimer::timeout, client->deadlineTimer,
+            [this, client] { ReleaseClient(client); }, Qt::DirectConnection);
+    client->deadlineTimer->start(kRequestTimeMs);
     connect(socket, &QAbstractSocket::stateChanged, socket,
             [this, socket](QAbstractSocket::SocketState state) { stateChanged(socket, state); },
             Qt::DirectConnection);
@@ -115,14 +123,10 @@ void webserver::readyRead(QTcpSocket* socket) {
   const QByteArray bytes = socket->read(qMax<qint64>(room, 1));
   qCDebug(lcWeb) << "size read " << bytes.size();
   if (!client || bytes.isEmpty()) return;
-  if (client->data.isEmpty()) {
-    client->sinceFirstByte.start();
-  } else {
-    qCDebug(lcWeb) << "000000000000000000000000000";
-  }
+  if (!client->data.isEmpty()) qCDebug(lcWeb) << "000000000000000000000000000";
   client->data += bytes;
   qCDebug(lcWeb) << " id = " << client->id << " buffered " << client->data.size();
-  if (client->data.size() > kMaxRequestBytes || client->sinceFirstByte.elapsed() > kRequestTimeMs) {
+  if (client->data.size() > kMaxRequestBytes || client->sinceAccept.elapsed() > kRequestTimeMs) {
     qCDebug(lcWeb) << " id = " << client->id << " request too long, connection closed";
     ReleaseClient(client);
     return;
@@ -150,6 +154,7 @@ void webserver::ProcessRequest(SocketClient* client) {
   // None of the socket handlers may run while the answer is written: the
   // waits inside the writes deliver the socket's signals.
   client->socket->disconnect();
+  client->deadlineTimer->stop();
   SocketSink sink(client->socket, bRun);
   HandleRequest(*client, sink);
   ReleaseClient(client);
@@ -179,6 +184,8 @@ void webserver::ReleaseAll() {
     delete client->socket;
     delete client->quietTimer;
     client->quietTimer = nullptr;
+    delete client->deadlineTimer;
+    client->deadlineTimer = nullptr;
     delete client;
   }
 }

@@ -22,7 +22,7 @@ class webserver : public CThread {
   Q_OBJECT
  public:
   static constexpr int kMaxRequestBytes = 64 * 1024;  // past this the connection is closed
-  static constexpr int kRequestTimeMs = 5000;         // from the first byte of a request
+  static constexpr int kRequestTimeMs = 5000;         // from the accept: a connection that sends nothing is closed too
   static constexpr int kQuietTimeMs = 100;            // silence after which it is processed
   static constexpr qint64 kDefaultMaxUploadBytes = 8 * 1024 * 1024;
 

@@ -8,8 +8,13 @@ std::atomic<int> SocketClient::mId0{0};
 SocketClient::SocketClient() : id(mId0++) {}
 
 SocketClient::~SocketClient() {
-  // The timer may be the sender of the slot that releases this client.
-  if (quietTimer) quietTimer->deleteLater();
+  // A timer may be the sender of the slot that releases this client; stopped, neither
+  // fires for it again.
+  for (QTimer* timer : {quietTimer, deadlineTimer}) {
+    if (!timer) continue;
+    timer->stop();
+    timer->deleteLater();
+  }
 }
 
 std::string SocketClient::GetLine() {

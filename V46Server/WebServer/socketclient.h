@@ -23,8 +23,9 @@ class SocketClient {
   int id;
   QTcpSocket* socket = nullptr;
   QByteArray data;
-  QElapsedTimer sinceFirstByte;  // started with the first byte of the request
-  QTimer* quietTimer = nullptr;  // the request is processed when this runs out
+  QElapsedTimer sinceAccept;        // the request must be in within its time from the accept
+  QTimer* quietTimer = nullptr;     // the request is processed when this runs out
+  QTimer* deadlineTimer = nullptr;  // the connection is closed when this runs out first
 
  private:
   static std::atomic<int> mId0;  // process-wide connection counter

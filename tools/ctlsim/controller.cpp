@@ -61,7 +61,7 @@ size_t FullReplySize(const Bytes& req) {
 
 Controller::Controller(ControllerModel model) : m_(std::move(model)) {
   SetClockSeconds(m_.clockFromHost ? PackedLocalNow() : m_.clock);
-  for (uint16_t tco : m_.marked) Mark(tco);
+  for (size_t d : m_.marked) Mark(d);
 }
 
 uint32_t Controller::StateWord() const {
@@ -81,29 +81,46 @@ void Controller::SetClockSeconds(uint32_t packed) {
   clockSetAt_ = std::chrono::steady_clock::now();
 }
 
-// Event indexes travel as int16: the log holds at most 32767 records.
+// The records not acknowledged need indexes of their own, and the end one more.
 bool Controller::AppendEvent(const EventRecord& e) {
-  if (m_.events.size() >= 0x7FFF) return false;
+  if (m_.events.size() - acked_ + 1 >= static_cast<size_t>(m_.eventIndexWrap)) return false;
   m_.events.push_back(e);
   return true;
 }
 
-bool Controller::SetTcoState(uint16_t tco, uint16_t state) {
-  for (Detector& d : m_.detectors)
-    if (d.rec.id.id == tco) {
-      d.state.state = state;
-      Mark(tco);
-      return true;
-    }
-  return false;
+bool Controller::SetTcoState(const TcoId& id, uint16_t state) {
+  const int i = FindDetector(id);
+  if (i < 0) return false;
+  m_.detectors[static_cast<size_t>(i)].state.state = state;
+  Mark(static_cast<size_t>(i));
+  return true;
+}
+
+// As a controller given a new serial number: its own detectors, and the records of its log
+// that name them, carry the new one from now on.
+void Controller::SetSerial(uint16_t serial) {
+  const uint16_t old = m_.serial;
+  for (Detector& d : m_.detectors) {
+    if (d.rec.id.bcp != old) continue;
+    d.rec.id.bcp = serial;
+    d.state.tco = d.rec.id;
+    SealRecord(d.rec);
+  }
+  for (EventRecord& e : m_.events) {
+    if (e.objectType != 2 || static_cast<uint16_t>(e.object[0] | e.object[1] << 8) != old) continue;
+    e.object[0] = static_cast<uint8_t>(serial);
+    e.object[1] = static_cast<uint8_t>(serial >> 8);
+    SealRecord(e);
+  }
+  m_.serial = serial;
 }
 
 // A detector marked again moves to the end with a new index, so an acknowledgement
 // of its older index cannot swallow the newer state.
-void Controller::Mark(uint16_t tco) {
-  marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [&](const Marked& x) { return x.tco == tco; }),
+void Controller::Mark(size_t detector) {
+  marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [&](const Marked& x) { return x.detector == detector; }),
                 marked_.end());
-  marked_.push_back({nextMarkIndex_, tco});
+  marked_.push_back({nextMarkIndex_, detector});
   nextMarkIndex_ = static_cast<int16_t>(nextMarkIndex_ == 0x7FFF ? 0 : nextMarkIndex_ + 1);
 }
 
@@ -153,11 +170,21 @@ void Controller::Conf(const Bytes& req, Bytes& rep) {
 // item after it; the reply carries the index of the item it holds.
 void Controller::Zones(const Bytes& req, Bytes& rep) {
   if (req.size() < 5 || GetS16(req, 3) < -1) return Header(rep, req, kRcInvalidValue, 2);
-  const size_t pos = static_cast<size_t>(GetS16(req, 3) + 1);
+  const size_t pos = ListPositionAfter(GetS16(req, 3));
   if (pos >= m_.zones.size()) return Header(rep, req, kRcEndOfList, 2);
   Header(rep, req, kRcOk, 2);
   Append(rep, m_.zones[pos]);
-  Put16(rep, static_cast<uint16_t>(pos));
+  Put16(rep, static_cast<uint16_t>(ListIndexOf(pos)));
+}
+
+// List indexes count on from the scenario's start and wrap to 0 after 32767.
+size_t Controller::ListPositionAfter(int16_t index) const {
+  if (index < 0) return 0;
+  return static_cast<size_t>(((index - m_.listIndexStart) % 32768 + 32768) % 32768) + 1;
+}
+
+int16_t Controller::ListIndexOf(size_t pos) const {
+  return static_cast<int16_t>((static_cast<size_t>(m_.listIndexStart) + pos) % 32768);
 }
 
 void Controller::ZoneTcos(const Bytes& req, Bytes& rep) {
@@ -165,14 +192,14 @@ void Controller::ZoneTcos(const Bytes& req, Bytes& rep) {
   const ObjectNumber zone = GetRecord<ObjectNumber>(req, 5);
   const uint8_t type = req[9];
   if (FindZone(zone) < 0) return Header(rep, req, kRcZoneNotFound, 2);
-  const long want = GetS16(req, 3) + 1;
-  long pos = 0;
+  const size_t want = ListPositionAfter(GetS16(req, 3));
+  size_t pos = 0;
   for (const Detector& d : m_.detectors) {
     if (!(d.rec.zone == zone) || (type != 0 && d.rec.type != type)) continue;
     if (pos++ < want) continue;
     Header(rep, req, kRcOk, 2);
     Append(rep, d.rec);
-    Put16(rep, static_cast<uint16_t>(pos - 1));
+    Put16(rep, static_cast<uint16_t>(ListIndexOf(pos - 1)));
     return;
   }
   Header(rep, req, kRcEndOfList, 2);
@@ -220,7 +247,7 @@ void Controller::NextMarked(const Bytes& req, Bytes& rep) {
   if (marked_.empty()) return Header(rep, req, kRcEndOfList, 2);
   const Marked& mk = marked_.front();
   Header(rep, req, kRcOk, 2);
-  Append(rep, m_.detectors[FindDetector({m_.serial, mk.tco})].state);
+  Append(rep, m_.detectors[mk.detector].state);
   Put16(rep, static_cast<uint16_t>(mk.index));
 }
 
@@ -257,7 +284,7 @@ void Controller::MarkedBatch(const Bytes& req, Bytes& rep) {
     TcoState st;
     int16_t index = -1;
     if (k < n) {
-      st = m_.detectors[FindDetector({m_.serial, marked_[k].tco})].state;
+      st = m_.detectors[marked_[k].detector].state;
       index = marked_[k].index;
     }
     Append(rep, st);
@@ -277,24 +304,40 @@ void Controller::Clock(const Bytes& req, Bytes& rep) {
   }
 }
 
-// Event log: -1 reads from the first record not yet acknowledged; an index k
+// Event log: -1 reads from the first record not acknowledged; an index k
 // acknowledges every record before k and reads from k. The reply carries the index
-// to continue from.
+// to continue from. Indexes are log positions counted from the scenario's start index
+// and wrapped at its wrap, as a controller's ring numbers its records.
 void Controller::Events(const Bytes& req, Bytes& rep) {
   const int16_t index = req.size() >= 3 ? GetS16(req, 1) : -2;
-  if (index < -1 || static_cast<size_t>(index + 1) > m_.events.size() + 1) {
+  const long pos = index < 0 ? -1 : PositionOf(index);
+  if (index < -1 || (index >= 0 && pos < 0)) {
     Header(rep, req, kRcInvalidValue);
     Put16(rep, static_cast<uint16_t>(-1));
     rep.push_back(0);
     return;
   }
-  if (index >= 0) acked_ = std::max(acked_, static_cast<size_t>(index));
-  const size_t from = index < 0 ? acked_ : static_cast<size_t>(index);
+  if (pos >= 0) acked_ = std::max(acked_, static_cast<size_t>(pos));
+  const size_t from = pos < 0 ? acked_ : static_cast<size_t>(pos);
   const size_t n = std::min(static_cast<size_t>(m_.eventsPerReply), m_.events.size() - from);
   Header(rep, req, n == 0 ? kRcNoNewRecords : kRcOk);
-  Put16(rep, static_cast<uint16_t>(from + n));
+  Put16(rep, static_cast<uint16_t>(IndexOf(from + n)));
   rep.push_back(static_cast<uint8_t>(n));
   for (size_t k = 0; k < n; ++k) Append(rep, m_.events[from + k]);
+}
+
+int16_t Controller::IndexOf(size_t pos) const {
+  return static_cast<int16_t>((static_cast<size_t>(m_.eventIndexStart) + pos) % static_cast<size_t>(m_.eventIndexWrap));
+}
+
+// The latest position, up to the end of the log, that carries `index`; -1 when the
+// index is out of range or names a record before the log's start.
+long Controller::PositionOf(int16_t index) const {
+  const long wrap = m_.eventIndexWrap;
+  if (index >= wrap) return -1;
+  const long end = static_cast<long>(m_.events.size());
+  const long back = ((IndexOf(m_.events.size()) - index) % wrap + wrap) % wrap;
+  return end - back;
 }
 
 // Parameter type 11 asks the controller to verify the user's rights; 6 (no user)
@@ -341,10 +384,10 @@ void Controller::ZoneAction(const Bytes& req, Bytes& rep) {
   Put16(rep, static_cast<uint16_t>(rc == kRcOk ? count : 0));
 }
 
+// By the whole id: two sub-controllers may have detectors of the same number.
 int Controller::FindDetector(const TcoId& id) const {
-  if (id.bcp != m_.serial) return -1;
   for (size_t i = 0; i < m_.detectors.size(); ++i)
-    if (m_.detectors[i].rec.id.id == id.id) return static_cast<int>(i);
+    if (m_.detectors[i].rec.id.bcp == id.bcp && m_.detectors[i].rec.id.id == id.id) return static_cast<int>(i);
   return -1;
 }
 

@@ -37,12 +37,13 @@ class Controller {
   Bytes Handle(const Bytes& data);
 
   uint16_t Serial() const { return m_.serial; }
+  void SetSerial(uint16_t serial);
   uint32_t StateWord() const;
   uint32_t ClockSeconds() const;
   void SetClockSeconds(uint32_t packed);
 
   bool AppendEvent(const EventRecord& e);            // false: the log is full
-  bool SetTcoState(uint16_t tco, uint16_t state);   // false: no such detector
+  bool SetTcoState(const TcoId& id, uint16_t state); // false: no such detector
   size_t EventCount() const { return m_.events.size(); }
   size_t EventCursor() const { return acked_; }     // records acknowledged so far
   size_t MarkedCount() const { return marked_.size(); }
@@ -54,7 +55,7 @@ class Controller {
  private:
   struct Marked {
     int16_t index;
-    uint16_t tco;
+    size_t detector;  // position in the model's detectors
   };
   using Handler = void (Controller::*)(const Bytes& req, Bytes& rep);
 
@@ -77,7 +78,11 @@ class Controller {
   int FindZone(const ObjectNumber& n) const;
   uint16_t CheckRights(const Params& p) const;
   void Acknowledge(int16_t index);
-  void Mark(uint16_t tco);
+  int16_t IndexOf(size_t pos) const;       // event index of a log position
+  long PositionOf(int16_t index) const;
+  size_t ListPositionAfter(int16_t index) const;  // zone and detector lists: the item after `index`
+  int16_t ListIndexOf(size_t pos) const;
+  void Mark(size_t detector);
 
   ControllerModel m_;
   size_t acked_ = 0;

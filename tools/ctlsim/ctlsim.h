@@ -30,6 +30,7 @@ class Simulator {
   // state a controller keeps, changeable while running:
   void AppendEvent(const Json::Value& event);   // into the event log (raises the "events waiting" state-word bit)
   void SetTcoState(int zone, int tco, int state); // marks it as changed (raises the "marked states" bit)
+  void SetTcoStateOf(int bcp, int tco, int state); // the same for a detector whose id carries sub-controller `bcp`
   uint32_t ClockSeconds() const;                 // controller clock, packed seconds since 2000-01-01
   size_t RequestCount(uint8_t command) const;    // requests received per command code
   size_t TotalRequests() const;
@@ -40,6 +41,7 @@ class Simulator {
   bool Valid() const;                  // the scenario was read without error
   std::string Error() const;           // why not
   uint16_t Serial() const;
+  void SetSerial(uint16_t serial);     // renumbered: answers to the new number, its detectors and their records carry it
   uint32_t StateWord() const;          // as the next reply would carry it
   size_t EventCount() const;
   size_t EventCursor() const;          // records acknowledged by the peer

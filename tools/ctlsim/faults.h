@@ -14,10 +14,12 @@ struct Faults {                 // each applies to the next `count` replies (-1:
   // Additions beyond the agreed set:
   int splitGapMs = 20;          // gap between the two pieces of a split reply
   bool trailing = false;        // noise bytes after the frame
+  bool otherPort = false;       // UDP: the reply comes from another port of the same address
+  int percent = 100;            // share of the replies spoilt; the others go out clean (and do not count)
 
   bool Any() const {
     return drop || delayMs > 0 || split || garbage || wrongCrc || wrongSerial || wrongEcho || truncate ||
-           staleLate || tcpClose || trailing;
+           staleLate || tcpClose || trailing || otherPort;
   }
 };
 

@@ -33,6 +33,7 @@ ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffe
     out.pieces.push_back({delay, std::move(frame)});
   }
   out.holdStale = f.staleLate;
+  out.otherPort = f.otherPort;
   return out;
 }
 

@@ -15,6 +15,7 @@ struct WirePiece {
 struct ShapedReply {
   bool close = false;      // close the TCP connection instead
   bool holdStale = false;  // release only when the next request arrives
+  bool otherPort = false;  // UDP: sent from the simulator's second port
   std::vector<WirePiece> pieces;  // empty: nothing is sent
 };
 

@@ -89,7 +89,8 @@ bool ReadZone(const Json::Value& v, ZoneRecord* z, std::string* err) {
 bool ReadDetector(const Json::Value& v, uint16_t serial, Detector* d, bool* marked, std::string* err) {
   Reader r(v, "detector: ", err);
   TcoRecord& t = d->rec;
-  t.id = {serial, static_cast<uint16_t>(r.Int("id", 0, 0, 65535))};
+  // A detector of a sub-controller carries that controller's serial number in its id.
+  t.id = {static_cast<uint16_t>(r.Int("bcp", serial, 0, 65535)), static_cast<uint16_t>(r.Int("id", 0, 0, 65535))};
   t.type = static_cast<uint8_t>(r.Int("type", 1, 0, 9));
   t.name = r.Number("number");
   t.nameWord = static_cast<uint8_t>(r.Int("word", 0, 0, 255));
@@ -190,6 +191,9 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
   m.actionReturnCode = static_cast<int>(r.Int("action_return_code", 0, 0, 65535));
   m.eventsPerReply = static_cast<int>(r.Int("events_per_reply", m.eventsPerReply, 1, 15));
   m.padErrorReplies = r.Bool("pad_error_replies", false);
+  m.eventIndexWrap = static_cast<int>(r.Int("event_index_wrap", m.eventIndexWrap, 2, 32768));
+  m.eventIndexStart = static_cast<int>(r.Int("event_index_start", 0, 0, m.eventIndexWrap - 1));
+  m.listIndexStart = static_cast<int>(r.Int("list_index_start", 0, 0, 32767));
   const Json::Value& users = r.List("users");
   const Json::Value& words = r.List("words");
   const Json::Value& zones = r.List("zones");
@@ -211,7 +215,7 @@ bool BuildModel(const Json::Value& s, ControllerModel* out, std::string* err) {
     bool marked = false;
     if (!ReadDetector(v, m.serial, &d, &marked, err)) return false;
     m.detectors.push_back(d);
-    if (marked) m.marked.push_back(static_cast<uint16_t>(d.rec.id.id));
+    if (marked) m.marked.push_back(m.detectors.size() - 1);
   }
   const uint32_t now = m.clockFromHost ? PackedLocalNow() : m.clock;
   for (const Json::Value& v : events) {

@@ -31,11 +31,14 @@ struct ControllerModel {
   int actionReturnCode = 0;
   int eventsPerReply = 8;              // 1..15 records fit a reply
   bool padErrorReplies = false;        // a reply with a nonzero return code keeps its full size (zeros)
+  int eventIndexStart = 0;             // index of the first record of the log
+  int eventIndexWrap = 32768;          // indexes run 0 .. wrap-1, then start again at 0
+  int listIndexStart = 0;              // index of the first zone, and of the first detector of a zone; after 32767 comes 0
   std::vector<ZoneRecord> zones;
   std::vector<Detector> detectors;
   std::vector<Word> words;             // ascending ids
   std::map<uint16_t, bool> userRights; // user id -> may control objects
-  std::vector<uint16_t> marked;        // detector numbers whose state is marked at start
+  std::vector<size_t> marked;          // detectors (positions in `detectors`) whose state is marked at start
   std::vector<EventRecord> events;
 };
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -73,6 +74,7 @@ struct Simulator::Impl {
     int channel;
     sockaddr_in peer;
     Bytes bytes;
+    bool otherPort = false;
   };
 
   mutable std::mutex mu;
@@ -85,7 +87,7 @@ struct Simulator::Impl {
   std::deque<Bytes> lastRequests;
   std::vector<Bytes> uploads;
 
-  int udpFd = -1, tcpFd = -1, ptyMaster = -1, ptySlave = -1;
+  int udpFd = -1, udpOtherFd = -1, tcpFd = -1, ptyMaster = -1, ptySlave = -1;
   std::string ptyPath;
   std::map<int, Channel> channels;   // 1 UDP, 2 pty, 3.. TCP connections
   int nextChannel = 3;
@@ -96,8 +98,11 @@ struct Simulator::Impl {
   std::atomic<bool> stopping{false};
 
   // --- under mu ---
+  std::minstd_rand random{12345};  // which replies a fault share spoils, the same every run
+
   Faults TakeFaults() {
     if (faults.count == 0 || !faults.Any()) return Faults{0};
+    if (faults.percent < 100 && static_cast<int>(random() % 100) >= faults.percent) return Faults{0};
     const Faults now = faults;
     if (faults.count > 0 && --faults.count == 0) faults = Faults{0};
     return now;
@@ -111,10 +116,10 @@ struct Simulator::Impl {
     bool queued = false;
     for (const WirePiece& p : s.pieces) {
       if (p.delayMs == 0 && pending.empty()) {
-        WriteOut(Pending{ch, peer, p.bytes});
+        WriteOut(Pending{ch, peer, p.bytes, s.otherPort});
         continue;
       }
-      pending.emplace(now + std::chrono::milliseconds(p.delayMs), Pending{ch, peer, p.bytes});
+      pending.emplace(now + std::chrono::milliseconds(p.delayMs), Pending{ch, peer, p.bytes, s.otherPort});
       queued = true;
     }
     if (queued) Wake();
@@ -185,7 +190,7 @@ struct Simulator::Impl {
     const Channel& ch = it->second;
     ssize_t n = -1;
     if (ch.kind == kUdp)
-      n = sendto(udpFd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof(p.peer));
+      n = sendto(p.otherPort ? udpOtherFd : udpFd, p.bytes.data(), p.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&p.peer), sizeof(p.peer));
     else if (ch.kind == kTcp)
       n = send(ch.fd, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL);
     else
@@ -374,6 +379,7 @@ bool Simulator::StartUdp(uint16_t port) {
     if (!d_->io.joinable()) d_->stopping = false;  // started again after Stop
     d_->udpFd = d_->OpenSocket(SOCK_DGRAM, port);
     if (d_->udpFd < 0) return false;
+    d_->udpOtherFd = d_->OpenSocket(SOCK_DGRAM, 0);
     Impl::Channel ch;
     ch.kind = Impl::kUdp;
     ch.fd = d_->udpFd;
@@ -437,6 +443,7 @@ void Simulator::Stop() {
   d_->channels.clear();
   d_->pending.clear();
   CloseFd(d_->udpFd);
+  CloseFd(d_->udpOtherFd);
   CloseFd(d_->tcpFd);
   CloseFd(d_->ptySlave);
   CloseFd(d_->ptyMaster);
@@ -465,9 +472,14 @@ void Simulator::AppendEvent(const Json::Value& event) {
 }
 
 void Simulator::SetTcoState(int /*zone: detectors are addressed by their number*/, int tco, int state) {
+  SetTcoStateOf(Serial(), tco, state);
+}
+
+void Simulator::SetTcoStateOf(int bcp, int tco, int state) {
   std::lock_guard<std::mutex> lock(d_->mu);
-  if (tco < 0 || tco > 0xFFFF || !d_->ctl->SetTcoState(static_cast<uint16_t>(tco), static_cast<uint16_t>(state)))
-    std::fprintf(stderr, "ctlsim: no detector %d\n", tco);
+  const bool known = bcp >= 0 && bcp <= 0xFFFF && tco >= 0 && tco <= 0xFFFF;
+  if (!known || !d_->ctl->SetTcoState({static_cast<uint16_t>(bcp), static_cast<uint16_t>(tco)}, static_cast<uint16_t>(state)))
+    std::fprintf(stderr, "ctlsim: no detector %d %d\n", bcp, tco);
 }
 
 #define CTLSIM_GETTER(type, name, expr)           \
@@ -500,6 +512,11 @@ std::vector<std::vector<uint8_t>> Simulator::LastRequests(size_t n) const {
   std::lock_guard<std::mutex> lock(d_->mu);
   const size_t k = std::min(n, d_->lastRequests.size());
   return {d_->lastRequests.end() - k, d_->lastRequests.end()};
+}
+
+void Simulator::SetSerial(uint16_t serial) {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  d_->ctl->SetSerial(serial);
 }
 
 void Simulator::SetActionReturnCode(int rc) {

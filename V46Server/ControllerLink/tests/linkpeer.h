@@ -172,11 +172,11 @@ class PeerBase {
   std::thread mThread;
 };
 
-inline sockaddr_in Loopback(uint16_t port) {
+inline sockaddr_in Loopback(uint16_t port, uint32_t address = INADDR_LOOPBACK) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_addr.s_addr = htonl(address);
   return a;
 }
 
@@ -189,9 +189,10 @@ inline uint16_t LocalPort(int fd) {
 
 class UdpPeer : public PeerBase {
  public:
-  explicit UdpPeer(Handler h) : PeerBase(std::move(h)) {
+  // On 127.0.0.1 unless another loopback `address` is given.
+  explicit UdpPeer(Handler h, uint32_t address = INADDR_LOOPBACK) : PeerBase(std::move(h)) {
     mFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = Loopback(0, address);
     ::bind(mFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     mPort = LocalPort(mFd);
     Start();

@@ -75,10 +75,10 @@ TEST_F(UdpLink, SendFailurePostsCode4) {
 }
 
 TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
-  UdpPeer stranger(Silent());
+  UdpPeer stranger(Silent(), INADDR_LOOPBACK + 1);
   std::atomic<int> n{0};
   Open([&](const Bytes& req) {
-    // A datagram from another port first, then a late answer to another command, then the reply.
+    // A datagram from another address first, then a late answer to another command, then the reply.
     stranger.SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x11)));
     Plan p;
     p.chunks.push_back({ReplyFrame(kSerial, ReplyData(0x81, 0x22)), 0});
@@ -91,6 +91,20 @@ TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
   const Exchange e = Ask(*bcp);
   ASSERT_EQ(V(e.rc), 0);
   EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0x30)));
+}
+
+// Controllers and address translation may answer from another port of the controller's
+// address: that is the reply.
+TEST_F(UdpLink, ReplyFromAnotherPortOfTheControllerIsTaken) {
+  UdpPeer otherPort(Silent());
+  Open([&](const Bytes& req) {
+    otherPort.SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x55)));
+    return Plan{};
+  });
+  const Exchange e = Ask(*bcp);
+  ASSERT_EQ(V(e.rc), 0);
+  EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0x55)));
+  EXPECT_TRUE(V(errors->codes.empty()));
 }
 
 TEST_F(UdpLink, OnlyWrongEchoesIsNoReply) {

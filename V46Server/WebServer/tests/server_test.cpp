@@ -1,6 +1,10 @@
 // The web server in its thread on loopback, driven by curl and by raw sockets.
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
 #include "liveserver.h"
 
 namespace {
@@ -150,6 +154,34 @@ TEST_F(WebServerLive, RequestTrickledPastItsTimeIsClosed) {
   for (char c : line) parts.append(QByteArray(1, c));
   ASSERT_GT(parts.size() * 80, webserver::kRequestTimeMs);
   EXPECT_EQ(RawExchange(mPort, parts, 80), "");
+}
+
+// Connections that send nothing, and one that stops within its request line, are closed
+// once their time from the accept is over: none is held for ever.
+TEST_F(WebServerLive, SilentConnectionsAreClosedInTheirTime) {
+  constexpr int kSilent = 20;
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (int i = 0; i <= kSilent; ++i) {
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    sockets.back()->connectToHost("127.0.0.1", static_cast<quint16>(mPort));
+    ASSERT_TRUE(sockets.back()->waitForConnected(5000));
+  }
+  sockets.back()->write("GET /index.h");
+  sockets.back()->waitForBytesWritten(5000);
+  QElapsedTimer since;
+  since.start();
+  QDeadlineTimer deadline(5000);
+  while (mServer->ConnectionCount() < kSilent + 1 && !deadline.hasExpired()) QThread::msleep(5);
+  ASSERT_EQ(mServer->ConnectionCount(), kSilent + 1);
+  const QDeadlineTimer closedBy(webserver::kRequestTimeMs + 5000);
+  for (auto& socket : sockets) {
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+      EXPECT_TRUE(socket->waitForDisconnected(static_cast<int>(qMax<qint64>(closedBy.remainingTime(), 1))));
+    }
+    EXPECT_EQ(socket->readAll(), "");
+  }
+  EXPECT_GE(since.elapsed(), webserver::kRequestTimeMs - 500);
+  EXPECT_TRUE(WaitNoConnections());
 }
 
 TEST_F(WebServerLive, UploadedPictureLandsInTheUploadFile) {

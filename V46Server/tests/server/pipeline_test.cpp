@@ -8,17 +8,15 @@
 #include <memory>
 #include <thread>
 
+#include "controllerserver.h"
 #include "ctlsim.h"
-#include "jsonframe.h"
-#include "serverprocess.h"
-#include "testclient.h"
-#include "usersfile.h"
 
 using JsonFrame::GetString;
+using servertest::Entry;
+using servertest::kAdmin;
+using servertest::Obj;
 
 namespace {
-
-const std::string kAdmin = "adminpw";
 
 Json::Value Scenario(int serial) {
   std::string err;
@@ -36,19 +34,6 @@ Json::Value Scenario(int serial) {
   })", s, &err);
   s["serial"] = serial;
   return s;
-}
-
-Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members) {
-  Json::Value v(Json::objectValue);
-  for (const auto& m : members) v[m.first] = m.second;
-  return v;
-}
-
-Json::Value Entry(int serial, uint16_t port) {
-  return Obj({{"serial_number", std::to_string(serial)}, {"ip_address", "127.0.0.1"}, {"mask_ip", ""},
-              {"gate_ip", ""}, {"port", std::to_string(port)}, {"Connection_Type", "LAN"},
-              {"ComPortName", "Нет"}, {"PortBoudRate", "0"}, {"time_sync", "no"}, {"time_master", "no"},
-              {"tcp_udp", "udp"}});
 }
 
 class PipelineTest : public ::testing::Test {

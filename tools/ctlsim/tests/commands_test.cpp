@@ -198,6 +198,31 @@ TEST_P(Commands, EventsComeInBoundedReplies) {
   EXPECT_EQ(sim_->EventCursor(), 5u);
 }
 
+// The log's indexes start where the scenario says and wrap to 0: the reading goes on
+// across the wrap, and an index names the latest record that carries it.
+TEST_P(Commands, EventIndexStartsAnywhereAndWraps) {
+  struct Case { int start, wrap; std::vector<int> indexes; int invalid; };
+  for (const Case& c : {Case{32765, 32768, {-1, 32767, 1, 2}, 100}, Case{3, 6, {-1, 5, 1, 2}, 6}}) {
+    Json::Value s = BasicScenario();
+    s["events_per_reply"] = 2;
+    s["event_index_start"] = c.start;
+    s["event_index_wrap"] = c.wrap;
+    Start(s);
+    std::vector<int> asked;
+    int index = -1;
+    for (;;) {
+      asked.push_back(index);
+      const Bytes r = Ask(ReqEvents(index));
+      if (RetCode(r) == 31) break;
+      index = S16(r, 7);
+      ASSERT_LT(asked.size(), 10u);
+    }
+    EXPECT_EQ(asked, c.indexes) << c.start;
+    EXPECT_EQ(sim_->EventCursor(), 5u);
+    EXPECT_EQ(RetCode(Ask(ReqEvents(c.invalid))), 24) << c.start;
+  }
+}
+
 TEST_P(Commands, Clock) {
   Bytes r = Ask(ReqClockSet(123456789));
   ASSERT_EQ(r.size(), 7u);

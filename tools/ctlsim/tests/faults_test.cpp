@@ -1,5 +1,9 @@
 // Each fault switch, seen from the computer's side of every link.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "reply_shaper.h"
 #include "requests.h"
@@ -155,6 +159,56 @@ TEST_P(FaultsOn, TcpClose) {
     EXPECT_EQ(client_->Receive(kShortWaitMs, &frame), kNoReply);
   }
   EXPECT_EQ(sim_->RequestCount(0x80), 1u);
+}
+
+// The reply leaves from another port of the simulator's address.
+TEST(OtherPortFault, UdpReplyComesFromAnotherPort) {
+  Simulator sim(BasicScenario());
+  ASSERT_TRUE(sim.StartUdp());
+  Faults f;
+  f.otherPort = true;
+  sim.SetFaults(f);
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  const timeval wait{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(sim.UdpPort());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const Bytes request = EncodeFrame(kRequestStart0, kRequestStart1, kSerial, ReqVersion());
+  ASSERT_EQ(sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+            static_cast<ssize_t>(request.size()));
+  uint8_t buf[600];
+  sockaddr_in from{};
+  socklen_t len = sizeof(from);
+  const ssize_t n = recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &len);
+  close(fd);
+  ASSERT_GT(n, static_cast<ssize_t>(kFrameOverhead));
+  EXPECT_EQ(buf[0], kReplyStart0);
+  EXPECT_EQ(ntohl(from.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_NE(ntohs(from.sin_port), sim.UdpPort());
+}
+
+// A share of the replies is spoilt, the others go out.
+TEST(PercentFault, SpoilsOnlyItsShare) {
+  Simulator sim(BasicScenario());
+  ASSERT_TRUE(sim.StartUdp());
+  Faults f;
+  f.drop = true;
+  f.percent = 40;
+  sim.SetFaults(f);
+  TestClient client(Transport::kUdp, sim);
+  ASSERT_TRUE(client.ok());
+  constexpr size_t kRequests = 200;
+  for (size_t i = 0; i < kRequests; ++i) ASSERT_TRUE(client.Send(ReqStateWord()));
+  for (int waited = 0; sim.TotalRequests() < kRequests && waited < 5000; waited += 10) usleep(10000);
+  ASSERT_EQ(sim.TotalRequests(), kRequests);
+  size_t replies = 0;
+  Bytes frame;
+  while (client.Receive(kShortWaitMs, &frame) == 0) ++replies;
+  EXPECT_GT(replies, kRequests * 45 / 100);
+  EXPECT_LT(replies, kRequests * 75 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLinks, FaultsOn, ::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),

@@ -101,6 +101,21 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   EXPECT_EQ(bcp.cntNoActualRto, 0);
 }
 
+// Zone and detector indexes that do not grow (they wrap from 32767 to 0 here): the lists
+// are read whole all the same.
+TEST_F(SimConfig, ListIndexesThatWrapAreReadWhole) {
+  Json::Value s = Scenario();
+  s["list_index_start"] = 32767;
+  ctlsim::Simulator wrapping(s);
+  ASSERT_TRUE(wrapping.StartUdp());
+  link->bcp->portBcp = wrapping.UdpPort();
+  ASSERT_EQ(ReadAndMerge(), 0);
+  ASSERT_EQ(link->bcp->mZoneCfgList.size(), 2);
+  EXPECT_EQ(link->bcp->mZoneCfgList[0]->TcoCfgList.size(), 3);
+  EXPECT_EQ(link->bcp->mZoneCfgList[1]->TcoCfgList.size(), 2);
+  EXPECT_EQ(Registry().Count(), 7);
+}
+
 TEST_F(SimConfig, DroppedReplyMidListChangesNothing) {
   ASSERT_EQ(ReadAndMerge(), 0);
   const QByteArray before = ReadFile(RtoConfigFilePath());

@@ -131,6 +131,20 @@ TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsJson) {
   EXPECT_EQ(order, (std::vector<long>{MES_PROTOCOL_RECORD, MES_RTO_EVENT, MES_PROTOCOL_RECORD}));
 }
 
+// A controller (or the address translation before it) that answers from another port: it is
+// heard, its events and states come in.
+TEST_F(ThreadTest, UdpRepliesFromAnotherPortAreHeard) {
+  Open(Transport::Udp, Scenario(2, true, 3));
+  ctlsim::Faults f;
+  f.otherPort = true;
+  sim->SetFaults(f);
+  Start();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 3 && Count(v, MES_TCO_STATE) >= 2; }));
+  const auto v = core.Snapshot();
+  EXPECT_EQ(Statuses(v), std::vector<std::string>{"OK"});
+  EXPECT_EQ(Count(v, MES_LINK_ERROR), 0u);
+}
+
 struct EventCase {
   const char* name;
   Transport transport;
@@ -176,6 +190,93 @@ const EventCase kEventCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Faults, EventsUnderFaults, ::testing::ValuesIn(kEventCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The controller's event index wraps (or its numbering restarts at 0) in the middle of a
+// burst: every record still comes once, in order, and the marked states after it are read.
+struct WrapCase {
+  const char* name;
+  Transport transport;
+  int start, wrap;
+};
+
+class EventIndexWraps : public ThreadSim, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(EventIndexWraps, EveryRecordOnceThenStates) {
+  constexpr int kBurst = 40;
+  Json::Value s = Scenario(2, false, 0);
+  s["event_index_start"] = GetParam().start;
+  s["event_index_wrap"] = GetParam().wrap;
+  Open(GetParam().transport, s);
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  for (int i = 0; i < kBurst; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kBurst; }, 20000));
+  sim->SetTcoState(1, 2, 300);
+  ASSERT_TRUE(core.WaitFor([](const auto& v) {
+    return std::any_of(v.begin(), v.end(), [](const Posted& p) { return p.mes == MES_TCO_STATE && p.state.m_State.m_State == 300; });
+  }));
+  ASSERT_TRUE(WaitRequests(0x80, 1));
+  EXPECT_EQ(sim->EventCursor(), static_cast<size_t>(kBurst));
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kBurst));
+  for (int i = 0; i < kBurst; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
+const WrapCase kWrapCases[] = {
+    {"udp_wrap_at_32767", Transport::Udp, 32750, 32768},
+    {"udp_restart_at_0", Transport::Udp, 44, 64},
+    {"tcp_wrap_at_32767", Transport::Tcp, 32753, 32768},
+};
+INSTANTIATE_TEST_SUITE_P(Wraps, EventIndexWraps, ::testing::ValuesIn(kWrapCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A thread that stops in the middle of a burst tells the controller what it handed over, so
+// that the controller object made anew after an edit or a renumber does not read it again.
+class StoppedInABurst : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(StoppedInABurst, AcknowledgesWhatItHandedOver) {
+  Open(GetParam(), Scenario(2, false, 0));
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  for (int i = 0; i < 400; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 20; }));
+  bcp.reset();
+  const size_t handedOver = Events(core.Snapshot()).size();
+  for (int waited = 0; sim->EventCursor() != handedOver && waited < 3000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sim->EventCursor(), handedOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StoppedInABurst, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
+                         [](const auto& i) { return Name(i.param); });
+
+// A fifth of the replies come late, during a later exchange: a late answer is never taken
+// for the reply to another index, and every record still comes once, in order.
+class LateReplies : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(LateReplies, EveryRecordOnce) {
+  constexpr int kEvents = 150;
+  Open(GetParam(), Scenario(2, false, 0));
+  ctlsim::Faults f;
+  f.delayMs = 1300;
+  f.percent = 20;
+  sim->SetFaults(f);
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp, 20000));
+  for (int i = 0; i < kEvents; ++i) {
+    sim->AppendEvent(EventJson(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sim->ClearFaults();
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kEvents; }, 30000));
+  ASSERT_TRUE(WaitRequests(0x80, 2));
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp),
+                         [](const auto& i) { return Name(i.param); });
 
 // 20 marked states and waiting events: the events first, then the states in batches of 16
 // whose indexes the next request acknowledges; a new run starts with count 0.
@@ -471,23 +572,64 @@ TEST_F(RepeatingController, MarkedBatchThatDoesNotAdvanceEndsTheStep) {
   for (size_t i = 0; i + 1 < batches.size(); ++i) EXPECT_EQ(batches[i].at(3), i % 2 ? 2 : 0) << i;
 }
 
-// An event cursor that does not move on: the records are handed over once, then the step
-// fails at every try instead of delivering them again.
+// An event reply with one record stamped `time` that continues at `next`, or a refusal with
+// `retCode` and no record.
+linktest::Plan EventReply(uint16_t next, uint32_t time, uint16_t retCode = 0) {
+  linktest::Bytes tail;
+  tail.push_back(static_cast<uint8_t>(next));
+  tail.push_back(static_cast<uint8_t>(next >> 8));
+  tail.push_back(retCode ? 0 : 1);
+  const linktest::Bytes record = {static_cast<uint8_t>(time), static_cast<uint8_t>(time >> 8), static_cast<uint8_t>(time >> 16),
+                                  static_cast<uint8_t>(time >> 24), 2, 0x34, 0x12, 1, 0, 2, 1, 0, 0, 0, 0, 0};
+  if (!retCode) tail.insert(tail.end(), record.begin(), record.end());
+  return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x8D, 0x08, retCode, tail)));
+}
+
+// Asks of 0x8D in order, each with the number of other requests sent since the previous one.
+std::vector<std::pair<int, int>> EventAsks(const std::vector<linktest::Bytes>& received) {
+  std::vector<std::pair<int, int>> out;
+  int others = 0;
+  for (const auto& r : received) {
+    if (r.empty() || r[0] != 0x8D) {
+      ++others;
+      continue;
+    }
+    out.emplace_back(static_cast<int16_t>(r.at(1) | r.at(2) << 8), others);
+    others = 0;
+  }
+  return out;
+}
+
+// An event cursor that does not move on: the record is handed over once; the step that gets
+// it again fails and the next one starts over from the idle request and index -1, whose
+// reply (the same batch) is known as delivered.
 TEST_F(RepeatingController, EventCursorThatRepeatsDeliversOnce) {
-  Open([](const linktest::Bytes& req) {
-    if (req[0] != 0x8D) return Idle(req, 0x08);
-    linktest::Bytes tail;
-    Put16(tail, 5);
-    tail.push_back(1);
-    const linktest::Bytes record = {0x10, 0x20, 0x30, 0x32, 2, 0x34, 0x12, 1, 0, 2, 1, 0, 0, 0, 0, 0};
-    tail.insert(tail.end(), record.begin(), record.end());
-    return linktest::Answer(linktest::ReplyFrame(4660, linktest::ReplyData(0x8D, 0x08, 0, tail)));
-  });
-  ASSERT_TRUE(WaitPeerRequests(0x8D, 5));
-  const auto asked = RequestsOf(0x8D);
-  EXPECT_EQ(asked[0].at(1), 0xFF);  // -1
-  for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].at(1), 5) << i;
+  Open([](const linktest::Bytes& req) { return req[0] != 0x8D ? Idle(req, 0x08) : EventReply(5, 0x32302010); });
+  ASSERT_TRUE(WaitPeerRequests(0x8D, 7));
+  const auto asks = EventAsks(peer->Received());
+  for (size_t i = 0; i + 1 < asks.size(); ++i) {
+    EXPECT_EQ(asks[i].first, i % 2 ? 5 : -1) << i;
+    if (i % 2 == 0 && i > 0) {
+      EXPECT_GE(asks[i].second, 1) << "idle request before starting over, " << i;
+    }
+  }
   EXPECT_EQ(Events(core.Snapshot()).size(), 1u);
+}
+
+// A controller that refuses every index but -1 (its numbering started again): reading
+// resumes from -1 at once instead of asking the refused index for ever.
+TEST_F(RepeatingController, RefusedIndexStartsOverAndReadingGoesOn) {
+  auto time = std::make_shared<std::atomic<uint32_t>>(850640400);  // the peer outlives this body
+  Open([time](const linktest::Bytes& req) {
+    if (req[0] != 0x8D) return Idle(req, 0x08);
+    const int16_t index = static_cast<int16_t>(req.at(1) | req.at(2) << 8);
+    return index < 0 ? EventReply(7, (*time)++) : EventReply(0xFFFF, 0, 24);
+  });
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 3; }));
+  const auto events = Events(core.Snapshot());
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+  const auto asks = EventAsks(peer->Received());
+  for (size_t i = 0; i + 1 < asks.size(); ++i) EXPECT_EQ(asks[i].first, i % 2 ? 7 : -1) << i;
 }
 
 }  // namespace
