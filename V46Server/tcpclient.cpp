@@ -33,7 +33,11 @@ bool TcpClient::MarkClosed() {
   return true;
 }
 
+// While the worker is behind with this connection, its bytes stay in the socket and the
+// kernel, so that the sender waits instead of the server gathering them faster than the
+// worker reads them, and the other clients' bytes reach the worker after few of these.
 void TcpClient::readyRead() {
+  if (mUnread >= kUnreadPause) return;  // BytesRead takes up reading again
   const QByteArray bytes = socket->readAll();
   if (bytes.isEmpty() || bClosed) return;  // nothing more is taken from an ended connection
   auto* pack = new TcpPack;
@@ -43,7 +47,13 @@ void TcpClient::readyRead() {
   std::memcpy(pack->buf, bytes.constData(), static_cast<size_t>(bytes.size()));
   pack->buf[bytes.size()] = 0;
   pack->peerAddr = socket->peerAddress();
+  mUnread += bytes.size();
   emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
+}
+
+void TcpClient::BytesRead(qint64 bytes) {
+  mUnread = qMax<qint64>(0, mUnread - bytes);
+  if (mUnread < kUnreadPause) readyRead();  // the socket has kept what came meanwhile
 }
 
 void TcpClient::WriteHeadPiece(TcpBuffer* head) {

@@ -98,6 +98,9 @@ void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
       delete[] bytes;
       break;
     }
+    case MES_CLIENT_BYTES_READ:
+      if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
+      break;
     default:
       break;
   }

@@ -33,7 +33,7 @@ class ChildOfTheTest : public QProcess {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const QString& dir) {
+ServerProcess::ServerProcess(const QString& dir, const QString& binary) {
   if (dir.isEmpty()) {
     mTemp = std::make_unique<QTemporaryDir>();
     mDir = mTemp->path();
@@ -43,7 +43,7 @@ ServerProcess::ServerProcess(const QString& dir) {
   }
   const QString bin = mDir + "/V46Server";
   if (!QFileInfo::exists(bin)) {
-    QFile::copy(V46SERVER_BIN, bin);
+    QFile::copy(binary.isEmpty() ? QString(V46SERVER_BIN) : binary, bin);
     QFile(bin).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     CopyTree(V46SERVER_DATA_DIR, mDir);
   }

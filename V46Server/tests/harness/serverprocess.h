@@ -11,8 +11,9 @@
 
 class ServerProcess {
  public:
-  // `dir` empty: a fresh temporary directory; otherwise that directory (kept).
-  explicit ServerProcess(const QString& dir = QString());
+  // `dir` empty: a fresh temporary directory; otherwise that directory (kept). `binary`
+  // empty: the server of this build; otherwise that executable (a benchmark compares two).
+  explicit ServerProcess(const QString& dir = QString(), const QString& binary = QString());
   ~ServerProcess();
 
   QString Dir() const { return mDir; }
