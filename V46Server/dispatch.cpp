@@ -102,6 +102,7 @@ void CMainThread::JsonProcess(TcpPack* pack) {
     ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
     return;
   }
+  data->bytesNotReported += pack->len;
   // A connection that keeps up is read at once, so that it holds little; one that is
   // behind only gathers bytes until its next turn.
   if (!data->readingScheduled) ReadFrames(id);
@@ -136,7 +137,10 @@ void CMainThread::ReadFrames(int id) {
     }
     Json::Value message;
     const Json::Reader2::FrameResult got = data->reader2.TakeFrame(message);
-    if (got == Json::Reader2::kNoFrame) return;
+    if (got == Json::Reader2::kNoFrame) {
+      ReportBytesRead(*data);
+      return;
+    }
     if (got == Json::Reader2::kBadFrame) continue;  // dropped; a good frame behind it is still read
     if (!DispatchMessage(message, id)) return;
     data = dataFromClientList.value(id);
@@ -146,6 +150,14 @@ void CMainThread::ReadFrames(int id) {
       return;
     }
   }
+}
+
+// Every complete frame is handled: what the connection still holds is a frame on its way,
+// bounded by the caps, so the client server may read on. Told in pieces, not per request.
+void CMainThread::ReportBytesRead(DataFromClient& data) {
+  if (data.bytesNotReported < TcpClient::kReadChunk) return;
+  emit sPostMessage(MES_CLIENT_BYTES_READ, static_cast<long>(data.bytesNotReported), 0, data.id);
+  data.bytesNotReported = 0;
 }
 
 bool CMainThread::DispatchMessage(const Json::Value& message, int id) {

@@ -34,6 +34,7 @@ struct DataFromClient {
   Json::Reader2 reader2;
   bool readingScheduled = false;  // its frames are taken up again by a queued call
   int answersBeforeLogin = 0;
+  qint64 bytesNotReported = 0;  // read, not yet reported to the client server
 };
 
 // The main worker: owns every server file and handles every client request and every
@@ -206,6 +207,7 @@ class CMainThread : public CThread {
   void ForgetConnection(int id);
   void ReleaseEndedIdLater(int id);
   void ScheduleReading(DataFromClient& data);
+  void ReportBytesRead(DataFromClient& data);
   void ReadFrames(int id);
   // Dispatches one message; false when the connection was closed by it.
   bool DispatchMessage(const Json::Value& message, int id);

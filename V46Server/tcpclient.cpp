@@ -36,11 +36,15 @@ bool TcpClient::MarkClosed() {
   return true;
 }
 
+// While the worker is behind with this connection, its bytes stay in the socket and the
+// kernel, so that the sender waits instead of the server gathering them faster than the
+// worker reads them, and the other clients' bytes reach the worker after few of these.
 void TcpClient::readyRead() {
   if (bClosed) {  // nothing more is taken from an ended connection
     socket->readAll();
     return;
   }
+  if (mUnread >= kUnreadPause) return;  // BytesRead takes up reading again
   const qint64 available = socket->bytesAvailable();
   if (available <= 0) return;
   // Straight from the socket's buffer into the message for the worker: one copy.
@@ -56,7 +60,13 @@ void TcpClient::readyRead() {
   pack->len = static_cast<int>(n);
   pack->buf = bytes;
   pack->peerAddr = socket->peerAddress();
+  mUnread += n;
   emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
+}
+
+void TcpClient::BytesRead(qint64 bytes) {
+  mUnread = qMax<qint64>(0, mUnread - bytes);
+  if (mUnread < kUnreadPause) readyRead();  // the socket has kept what came meanwhile
 }
 
 void TcpClient::WriteHeadPiece(TcpBuffer* head) {

@@ -33,6 +33,10 @@ class TcpClient : public QObject {
   static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
   static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
+  // Bytes handed to the worker and not yet read by it past which the socket is left
+  // unread. Once the worker has handled every complete frame of the connection, it tells
+  // what it has read whenever that is kReadChunk bytes or more, so reading always resumes.
+  static constexpr qint64 kUnreadPause = 2 * kReadChunk;
 
   TcpClient(QTcpSocket* s, QObject* pMainThread, unsigned id);
   ~TcpClient() override;
@@ -60,6 +64,8 @@ class TcpClient : public QObject {
   bool MarkClosed();
   bool IsClosed() const { return bClosed; }
   QTcpSocket* Socket() const { return socket; }
+  // The worker has read `bytes` more of what this connection handed it.
+  void BytesRead(qint64 bytes);
 
   unsigned long mTimConnection = 0;
 
@@ -86,5 +92,6 @@ class TcpClient : public QObject {
   QObject* pMainThread;
   QList<TcpBuffer*> pListTcp;
   qint64 mQueuedBytes = 0;
+  qint64 mUnread = 0;  // handed to the worker, not yet read by it
   CCritSec mLock;
 };

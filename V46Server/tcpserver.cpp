@@ -124,6 +124,9 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
     case 4:
       SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
       break;
+    case MES_CLIENT_BYTES_READ:
+      if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
+      break;
     default:
       break;
   }

@@ -1,0 +1,88 @@
+// A connection's bytes reach the worker only as fast as the worker reads them: past a bound
+// of bytes handed over and not yet read, the socket is left to the kernel's flow control
+// until the worker tells what it has read.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <memory>
+
+#include "ServerDefines.h"
+#include "tcpclient.h"
+
+namespace {
+
+// Stands in for the worker: keeps what it is handed and reads it only when told to.
+class SlowWorker : public QObject {
+  Q_OBJECT
+ public:
+  QByteArray received;
+  qint64 reported = 0;
+
+ public slots:
+  void ResiveMessage(long mes, long w, long, long) {
+    if (mes != MES_CLIENT_DATA) return;
+    auto* pack = reinterpret_cast<TcpPack*>(w);
+    received.append(pack->buf, pack->len);
+    delete pack;
+  }
+};
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+class TcpClientFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(RunUntil([&] { return listener.hasPendingConnections(); }, 5000));
+    QTcpSocket* accepted = listener.nextPendingConnection();
+    client = std::make_unique<TcpClient>(accepted, &worker, THREAD_ID_FIRST_CLIENT);
+    QObject::connect(accepted, &QIODevice::readyRead, client.get(), &TcpClient::readyRead);
+    client->run();
+  }
+
+  int argc = 1;
+  char name[16] = "tcpclient_test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  QTcpServer listener;
+  QTcpSocket sender;
+  SlowWorker worker;
+  std::unique_ptr<TcpClient> client;
+};
+
+}  // namespace
+
+TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRead) {
+  QByteArray flood(8 << 20, '\0');
+  for (int i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 + i / 65536);
+  sender.write(flood);
+
+  ASSERT_TRUE(RunUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause; }, 10000));
+  RunUntil([] { return false; }, 300);  // time for bytes that should not come
+  EXPECT_LT(worker.received.size(), TcpClient::kUnreadPause + TcpClient::kReadChunk);
+
+  // The worker reads all it holds each time; the rest comes, whole and in order.
+  const bool all = RunUntil(
+      [&] {
+        if (worker.received.size() > worker.reported) {
+          client->BytesRead(worker.received.size() - worker.reported);
+          worker.reported = worker.received.size();
+        }
+        return worker.received.size() >= flood.size();
+      },
+      20000);
+  ASSERT_TRUE(all) << worker.received.size() << " of " << flood.size();
+  EXPECT_TRUE(worker.received == flood);
+}
+
+#include "tcpclient_test.moc"
