@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -12,19 +11,10 @@
 #include <QTimer>
 
 #include "closedialog.h"
+#include "plansummary.h"
 #include "startdialog.h"
 
 namespace {
-
-void CopyTree(const QString& from, const QString& to) {
-  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString target = to + "/" + QDir(from).relativeFilePath(file);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::copy(file, target);
-  }
-}
 
 // Runs `answer` on the first modal dialog of type D, looking every 20 ms for up to 10 s.
 template <typename D>
@@ -42,7 +32,7 @@ void Type(QDialog* dialog, const char* field, const QString& text) {
 }  // namespace
 
 StationDir::StationDir() {
-  CopyTree(DEMO_STATION_DIR, mDir.path());
+  PlanHandover::CopyTree(DEMO_STATION_DIR, mDir.path());
   const QString bin = mDir.path() + "/bin";
   QDir().mkpath(bin);
   QFile player(bin + "/aplay");

@@ -1,16 +1,17 @@
-// The configurator program in a real X server (run by ctest under xvfb-run): logged in
-// through its dialog with xdotool, it shows the saved plan with its icons; the screenshot
-// of the screen is checked and kept under the build directory.
+// The configurator program in a real X server (run by ctest under xvfb-run), started in a
+// copy of the shipped demonstration installation against the server in demo mode: logged
+// in through its dialog with xdotool, it shows the first saved plan with its icons; the
+// screenshot of the screen is checked and kept under the build directory.
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
-#include "registryfile.h"
+#include "plansummary.h"
 #include "serverprocess.h"
-#include "usersfile.h"
 
 namespace {
 
@@ -35,18 +36,30 @@ QString FindWindow(const QString& name, int seconds) {
   return ids.isEmpty() ? QString() : QString::fromLatin1(ids.first());
 }
 
+// Pixels of the demonstration plans' floors, of the grey badge of the object icons'
+// default image (the configurator knows no states) and of the plan reference's staircase.
 struct ScreenCounts {
-  int red = 0, blue = 0, plan = 0;
+  int floor = 0, badge = 0, planRef = 0;
 };
 
+// A plan fills much of its view (an empty view has none of these pixels); a badge gives
+// about 300 grey pixels, the staircase about 200 blue ones.
+constexpr int kFloorPixels = 50000, kBadgePixels = 2000, kPlanRefPixels = 80;
+
 ScreenCounts Count(const QImage& shot) {
+  auto near = [](const QColor& px, int r, int g, int b) {
+    return qAbs(px.red() - r) < 8 && qAbs(px.green() - g) < 8 && qAbs(px.blue() - b) < 8;
+  };
   ScreenCounts c;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
+  // The plan view lies at the top left of the window, which an X server without a window
+  // manager puts at the origin; the table and the buttons below and beside it stay out.
+  const QRect view = QRect(12, 12, 580, 660) & shot.rect();
+  for (int y = view.top(); y <= view.bottom(); ++y)
+    for (int x = view.left(); x <= view.right(); ++x) {
       const QColor px(shot.pixel(x, y));
-      if (px.red() > 200 && px.green() < 60 && px.blue() < 60) ++c.red;
-      if (px.blue() > 200 && px.red() < 60 && px.green() < 60) ++c.blue;
-      if (px.red() > 200 && px.green() > 200 && px.blue() < 80) ++c.plan;
+      if (near(px, 236, 232, 222) || near(px, 250, 248, 240)) ++c.floor;
+      if (near(px, 150, 150, 150)) ++c.badge;
+      if (near(px, 60, 60, 200)) ++c.planRef;
     }
   return c;
 }
@@ -56,33 +69,14 @@ ScreenCounts Count(const QImage& shot) {
 TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
   if (qEnvironmentVariable("V46_REAL_X") != "1") GTEST_SKIP() << "runs under xvfb-run only";
   ServerProcess server;
-  server.WriteFile("Config/Users.cfg", MakeUsersFile("Secret1", {}));
-  server.WriteFile("Config/RtoConfig.cfg", MakeRegistryFile(SampleRegistry(4)));
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Start({"demo"}));
 
-  // The program's own directory: the binary, a plan image, two icon sets, a saved plan.
+  // The program's own directory: the binary and the demonstration installation.
   TestSite site;
-  site.AddPlanImage("first", Qt::yellow);
-  site.AddIcon("ALARM", "Default", Qt::red);
-  site.AddIcon("ZONE", "Default", Qt::blue);
+  PlanHandover::CopyTree(DEMO_STATION_DIR, site.Dir());
   const QString program = site.Dir() + "/OpStationConfig";
   ASSERT_TRUE(QFile::copy(OPSTATIONCONFIG_BIN, program));
   QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  GraphPlan plan;
-  plan.fileName = plan.gplanName = "first";
-  plan.m_lastVisID = 3;
-  Visualizer alarm, zone;
-  for (auto [vis, id, x, drawType] : {std::tuple{&alarm, 1, 100.0, "ALARM"}, std::tuple{&zone, 2, 250.0, "ZONE"}}) {
-    vis->m_ID = vis->m_rtoObjID = id;
-    vis->x = x;
-    vis->y = 120;
-    vis->m_fileName = QString("/Config/Icons/") + drawType + "/Default/default.bmp";
-    plan.AddVisualizer(vis);
-  }
-  QFile conf(site.ArmConfPath());
-  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.write(ARMConfig::Serialize("127.0.0.1", {&plan}, {1, 2}));
-  conf.close();
 
   QProcess configurator;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +94,7 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
   for (int attempt = 0; attempt < 4 && main.isEmpty(); ++attempt) {
     RunTool("xdotool", {"mousemove", "--window", login, "95", "160", "click", "1"});
     RunTool("xdotool", {"key", "ctrl+a", "BackSpace"});
-    RunTool("xdotool", {"type", "--delay", "30", "Secret1"});
+    RunTool("xdotool", {"type", "--delay", "30", "any"});
     RunTool("xdotool", {"key", "Return"});
     main = FindWindow("Конфигуратор", 15);
   }
@@ -113,11 +107,11 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
       [&] {
         RunTool("import", {"-window", "root", shotPath});
         counts = Count(QImage(shotPath));
-        return counts.red > 100 && counts.blue > 100 && counts.plan > 10000;
+        return counts.floor > kFloorPixels && counts.badge > kBadgePixels && counts.planRef > kPlanRefPixels;
       },
-      30000))
-      << "red " << counts.red << " blue " << counts.blue << " plan " << counts.plan << "; see " << shotPath.toStdString();
+      15000))
+      << "floor " << counts.floor << " badges " << counts.badge << " plan reference " << counts.planRef << "; see " << shotPath.toStdString();
+  std::printf("floor %d badges %d plan reference %d\n", counts.floor, counts.badge, counts.planRef);
   configurator.kill();
   configurator.waitForFinished(5000);
-  plan.GetVisualizers()->clear();  // the icons are on the stack
 }
