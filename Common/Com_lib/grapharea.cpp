@@ -90,6 +90,9 @@ void GraphArea::LoadPlan(GraphPlan* gp) {
     BlinkVisualizer(vis);
   }
   setScene(m_qGraphicsScene);
+  // A scene left to itself only ever grows its rectangle: an earlier, larger plan image or
+  // view size would keep shrinking this plan when fitted.
+  m_qGraphicsScene->setSceneRect(m_qGraphicsScene->itemsBoundingRect());
   fitInView(m_qGraphicsScene->sceneRect(), Qt::KeepAspectRatio);
 }
 

@@ -40,6 +40,7 @@ class GraphArea : public QGraphicsView {
   // The program directory for the icon files (default: the executable's directory).
   void SetProgramDir(const QString& dir) { m_programDir = dir; }
   GraphPlan* CurrentPlan() const { return m_curGPlan; }
+  QGraphicsPixmapItem* PlanImageItem() const { return m_pixItemGP; }
   const QList<Visualizer*>& BlinkingList() const { return m_blinkingVisList; }
 
  signals:

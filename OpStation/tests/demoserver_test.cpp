@@ -4,6 +4,8 @@
 #include <QStatusBar>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -11,10 +13,13 @@
 
 #include "alarmview.h"
 #include "commandbutton.h"
+#include "grapharea.h"
+#include "jsonframe.h"
 #include "mainwindow.h"
 #include "rocomlib.h"
 #include "rtoview.h"
 #include "serverprocess.h"
+#include "sitelayout.h"
 #include "stationfixture.h"
 #include "testclient.h"
 #include "ui_mainwindow.h"
@@ -89,6 +94,49 @@ TEST_F(DemoStation, LoadsBothFloorsWithEveryIconAndCountsTheBoard) {
   EXPECT_EQ(window->Board()->Count(kReady), 6);
   EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - operator1");
   EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// The floors as the demo generator laid them out, from the site's object list.
+QList<SiteFloor> DemoFloors() {
+  QFile file(DEMO_OBJECT_LIST);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  Json::Value list;
+  if (!JsonFrame::Parse(file.readAll().toStdString(), list)) return {};
+  return SiteLayout::FromObjectList(list["RtoList"]);
+}
+
+Visualizer* IconOn(GraphPlan* plan, int rtoID) {
+  for (Visualizer* vis : *plan->GetVisualizers())
+    if (vis->m_rtoObjID == rtoID) return vis;
+  return nullptr;
+}
+
+// The window at its form's size, as the workstation opens without a window manager: every
+// icon must stand inside the image and inside its own room as the image is scaled to the view.
+TEST_F(DemoStation, EveryIconStandsInItsRoomOfAPlanFillingTheView) {
+  const QList<SiteFloor> floors = DemoFloors();
+  ASSERT_EQ(floors.size(), window->Plans().size());
+  window->show();
+  GraphArea* view = window->PlanView();
+  for (int f = 0; f < floors.size(); ++f) {
+    window->Form()->comboBoxPlanes->setCurrentIndex(f);
+    ASSERT_EQ(window->CurrentPlan()->planeID, floors[f].planID);
+    ASSERT_TRUE(WaitFor([&] { return view->PlanImageItem() && view->PlanImageItem()->pixmap().size() == view->viewport()->size(); }, 3000))
+        << "view " << view->viewport()->width() << "x" << view->viewport()->height();
+    const QRectF image = view->PlanImageItem()->sceneBoundingRect();
+    EXPECT_GE(view->mapFromScene(image).boundingRect().width(), view->viewport()->width() - 6) << "plan drawn small";
+    const QTransform toScene = QTransform::fromScale(image.width() / SiteLayout::kPlanWidth, image.height() / SiteLayout::kPlanHeight);
+    auto expectInside = [&](int rtoID, const QRect& room) {
+      Visualizer* vis = IconOn(window->CurrentPlan(), rtoID);
+      ASSERT_TRUE(vis && vis->m_graphItem) << rtoID;
+      const QRectF icon = vis->m_graphItem->sceneBoundingRect();
+      EXPECT_TRUE(image.contains(icon)) << rtoID;
+      EXPECT_TRUE(toScene.mapRect(QRectF(room)).contains(icon)) << rtoID;
+    };
+    for (const SiteRoom& room : floors[f].rooms)
+      for (const SiteObject& o : room.objects) expectInside(o.id, room.area);
+    expectInside(-1, floors[f].stairs);
+  }
 }
 
 TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {

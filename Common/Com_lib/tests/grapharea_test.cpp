@@ -247,4 +247,17 @@ TEST_F(GraphAreaTest, ReloadingAPlanRebuildsItsItemsWithoutSelection) {
   EXPECT_EQ(solid->m_graphItem, nullptr);
 }
 
+// A view that grew and shrank again shows the plan image at its new size, filling it: the
+// scene does not keep the larger rectangle of the earlier image.
+TEST_F(GraphAreaTest, ImageFillsTheViewAfterItShrinks) {
+  view.resize(800, 600);
+  view.LoadPlan(&plan);
+  view.resize(400, 300);
+  view.LoadPlan(&plan);
+  ASSERT_NE(view.PlanImageItem(), nullptr);
+  EXPECT_EQ(view.PlanImageItem()->pixmap().size(), view.viewport()->size());
+  EXPECT_EQ(view.scene()->sceneRect(), view.PlanImageItem()->sceneBoundingRect());
+  EXPECT_GE(view.mapFromScene(view.scene()->sceneRect()).boundingRect().width(), view.viewport()->width() - 6);
+}
+
 }  // namespace

@@ -7,8 +7,9 @@ namespace SiteLayout {
 namespace {
 
 constexpr int kZoneType = 32;
-constexpr int kColumns = 3, kRows = 2;
+constexpr int kColumns = 2, kRows = 3;  // a plan higher than wide
 constexpr int kMargin = 20;
+constexpr int kTitleBand = 34;  // below the rooms, for the floor's name
 constexpr int kIconStep = 44;
 
 QString Text(const Json::Value& v, const char* a, const char* b) {
@@ -17,7 +18,7 @@ QString Text(const Json::Value& v, const char* a, const char* b) {
 }
 
 QRect Cell(int index) {
-  const int w = (kPlanWidth - 2 * kMargin) / kColumns, h = (kPlanHeight - 2 * kMargin) / kRows;
+  const int w = (kPlanWidth - 2 * kMargin) / kColumns, h = (kPlanHeight - kMargin - kTitleBand) / kRows;
   return QRect(kMargin + (index % kColumns) * w, kMargin + (index / kColumns) * h, w, h);
 }
 

@@ -32,8 +32,14 @@ struct SiteFloor {
 
 namespace SiteLayout {
 
-constexpr int kPlanWidth = 960;
-constexpr int kPlanHeight = 600;
+// Icon positions are scene coordinates of the plan image as the view scales it to its own
+// size, so they hold for one size of view only. The demo plans are drawn at the size of the
+// workstation's plan view in its window of the form's size: the image is then shown unscaled
+// and its pixels are the scene coordinates the icons are placed in. (Other fonts change that
+// size by a few pixels: the image is then scaled a little, and the rooms' margins keep the
+// icons inside them.)
+constexpr int kPlanWidth = 588;
+constexpr int kPlanHeight = 711;
 constexpr int kIconSize = 32;
 
 // The floors from the demo object list ("RtoList" as the server sends it); empty when the
