@@ -278,16 +278,18 @@ TEST_P(LateReplies, EveryRecordOnce) {
 INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp),
                          [](const auto& i) { return Name(i.param); });
 
-// On TCP a reply that missed its wait comes in during a later exchange, where nothing tells
-// it from that exchange's own answer: here an event reply whose batch spans the index wrap,
-// late by 300 ms into a burst read one record at a time (20 ms a reply). Its record, handed
-// over again from -1 meanwhile, must not come twice, nor move the reading back.
-TEST_F(ThreadTest, LateEventReplyOnTcpIsNeverTaken) {
+// A reply that missed its wait comes in during a later exchange, where nothing tells it from
+// that exchange's own answer: here an event reply whose batch spans the index wrap, late by
+// 300 ms into a burst read one record at a time (20 ms a reply). Its record, handed over
+// again meanwhile, must not come twice, nor move the reading back.
+class LateEventReply : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(LateEventReply, IsNeverTakenForALaterOne) {
   constexpr int kEvents = 41;
   Json::Value s = Scenario(2, false, 0, 1);
   s["event_index_start"] = 63;
   s["event_index_wrap"] = 64;
-  Open(Transport::Tcp, s);
+  Open(GetParam(), s);
   Start();
   ASSERT_TRUE(core.WaitFor(kOneUp));
   ctlsim::Faults f;
@@ -309,6 +311,9 @@ TEST_F(ThreadTest, LateEventReplyOnTcpIsNeverTaken) {
   ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
   for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateEventReply, ::testing::Values(Transport::Udp, Transport::Tcp),
+                         [](const auto& i) { return Name(i.param); });
 
 // 20 marked states and waiting events: the events first, then the states in batches of 16
 // whose indexes the next request acknowledges; a new run starts with count 0.
