@@ -268,7 +268,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   QByteArray mParsedAddressText;
   QHostAddress mParsedAddress;
   bool CreateUdpSocket();
-  void RenewUdpSocket();
+  void RenewUdpSocket(int pauseMs);  // pauses before the new socket is made
   void DrainUdp(QUdpSocket* socket);
   int WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
 

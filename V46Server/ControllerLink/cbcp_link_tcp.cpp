@@ -171,7 +171,10 @@ int CBcp::ReadTcpReply(const ExpectedReply& expected, uint8_t* OutPacket, int* p
     }
     const int slice = NextSlice(sincePiece.elapsed(), kTcpReadMs);
     if (slice <= 0 || bTcpSocketError) {
-      bTcpMayHoldLateBytes = true;  // the answer may still come
+      // The answer may still come, during a later exchange, and nothing in a reply tells
+      // which request it answers: the stream is out of step, the next exchange starts a new
+      // connection (a late answer to an event request would otherwise hand records over twice).
+      DeleteTcpSocket();
       return 1;
     }
     const int before = tcpArray.size();
@@ -181,8 +184,8 @@ int CBcp::ReadTcpReply(const ExpectedReply& expected, uint8_t* OutPacket, int* p
 }
 
 // Drops what an earlier exchange left unread, so it cannot pass for this reply. On a stream
-// with a single attempt per request such bytes only follow an exchange that timed out or
-// that received more than its frame.
+// with a single attempt per request such bytes only follow an exchange that received more
+// than its frame (one that timed out dropped its connection).
 void CBcp::DrainTcp() {
   if (!bTcpMayHoldLateBytes) return;
   bTcpMayHoldLateBytes = false;

@@ -33,10 +33,10 @@ bool CBcp::CreateUdpSocket() {
   return bound;
 }
 
-void CBcp::RenewUdpSocket() {
+void CBcp::RenewUdpSocket(int pauseMs) {
   delete pSocket;
   pSocket = nullptr;
-  SleepWhileRunning(kRenewSleepMs);
+  SleepWhileRunning(pauseMs);
   CreateUdpSocket();
   UdpErrorCnt = 0;
 }
@@ -138,6 +138,7 @@ int CBcp::SAndR(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* 
   long errorCode = kErrNoReply;
   const int attempts = m_Connected ? 3 : 1;
   const ExpectedReply expected(InData, InDataLen);
+  bool waitEnded = false;
   for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
     DrainUdp(socket);
     if (SendDataToTarsk(InData, InDataLen, socket) != 0) {
@@ -145,11 +146,15 @@ int CBcp::SAndR(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* 
       break;
     }
     result = WaitUdpReply(socket, expected, OutPacket, pOutPacketLen);
+    waitEnded = waitEnded || result == 1;
   }
-  if (result == 0) {
-    if (UdpErrorCnt > kRenewAfterEarlyFails) RenewUdpSocket();
-    return 0;
-  }
+  // A late answer to an attempt of this exchange answers this request and may be taken by
+  // its next attempt, but one that comes after the exchange would be read as the answer to
+  // a later request (nothing in a reply tells which one it answers): a new socket, on a new
+  // local port, never receives it.
+  if (waitEnded && bRun) RenewUdpSocket(0);
+  else if (result == 0 && UdpErrorCnt > kRenewAfterEarlyFails) RenewUdpSocket(kRenewSleepMs);
+  if (result == 0) return 0;
   LOG_ERROR() << "Ошибка. Нет связи с БЦП. Udp connection  " << m_SerialNumber;
   emit sPostMessage(MES_LINK_ERROR, m_SerialNumber, errorCode, static_cast<long>(mId));
   return result;

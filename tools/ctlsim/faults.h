@@ -16,6 +16,7 @@ struct Faults {                 // each applies to the next `count` replies (-1:
   bool trailing = false;        // noise bytes after the frame
   bool otherPort = false;       // UDP: the reply comes from another port of the same address
   int percent = 100;            // share of the replies spoilt; the others go out clean (and do not count)
+  int command = 0;              // only replies to this command byte are spoilt (and count); 0: every command
 
   bool Any() const {
     return drop || delayMs > 0 || split || garbage || wrongCrc || wrongSerial || wrongEcho || truncate ||

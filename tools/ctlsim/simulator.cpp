@@ -100,8 +100,9 @@ struct Simulator::Impl {
   // --- under mu ---
   std::minstd_rand random{12345};  // which replies a fault share spoils, the same every run
 
-  Faults TakeFaults() {
+  Faults TakeFaults(uint8_t cmd) {
     if (faults.count == 0 || !faults.Any()) return Faults{0};
+    if (faults.command != 0 && faults.command != cmd) return Faults{0};
     if (faults.percent < 100 && static_cast<int>(random() % 100) >= faults.percent) return Faults{0};
     const Faults now = faults;
     if (faults.count > 0 && --faults.count == 0) faults = Faults{0};
@@ -137,7 +138,7 @@ struct Simulator::Impl {
       Release(id, ch.stale, ch.stalePeer);
     }
     const Bytes data(frame.begin() + kHeaderSize, frame.end() - 2);
-    ShapedReply s = ShapeReply(ctl->Serial(), ctl->Handle(data), TakeFaults(), ch.kind == kPty, ch.kind == kTcp);
+    ShapedReply s = ShapeReply(ctl->Serial(), ctl->Handle(data), TakeFaults(cmd), ch.kind == kPty, ch.kind == kTcp);
     if (s.close) return CloseChannel(id);
     if (s.holdStale) {
       ch.hasStale = true;

@@ -211,6 +211,26 @@ TEST(PercentFault, SpoilsOnlyItsShare) {
   EXPECT_LT(replies, kRequests * 75 / 100);
 }
 
+// A fault kept to one command spoils only replies to it, and only those count.
+TEST(CommandFault, SpoilsOnlyThatCommand) {
+  Simulator sim(BasicScenario());
+  ASSERT_TRUE(sim.StartUdp());
+  Faults f;
+  f.drop = true;
+  f.count = 1;
+  f.command = 0x80;
+  sim.SetFaults(f);
+  TestClient client(Transport::kUdp, sim);
+  ASSERT_TRUE(client.ok());
+  Bytes frame;
+  const Bytes sent[] = {ReqStateWord(), ReqVersion(), ReqVersion()};
+  const bool answered[] = {true, false, true};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client.Send(sent[i]));
+    EXPECT_EQ(client.Receive(kShortWaitMs, &frame) == 0, answered[i]) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllLinks, FaultsOn, ::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),
                          ParamName);
 

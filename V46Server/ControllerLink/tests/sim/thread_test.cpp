@@ -278,6 +278,43 @@ TEST_P(LateReplies, EveryRecordOnce) {
 INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp),
                          [](const auto& i) { return Name(i.param); });
 
+// A reply that missed its wait comes in during a later exchange, where nothing tells it from
+// that exchange's own answer: here an event reply whose batch spans the index wrap, late by
+// 300 ms into a burst read one record at a time (20 ms a reply). Its record, handed over
+// again meanwhile, must not come twice, nor move the reading back.
+class LateEventReply : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
+
+TEST_P(LateEventReply, IsNeverTakenForALaterOne) {
+  constexpr int kEvents = 41;
+  Json::Value s = Scenario(2, false, 0, 1);
+  s["event_index_start"] = 63;
+  s["event_index_wrap"] = 64;
+  Open(GetParam(), s);
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  ctlsim::Faults f;
+  f.command = 0x8D;
+  f.count = 1;
+  f.delayMs = 1300;
+  sim->SetFaults(f);
+  sim->AppendEvent(EventJson(0));
+  ASSERT_TRUE(WaitRequests(0x8D, 1));  // its reply is on its way, late
+  f.count = -1;
+  f.delayMs = 20;
+  sim->SetFaults(f);
+  for (int i = 1; i < kEvents; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kEvents; }, 20000));
+  sim->ClearFaults();
+  ASSERT_TRUE(WaitRequests(0x81, 3));
+  EXPECT_EQ(sim->EventCursor(), static_cast<size_t>(kEvents));
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LateEventReply, ::testing::Values(Transport::Udp, Transport::Tcp),
+                         [](const auto& i) { return Name(i.param); });
+
 // 20 marked states and waiting events: the events first, then the states in batches of 16
 // whose indexes the next request acknowledges; a new run starts with count 0.
 TEST_F(ThreadTest, MarkedStatesInBatchesAfterEvents) {
