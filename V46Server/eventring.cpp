@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qslog.h"
 
@@ -10,7 +13,10 @@ std::string RTO_EVENT_STATE_BUFFER::Text() const {
   return std::string(buf, end ? static_cast<const char*>(end) - buf : sizeof buf);
 }
 
-EventRing::~EventRing() { qDeleteAll(saveProtocolRecords); }
+EventRing::~EventRing() {
+  CloseFile();
+  qDeleteAll(saveProtocolRecords);
+}
 
 namespace {
 
@@ -54,29 +60,72 @@ bool EventRing::CreateNew() {
   return f.write(zeros) == zeros.size();
 }
 
+void EventRing::SetPath(const QString& path) {
+  CloseFile();
+  mPath = path;
+  mSync.SetPath(path);
+}
+
+void EventRing::CloseFile() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+}
+
+// A file replaced or truncated under the ring is opened again and its header read anew.
+bool EventRing::StillTheOpenFile() const {
+  struct stat st;
+  return ::stat(QFile::encodeName(mPath).constData(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == mDevice &&
+         static_cast<uint64_t>(st.st_ino) == mInode && st.st_size >= kHeader;
+}
+
+bool EventRing::OpenAndReadHeader() {
+  const QByteArray path = QFile::encodeName(mPath);
+  mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (mFd < 0) return false;
+  int32_t h[2] = {0, 0};
+  if (::pread(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || !InRange(h[0]) || !InRange(h[1])) {
+    CloseFile();
+    if (!CreateNew()) return false;
+    mFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (mFd < 0) return false;
+    h[0] = h[1] = 0;
+  }
+  struct stat st;
+  if (::fstat(mFd, &st) != 0) {
+    CloseFile();
+    return false;
+  }
+  mDevice = static_cast<uint64_t>(st.st_dev);
+  mInode = static_cast<uint64_t>(st.st_ino);
+  mHead = h[0];
+  mTail = h[1];
+  return true;
+}
+
+bool EventRing::EnsureOpen() {
+  if (mFd >= 0 && StillTheOpenFile()) return true;
+  CloseFile();
+  if (OpenAndReadHeader()) return true;
+  LOG_ERROR() << "SaveProtQue.dat cannot be written";
+  return false;
+}
+
 // Slots are written in place: a slot first, then head and tail in one 8-byte write, so
 // a crash leaves the ring with or without the new event, never a torn header.
 bool EventRing::WriteSlot(const RTO_EVENT_STATE_BUFFER& slot) {
-  QFile f(mPath);
-  if (!f.open(QIODevice::ReadWrite)) {
-    if (!CreateNew() || !f.open(QIODevice::ReadWrite)) {
-      LOG_ERROR() << "SaveProtQue.dat cannot be written";
-      return false;
-    }
-  }
-  int32_t head = 0, tail = 0;
-  if (!ReadHeader(f, head, tail) || !InRange(head) || !InRange(tail)) {
-    f.close();
-    if (!CreateNew() || !f.open(QIODevice::ReadWrite)) return false;
-    head = tail = 0;
-  }
-  if (!f.seek(kHeader + static_cast<qint64>(head) * sizeof slot) ||
-      f.write(reinterpret_cast<const char*>(&slot), sizeof slot) != static_cast<qint64>(sizeof slot))
-    return false;
-  head = (head + 1) % kSlots;
-  if (head == tail) tail = (tail + 1) % kSlots;
+  if (!EnsureOpen()) return false;
+  int32_t head = (mHead + 1) % kSlots;
+  int32_t tail = head == mTail ? (mTail + 1) % kSlots : mTail;
   const int32_t h[2] = {head, tail};
-  return f.seek(0) && f.write(reinterpret_cast<const char*>(h), sizeof h) == static_cast<qint64>(sizeof h);
+  if (::pwrite(mFd, &slot, sizeof slot, kHeader + static_cast<off_t>(mHead) * sizeof slot) !=
+          static_cast<ssize_t>(sizeof slot) ||
+      ::pwrite(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+    CloseFile();  // the header is read from the file again at the next save
+    return false;
+  }
+  mHead = head;
+  mTail = tail;
+  return true;
 }
 
 bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {

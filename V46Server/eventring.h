@@ -33,10 +33,9 @@ class EventRing {
 
   explicit EventRing(const QString& path = QString()) : mPath(path) { mSync.SetPath(path); }
   ~EventRing();
-  void SetPath(const QString& path) {
-    mPath = path;
-    mSync.SetPath(path);
-  }
+  EventRing(const EventRing&) = delete;
+  EventRing& operator=(const EventRing&) = delete;
+  void SetPath(const QString& path);
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
   // outside 0-999 or a short header: an empty ring).
@@ -52,8 +51,19 @@ class EventRing {
  private:
   bool WriteSlot(const RTO_EVENT_STATE_BUFFER& slot);
   bool CreateNew();
+  bool EnsureOpen();
+  bool OpenAndReadHeader();
+  bool StillTheOpenFile() const;
+  void CloseFile();
 
   QString mPath;
+  // The file stays open between saves, with its head and tail kept here: only this ring
+  // writes it. It is opened again after a failed write or when the path names another file.
+  int mFd = -1;
+  uint64_t mDevice = 0;
+  uint64_t mInode = 0;
+  int32_t mHead = 0;
+  int32_t mTail = 0;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
   BackgroundSync mSync{kSyncPeriodMs};
 };

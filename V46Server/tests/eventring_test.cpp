@@ -110,3 +110,33 @@ TEST(EventRing, SavedEventsReachTheDiskWithinAFractionOfASecond) {
   EXPECT_GE(ring.DiskFlushes(), 1);
   EXPECT_LE(ring.DiskFlushes(), 2);
 }
+
+// The ring keeps its file open between saves: a file replaced or removed under it is
+// opened anew, and its own header (not the one remembered) decides where the next slot goes.
+TEST(EventRing, SavesFollowAReplacedFile) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/SaveProtQue.dat";
+  EventRing ring(path);
+  ring.Read();
+  for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(ring.Save(1, n, EventText(n)));
+  const struct {
+    const char* name;
+    bool keepCopy;
+  } cases[] = {{"replaced by an older copy", true}, {"removed", false}};
+  for (const auto& c : cases) {
+    const QString copy = dir.path() + "/copy.dat";
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(path, copy)) << c.name;
+    ASSERT_TRUE(ring.Save(1, 100, EventText(100))) << c.name;  // the copy lacks it
+    ASSERT_TRUE(QFile::remove(path)) << c.name;
+    if (c.keepCopy) {
+      ASSERT_TRUE(QFile::rename(copy, path)) << c.name;
+    }
+    ASSERT_TRUE(ring.Save(1, 200, EventText(200))) << c.name;
+    EventRing again(path);
+    again.Read();
+    ASSERT_FALSE(again.Records().isEmpty()) << c.name;
+    EXPECT_EQ(again.Records().back()->eventId, 200u) << c.name;
+    EXPECT_EQ(again.Records().size(), c.keepCopy ? 4 : 1) << c.name;
+  }
+}
