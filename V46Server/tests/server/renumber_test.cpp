@@ -23,8 +23,10 @@ constexpr int kObjects = 3000;  // a registry big enough that saving it takes a 
 // RtoConfig.cfg from its byte layout: 44-byte header, then 363 bytes per object. Object
 // 1 is a zone, the others detectors of it, all of controller `serial`.
 QByteArray RegistryFile(int serial) {
-  QByteArray file(44 + 363 * kObjects, '\0');
-  char* h = file.data();
+  // A std::string, whose data() g++ sees as the whole buffer: QByteArray's detaching
+  // data() may, as far as it can tell, be the empty shared array.
+  std::string file(44 + 363 * kObjects, '\0');
+  char* h = &file[0];
   std::memcpy(h, "01.01.2026 00:00:00", 19);
   const int32_t next = 1, count = kObjects, tag = 0x1234567;
   std::memcpy(h + 32, &next, 4);
@@ -50,7 +52,7 @@ QByteArray RegistryFile(int serial) {
     std::memcpy(e + 30, name.data(), name.size());
     std::memcpy(e + 94, &state, 4);
   }
-  return file;
+  return QByteArray::fromStdString(file);
 }
 
 QByteArray ConfigFile(int serial) {
