@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "localclock.h"
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "idsfile.h"
@@ -132,7 +133,7 @@ void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const st
 void CMainThread::WriteEventToLog(const QString& line) {
   if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
   if (mProtocolFile.Write(mainConfig["Protocol"], DEF_ROOT_DIR, mCurrentFileProtocolSize, mProtocolLinesCounted, line,
-                          QDateTime::currentDateTime()))
+                          CurrentLocalTime()))
     ScheduleConfigSave();
 }
 

@@ -63,6 +63,7 @@ bool EventRing::CreateNew() {
 void EventRing::SetPath(const QString& path) {
   CloseFile();
   mPath = path;
+  mNativePath = QFile::encodeName(path);
   mSync.SetPath(path);
 }
 
@@ -74,12 +75,12 @@ void EventRing::CloseFile() {
 // A file replaced or truncated under the ring is opened again and its header read anew.
 bool EventRing::StillTheOpenFile() const {
   struct stat st;
-  return ::stat(QFile::encodeName(mPath).constData(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == mDevice &&
+  return ::stat(mNativePath.constData(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == mDevice &&
          static_cast<uint64_t>(st.st_ino) == mInode && st.st_size >= kHeader;
 }
 
 bool EventRing::OpenAndReadHeader() {
-  const QByteArray path = QFile::encodeName(mPath);
+  const QByteArray& path = mNativePath;
   mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (mFd < 0) return false;
   int32_t h[2] = {0, 0};
@@ -129,15 +130,18 @@ bool EventRing::WriteSlot(const RTO_EVENT_STATE_BUFFER& slot) {
 }
 
 bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
-  auto* slot = new RTO_EVENT_STATE_BUFFER;
-  if (text.size() > sizeof slot->buf) {
+  if (text.size() > sizeof RTO_EVENT_STATE_BUFFER::buf) return false;
+  // The oldest slot kept in memory takes the new event once the memory is full.
+  RTO_EVENT_STATE_BUFFER* slot = nullptr;
+  while (saveProtocolRecords.size() > kMaxInMemory) {
     delete slot;
-    return false;
+    slot = saveProtocolRecords.takeFirst();
   }
+  if (slot) *slot = RTO_EVENT_STATE_BUFFER();
+  else slot = new RTO_EVENT_STATE_BUFFER;
   slot->rtoId = rtoId;
   slot->eventId = eventId;
   std::memcpy(slot->buf, text.data(), text.size());
-  while (saveProtocolRecords.size() > kMaxInMemory) delete saveProtocolRecords.takeFirst();
   saveProtocolRecords.append(slot);
   if (WriteSlot(*slot)) mSync.MarkChanged();
   return true;

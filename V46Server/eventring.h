@@ -2,6 +2,7 @@
 // The ring of the latest events, in memory and in SaveProtQue.dat (head, tail and 1000
 // slots of 1040 bytes; at most 999 events), so that a client that subscribes again gets
 // the events it missed.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -31,7 +32,7 @@ class EventRing {
   // Written events reach the disk within this time (a power loss loses at most those).
   static constexpr int kSyncPeriodMs = 200;
 
-  explicit EventRing(const QString& path = QString()) : mPath(path) { mSync.SetPath(path); }
+  explicit EventRing(const QString& path = QString()) { SetPath(path); }
   ~EventRing();
   EventRing(const EventRing&) = delete;
   EventRing& operator=(const EventRing&) = delete;
@@ -57,6 +58,7 @@ class EventRing {
   void CloseFile();
 
   QString mPath;
+  QByteArray mNativePath;  // mPath as the system calls take it
   // The file stays open between saves, with its head and tail kept here: only this ring
   // writes it. It is opened again after a failed write or when the path names another file.
   int mFd = -1;

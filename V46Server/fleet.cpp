@@ -11,6 +11,7 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "mainthread.h"
+#include "tcpserver.h"
 #include "qslog.h"
 #include "qtutils.h"
 #include "rtoregistry.h"
@@ -154,6 +155,28 @@ QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExist
   return polled;
 }
 
+void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
+  disconnect(bcp, nullptr, this, nullptr);
+  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
+  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
+  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
+}
+
+// The controllers' messages in batches; the rest after the other work of the loop (client
+// requests) has had its turn. The frames a batch gives the client server wake it once.
+void CMainThread::TakeControllerMessages() {
+  constexpr size_t kMessagesPerTurn = 64;
+  bool more = false;
+  const std::vector<MessagePipe::Message> batch = mControllerPipe.Take(kMessagesPerTurn, more);
+  if (mTcpServer) mTcpServer->HoldWakes();
+  for (const MessagePipe::Message& m : batch) {
+    if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
+    else ResiveMessage(m.mes, m.w, m.l, m.id);
+  }
+  if (mTcpServer) mTcpServer->ReleaseWakes();
+  if (more) QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection);
+}
+
 CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
@@ -164,6 +187,8 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
   auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
                        this);
+  bcp->mEventBacklog = &mControllerEvents;
+  RouteThroughControllerPipe(bcp);
   bcp->setRequestEnable(kind != "Нет");
   bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
   bcp->setTimeMaster(GetString(entry, "time_master") == "yes");

@@ -162,6 +162,7 @@ void CMainThread::ReleaseEndedIdLater(int id) {
 }
 
 void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
+  if (mes == MES_RTO_EVENT || mes == MES_PROTOCOL_RECORD) mControllerEvents.Handled();
   switch (mes) {
     case MES_CLIENT_CLOSED:
       ForgetConnection(static_cast<int>(id));

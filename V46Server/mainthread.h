@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <json/json.h>
 
+#include "eventbacklog.h"
 #include "eventring.h"
+#include "messagepipe.h"
 #include "eventslistener.h"
 #include "reader2.h"
 #include "VarnelDefine.h"
@@ -229,6 +231,14 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  // Event messages of the controller threads not handled yet: at most a few hundred events
+  // (their records and JSON, about 1 MB) wait in memory.
+  EventBacklog mControllerEvents{1024};
+  // Every message of the controller threads, in the order they were sent: one wake-up of
+  // this thread per burst instead of a queued event each.
+  MessagePipe mControllerPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
+  void TakeControllerMessages();
+  void RouteThroughControllerPipe(CBcp* bcp);
   QList<CBcp*> bcpList;  // controllers in creation order
   unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused
   // Demo mode data, read at start.

@@ -7,6 +7,7 @@ void MessagePipe::Post(const Message& m) {
   {
     CAutoLock lock(&mLock);
     mQueue.push_back(m);
+    if (mHeld) return;
     wake = !mWoken;
     mWoken = true;
   }
@@ -21,4 +22,20 @@ std::vector<MessagePipe::Message> MessagePipe::Take(size_t max, bool& more) {
   more = !mQueue.empty();
   if (!more) mWoken = false;
   return out;
+}
+
+void MessagePipe::Hold() {
+  CAutoLock lock(&mLock);
+  mHeld = true;
+}
+
+void MessagePipe::Release() {
+  bool wake = false;
+  {
+    CAutoLock lock(&mLock);
+    mHeld = false;
+    wake = !mWoken && !mQueue.empty();
+    mWoken = mWoken || wake;
+  }
+  if (wake) mWake();
 }

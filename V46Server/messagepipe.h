@@ -28,10 +28,15 @@ class MessagePipe {
   // receiver is to come back for them, as no further wake-up is sent until it has taken
   // the last one.
   std::vector<Message> Take(size_t max, bool& more);
+  // While held, posts are queued without waking the receiver; Release wakes it once for all
+  // of them. A sender that posts many messages in one pass of its own holds the pipe for it.
+  void Hold();
+  void Release();
 
  private:
   std::function<void()> mWake;
   CCritSec mLock;
   std::deque<Message> mQueue;
   bool mWoken = false;  // a wake-up was sent and the receiver has not emptied the pipe since
+  bool mHeld = false;
 };

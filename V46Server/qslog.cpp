@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "localclock.h"
+
 namespace QsLogging {
 
 namespace {
@@ -126,7 +128,7 @@ bool IsEnabled(Level level) { return level < OffLevel && level >= TheLogger().le
 void Write(Level level, const QString& text) {
   if (!IsEnabled(level)) return;
   Logger& lg = TheLogger();
-  const QString line = QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss.zzz") + " " +
+  const QString line = CurrentLocalTime().toString("yyyy-MM-ddThh:mm:ss.zzz") + " " +
                        kLevelNames[level] + " " + text;
   std::lock_guard<std::mutex> lock(lg.mutex);
   if (!lg.files.empty()) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "localclock.h"
 #include "qslog.h"
 
 bool MakeServerDir(const QString& path) {
@@ -80,7 +81,7 @@ bool IsPlainFileName(const QString& name) {
   return true;
 }
 
-QString NowText(const char* format) { return QDateTime::currentDateTime().toString(format); }
+QString NowText(const char* format) { return CurrentLocalTime().toString(format); }
 
 bool ConstantTimeEquals(const std::string& a, const std::string& b) {
   const size_t n = a.size() > b.size() ? a.size() : b.size();

@@ -27,6 +27,9 @@ class TcpServer : public CThread {
   // taken here in order, in batches, and every connection writes what a batch gave it in
   // one go.
   void PostMessage(long mes, long w, long l, long id);
+  // Around a burst of posts: this thread is woken once, after it.
+  void HoldWakes() { mPipe.Hold(); }
+  void ReleaseWakes() { mPipe.Release(); }
   void incommingConnection();
   void displayError(QAbstractSocket::SocketError socketError);
   void socketDisconnected();

@@ -43,12 +43,14 @@ Json::CharReader& ThreadReader() {
 
 }  // namespace
 
+// The stream is kept per thread as well: a new one sets up its locale each time.
 std::string StyledText(const Json::Value& value) {
-  std::ostringstream out;
+  thread_local std::ostringstream out;
+  out.str(std::string());
+  out.clear();
   ThreadWriter().write(value, &out);
-  std::string text = std::move(out).str();
-  text.push_back('\n');
-  return text;
+  out.put('\n');
+  return out.str();
 }
 
 std::string Frame(const Json::Value& value) {

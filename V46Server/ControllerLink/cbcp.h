@@ -29,6 +29,7 @@
 #include "actionrecords.h"
 #include "blockingsocket.h"
 #include "critsec.h"
+#include "eventbacklog.h"
 #include "zoneconfig.h"
 
 namespace Json {
@@ -130,6 +131,9 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // Pause between idle steps, and the period of the clock check (tests shorten them).
   std::atomic<int> mIdleSleepMs{500};
   std::atomic<unsigned long> mClockPeriodMs{3600000};
+  // The core's count of event messages not handled yet; none: no limit (a bare link).
+  // Set before the thread starts.
+  EventBacklog* mEventBacklog = nullptr;
 
   bool CheckBcp(bool bReadStateWord);
   void ProcessMessage();
@@ -174,6 +178,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void PostTcoState(const TcoStatus& status);
   void ClearMarkedBatch();
   void PostProtocolRecord(const ProtocolRecord& rec);
+  void PostEventMessage(long mes, long pointer);
+  bool WaitForEventRoom();
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
   bool mStepFailed = false;   // the step ended on a controller that does not advance

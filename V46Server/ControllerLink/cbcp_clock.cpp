@@ -2,13 +2,14 @@
 // to the core, master clock read), and the write of a time handed in by the core.
 #include <QDateTime>
 
+#include "localclock.h"
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "qslog.h"
 #include "tickcount.h"
 
 RTime CBcp::CreateBcpPackTime() {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = CurrentLocalTime();
   const QDate d = now.date();
   const QTime t = now.time();
   RTime r{};

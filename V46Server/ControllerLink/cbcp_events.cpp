@@ -7,6 +7,7 @@
 // acknowledgement sends the last batch again (at the start of its reply to -1), and one that
 // repeats itself answers an index with the same index and batch. Neither may stick either: a
 // step that fails starts the next one over from the idle request and index -1.
+#include <QThread>
 #include <algorithm>
 
 #include "ServerDefines.h"
@@ -18,8 +19,24 @@ constexpr int kRecordBytes = static_cast<int>(sizeof(ProtocolRecord));
 constexpr size_t kRecentBatches = 8;  // late answers come within a few exchanges
 }  // namespace
 
+void CBcp::PostEventMessage(long mes, long pointer) {
+  if (mEventBacklog) mEventBacklog->Posted();
+  emit sPostMessage(mes, m_SerialNumber, pointer, static_cast<long>(mId));
+}
+
 void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
-  emit sPostMessage(MES_PROTOCOL_RECORD, m_SerialNumber, reinterpret_cast<long>(new ProtocolRecord(rec)), static_cast<long>(mId));
+  PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(new ProtocolRecord(rec)));
+}
+
+// A batch is read only when the core has room for it; the wait is short, so the other steps
+// of the thread (states, actions, the run flag) are not held up.
+bool CBcp::WaitForEventRoom() {
+  constexpr int kWaitSlicesMs = 20;
+  for (int i = 0; mEventBacklog && mEventBacklog->Full(); ++i) {
+    if (i == kWaitSlicesMs || !bRun) return false;
+    QThread::msleep(1);
+  }
+  return true;
 }
 
 int CBcp::FailEventStep(int rc) {
@@ -83,8 +100,7 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   for (int i = delivered; i < count; ++i) {
     ProtocolRecord rec = r->Record(i);
     PostProtocolRecord(rec);
-    if (Json::Value* ev = CreateJsonEvent(&rec))
-      emit sPostMessage(MES_RTO_EVENT, m_SerialNumber, reinterpret_cast<long>(ev), static_cast<long>(mId));
+    if (Json::Value* ev = CreateJsonEvent(&rec)) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(ev));
   }
   if (count > 0 && !newest) {
     mRecentEventBatches.push_back({next, batch});

@@ -3,6 +3,8 @@
 #include <json/json.h>
 
 #include <QString>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "bcptime.h"
@@ -41,7 +43,16 @@ RTime Unpack(uint32_t packed) {
 
 QString Rom(unsigned n) { return QString::fromUtf8(GetRomText(n)); }
 
-QString NumberedRom(unsigned n, unsigned number) { return Rom(n) + QString::asprintf(" N%u", number); }
+// Numbers into short texts: snprintf costs a fraction of QString::asprintf, and these texts
+// are made for every event.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, format, args...);
+  return std::string(text, n <= 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+QString NumberedRom(unsigned n, unsigned number) { return Rom(n) + QString::fromLatin1(Format(" N%u", number).c_str()); }
 
 // The registry entry that a zone or TCO record of controller `serial` names, or -1. The
 // caller holds the registry lock. A record names an object of its own controller only:
@@ -144,7 +155,7 @@ void CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strPro
   const RTime t = Unpack(pPR->Time);
   QString event;
   GetEventString(pPR->Event, true, false, event);
-  strProtocol = QString::asprintf("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec) +
+  strProtocol = QString::fromLatin1(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) +
                 event + "  " + ObjectPart(Registry(), m_SerialNumber, *pPR);
 }
 
@@ -172,8 +183,8 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
   Json::Value* v = new Json::Value(Json::objectValue);
   Json::Value& e = *v;
   e["Signature"] = "ID_RTO_EVENT";
-  e["Date"] = QString::asprintf("%02d.%02d.%d", t.Day, t.Month, 2000 + t.Year).toStdString();
-  e["Time"] = QString::asprintf("%02d:%02d:%02d ", t.Hour, t.Min, t.Sec).toStdString();
+  e["Date"] = Format("%02d.%02d.%d", t.Day, t.Month, 2000 + t.Year);
+  e["Time"] = Format("%02d:%02d:%02d ", t.Hour, t.Min, t.Sec);
   e["Event"]["ID"] = std::to_string(eventId);
   e["Event"]["Type"] = std::to_string(desc ? desc->Type : 0);
   e["Event"]["FriendlyName"] = desc && desc->FriendlyName ? desc->FriendlyName : "";

@@ -95,7 +95,7 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
   // After a failed event step this one starts over from the idle request.
   const bool startOver = mEventsFromIdle && bReadStateWord;
   if (!startOver && (m_StateWord & kStateWordEvents)) {
-    ReadProtocolRecords();
+    if (WaitForEventRoom()) ReadProtocolRecords();
     ++nReqCount;
     nothingDone = false;
   } else if (!startOver && (m_StateWord & kStateWordMarkedStates)) {

@@ -41,3 +41,27 @@ TEST(MessagePipe, PostersOnSeveralThreadsEachKeepTheirOrder) {
     for (const MessagePipe::Message& m : pipe.Take(100, more)) EXPECT_EQ(m.w, next[static_cast<size_t>(m.id)]++);
   for (long n : next) EXPECT_EQ(n, kPerThread);
 }
+
+// A sender that holds the pipe for a burst wakes the receiver once, after the burst, and
+// not at all when it posted nothing or the receiver is already due to come back.
+TEST(MessagePipe, HeldBurstWakesOnceAtItsEnd) {
+  int wakes = 0;
+  MessagePipe pipe([&] { ++wakes; });
+  pipe.Hold();
+  pipe.Release();
+  EXPECT_EQ(wakes, 0);
+  pipe.Hold();
+  for (long i = 0; i < 4; ++i) pipe.Post({3, i, 0, 1000});
+  EXPECT_EQ(wakes, 0);
+  pipe.Release();
+  EXPECT_EQ(wakes, 1);
+  pipe.Hold();
+  pipe.Post({3, 4, 0, 1000});
+  pipe.Release();
+  EXPECT_EQ(wakes, 1);  // not taken yet: the receiver comes back anyway
+  bool more = true;
+  EXPECT_EQ(pipe.Take(10, more).size(), 5u);
+  EXPECT_FALSE(more);
+  pipe.Post({3, 5, 0, 1000});
+  EXPECT_EQ(wakes, 2);
+}

@@ -230,6 +230,31 @@ const WrapCase kWrapCases[] = {
 INSTANTIATE_TEST_SUITE_P(Wraps, EventIndexWraps, ::testing::ValuesIn(kWrapCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The core takes a bounded number of event messages at a time: while that many wait, the
+// thread leaves the events in the controller, and it reads on once the core has handled
+// them. Every record still comes once, in order.
+TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
+  constexpr int kEvents = 60, kLimit = 10, kBatchMessages = 2 * 15;
+  EventBacklog backlog(kLimit);
+  Open(Transport::Udp, Scenario(2, false, 0));
+  bcp->mEventBacklog = &backlog;
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  for (int i = 0; i < kEvents; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return !Events(v).empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(Events(core.Snapshot()).size(), static_cast<size_t>(kEvents));
+  EXPECT_LT(sim->EventCursor(), static_cast<size_t>(kEvents));
+  EXPECT_LE(backlog.Pending(), kLimit + kBatchMessages);
+  for (int waited = 0; Events(core.Snapshot()).size() < kEvents && waited < 10000; waited += 10) {
+    for (int n = backlog.Pending(); n > 0; --n) backlog.Handled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto events = Events(core.Snapshot());
+  ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+}
+
 // A thread that stops in the middle of a burst tells the controller what it handed over, so
 // that the controller object made anew after an edit or a renumber does not read it again.
 class StoppedInABurst : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
