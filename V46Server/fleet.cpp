@@ -37,6 +37,14 @@ std::vector<Json::Value> StoredEntries() {
   return entries;
 }
 
+// The controller list and the objects, both files or neither, also across a crash: objects
+// must never name a controller that the list no longer has, nor the list keep a controller
+// whose objects are gone. False when the next start has to finish the write.
+bool SaveControllersWithObjects() {
+  return WriteFilesTogether(DEF_ROOT_DIR, {{QFileInfo(ConfigPathName).fileName(), ConfigurationFileImage()},
+                                           {QFileInfo(RtoConfigFilePath()).fileName(), Registry().Serialize()}});
+}
+
 void StoreEntries(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
   for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
@@ -358,13 +366,14 @@ void CMainThread::DeleteBcp(const Json::Value& entry, int id) {
       Registry().RemoveIf([serial](const RTO32& e) { return e.ParentHWID == static_cast<uint32_t>(serial); });
       removed = Registry().Count() != before;
     }
-    if (removed) {
-      const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
-      qstrncpy(Registry().header.timeDataSave, now.constData(), sizeof Registry().header.timeDataSave);
-      Registry().Save(RtoConfigFilePath());
-    }
     StoreEntries(entries);
-    SaveConfigurationToFile();
+    if (!removed) {
+      SaveConfigurationToFile();
+      break;
+    }
+    const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
+    qstrncpy(Registry().header.timeDataSave, now.constData(), sizeof Registry().header.timeDataSave);
+    if (!SaveControllersWithObjects()) LOG_ERROR() << "Controller deletion not saved whole; the next start finishes it";
     break;
   }
   Json::Value reply = BcpListReply(false, false);
@@ -404,10 +413,7 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
     break;
   }
   StoreEntries(entries);
-  // Both files or neither, also across a crash: objects must never name a controller
-  // number that the controller list no longer has.
-  if (!WriteFilesTogether(DEF_ROOT_DIR, {{QFileInfo(ConfigPathName).fileName(), ConfigurationFileImage()},
-                                         {QFileInfo(RtoConfigFilePath()).fileName(), Registry().Serialize()}}))
+  if (!SaveControllersWithObjects())
     LOG_ERROR() << "Controller renumbering not saved whole; the next start finishes it";
 }
 

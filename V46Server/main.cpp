@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
   ReadOptions(args);
   SetServerPaths(programDir, bFlagDemoMode);
   MakeDirectories();
-  FinishFilesTogether(DEF_ROOT_DIR);  // a renumber that a crash interrupted
+  FinishFilesTogether(DEF_ROOT_DIR);  // a controller renumber or deletion that a crash interrupted
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);

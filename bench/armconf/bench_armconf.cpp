@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "medians.h"
 #include "rocomlib.h"
 
 namespace {
@@ -131,10 +132,7 @@ double NsPerIcon(Op op, Workload& w) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / w.icons;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 using PerOp = std::array<double, kOps>;
 

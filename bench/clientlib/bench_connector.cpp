@@ -5,7 +5,6 @@
 // message against the 2,500-object model.
 #include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "armobjects.h"
 #include "jsonframe.h"
+#include "medians.h"
 #include "rtoobject.h"
 #include "serverconnector.h"
 
@@ -20,19 +20,7 @@ namespace {
 
 constexpr int kSegment = 1460;
 constexpr int kStates = 20000;
-
-template <typename F>
-double MedianSeconds(F fn) {
-  std::vector<double> t;
-  fn();  // warm caches and allocator first
-  for (int i = 0; i < 5; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    fn();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[2];
-}
+constexpr int kWarmUps = 1;  // an untimed run before each figure warms caches and the allocator
 
 std::string StateFrame(int id) {
   Json::Value msg(Json::objectValue);
@@ -114,8 +102,8 @@ void StateBench() {
                          oo->stateType = type;
                        }
                      });
-    const double dispatch = MedianSeconds([&] { FeedInSegments(connector, stream); });
-    const double parse = MedianSeconds([&] { ParseFrames(stream); });
+    const double dispatch = bench::MedianSeconds([&] { FeedInSegments(connector, stream); }, kWarmUps);
+    const double parse = bench::MedianSeconds([&] { ParseFrames(stream); }, kWarmUps);
     const double perState = dispatch / kStates * 1e6;
     if (!base) base = perState;
     std::printf("%8d %14.2f %13.2fx %15.2fx\n", objects, perState, parse / dispatch, perState / base);
@@ -127,11 +115,13 @@ void ListBench() {
   int objects = 0;
   const std::string frame = ObjectListFrame(5u << 20, &objects);
   ServerConnector connector;
-  const double dispatch = MedianSeconds([&] {
-    FeedInSegments(connector, frame);
-    qDeleteAll(connector.GetRTOList());
-  });
-  const double parse = MedianSeconds([&] { ParseFrames(frame); });
+  const double dispatch = bench::MedianSeconds(
+      [&] {
+        FeedInSegments(connector, frame);
+        qDeleteAll(connector.GetRTOList());
+      },
+      kWarmUps);
+  const double parse = bench::MedianSeconds([&] { ParseFrames(frame); }, kWarmUps);
   std::printf("object list: %.1f MB, %d objects, %.1f ms, %.2fx the throughput of JsonCpp alone\n",
               frame.size() / 1048576.0, objects, dispatch * 1e3, parse / dispatch);
 }

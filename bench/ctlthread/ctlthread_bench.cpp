@@ -18,6 +18,7 @@
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "ctlsim.h"
+#include "medians.h"
 #include "rtoregistry.h"
 
 namespace {
@@ -215,10 +216,7 @@ double WalkRate() {
   return records / std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 int main() {
   // Raw rate and backlog alternate, five rounds; the medians are compared (the machine is shared).

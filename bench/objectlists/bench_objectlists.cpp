@@ -3,8 +3,6 @@
 // and the growth per doubling.
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "mainthread.h"
 #include "qtutils.h"
 #include "fill_registry.h"
+#include "medians.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
 #include "usersconfig.h"
@@ -27,18 +26,6 @@ class Sink : public QObject {
     if (mes == MES_SEND_BUFFER) delete[] reinterpret_cast<char*>(w);
   }
 };
-
-template <typename F>
-double MedianSeconds(F fn) {
-  std::vector<double> t;
-  for (int i = 0; i < 5; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    fn();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
-  std::sort(t.begin(), t.end());
-  return t[2];
-}
 
 }  // namespace
 
@@ -61,8 +48,8 @@ int main(int argc, char** argv) {
     FillRegistry(n);
     Json::Value request(Json::objectValue);
     for (int i = 0; i < n; i += 2) request["RtoList"][std::to_string(i / 2)] = std::to_string(i + 1);
-    const double all = MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;
-    const double sub = MedianSeconds([&] { main.SendJsonRtosubList(request, 1000); }) / (n / 2) * 1e6;
+    const double all = bench::MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;
+    const double sub = bench::MedianSeconds([&] { main.SendJsonRtosubList(request, 1000); }) / (n / 2) * 1e6;
     std::printf("%8d %14.3f (%5.2fx) %14.3f (%5.2fx)", n, all, base[0] ? all / base[0] : 1.0, sub,
                 base[1] ? sub / base[1] : 1.0);
     if (previous[0] > 0) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "medians.h"
+
 namespace bench {
 
 // User and system CPU seconds of a process so far (its threads included), from /proc;
@@ -18,7 +20,6 @@ std::map<long, ThreadCpu> ThreadCpuSeconds(long pid);
 // The thread that used the most CPU between two readings of ThreadCpuSeconds.
 ThreadCpu BusiestThread(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after);
 double ThreadCpuSeconds();
-double Median(std::vector<double> values);
 // Raises the open-file limit to its hard limit (drivers open many connections).
 void RaiseFileLimit();
 

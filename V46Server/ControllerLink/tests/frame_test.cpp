@@ -7,10 +7,13 @@
 
 #include "cbcp.h"
 #include "crc.h"
+#include "linkpeer.h"
 #include "tarskframe.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
+using linktest::Bytes;
+using linktest::ReplyFrame;
+using linktest::StuffReply;
 
 Bytes BuildRequest(uint16_t serial, const Bytes& data, bool stuffed) {
   PACKET out;
@@ -29,26 +32,6 @@ Assembled Assemble(const Bytes& in, uint16_t serial, bool destuff) {
   int ndx = 0, b9 = -1, b6 = -1, len = 0;
   const int rc = CBcp::V46PacketAssemble(in.data(), static_cast<int>(in.size()), serial, &ndx, &b9, &b6, packet, &len, destuff ? 1 : 0);
   return {rc, Bytes(packet, packet + len)};
-}
-
-// A reply frame written independently of the link: header, data, CRC low byte first.
-Bytes ReplyFrame(uint16_t serial, const Bytes& data) {
-  Bytes f = {0xB9, 0x46, 0x01, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8), static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
-  const uint16_t crc = calc_crc_ccitt(f.data(), static_cast<int>(f.size()));
-  f.push_back(static_cast<uint8_t>(crc));
-  f.push_back(static_cast<uint8_t>(crc >> 8));
-  return f;
-}
-
-// The controller's stuffing: a 0x00 after every 0xB6 and 0xB9 past the start sequence.
-Bytes StuffReply(const Bytes& f) {
-  Bytes out(f.begin(), f.begin() + 2);
-  for (size_t i = 2; i < f.size(); ++i) {
-    out.push_back(f[i]);
-    if (f[i] == 0xB6 || f[i] == 0xB9) out.push_back(0x00);
-  }
-  return out;
 }
 
 const Bytes kStateWordReply = {0xB9, 0x46, 0x01, 0x34, 0x12, 0x07, 0x08, 0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0xEC, 0xBA};

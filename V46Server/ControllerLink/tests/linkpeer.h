@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -29,9 +30,17 @@ namespace linktest {
 
 using Bytes = std::vector<uint8_t>;
 
+// `a` then `b`, copied into storage of the final size. Growing a vector by insert instead
+// makes g++ 12 at -O2 believe the copy runs past the old storage's bytes.
+inline Bytes Cat(const Bytes& a, const Bytes& b) {
+  Bytes out(a.size() + b.size());
+  std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), out.begin()));
+  return out;
+}
+
+// A reply frame written independently of the link: header, data, CRC low byte first.
 inline Bytes ReplyFrame(uint16_t serial, const Bytes& data) {
-  Bytes f = {0xB9, 0x46, 0x01, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8), static_cast<uint8_t>(data.size())};
-  f.insert(f.end(), data.begin(), data.end());
+  Bytes f = Cat({0xB9, 0x46, 0x01, static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8), static_cast<uint8_t>(data.size())}, data);
   const uint16_t crc = calc_crc_ccitt(f.data(), static_cast<int>(f.size()));
   f.push_back(static_cast<uint8_t>(crc));
   f.push_back(static_cast<uint8_t>(crc >> 8));
@@ -40,10 +49,9 @@ inline Bytes ReplyFrame(uint16_t serial, const Bytes& data) {
 
 // RESP_Base (state word, echo, return code) followed by `tail`.
 inline Bytes ReplyData(uint8_t echo, uint32_t stateWord = 0, uint16_t retCode = 0, const Bytes& tail = {}) {
-  Bytes d = {static_cast<uint8_t>(stateWord), static_cast<uint8_t>(stateWord >> 8), static_cast<uint8_t>(stateWord >> 16),
-             static_cast<uint8_t>(stateWord >> 24), echo, static_cast<uint8_t>(retCode), static_cast<uint8_t>(retCode >> 8)};
-  d.insert(d.end(), tail.begin(), tail.end());
-  return d;
+  return Cat({static_cast<uint8_t>(stateWord), static_cast<uint8_t>(stateWord >> 8), static_cast<uint8_t>(stateWord >> 16),
+              static_cast<uint8_t>(stateWord >> 24), echo, static_cast<uint8_t>(retCode), static_cast<uint8_t>(retCode >> 8)},
+             tail);
 }
 
 // The controller's stuffing on serial lines: 0x00 after every 0xB6 and 0xB9 past the start.

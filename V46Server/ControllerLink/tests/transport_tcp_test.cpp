@@ -11,10 +11,6 @@ namespace {
 constexpr uint16_t kSerial = 0x1234;
 
 Bytes Reply(uint8_t echo, uint32_t stateWord = 0) { return ReplyFrame(kSerial, ReplyData(echo, stateWord, 0, {1, 2, 3, 4})); }
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 }  // namespace
 
 class TcpLink : public ::testing::Test {

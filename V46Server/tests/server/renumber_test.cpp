@@ -1,12 +1,14 @@
-// A controller renumbered while the server is killed at any moment: after the restart the
-// controller list and the objects agree on one number.
+// Controllers renumbered or deleted while the server is killed at any moment: after the
+// restart the controller list and the objects agree on the controllers there are.
 #include <gtest/gtest.h>
 
 #include <QThread>
 #include <csignal>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "jsonframe.h"
 #include "serverprocess.h"
@@ -20,47 +22,57 @@ namespace {
 constexpr int kFirstSerial = 101;
 constexpr int kObjects = 3000;  // a registry big enough that saving it takes a while
 
-// RtoConfig.cfg from its byte layout: 44-byte header, then 363 bytes per object. Object
-// 1 is a zone, the others detectors of it, all of controller `serial`.
-QByteArray RegistryFile(int serial) {
-  QByteArray file(44 + 363 * kObjects, '\0');
-  char* h = file.data();
+constexpr int kHeader = 44, kEntry = 363;  // RtoConfig.cfg: header, then one record an object
+
+// RtoConfig.cfg from its byte layout, kObjects objects shared out evenly among the
+// `serials` (a divisor of kObjects): each controller's first object is a zone, the others
+// detectors of it.
+QByteArray RegistryFile(const std::vector<int>& serials) {
+  // A std::string, whose data() g++ sees as the whole buffer: QByteArray's detaching
+  // data() may, as far as it can tell, be the empty shared array.
+  std::string file(kHeader + kEntry * kObjects, '\0');
+  char* h = &file[0];
   std::memcpy(h, "01.01.2026 00:00:00", 19);
   const int32_t next = 1, count = kObjects, tag = 0x1234567;
   std::memcpy(h + 32, &next, 4);
   std::memcpy(h + 36, &count, 4);
   std::memcpy(h + 40, &tag, 4);
+  const int perController = kObjects / static_cast<int>(serials.size());
   for (int i = 0; i < kObjects; ++i) {
-    char* e = h + 44 + 363 * i;
-    const int32_t id = i + 1, parentZone = i == 0 ? -1 : 1, state = 0;
+    char* e = h + kHeader + kEntry * i;
+    const int serial = serials[static_cast<size_t>(i / perController)];
+    const bool zone = i % perController == 0;
+    const int32_t id = i + 1, parentZone = zone ? -1 : i - i % perController + 1, state = 0;
     const uint32_t parent = static_cast<uint32_t>(serial);
-    const uint16_t bcp = static_cast<uint16_t>(serial), tco = static_cast<uint16_t>(i);
+    const uint16_t bcp = static_cast<uint16_t>(serial), tco = static_cast<uint16_t>(i % perController);
     std::memcpy(e, &id, 4);
     std::memcpy(e + 4, &parentZone, 4);
     std::memcpy(e + 8, &parent, 4);
-    e[12] = i == 0 ? 2 : 1;  // zone, detector
-    if (i == 0) {
+    e[12] = zone ? 2 : 1;  // zone, detector
+    if (zone) {
       e[13] = 1;  // zone number 1
     } else {
       std::memcpy(e + 13, &bcp, 2);
       std::memcpy(e + 15, &tco, 2);
     }
-    e[29] = i == 0 ? 32 : 1;
+    e[29] = zone ? 32 : 1;
     const std::string name = "Объект " + std::to_string(i);
     std::memcpy(e + 30, name.data(), name.size());
     std::memcpy(e + 94, &state, 4);
   }
-  return file;
+  return QByteArray::fromStdString(file);
 }
 
-QByteArray ConfigFile(int serial) {
-  Json::Value entry(Json::objectValue);
-  for (const char* key : {"ip_address", "mask_ip", "gate_ip", "ComPortName", "tcp_udp"}) entry[key] = "";
-  entry["serial_number"] = std::to_string(serial);
-  entry["port"] = "0";
-  entry["Connection_Type"] = "Нет";
+QByteArray ConfigFile(const std::vector<int>& serials) {
   Json::Value cfg(Json::objectValue);
-  cfg["Devices_list"]["0"] = entry;
+  for (size_t i = 0; i < serials.size(); ++i) {
+    Json::Value entry(Json::objectValue);
+    for (const char* key : {"ip_address", "mask_ip", "gate_ip", "ComPortName", "tcp_udp"}) entry[key] = "";
+    entry["serial_number"] = std::to_string(serials[i]);
+    entry["port"] = "0";
+    entry["Connection_Type"] = "Нет";
+    cfg["Devices_list"][std::to_string(i)] = entry;
+  }
   return QByteArray::fromStdString(JsonFrame::StyledText(cfg));
 }
 
@@ -85,6 +97,31 @@ Numbers Read(TestClient& root) {
   return n;
 }
 
+// The controllers that ServerConfig.cfg lists.
+std::set<std::string> ListedControllers(const QByteArray& file) {
+  std::set<std::string> serials;
+  Json::Value cfg;
+  if (!JsonFrame::Parse(file.toStdString(), cfg)) return {"unreadable"};
+  const Json::Value& list = JsonFrame::Member(cfg, "Devices_list");
+  for (const std::string& key : list.isObject() ? list.getMemberNames() : std::vector<std::string>{})
+    serials.insert(GetString(list[key], "serial_number"));
+  return serials;
+}
+
+// The controllers that the objects of RtoConfig.cfg belong to.
+std::set<std::string> ObjectOwners(const QByteArray& file) {
+  std::set<std::string> serials;
+  int32_t count = -1;
+  if (file.size() >= kHeader) std::memcpy(&count, file.constData() + 36, 4);
+  if (count < 0 || file.size() != kHeader + kEntry * count) return {"unreadable"};
+  for (int i = 0; i < count; ++i) {
+    uint32_t parent = 0;
+    std::memcpy(&parent, file.constData() + kHeader + kEntry * i + 8, 4);
+    serials.insert(std::to_string(parent));
+  }
+  return serials;
+}
+
 bool LoginRoot(TestClient& c) {
   Json::Value login(Json::objectValue);
   login["Login"] = "admin";
@@ -98,8 +135,8 @@ bool LoginRoot(TestClient& c) {
 TEST(Renumber, KilledAtAnyMomentLeavesControllerAndObjectsUnderOneNumber) {
   ServerProcess server;
   server.WriteFile("Config/Users.cfg", MakeUsersFile("pw", {}));
-  server.WriteFile("Config/ServerConfig.cfg", ConfigFile(kFirstSerial));
-  server.WriteFile("Config/RtoConfig.cfg", RegistryFile(kFirstSerial));
+  server.WriteFile("Config/ServerConfig.cfg", ConfigFile({kFirstSerial}));
+  server.WriteFile("Config/RtoConfig.cfg", RegistryFile({kFirstSerial}));
   ASSERT_TRUE(server.Start({}, true, 30000));
   // Kills spread over the time a chain of renumbers takes, each round at its own moment.
   for (int round = 0; round <= 8; ++round) {
@@ -123,5 +160,41 @@ TEST(Renumber, KilledAtAnyMomentLeavesControllerAndObjectsUnderOneNumber) {
     server.Kill9();
     ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round;
   }
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(DeleteController, KilledAtAnyMomentLeavesTheListAndTheObjectsAgreeing) {
+  std::vector<int> serials(60);
+  std::iota(serials.begin(), serials.end(), kFirstSerial);
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("pw", {}));
+  server.WriteFile("Config/ServerConfig.cfg", ConfigFile(serials));
+  server.WriteFile("Config/RtoConfig.cfg", RegistryFile(serials));
+  ASSERT_TRUE(server.Start({}, true, 30000));
+  // Each round asks to delete every controller and kills the server at its own moment of
+  // that chain; the files are read once the next start has finished what the kill cut.
+  constexpr int kRounds = 8;
+  std::set<std::string> listed;
+  for (int round = 0; round <= kRounds; ++round) {
+    listed = ListedControllers(server.ReadFile("Config/ServerConfig.cfg"));
+    EXPECT_EQ(ObjectOwners(server.ReadFile("Config/RtoConfig.cfg")), listed) << "round " << round;
+    if (round == kRounds) break;
+    TestClient root;
+    ASSERT_TRUE(LoginRoot(root)) << "round " << round;
+    QByteArray chain;
+    for (const std::string& serial : listed) {
+      Json::Value req(Json::objectValue);
+      req["Signature"] = "BCP_CONFIG";
+      req["command"] = "delete";
+      req["serial_number"] = serial;
+      req["port"] = "0";
+      chain += QByteArray::fromStdString(JsonFrame::Frame(req));
+    }
+    ASSERT_TRUE(root.SendRaw(chain));
+    QThread::msleep(static_cast<unsigned long>(10 + 13 * round));
+    server.Kill9();
+    ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round;
+  }
+  EXPECT_LT(listed.size(), serials.size());  // the deletes did reach the files
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
