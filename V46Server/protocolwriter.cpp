@@ -1,5 +1,7 @@
 #include "protocolwriter.h"
 
+#include <pthread.h>
+
 ProtocolWriter::ProtocolWriter(size_t maxPendingBytes) : mMaxPendingBytes(maxPendingBytes) {}
 
 ProtocolWriter::~ProtocolWriter() {
@@ -27,7 +29,10 @@ void ProtocolWriter::Hand(Line line) {
   {
     std::unique_lock<std::mutex> lock(mMutex);
     if (!mThread.joinable()) mThread = std::thread([this] { Run(); });
-    mDone.wait(lock, [&] { return mQueuedBytes + mWritingBytes <= mMaxPendingBytes; });
+    if (mQueuedBytes + mWritingBytes > mMaxPendingBytes) {
+      mWake.notify_one();  // it may be gathering
+      mDone.wait(lock, [&] { return mQueuedBytes + mWritingBytes <= mMaxPendingBytes; });
+    }
     mQueued.push_back(std::move(line));
     mQueuedBytes += cost;
     // Woken once per batch: while it appends, it finds the new lines by itself.
@@ -43,12 +48,19 @@ void ProtocolWriter::WaitWritten() {
 }
 
 void ProtocolWriter::Run() {
+  pthread_setname_np(pthread_self(), "ProtocolWriter");
   std::vector<Line> batch;
+  bool wrote = false;
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
-    mIdle = true;
-    mWake.wait(lock, [this] { return !mQueued.empty() || mStop; });
-    mIdle = false;
+    // After a batch the next lines are gathered for a moment without a wake-up each: the
+    // caller then hands over a line without a system call.
+    if (wrote && mQueued.empty() && !mStop) mWake.wait_for(lock, kGather, [this] { return mStop || mQueuedBytes > mMaxPendingBytes; });
+    if (mQueued.empty()) {
+      mIdle = true;
+      mWake.wait(lock, [this] { return !mQueued.empty() || mStop; });
+      mIdle = false;
+    }
     if (mQueued.empty()) return;  // stopped, everything written
     batch.swap(mQueued);
     mWritingBytes = mQueuedBytes;
@@ -58,6 +70,7 @@ void ProtocolWriter::Run() {
     batch.clear();
     lock.lock();
     mWritingBytes = 0;
+    wrote = true;
     mDone.notify_all();
   }
 }

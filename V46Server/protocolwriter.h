@@ -3,6 +3,7 @@
 // own appends the lines.
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <json/json.h>
@@ -42,6 +43,9 @@ class ProtocolWriter {
   void Hand(Line line);
   void Run();
   void Append(const std::vector<Line>& lines);
+
+  // How long the writer gathers lines after a batch before it waits to be woken.
+  static constexpr std::chrono::milliseconds kGather{2};
 
   const size_t mMaxPendingBytes;
   ProtocolRotation mRotation;  // the caller's
