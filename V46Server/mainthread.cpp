@@ -80,6 +80,7 @@ void CMainThread::run() {
   CreateConfiguredBcps();
   exec();
   FlushConfigSave();
+  mProtocolWriter.WaitWritten();  // every event line handed over reaches its file
 }
 
 bool CMainThread::StartTcpServer() {

@@ -15,7 +15,7 @@
 
 #include "cthread.h"
 #include "msgque.h"
-#include "protocolfiles.h"
+#include "protocolwriter.h"
 #include "qslog.h"
 
 class CBcp;
@@ -222,7 +222,7 @@ class CMainThread : public CThread {
   int mCurrentFileProtocolSize = 0;
   bool mProtocolLinesCounted = false;
   bool mConfigSavePending = false;  // the counter above is known (counted once after a start)
-  ProtocolFile mProtocolFile;
+  ProtocolWriter mProtocolWriter;  // the protocol files' lines, written by a thread of its own
   CPingProcedure* pPingLocalHost = nullptr;
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;

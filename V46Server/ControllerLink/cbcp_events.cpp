@@ -7,7 +7,6 @@
 // acknowledgement sends the last batch again (at the start of its reply to -1), and one that
 // repeats itself answers an index with the same index and batch. Neither may stick either: a
 // step that fails starts the next one over from the idle request and index -1.
-#include <QThread>
 #include <algorithm>
 
 #include "ServerDefines.h"
@@ -31,12 +30,8 @@ void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
 // A batch is read only when the core has room for it; the wait is short, so the other steps
 // of the thread (states, actions, the run flag) are not held up.
 bool CBcp::WaitForEventRoom() {
-  constexpr int kWaitSlicesMs = 20;
-  for (int i = 0; mEventBacklog && mEventBacklog->Full(); ++i) {
-    if (i == kWaitSlicesMs || !bRun) return false;
-    QThread::msleep(1);
-  }
-  return true;
+  constexpr int kWaitMs = 20;
+  return !mEventBacklog || mEventBacklog->WaitForRoom(kWaitMs);
 }
 
 int CBcp::FailEventStep(int rc) {

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <vector>
 
 #include "protocolfiles.h"
+#include "protocolwriter.h"
 
 namespace {
 
@@ -143,4 +145,80 @@ TEST_F(ProtocolFilesTest, KeptFileMovesWithRotationAndDirectorySetting) {
   QFile moved(dir.path() + "/Elsewhere/15.12.2026_10-00-02.txt");
   ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
   EXPECT_EQ(moved.readAll(), QByteArray("moved\n"));
+}
+
+namespace {
+
+// A configuration directory of its own for a burst of 100 lines, ten per second, with a
+// new file every 40 lines.
+struct BurstSite {
+  BurstSite() {
+    protocol["Protocol"] = "Protocol";
+    protocol["CurrentProtocolFile"] = "";
+    protocol["PeriodDays"] = "1";
+    protocol["PeriodRecords"] = "40";
+  }
+  // `midway` runs after line 60 was handed over, in the middle of the second file.
+  template <class Writer>
+  void Burst(Writer& writer, const QDateTime& t0, const std::function<void()>& midway) {
+    for (int i = 0; i < 100; ++i) {
+      writer.Write(protocol, dir.path(), count, counted, QString("line %1").arg(i), t0.addMSecs(i * 100));
+      if (i == 60) midway();
+    }
+  }
+  QString Path(const QString& name) const { return dir.path() + "/Protocol/" + name; }
+  QStringList Files() const { return QDir(dir.path() + "/Protocol").entryList(QDir::Files, QDir::Name); }
+  // The second file moved out of the protocol directory, as another program may do.
+  bool MoveSecondFileAway() const {
+    return QFile::rename(Path("15.12.2026_10-00-04.txt"), dir.path() + "/moved.txt");
+  }
+  QByteArray Content(const QString& path) const {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+  Json::Value protocol;
+  int count = 0;
+  bool counted = false;
+};
+
+bool WaitExists(const QString& path) {
+  for (int i = 0; i < 500 && !QFile::exists(path); ++i) QThread::msleep(10);
+  return QFile::exists(path);
+}
+
+}  // namespace
+
+// The writer thread appends what the caller decided: the same files and settings as the
+// synchronous writer, every line once and in order, also when the file it writes to is
+// moved away while lines for it are still pending, and when the caller has to wait for it.
+TEST_F(ProtocolFilesTest, WriterThreadPutsEveryLineOnceWhereTheSynchronousWriterDoes) {
+  BurstSite reference;
+  ProtocolFile direct;
+  reference.Burst(direct, t0, [&] { ASSERT_TRUE(reference.MoveSecondFileAway()); });
+  ASSERT_EQ(reference.Files(), (QStringList{"15.12.2026_10-00-00.txt", "15.12.2026_10-00-04.txt", "15.12.2026_10-00-08.txt"}));
+  QByteArray all;
+  for (int i = 0; i < 100; ++i) all += "line " + QByteArray::number(i) + "\n";
+
+  for (const size_t maxPending : {size_t(4) << 20, size_t(64)}) {
+    SCOPED_TRACE(maxPending);
+    BurstSite site;
+    ProtocolWriter writer(maxPending);
+    site.Burst(writer, t0, [&] {
+      ASSERT_TRUE(WaitExists(site.Path("15.12.2026_10-00-04.txt")));
+      ASSERT_TRUE(site.MoveSecondFileAway());
+    });
+    writer.WaitWritten();
+    EXPECT_EQ(site.Files(), reference.Files());
+    EXPECT_EQ(site.protocol, reference.protocol);
+    EXPECT_EQ(site.count, reference.count);
+    const QByteArray moved = site.Content(site.dir.path() + "/moved.txt");
+    EXPECT_TRUE(moved.startsWith("line 40\n"));
+    const QStringList files = site.Files();
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(site.Content(site.Path(files[0])) + moved + site.Content(site.Path(files[1])) +
+                  site.Content(site.Path(files[2])),
+              all);
+  }
 }

@@ -86,9 +86,9 @@ bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeout
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < timeoutMs) {
-    if (!IsRunning()) return false;
     if (PortAccepts()) return true;
-    QThread::msleep(50);
+    // Waiting on the process (not sleeping) is what lets it notice that the server ended.
+    if (mProcess->waitForFinished(50) || !IsRunning()) return false;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -27,6 +28,12 @@ Json::Value Scenario(const Json::Value& detectors) {
   return s;
 }
 
+std::ptrdiff_t Occurrences(const std::string& text, const std::string& part) {
+  std::ptrdiff_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 Json::Value DetectorEvent(int bcp, int tco) { return Obj({{"object_type", 2}, {"bcp", bcp}, {"tco", tco}, {"event", 260}}); }
 
 }  // namespace
@@ -47,11 +54,18 @@ TEST_F(ControllerServer, SubControllerDetectorsOfOneNumberEachHaveTheirOwnAlarms
   ASSERT_EQ(idOf.size(), 5u);
   const std::vector<std::string> order = {"202 5", "201 5", "101 5"};
   for (const std::string& tco : order) sim.AppendEvent(DetectorEvent(std::stoi(tco), 5));
+  std::vector<std::string> stamps;  // the time each event's protocol line begins with
   for (const std::string& tco : order) {
     const Json::Value ev = op.ReadUntil("ID_RTO_EVENT", 8000);
     EXPECT_EQ(ev["RTO"]["ID"].asString(), idOf.at(tco)) << tco;
+    stamps.push_back(GetString(ev, "Date") + " " + GetString(ev, "Time"));
   }
-  EXPECT_EQ(ProtocolText().find("Неизвестый объект"), std::string::npos) << ProtocolText();
+  const std::string protocol = ProtocolTextOnce([&](const std::string& text) {
+    for (const std::string& stamp : stamps)
+      if (Occurrences(text, stamp) < std::count(stamps.begin(), stamps.end(), stamp)) return false;
+    return true;
+  });
+  EXPECT_EQ(protocol.find("Неизвестый объект"), std::string::npos) << protocol;
 
   sim.SetTcoStateOf(202, 5, 260);
   Json::Value st;
@@ -193,7 +207,11 @@ TEST_F(ControllerServer, RenumberDuringABurstLosesNoEvent) {
   std::set<std::string> stamps = ReceiveStamps(op, kBurst - 1, 30000);
   stamps.insert(StampOf(0));  // the first one, read above
   EXPECT_EQ(stamps.size(), static_cast<size_t>(kBurst));
-  const std::string protocol = ProtocolText();
+  const std::string protocol = ProtocolTextOnce([](const std::string& text) {
+    for (int i = 0; i < kBurst; ++i)
+      if (text.find(StampOf(i)) == std::string::npos) return false;
+    return true;
+  });
   EXPECT_EQ(protocol.find("Неизвестый объект"), std::string::npos);
   int lines = 0;
   for (int i = 0; i < kBurst; ++i) lines += protocol.find(StampOf(i)) != std::string::npos;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -93,6 +94,18 @@ class ControllerServer : public ::testing::Test {
     std::string text;
     for (const QString& f : QDir(server.ConfigDir() + "/Protocol").entryList(QDir::Files))
       text += server.ReadFile("Config/Protocol/" + f).toStdString();
+    return text;
+  }
+  // The same once `complete` holds for it, else after 10 s: the server writes its protocol
+  // lines in a thread of their own, shortly after it sent their events.
+  std::string ProtocolTextOnce(const std::function<bool(const std::string&)>& complete) const {
+    QElapsedTimer clock;
+    clock.start();
+    std::string text = ProtocolText();
+    while (!complete(text) && clock.elapsed() < 10000) {
+      QThread::msleep(20);
+      text = ProtocolText();
+    }
     return text;
   }
 

@@ -158,7 +158,7 @@ TEST(Renumber, KilledAtAnyMomentLeavesControllerAndObjectsUnderOneNumber) {
     ASSERT_TRUE(root.SendRaw(chain));
     QThread::msleep(static_cast<unsigned long>(20 + 37 * round));
     server.Kill9();
-    ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round;
+    ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round << ": " << server.Stderr().right(2000).constData() << server.Stdout().right(2000).constData();
   }
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
@@ -193,8 +193,24 @@ TEST(DeleteController, KilledAtAnyMomentLeavesTheListAndTheObjectsAgreeing) {
     ASSERT_TRUE(root.SendRaw(chain));
     QThread::msleep(static_cast<unsigned long>(10 + 13 * round));
     server.Kill9();
-    ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round;
+    ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round << ": " << server.Stdout().right(2000).constData();
   }
-  EXPECT_LT(listed.size(), serials.size());  // the deletes did reach the files
+  // Without a kill a delete reaches both files, however slow the machine is.
+  ASSERT_FALSE(listed.empty());
+  const std::string last = *listed.begin();
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  Json::Value req(Json::objectValue);
+  req["Signature"] = "BCP_CONFIG";
+  req["command"] = "delete";
+  req["serial_number"] = last;
+  req["port"] = "0";
+  ASSERT_TRUE(root.SendRaw(QByteArray::fromStdString(JsonFrame::Frame(req))));
+  for (int waited = 0; waited < 20000 && ListedControllers(server.ReadFile("Config/ServerConfig.cfg")).count(last);
+       waited += 50)
+    QThread::msleep(50);
+  listed = ListedControllers(server.ReadFile("Config/ServerConfig.cfg"));
+  EXPECT_EQ(listed.count(last), 0u);
+  EXPECT_EQ(ObjectOwners(server.ReadFile("Config/RtoConfig.cfg")), listed);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

@@ -253,6 +253,7 @@ TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
   const auto events = Events(core.Snapshot());
   ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
   for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
+  bcp.reset();  // the thread may wait on the backlog until it stops
 }
 
 // A thread that stops in the middle of a burst tells the controller what it handed over, so

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "eventbacklog.h"
+
+// A full backlog holds a waiting controller thread until the core has handled half of it,
+// or until the wait's time is up; with room it does not wait at all.
+TEST(EventBacklog, FullHoldsTheWaiterUntilHalfIsHandled) {
+  using namespace std::chrono;
+  EventBacklog backlog(8);
+  EXPECT_TRUE(backlog.WaitForRoom(0));
+  for (int i = 0; i < 8; ++i) backlog.Posted();
+  const auto t0 = steady_clock::now();
+  EXPECT_FALSE(backlog.WaitForRoom(30));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(30));
+
+  std::thread core([&] {
+    for (int i = 0; i < 4; ++i) {
+      std::this_thread::sleep_for(milliseconds(20));
+      backlog.Handled();
+    }
+  });
+  const auto t1 = steady_clock::now();
+  EXPECT_TRUE(backlog.WaitForRoom(5000));
+  const auto waited = steady_clock::now() - t1;
+  core.join();
+  EXPECT_EQ(backlog.Pending(), 4);
+  EXPECT_GE(waited, milliseconds(60));  // not woken by the first ones handled
+  EXPECT_LT(waited, milliseconds(2000));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Appending to the protocol files: the file I/O of the protocol writing.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <sys/types.h>
+
+// The bytes of one protocol line: UTF-8, CR and LF made blanks, ended by a line feed.
+QByteArray ProtocolLineBytes(const QString& line);
+
+// Appends whole lines to the protocol files. It keeps the current file open from append to
+// append while the file's path stays the same and still names the file it opened (not
+// removed, renamed or replaced meanwhile), and opens it again on another path and after a
+// failed write. Every append is one write, so other programs read its lines whole at any
+// time.
+class ProtocolAppender {
+ public:
+  // Appends `bytes` (whole lines) to the file at `path` in the directory `dir`, which is
+  // created when missing; false, logged, when they were not written.
+  bool Append(const QString& dir, const QString& path, const QByteArray& bytes);
+
+ private:
+  bool IsOpenAt(const QString& path) const;
+  bool Open(const QString& dir, const QString& path);
+
+  QFile mFile;
+  QString mPath;  // of the open file
+  QByteArray mNativePath;
+  dev_t mDevice = 0;
+  ino_t mInode = 0;
+};
