@@ -1,5 +1,7 @@
 #include "ringwriter.h"
 
+#include <chrono>
+
 RingWriter::RingWriter(int syncPeriodMs) : mSync(syncPeriodMs), mThread([this] { Run(); }) {}
 
 RingWriter::~RingWriter() {
@@ -47,6 +49,9 @@ void RingWriter::Run() {
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
     mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });
+    // The saves of a burst that follow within a moment join the batch: fewer writes and
+    // wake-ups, at a cost far below the sync period.
+    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return mStop; });
     if (mPathChanged) {
       mFile.SetPath(mPath);
       mPathChanged = false;

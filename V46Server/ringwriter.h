@@ -27,6 +27,8 @@ class RingWriter {
   int Flushes() const { return mSync.Flushes(); }
 
  private:
+  static constexpr int kGatherMs = 2;
+
   void Run();
   void WriteBatch(std::unique_lock<std::mutex>& lock);
 

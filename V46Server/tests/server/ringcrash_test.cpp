@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "demodoor.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
 #include "testclient.h"
@@ -15,14 +16,6 @@
 using JsonFrame::GetString;
 
 namespace {
-
-const char kObjects[] = R"({ "RtoList" : {
-  "0" : { "RTO" : { "ID" : "7", "FriendlyName" : "Дверь" }, "RtoType" : { "ID" : "1" }, "RtoState" : {} } } }
-)";
-const char kEvents[] = R"(
-{ "Signature" : "ID_RTO_DEMOEVENT", "KBDCode" : "1", "RTO" : { "ID" : "7" },
-  "RtoState" : { "RtoStateId" : "260" }, "Event" : { "ID" : "260" }, "EventParametrs" : "" }
-)";
 
 constexpr int kBurst = 1500;  // more than the ring holds
 constexpr int kSlotSize = 1040;
@@ -78,8 +71,7 @@ std::vector<uint32_t> EventsBeforePing(TestClient& c) {
 
 TEST(RingCrash, KilledDuringABurstTheRingFileStaysConsistentAndIsReplayed) {
   ServerProcess server;
-  server.WriteFile("Config/Demo/RtoDemoList.txt", kObjects);
-  server.WriteFile("Config/Demo/EventsDemoList.txt", kEvents);
+  servertest::WriteDemoDoor(server);
   ASSERT_TRUE(server.Start({"demo"}));
   Json::Value press(Json::objectValue);
   press["Signature"] = "ID_DEMO_EVENT_SET";
