@@ -2,21 +2,12 @@
 
 #include <QFile>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "qslog.h"
 
-std::string RTO_EVENT_STATE_BUFFER::Text() const {
-  const void* end = std::memchr(buf, 0, sizeof buf);
-  return std::string(buf, end ? static_cast<const char*>(end) - buf : sizeof buf);
-}
+using RingLayout::InRange;
 
-EventRing::~EventRing() {
-  CloseFile();
-  qDeleteAll(saveProtocolRecords);
-}
+EventRing::~EventRing() { qDeleteAll(saveProtocolRecords); }
 
 namespace {
 
@@ -28,13 +19,12 @@ bool ReadHeader(QFile& f, int32_t& head, int32_t& tail) {
   return true;
 }
 
-bool InRange(int32_t index) { return index >= 0 && index < EventRing::kSlots; }
-
 }  // namespace
 
 void EventRing::Read() {
   qDeleteAll(saveProtocolRecords);
   saveProtocolRecords.clear();
+  mWriter.WaitWritten();  // the file as this ring saved it
   QFile f(mPath);
   if (!f.open(QIODevice::ReadOnly)) return;
   int32_t head = 0, tail = 0;
@@ -44,7 +34,7 @@ void EventRing::Read() {
   }
   for (int32_t k = tail; k != head; k = (k + 1) % kSlots) {
     auto* slot = new RTO_EVENT_STATE_BUFFER;
-    if (!f.seek(kHeader + static_cast<qint64>(k) * sizeof *slot) ||
+    if (!f.seek(RingLayout::SlotOffset(k)) ||
         f.read(reinterpret_cast<char*>(slot), sizeof *slot) != static_cast<qint64>(sizeof *slot)) {
       delete slot;
       break;
@@ -53,80 +43,9 @@ void EventRing::Read() {
   }
 }
 
-bool EventRing::CreateNew() {
-  QFile f(mPath);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const QByteArray zeros(static_cast<int>(kFileSize), '\0');
-  return f.write(zeros) == zeros.size();
-}
-
 void EventRing::SetPath(const QString& path) {
-  CloseFile();
   mPath = path;
-  mNativePath = QFile::encodeName(path);
-  mSync.SetPath(path);
-}
-
-void EventRing::CloseFile() {
-  if (mFd >= 0) ::close(mFd);
-  mFd = -1;
-}
-
-// A file replaced or truncated under the ring is opened again and its header read anew.
-bool EventRing::StillTheOpenFile() const {
-  struct stat st;
-  return ::stat(mNativePath.constData(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == mDevice &&
-         static_cast<uint64_t>(st.st_ino) == mInode && st.st_size >= kHeader;
-}
-
-bool EventRing::OpenAndReadHeader() {
-  const QByteArray& path = mNativePath;
-  mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (mFd < 0) return false;
-  int32_t h[2] = {0, 0};
-  if (::pread(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || !InRange(h[0]) || !InRange(h[1])) {
-    CloseFile();
-    if (!CreateNew()) return false;
-    mFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (mFd < 0) return false;
-    h[0] = h[1] = 0;
-  }
-  struct stat st;
-  if (::fstat(mFd, &st) != 0) {
-    CloseFile();
-    return false;
-  }
-  mDevice = static_cast<uint64_t>(st.st_dev);
-  mInode = static_cast<uint64_t>(st.st_ino);
-  mHead = h[0];
-  mTail = h[1];
-  return true;
-}
-
-bool EventRing::EnsureOpen() {
-  if (mFd >= 0 && StillTheOpenFile()) return true;
-  CloseFile();
-  if (OpenAndReadHeader()) return true;
-  LOG_ERROR() << "SaveProtQue.dat cannot be written";
-  return false;
-}
-
-// Slots are written in place: a slot first, then head and tail in one 8-byte write, so
-// a crash leaves the ring with or without the new event, never a torn header.
-bool EventRing::WriteSlot(const RTO_EVENT_STATE_BUFFER& slot) {
-  if (!EnsureOpen()) return false;
-  int32_t head = (mHead + 1) % kSlots;
-  int32_t tail = head == mTail ? (mTail + 1) % kSlots : mTail;
-  const int32_t h[2] = {head, tail};
-  if (::pwrite(mFd, &slot, sizeof slot, kHeader + static_cast<off_t>(mHead) * sizeof slot) !=
-          static_cast<ssize_t>(sizeof slot) ||
-      ::pwrite(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
-    CloseFile();  // the header is read from the file again at the next save
-    return false;
-  }
-  mHead = head;
-  mTail = tail;
-  return true;
+  mWriter.SetPath(path);
 }
 
 bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
@@ -143,7 +62,7 @@ bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
   slot->eventId = eventId;
   std::memcpy(slot->buf, text.data(), text.size());
   saveProtocolRecords.append(slot);
-  if (WriteSlot(*slot)) mSync.MarkChanged();
+  mWriter.Append(*slot);
   return true;
 }
 

@@ -54,11 +54,39 @@ TEST(EventRing, KeepsTheLatest999AcrossARestartOldestFirst) {
   EXPECT_EQ(again.HighestEventId(), 1500u);
 }
 
+// Bursts saved faster than the file is written: the memory holds every save at once, and
+// the file, once written, the latest 999 of them in the same order.
+TEST(EventRing, TheFileFollowsTheMemoryThroughBursts) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/SaveProtQue.dat";
+  EventRing ring(path);
+  ring.Read();
+  uint32_t n = 0;
+  for (const int burst : {1, 7, 998, 3, 1000, 1, 2500, 999, 1001}) {
+    for (int i = 0; i < burst; ++i) {
+      ++n;
+      ASSERT_TRUE(ring.Save(n % 11, n, EventText(n)));
+      ASSERT_EQ(ring.HighestEventId(), n);
+      ASSERT_EQ(ring.Records().back()->eventId, n);
+    }
+    ring.WaitWritten();
+    EventRing file(path);
+    file.Read();
+    const int inMemory = ring.Records().size();
+    ASSERT_EQ(file.Records().size(), std::min(inMemory, 999)) << "after " << n;
+    for (int i = 0; i < file.Records().size(); ++i) {
+      const RTO_EVENT_STATE_BUFFER& saved = *ring.Records()[inMemory - file.Records().size() + i];
+      ASSERT_EQ(std::memcmp(file.Records()[i], &saved, sizeof saved), 0) << "after " << n << " at " << i;
+    }
+  }
+}
+
 TEST(EventRing, SlotTextBounds) {
   QTemporaryDir dir;
   EventRing ring(dir.path() + "/SaveProtQue.dat");
   EXPECT_TRUE(ring.Save(1, 1, std::string(1024, 'x')));   // fills the field, no NUL inside
   EXPECT_FALSE(ring.Save(1, 2, std::string(1025, 'x')));  // not saved
+  ring.WaitWritten();
   EventRing again(dir.path() + "/SaveProtQue.dat");
   again.Read();
   ASSERT_EQ(again.Records().size(), 1);
@@ -88,6 +116,7 @@ TEST(EventRing, DamagedFiles) {
     EXPECT_LE(ring.Records().size(), 2) << c.name;
     // Saving still works: a damaged header is replaced by a new ring.
     EXPECT_TRUE(ring.Save(3, 9, EventText(9))) << c.name;
+    ring.WaitWritten();
     EventRing again(path);
     again.Read();
     ASSERT_FALSE(again.Records().isEmpty()) << c.name;
@@ -126,13 +155,16 @@ TEST(EventRing, SavesFollowAReplacedFile) {
   for (const auto& c : cases) {
     const QString copy = dir.path() + "/copy.dat";
     QFile::remove(copy);
+    ring.WaitWritten();
     ASSERT_TRUE(QFile::copy(path, copy)) << c.name;
     ASSERT_TRUE(ring.Save(1, 100, EventText(100))) << c.name;  // the copy lacks it
+    ring.WaitWritten();
     ASSERT_TRUE(QFile::remove(path)) << c.name;
     if (c.keepCopy) {
       ASSERT_TRUE(QFile::rename(copy, path)) << c.name;
     }
     ASSERT_TRUE(ring.Save(1, 200, EventText(200))) << c.name;
+    ring.WaitWritten();
     EventRing again(path);
     again.Read();
     ASSERT_FALSE(again.Records().isEmpty()) << c.name;

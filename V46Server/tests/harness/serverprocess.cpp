@@ -130,6 +130,13 @@ QByteArray ServerProcess::Stderr() {
   return mErr;
 }
 
+void ServerProcess::TakeOutput() {
+  if (!mProcess) return;
+  mProcess->waitForReadyRead(0);
+  Stdout();
+  Stderr();
+}
+
 bool ServerProcess::WaitForStdout(const QByteArray& text, int timeoutMs) {
   QElapsedTimer t;
   t.start();

@@ -38,6 +38,10 @@ class ServerProcess {
   QProcess::ExitStatus ExitStatus() const { return mProcess->exitStatus(); }
   QByteArray Stdout();
   QByteArray Stderr();
+  // Takes what the server wrote so far into Stdout() and Stderr(): a test that makes a
+  // talkative server (demo mode) write a lot calls it now and then, so that the server
+  // never blocks on a full pipe.
+  void TakeOutput();
   // Waits until standard output holds `text`.
   bool WaitForStdout(const QByteArray& text, int timeoutMs = 10000);
 

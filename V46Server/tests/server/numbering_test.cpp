@@ -7,6 +7,7 @@
 #include <csignal>
 #include <string>
 
+#include "demodoor.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
 #include "testclient.h"
@@ -14,14 +15,6 @@
 using JsonFrame::GetString;
 
 namespace {
-
-const char kObjects[] = R"({ "RtoList" : {
-  "0" : { "RTO" : { "ID" : "7", "FriendlyName" : "Дверь" }, "RtoType" : { "ID" : "1" }, "RtoState" : {} } } }
-)";
-const char kEvents[] = R"(
-{ "Signature" : "ID_RTO_DEMOEVENT", "KBDCode" : "1", "RTO" : { "ID" : "7" },
-  "RtoState" : { "RtoStateId" : "260" }, "Event" : { "ID" : "260" }, "EventParametrs" : "" }
-)";
 
 // The number of the event that one key press raises.
 long PressForNumber(TestClient& c) {
@@ -37,8 +30,7 @@ int CountLines(const QByteArray& log, const char* text) { return log.count(text)
 
 TEST(Numbering, RunsOnInMemoryWhileIDsDatCannotBeWrittenAndTheWriteIsRetried) {
   ServerProcess server;
-  server.WriteFile("Config/Demo/RtoDemoList.txt", kObjects);
-  server.WriteFile("Config/Demo/EventsDemoList.txt", kEvents);
+  servertest::WriteDemoDoor(server);
   // IDs.dat names a directory that does not exist, and the temporary name beside it is
   // taken: no way of writing the file succeeds.
   const QString ids = server.ConfigDir(true) + "/IDs.dat";

@@ -1,0 +1,76 @@
+#include "ringwriter.h"
+
+#include <chrono>
+
+RingWriter::RingWriter(int syncPeriodMs) : mSync(syncPeriodMs), mThread([this] { Run(); }) {}
+
+RingWriter::~RingWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStop = true;
+  }
+  mWake.notify_one();
+  mThread.join();
+}
+
+void RingWriter::SetPath(const QString& path) {
+  WaitWritten();
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPath = path;
+    mPathChanged = true;
+  }
+  mSync.SetPath(path);
+  mWake.notify_one();
+}
+
+void RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
+  bool wasIdle = false;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mPending.size() >= RingLayout::kSlots) {
+      mPending.pop_front();
+      ++mSuperseded;
+    }
+    wasIdle = mPending.empty();
+    mPending.push_back(slot);
+    ++mAppended;
+  }
+  if (wasIdle) mWake.notify_one();  // otherwise the writer has yet to take the queue
+}
+
+void RingWriter::WaitWritten() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  const uint64_t target = mAppended;
+  mWrittenChanged.wait(lock, [&] { return mWritten >= target; });
+}
+
+void RingWriter::Run() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  for (;;) {
+    mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });
+    // The saves of a burst that follow within a moment join the batch: fewer writes and
+    // wake-ups, at a cost far below the sync period.
+    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return mStop; });
+    if (mPathChanged) {
+      mFile.SetPath(mPath);
+      mPathChanged = false;
+    }
+    if (!mPending.empty()) WriteBatch(lock);
+    else if (mStop) return;
+  }
+}
+
+void RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
+  std::deque<RTO_EVENT_STATE_BUFFER> batch;
+  batch.swap(mPending);
+  const uint64_t superseded = mSuperseded;
+  const uint64_t through = mAppended;
+  mSuperseded = 0;
+  lock.unlock();  // the worker saves on meanwhile
+  if (mFile.Append(batch, superseded)) mSync.MarkChanged();
+  batch.clear();
+  lock.lock();
+  mWritten = through;
+  mWrittenChanged.notify_all();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Writes the ring's saves to SaveProtQue.dat from a thread of its own, so that the worker
+// that saves events never waits for the file. The writer takes every save pending at once
+// and writes them as one batch; the file reaches the disk at most a sync period after.
+#include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "backgroundsync.h"
+#include "ringfile.h"
+
+class RingWriter {
+ public:
+  explicit RingWriter(int syncPeriodMs);
+  ~RingWriter();  // writes what is pending, syncs it, then stops the thread
+  RingWriter(const RingWriter&) = delete;
+  RingWriter& operator=(const RingWriter&) = delete;
+
+  // Later saves go to `path`; those before it to the file named before.
+  void SetPath(const QString& path);
+  void Append(const RTO_EVENT_STATE_BUFFER& slot);
+  // Returns once every save appended so far went to the file (or failed to).
+  void WaitWritten();
+  int Flushes() const { return mSync.Flushes(); }
+
+ private:
+  static constexpr int kGatherMs = 2;
+
+  void Run();
+  void WriteBatch(std::unique_lock<std::mutex>& lock);
+
+  BackgroundSync mSync;  // destroyed last: it syncs the final batch
+  RingFile mFile;        // the writer thread's alone
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::condition_variable mWrittenChanged;
+  // At most a ring's worth of saves wait: an older one that the ring would overwrite
+  // before the batch ends is dropped and counted.
+  std::deque<RTO_EVENT_STATE_BUFFER> mPending;
+  uint64_t mSuperseded = 0;
+  uint64_t mAppended = 0;
+  uint64_t mWritten = 0;
+  QString mPath;
+  bool mPathChanged = false;
+  bool mStop = false;
+  std::thread mThread;
+};

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <deque>
+
+#include "eventring.h"
+#include "ringfile.h"
+
+namespace {
+
+std::string EventText(uint32_t n) { return "{\n   \"EventCurrentId\" : \"" + std::to_string(n) + "\"\n}\n"; }
+
+RTO_EVENT_STATE_BUFFER Slot(uint32_t n) {
+  RTO_EVENT_STATE_BUFFER s;
+  s.rtoId = n % 5;
+  s.eventId = n;
+  const std::string text = EventText(n);
+  std::memcpy(s.buf, text.data(), text.size());
+  return s;
+}
+
+// Events `from` .. `to` as one batch.
+std::deque<RTO_EVENT_STATE_BUFFER> Batch(uint32_t from, uint32_t to) {
+  std::deque<RTO_EVENT_STATE_BUFFER> batch;
+  for (uint32_t n = from; n <= to; ++n) batch.push_back(Slot(n));
+  return batch;
+}
+
+}  // namespace
+
+// A batch after any state of the file: the file then holds the latest events of every save
+// made, whichever slot the batch starts at, however far it wraps and whatever it overwrites.
+TEST(RingFile, ABatchLeavesTheLatestEventsOfAllSaves) {
+  const struct {
+    uint32_t before;      // events written one batch of at most 700 at a time beforehand
+    uint32_t superseded;  // saves dropped ahead of the batch
+    uint32_t batch;
+  } cases[] = {{0, 0, 1},     {0, 0, 999},    {0, 0, 1000},   {998, 0, 2},       {999, 0, 500},
+               {500, 0, 600}, {1700, 0, 999}, {300, 0, 1000}, {300, 2345, 1000}, {999, 1, 1000}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.before) + "+" + std::to_string(c.superseded) + "+" + std::to_string(c.batch);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/SaveProtQue.dat";
+    {
+      RingFile file;
+      file.SetPath(path);
+      for (uint32_t done = 0; done < c.before; done += 700)
+        ASSERT_TRUE(file.Append(Batch(done + 1, std::min(done + 700, c.before)), 0)) << name;
+      const uint32_t first = c.before + c.superseded + 1;
+      ASSERT_TRUE(file.Append(Batch(first, first + c.batch - 1), c.superseded)) << name;
+    }
+    const uint32_t last = c.before + c.superseded + c.batch;
+    const int expected = static_cast<int>(std::min<uint32_t>(last, 999));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), EventRing::kFileSize) << name;
+    int32_t h[2];
+    std::memcpy(h, bytes.constData(), sizeof h);
+    EXPECT_EQ((h[0] - h[1] + 1000) % 1000, expected) << name;
+    EventRing ring(path);
+    ring.Read();
+    ASSERT_EQ(ring.Records().size(), expected) << name;
+    for (int i = 0; i < expected; ++i) {
+      const uint32_t n = last - static_cast<uint32_t>(expected - 1 - i);
+      ASSERT_EQ(ring.Records()[i]->eventId, n) << name << " at " << i;
+      ASSERT_EQ(ring.Records()[i]->rtoId, n % 5) << name << " at " << i;
+      ASSERT_EQ(ring.Records()[i]->Text(), EventText(n)) << name << " at " << i;
+    }
+  }
+}

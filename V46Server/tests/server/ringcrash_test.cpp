@@ -1,0 +1,110 @@
+// The server killed in the middle of a burst of events: SaveProtQue.dat is left with or
+// without each event, its header naming only written slots, and the restarted server
+// replays exactly what the file holds.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demodoor.h"
+#include "jsonframe.h"
+#include "serverprocess.h"
+#include "testclient.h"
+
+using JsonFrame::GetString;
+
+namespace {
+
+constexpr int kBurst = 1500;  // more than the ring holds
+constexpr int kSlotSize = 1040;
+constexpr int kFileSize = 8 + 1000 * kSlotSize;
+
+// The event numbers of the ring file from the tail to the head, each slot checked against
+// the message it holds; empty with a failure when the file is not a consistent ring.
+std::vector<uint32_t> RingFileEvents(const QByteArray& file) {
+  EXPECT_EQ(file.size(), kFileSize);
+  if (file.size() != kFileSize) return {};
+  int32_t head = 0, tail = 0;
+  std::memcpy(&head, file.constData(), 4);
+  std::memcpy(&tail, file.constData() + 4, 4);
+  EXPECT_TRUE(head >= 0 && head < 1000 && tail >= 0 && tail < 1000) << head << " " << tail;
+  if (head < 0 || head >= 1000 || tail < 0 || tail >= 1000) return {};
+  std::vector<uint32_t> events;
+  for (int32_t k = tail; k != head; k = (k + 1) % 1000) {
+    const char* slot = file.constData() + 8 + k * kSlotSize;
+    int64_t rto = 0;
+    uint32_t number = 0;
+    std::memcpy(&rto, slot, 8);
+    std::memcpy(&number, slot + 8, 4);
+    Json::Value message;
+    const char* text = slot + 12;
+    EXPECT_TRUE(JsonFrame::Parse(text, text + strnlen(text, 1024), message)) << "slot " << k;
+    EXPECT_EQ(GetString(message, "EventCurrentId"), std::to_string(number)) << "slot " << k;
+    EXPECT_EQ(rto, 7) << "slot " << k;
+    if (!events.empty()) {
+      EXPECT_GT(number, events.back()) << "slot " << k;  // a restart may skip numbers
+    }
+    events.push_back(number);
+  }
+  return events;
+}
+
+void Subscribe(TestClient& c, const char* mark) {
+  Json::Value req(Json::objectValue);
+  req["RtoList"]["0"] = "7";
+  req["LastEventMessageId"] = mark;
+  c.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
+}
+
+// The numbers of the events that arrive before the answer to a ping.
+std::vector<uint32_t> EventsBeforePing(TestClient& c) {
+  c.SendSignature("ID_PING");
+  std::vector<uint32_t> got;
+  for (Json::Value v = c.Read(10000); !v.isNull() && GetString(v, "Signature") != "ID_PING"; v = c.Read(10000))
+    if (GetString(v, "Signature") == "ID_RTO_EVENT") got.push_back(static_cast<uint32_t>(std::stoul(GetString(v, "EventCurrentId"))));
+  return got;
+}
+
+}  // namespace
+
+TEST(RingCrash, KilledDuringABurstTheRingFileStaysConsistentAndIsReplayed) {
+  ServerProcess server;
+  servertest::WriteDemoDoor(server);
+  ASSERT_TRUE(server.Start({"demo"}));
+  Json::Value press(Json::objectValue);
+  press["Signature"] = "ID_DEMO_EVENT_SET";
+  press["KBDCode"] = "1";
+  QByteArray burst;
+  for (int i = 0; i < kBurst; ++i) burst += QByteArray::fromStdString(JsonFrame::Frame(press));
+  // Each round kills at its own moment of the burst.
+  for (int round = 0; round < 4; ++round) {
+    TestClient op;
+    ASSERT_TRUE(op.Connect());
+    ASSERT_TRUE(op.Login("op", "pw"));
+    Subscribe(op, "0");
+    ASSERT_TRUE(op.SendRaw(burst));
+    for (int got = 0, frames = 0; got < 200 + 300 * round; ++frames) {
+      const Json::Value v = op.Read(10000);
+      ASSERT_FALSE(v.isNull()) << "round " << round << " event " << got;
+      got += GetString(v, "Signature") == "ID_RTO_EVENT";
+      if (frames % 64 == 0) server.TakeOutput();  // the demo mode writes a line per event
+    }
+    server.Kill9();
+    const std::vector<uint32_t> saved = RingFileEvents(server.ReadFile("Config/Demo/SaveProtQue.dat"));
+    ASSERT_FALSE(saved.empty()) << "round " << round;
+    EXPECT_LE(saved.size(), 999u);
+    ASSERT_TRUE(server.Start({"demo"})) << "round " << round;
+
+    TestClient again;
+    ASSERT_TRUE(again.Connect());
+    ASSERT_TRUE(again.Login("op", "pw"));
+    Subscribe(again, "1");
+    std::vector<uint32_t> expected;
+    for (uint32_t n : saved)
+      if (n > 1) expected.push_back(n);
+    EXPECT_EQ(EventsBeforePing(again), expected) << "round " << round;
+  }
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
