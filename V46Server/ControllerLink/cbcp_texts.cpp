@@ -190,6 +190,10 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
   e["Event"]["FriendlyName"] = desc && desc->FriendlyName ? desc->FriendlyName : "";
   e["RTO"]["ID"] = std::to_string(rtoId);
   e["RTO"]["FriendlyName"] = rtoName;
+  // The core fills in the event's number and the message version; made here, in the
+  // controller's thread, the core only assigns them.
+  e["EventCurrentId"] = "";
+  e["VERSION"] = "1";
   if (pPR->Params.Type == 10 || pPR->Params.Type == 11) {
     e["EventParametrs"] = "Operator" + std::to_string(pPR->Params.Data);
   } else {

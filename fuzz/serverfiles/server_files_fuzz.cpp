@@ -27,7 +27,7 @@ void UsersFile(const QByteArray& bytes) {
   }
 }
 
-void RingFile(const QByteArray& bytes) {
+void ReadRingFile(const QByteArray& bytes) {
   static const QString path = QDir::tempPath() + QString("/server_files_fuzz_%1.dat").arg(getpid());
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       UsersFile(bytes);
       break;
     case 1:
-      RingFile(bytes);
+      ReadRingFile(bytes);
       break;
     default:
       ReadDemoRecords(bytes);
