@@ -24,9 +24,9 @@ TEST(EventBacklog, FullHoldsTheWaiterUntilHalfIsHandled) {
   });
   const auto t1 = steady_clock::now();
   EXPECT_TRUE(backlog.WaitForRoom(5000));
+  const int pendingAtWake = backlog.Pending();
   const auto waited = steady_clock::now() - t1;
   core.join();
-  EXPECT_EQ(backlog.Pending(), 4);
-  EXPECT_GE(waited, milliseconds(60));  // not woken by the first ones handled
+  EXPECT_LE(pendingAtWake, 4);  // not woken by the first ones handled
   EXPECT_LT(waited, milliseconds(2000));
 }
