@@ -12,6 +12,16 @@ export TMPDIR=$WORK/tmp ASAN_OPTIONS=detect_leaks=0
 cleanup() { kill "${STATION_PID:-}" "${SERVER_PID:-}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits up to 20 s for a window named $1 and prints its id. A search that meets a window
+# closing under it (X error BadWindow, as when the login dialog goes) is tried again.
+wait_window() {
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 
 cp "$SERVER_BIN" "$STATION_BIN" "$WORK/" && cp -r "$SERVER_DATA"/. "$STATION_DATA"/. "$WORK/"
 cd "$WORK"
@@ -21,12 +31,12 @@ for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8081) 2>/dev/null && break; 
 
 ./OpStation > station.log 2>&1 &
 STATION_PID=$!
-LOGIN=$(xdotool search --sync --name "Параметры загрузки" | head -1) || fail "no login dialog"
+LOGIN=$(wait_window "Параметры загрузки") || fail "no login dialog"
 sleep 0.5
 xdotool mousemove --window "$LOGIN" 80 80 click 1 && xdotool type --delay 30 "oper1"
 xdotool mousemove --window "$LOGIN" 80 130 click 1 && xdotool type --delay 30 "pw"
 xdotool key Return
-timeout 20 xdotool search --sync --name "ВР-ТЕК-АРМ - oper1" > /dev/null || fail "no main window"
+wait_window "ВР-ТЕК-АРМ - oper1" > /dev/null || fail "no main window"
 sleep 3  # the plans are built at the first tick of the loading timer
 
 python3 - <<'PY'
