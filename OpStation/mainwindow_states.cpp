@@ -1,6 +1,7 @@
 // Object states and events pushed by the server, the state board, the event table, the
 // selected object's caption and its action buttons.
 #include <QDebug>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -145,6 +146,10 @@ void MainWindow::CreateTableProt() {
   m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tableView->setSortingEnabled(false);
   m_tableView->horizontalHeader()->setStretchLastSection(true);
+  // The date column fits a whole date (by default it cut the year), measured in the header's
+  // font, the larger of the table's two.
+  const QFont headerFont = table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+  m_tableView->setColumnWidth(0, QFontMetrics(headerFont).horizontalAdvance("00.00.0000") + 16);
   m_tableView->setColumnWidth(2, 200);
   m_tableView->setColumnWidth(3, 350);
   m_tableView->verticalHeader()->hide();
