@@ -68,6 +68,8 @@ QString Compose(uint8_t type, unsigned d) {
 // Cuts a text to the character and byte bounds of a parameter text, at a character
 // boundary.
 QString Bounded(const QString& text) {
+  // Nearly every text is short: a UTF-16 unit takes at most 3 UTF-8 bytes.
+  if (text.size() <= kParamTextMaxChars && text.size() * 3 <= kParamTextMaxBytes) return text;
   QVector<uint> chars = text.toUcs4();
   if (chars.size() > kParamTextMaxChars) chars.resize(kParamTextMaxChars);
   while (QString::fromUcs4(chars.constData(), chars.size()).toUtf8().size() > kParamTextMaxBytes) chars.removeLast();
