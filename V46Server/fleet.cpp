@@ -163,10 +163,9 @@ void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
   connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
 }
 
-// The controllers' messages in batches; the rest after the other work of the loop (client
-// requests) has had its turn. The frames a batch gives the client server wake it once.
-// Batches are taken for up to 2 ms per turn; then the turn is queued again behind the
-// thread's other work (client requests, timers), which a burst must not hold up.
+// The controllers' messages in batches, for up to 2 ms per turn; the rest after the other
+// work of the loop (client requests, timers), which a burst must not hold up. The frames a
+// batch gives the client server wake it once.
 void CMainThread::TakeControllerMessages() {
   constexpr size_t kMessagesPerBatch = 64;
   constexpr qint64 kTurnNs = 2'000'000;

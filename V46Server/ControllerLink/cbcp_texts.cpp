@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <QString>
+#include <QStringBuilder>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -155,8 +156,9 @@ void CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strPro
   const RTime t = Unpack(pPR->Time);
   QString event;
   GetEventString(pPR->Event, true, false, event);
-  strProtocol = QString::fromLatin1(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) +
-                event + "  " + ObjectPart(Registry(), m_SerialNumber, *pPR);
+  // Joined in one allocation (QStringBuilder): a line is made for every event.
+  strProtocol = QLatin1String(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) %
+                event % QLatin1String("  ") % ObjectPart(Registry(), m_SerialNumber, *pPR);
 }
 
 QString CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR) const {
