@@ -17,6 +17,7 @@
 #include "paramtexts.h"
 #include "romtexts.h"
 #include "rtoregistry.h"
+#include "textformat.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ RTime Unpack(uint32_t packed) {
 }
 
 QString Rom(unsigned n) { return QString::fromUtf8(GetRomText(n)); }
-
-// Numbers into short texts: snprintf costs a fraction of QString::asprintf, and these texts
-// are made for every event.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, format, args...);
-  return std::string(text, n <= 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1));
-}
 
 QString NumberedRom(unsigned n, unsigned number) { return Rom(n) + QString::fromLatin1(Format(" N%u", number).c_str()); }
 
