@@ -1,6 +1,7 @@
 // What the controller threads report to the worker: configuration loaded, event records
 // for the protocol files, states, link changes, action results, clock messages.
 #include <QDebug>
+#include <QStringBuilder>
 
 #include "ServerDefines.h"
 #include "actionrecords.h"
@@ -61,7 +62,7 @@ void CMainThread::WriteProtocolRecord(long serial, ProtocolRecord* record) {
       if (!login.isEmpty()) parameter = "ПЭВМ Оператор: " + login;
     }
     if (parameter.isEmpty()) GetProtocolParamsString(record->Params.Type, record->Params.Data, parameter);
-    WriteEventToLog(OneLine(line) + "\t" + OneLine(parameter));
+    WriteEventToLog(OneLine(line) % QLatin1Char('\t') % OneLine(parameter));
   }
   delete record;
 }

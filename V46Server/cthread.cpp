@@ -21,7 +21,11 @@ bool CThread::StartThread() {
 
 void CThread::StopThread() {
   qDebug() << "---------Before ----- stop thread " << mId;
-  bRun = false;
+  {
+    std::lock_guard<std::mutex> lock(mSleepLock);  // a sleeper between its test and its wait
+    bRun = false;
+  }
+  mSleepEnds.notify_all();
   quit();  // leaves exec() for threads that run an event loop
   if (QThread::currentThread() != this) {
     if (!wait(100)) {
@@ -57,12 +61,15 @@ void CThread::ResiveMessage(long mes, long /*w*/, long /*l*/, long id) {
 }
 
 bool CThread::SleepWhileRunning(unsigned long ms) {
+  // Slices of 100 ms still look at the flag should it be cleared without StopThread.
+  constexpr qint64 kSliceMs = 100;
   QElapsedTimer timer;
   timer.start();
+  std::unique_lock<std::mutex> lock(mSleepLock);
   while (bRun) {
-    qint64 left = static_cast<qint64>(ms) - timer.elapsed();
+    const qint64 left = static_cast<qint64>(ms) - timer.elapsed();
     if (left <= 0) return true;
-    QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, 10)));
+    mSleepEnds.wait_for(lock, std::chrono::milliseconds(qMin(left, kSliceMs)), [this] { return !bRun; });
   }
   return false;
 }

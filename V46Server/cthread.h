@@ -2,6 +2,8 @@
 #include <QList>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "critsec.h"
 
@@ -39,8 +41,8 @@ class CThread : public QThread {
 
  protected:
   void run() override = 0;
-  // Sleeps up to `ms`, waking every few milliseconds to look at the run flag.
-  // Returns false when the run flag was cleared.
+  // Sleeps up to `ms`; StopThread ends the sleep at once. Returns false when the run flag
+  // was cleared.
   bool SleepWhileRunning(unsigned long ms);
 
   std::atomic<bool> bRun{false};
@@ -53,6 +55,9 @@ class CThread : public QThread {
   // Taken by the thread once run() has returned and by StopThread after its wait: QThread's
   // own wait runs on futexes that the thread sanitizer cannot follow, this lock it can.
   CCritSec mFinishedLock;
+  // An idle controller thread used to wake a hundred times a second to look at the flag.
+  std::mutex mSleepLock;
+  std::condition_variable mSleepEnds;
 };
 
 // Sleeping for code that is not inside a QThread subclass.

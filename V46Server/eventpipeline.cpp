@@ -110,17 +110,17 @@ void CMainThread::ProcessRtoEvent(Json::Value& message) {
   bool ok = false;
   const long rtoId = ValueToLong(Member(rto, "ID"), ok);
   const uint32_t number = GetNewIdEvent();
-  message["EventCurrentId"] = std::to_string(number);
+  using K = Json::StaticString;
+  message[K("EventCurrentId")] = std::to_string(number);
   const std::string parameter = GetString(message, "EventParametrs");
-  message["EventParametrs"] = "";
   if (parameter.rfind("Operator", 0) == 0) {
     const int userNumber = std::atoi(parameter.c_str() + 8);
-    if (pUsersCfg) message["EventParametrs"] = pUsersCfg->LoginByBcpUserId(userNumber).toStdString();
-  } else if (!parameter.empty()) {
-    message["EventParametrs"] = parameter;
+    message[K("EventParametrs")] = pUsersCfg ? pUsersCfg->LoginByBcpUserId(userNumber).toStdString() : std::string();
+  } else if (parameter.empty()) {
+    message[K("EventParametrs")] = K("");  // also in place of a value that is not a text
   }
   // Written once: the saved text is the frame's text, "VERSION" included.
-  message["VERSION"] = "1";
+  message[K("VERSION")] = K("1");
   const std::string text = JsonFrame::StyledText(message);
   SendToSubscribers(rtoId, message, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1));
   SaveProtocolRecordToQue(rtoId, number, text);

@@ -1,5 +1,6 @@
 // The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <cstdio>
@@ -162,18 +163,24 @@ void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
   connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
 }
 
-// The controllers' messages in batches; the rest after the other work of the loop (client
-// requests) has had its turn. The frames a batch gives the client server wake it once.
+// The controllers' messages in batches, for up to 2 ms per turn; the rest after the other
+// work of the loop (client requests, timers), which a burst must not hold up. The frames a
+// batch gives the client server wake it once.
 void CMainThread::TakeControllerMessages() {
-  constexpr size_t kMessagesPerTurn = 64;
-  bool more = false;
-  const std::vector<MessagePipe::Message> batch = mControllerPipe.Take(kMessagesPerTurn, more);
-  if (mTcpServer) mTcpServer->HoldWakes();
-  for (const MessagePipe::Message& m : batch) {
-    if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
-    else ResiveMessage(m.mes, m.w, m.l, m.id);
+  constexpr size_t kMessagesPerBatch = 64;
+  constexpr qint64 kTurnNs = 2'000'000;
+  QElapsedTimer turn;
+  turn.start();
+  bool more = true;
+  while (more && turn.nsecsElapsed() < kTurnNs) {
+    const std::vector<MessagePipe::Message> batch = mControllerPipe.Take(kMessagesPerBatch, more);
+    if (mTcpServer) mTcpServer->HoldWakes();
+    for (const MessagePipe::Message& m : batch) {
+      if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
+      else ResiveMessage(m.mes, m.w, m.l, m.id);
+    }
+    if (mTcpServer) mTcpServer->ReleaseWakes();
   }
-  if (mTcpServer) mTcpServer->ReleaseWakes();
   if (more) QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection);
 }
 

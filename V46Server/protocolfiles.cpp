@@ -1,9 +1,13 @@
 #include "protocolfiles.h"
 
+#include <algorithm>
+
 QString OneLine(const QString& text) {
+  const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+  if (std::none_of(text.cbegin(), text.cend(), control)) return text;  // shared, not copied
   QString out = text;
   for (QChar& c : out)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = ' ';
+    if (control(c)) c = ' ';
   return out;
 }
 

@@ -1,7 +1,9 @@
 #include "jsonframe.h"
 
 #include <memory>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
 
 namespace JsonFrame {
 
@@ -41,23 +43,48 @@ Json::CharReader& ThreadReader() {
   return *reader;
 }
 
-}  // namespace
+// Keeps what the writer puts in a text of the thread's own, whose room stays from one
+// message to the next: an ostringstream gives its buffer away with every str() and grows a
+// new one several times per message.
+class TextSink : public std::streambuf {
+ public:
+  std::string text;
 
-// The stream is kept per thread as well: a new one sets up its locale each time.
-std::string StyledText(const Json::Value& value) {
-  thread_local std::ostringstream out;
-  out.str(std::string());
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text.append(s, static_cast<size_t>(n));
+    return n;
+  }
+};
+
+// The text of `value` and a line feed, then `tail`. The stream is kept per thread as well:
+// a new one sets up its locale each time.
+std::string Written(const Json::Value& value, std::string_view tail) {
+  thread_local TextSink sink;
+  thread_local std::ostream out(&sink);
+  sink.text.clear();
   out.clear();
   ThreadWriter().write(value, &out);
-  out.put('\n');
-  return out.str();
+  std::string text;
+  text.reserve(sink.text.size() + 1 + tail.size());
+  text.append(sink.text).push_back('\n');
+  text.append(tail);
+  constexpr size_t kKeptRoom = 64 * 1024;  // a long list once does not stay held by the thread
+  if (sink.text.capacity() > kKeptRoom) std::string().swap(sink.text);
+  return text;
 }
 
+}  // namespace
+
+std::string StyledText(const Json::Value& value) { return Written(value, {}); }
+
 std::string Frame(const Json::Value& value) {
-  std::string text = StyledText(value);
-  text.push_back(static_cast<char>(kMarkEnd0));
-  text.push_back(static_cast<char>(kMarkEnd1));
-  return text;
+  const char end[] = {static_cast<char>(kMarkEnd0), static_cast<char>(kMarkEnd1)};
+  return Written(value, std::string_view(end, sizeof end));
 }
 
 bool Parse(const char* begin, const char* end, Json::Value& out, std::string* errors) {

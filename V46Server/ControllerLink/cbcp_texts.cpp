@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <QString>
+#include <QStringBuilder>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "paramtexts.h"
 #include "romtexts.h"
 #include "rtoregistry.h"
+#include "textformat.h"
 
 namespace {
 
@@ -42,15 +44,6 @@ RTime Unpack(uint32_t packed) {
 }
 
 QString Rom(unsigned n) { return QString::fromUtf8(GetRomText(n)); }
-
-// Numbers into short texts: snprintf costs a fraction of QString::asprintf, and these texts
-// are made for every event.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, format, args...);
-  return std::string(text, n <= 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1));
-}
 
 QString NumberedRom(unsigned n, unsigned number) { return Rom(n) + QString::fromLatin1(Format(" N%u", number).c_str()); }
 
@@ -155,8 +148,9 @@ void CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strPro
   const RTime t = Unpack(pPR->Time);
   QString event;
   GetEventString(pPR->Event, true, false, event);
-  strProtocol = QString::fromLatin1(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) +
-                event + "  " + ObjectPart(Registry(), m_SerialNumber, *pPR);
+  // Joined in one allocation (QStringBuilder): a line is made for every event.
+  strProtocol = QLatin1String(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) %
+                event % QLatin1String("  ") % ObjectPart(Registry(), m_SerialNumber, *pPR);
 }
 
 QString CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR) const {
@@ -180,26 +174,32 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
   const RTime t = Unpack(pPR->Time);
   const uint16_t eventId = BcpCodeMaps::CompileToRtoEvent(pPR->Event);
   const RTOEventDataStruct* desc = BcpCodeMaps::GetRtoEventDescription(eventId);
+  // Keys as static strings: the members keep a pointer instead of a copy of each key.
+  using K = Json::StaticString;
+  Json::Value event(Json::objectValue);
+  event[K("ID")] = std::to_string(eventId);
+  event[K("Type")] = std::to_string(desc ? desc->Type : 0);
+  event[K("FriendlyName")] = desc && desc->FriendlyName ? desc->FriendlyName : "";
+  Json::Value rto(Json::objectValue);
+  rto[K("ID")] = std::to_string(rtoId);
+  rto[K("FriendlyName")] = std::move(rtoName);
   Json::Value* v = new Json::Value(Json::objectValue);
   Json::Value& e = *v;
-  e["Signature"] = "ID_RTO_EVENT";
-  e["Date"] = Format("%02d.%02d.%d", t.Day, t.Month, 2000 + t.Year);
-  e["Time"] = Format("%02d:%02d:%02d ", t.Hour, t.Min, t.Sec);
-  e["Event"]["ID"] = std::to_string(eventId);
-  e["Event"]["Type"] = std::to_string(desc ? desc->Type : 0);
-  e["Event"]["FriendlyName"] = desc && desc->FriendlyName ? desc->FriendlyName : "";
-  e["RTO"]["ID"] = std::to_string(rtoId);
-  e["RTO"]["FriendlyName"] = rtoName;
+  e[K("Signature")] = K("ID_RTO_EVENT");
+  e[K("Date")] = Format("%02d.%02d.%d", t.Day, t.Month, 2000 + t.Year);
+  e[K("Time")] = Format("%02d:%02d:%02d ", t.Hour, t.Min, t.Sec);
+  e[K("Event")] = std::move(event);
+  e[K("RTO")] = std::move(rto);
   // The core fills in the event's number and the message version; made here, in the
   // controller's thread, the core only assigns them.
-  e["EventCurrentId"] = "";
-  e["VERSION"] = "1";
+  e[K("EventCurrentId")] = K("");
+  e[K("VERSION")] = K("1");
   if (pPR->Params.Type == 10 || pPR->Params.Type == 11) {
-    e["EventParametrs"] = "Operator" + std::to_string(pPR->Params.Data);
+    e[K("EventParametrs")] = "Operator" + std::to_string(pPR->Params.Data);
   } else {
     QString param;
     GetProtocolParamsString(pPR->Params, param);
-    e["EventParametrs"] = param.toStdString();
+    e[K("EventParametrs")] = param.toStdString();
   }
   return v;
 }

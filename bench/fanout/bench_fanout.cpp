@@ -12,13 +12,14 @@
 // second (from the first delivery to the last), the time to drain the backlog (from the
 // moment it was handed to the controllers or publishers to the last delivery), the CPU
 // seconds of the delivering process and of the driver's busiest reading thread, and the
-// ratios against mosquitto.
+// ratios against mosquitto. BENCH_THREADS=1 also prints the server's CPU seconds per thread.
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -239,7 +240,11 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   }
   reader.join();
   r.cpuSeconds = bench::ProcessCpuSeconds(server.Pid()) - cpu0;
-  r.busiest = bench::BusiestThread(threads0, bench::ThreadCpuSeconds(server.Pid()));
+  const auto threads1 = bench::ThreadCpuSeconds(server.Pid());
+  r.busiest = bench::BusiestThread(threads0, threads1);
+  if (std::getenv("BENCH_THREADS"))
+    for (const auto& [name, seconds] : bench::CpuByThreadName(threads0, threads1))
+      std::printf("    %s thread %-16s %6.3f s\n", variant.name.c_str(), name.c_str(), seconds);
   TakeReceived(got, t0, r);
   r.messageBytes = frameBytes;
   for (int fd : fds) ::close(fd);

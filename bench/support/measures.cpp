@@ -63,6 +63,16 @@ ThreadCpu BusiestThread(const std::map<long, ThreadCpu>& before, const std::map<
   return best;
 }
 
+std::map<std::string, double> CpuByThreadName(const std::map<long, ThreadCpu>& before,
+                                              const std::map<long, ThreadCpu>& after) {
+  std::map<std::string, double> used;
+  for (const auto& [tid, t] : after) {
+    const auto b = before.find(tid);
+    used[t.name] += t.seconds - (b == before.end() ? 0 : b->second.seconds);
+  }
+  return used;
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);

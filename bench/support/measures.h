@@ -19,6 +19,9 @@ struct ThreadCpu {
 std::map<long, ThreadCpu> ThreadCpuSeconds(long pid);
 // The thread that used the most CPU between two readings of ThreadCpuSeconds.
 ThreadCpu BusiestThread(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after);
+// CPU seconds per thread name between two readings (threads of one name summed).
+std::map<std::string, double> CpuByThreadName(const std::map<long, ThreadCpu>& before,
+                                              const std::map<long, ThreadCpu>& after);
 double ThreadCpuSeconds();
 // Raises the open-file limit to its hard limit (drivers open many connections).
 void RaiseFileLimit();
