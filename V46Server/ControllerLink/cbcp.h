@@ -288,6 +288,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 
   int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
   int AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expected, uint8_t* assembled, int* plen);
+  void DropLateSerialReplies(const ExpectedReply& expected, int count);
 
   QObject* ChildParent();
 };

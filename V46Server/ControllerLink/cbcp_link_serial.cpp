@@ -68,6 +68,17 @@ int CBcp::ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int
   return result;
 }
 
+// An attempt that timed out may still be answered, and nothing in a reply tells which
+// request it answers: read later, its reply would be taken for the next request's answer
+// and keep the reading one reply behind. Each such reply is waited for, one read window at
+// most, and dropped.
+void CBcp::DropLateSerialReplies(const ExpectedReply& expected, int count) {
+  PACKET late;
+  int len = 0;
+  for (int i = 0; i < count && bRun; ++i)
+    if (ReadSerialReply(expected, late, &len) != 0) return;
+}
+
 int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen) {
   *pOutPacketLen = 0;
   if (!serialPort || !serialPort->isOpen()) {
@@ -81,6 +92,7 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
   int result = 1;
   const int attempts = m_Connected ? 3 : 1;
   const ExpectedReply expected(InData, InDataLen);
+  int unanswered = 0;
   for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
     PACKET frame;
     int len = 0;
@@ -89,7 +101,9 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
     if (serialPort->write(frame, len) < 0) break;
     TraceFrame("Bcp:%d SERIAL Sended %d bytes : %s", frame, len);
     result = ReadSerialReply(expected, OutPacket, pOutPacketLen);
+    if (result == 1 || result == TARSK_ERR_INCOMPLETE) ++unanswered;  // its window ended
   }
+  DropLateSerialReplies(expected, unanswered);
   if (result != 0) {
     LOG_ERROR() << "Ошибка Com порт. Нет связи с БЦП " << m_SerialNumber;
   }

@@ -301,7 +301,7 @@ TEST_P(LateReplies, EveryRecordOnce) {
   for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp),
+INSTANTIATE_TEST_SUITE_P(Transports, LateReplies, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
                          [](const auto& i) { return Name(i.param); });
 
 // A reply that missed its wait comes in during a later exchange, where nothing tells it from
@@ -338,7 +338,7 @@ TEST_P(LateEventReply, IsNeverTakenForALaterOne) {
   for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, LateEventReply, ::testing::Values(Transport::Udp, Transport::Tcp),
+INSTANTIATE_TEST_SUITE_P(Transports, LateEventReply, ::testing::Values(Transport::Udp, Transport::Tcp, Transport::Pty),
                          [](const auto& i) { return Name(i.param); });
 
 // 20 marked states and waiting events: the events first, then the states in batches of 16
