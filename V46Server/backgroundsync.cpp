@@ -5,16 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "threadstop.h"
+
 BackgroundSync::BackgroundSync(int periodMs) : mPeriodMs(periodMs), mThread([this] { Run(); }) {}
 
-BackgroundSync::~BackgroundSync() {
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mStop = true;
-  }
-  mWake.notify_one();
-  mThread.join();
-}
+BackgroundSync::~BackgroundSync() { StopAndJoin(mMutex, mWake, mStop, mThread); }
 
 void BackgroundSync::SetPath(const QString& path) {
   std::lock_guard<std::mutex> lock(mMutex);

@@ -1,7 +1,5 @@
 #include "protocolappender.h"
 
-#include <sys/stat.h>
-
 #include "qslog.h"
 #include "qtutils.h"
 
@@ -12,9 +10,7 @@ QByteArray ProtocolLineBytes(const QString& line) {
 }
 
 bool ProtocolAppender::IsOpenAt(const QString& path) const {
-  struct stat now {};
-  return mFile.isOpen() && mPath == path && ::stat(mNativePath.constData(), &now) == 0 && now.st_dev == mDevice &&
-         now.st_ino == mInode;
+  return mFile.isOpen() && mPath == path && mIdentity.NamedBy(mNativePath);
 }
 
 bool ProtocolAppender::Open(const QString& dir, const QString& path) {
@@ -22,15 +18,12 @@ bool ProtocolAppender::Open(const QString& dir, const QString& path) {
   MakeServerDir(dir);  // it may have been removed or renamed while the server ran
   mFile.setFileName(path);
   if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
-  struct stat opened {};
-  if (::fstat(mFile.handle(), &opened) != 0) {
+  if (!mIdentity.Take(mFile.handle())) {
     mFile.close();
     return false;
   }
   mPath = path;
   mNativePath = QFile::encodeName(path);
-  mDevice = opened.st_dev;
-  mInode = opened.st_ino;
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <sys/types.h>
 
+#include "fileidentity.h"
+
 // The bytes of one protocol line: UTF-8, CR and LF made blanks, ended by a line feed.
 QByteArray ProtocolLineBytes(const QString& line);
 
@@ -26,6 +28,5 @@ class ProtocolAppender {
   QFile mFile;
   QString mPath;  // of the open file
   QByteArray mNativePath;
-  dev_t mDevice = 0;
-  ino_t mInode = 0;
+  FileIdentity mIdentity;
 };

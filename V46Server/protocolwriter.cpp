@@ -2,16 +2,11 @@
 
 #include <pthread.h>
 
+#include "threadstop.h"
+
 ProtocolWriter::ProtocolWriter(size_t maxPendingBytes) : mMaxPendingBytes(maxPendingBytes) {}
 
-ProtocolWriter::~ProtocolWriter() {
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mStop = true;
-  }
-  mWake.notify_one();
-  if (mThread.joinable()) mThread.join();
-}
+ProtocolWriter::~ProtocolWriter() { StopAndJoin(mMutex, mWake, mStop, mThread); }
 
 bool ProtocolWriter::Write(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
                            const QString& line, const QDateTime& now) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -34,11 +33,7 @@ bool RingFile::CreateNew() {
 }
 
 // A file replaced or truncated under the ring is opened again and its header read anew.
-bool RingFile::StillTheOpenFile() const {
-  struct stat st;
-  return ::stat(mNativePath.constData(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == mDevice &&
-         static_cast<uint64_t>(st.st_ino) == mInode && st.st_size >= kHeader;
-}
+bool RingFile::StillTheOpenFile() const { return mIdentity.NamedBy(mNativePath, kHeader); }
 
 bool RingFile::OpenAndReadHeader() {
   const QByteArray& path = mNativePath;
@@ -52,13 +47,10 @@ bool RingFile::OpenAndReadHeader() {
     if (mFd < 0) return false;
     h[0] = h[1] = 0;
   }
-  struct stat st;
-  if (::fstat(mFd, &st) != 0) {
+  if (!mIdentity.Take(mFd)) {
     Close();
     return false;
   }
-  mDevice = static_cast<uint64_t>(st.st_dev);
-  mInode = static_cast<uint64_t>(st.st_ino);
   mHead = h[0];
   mTail = h[1];
   return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "fileidentity.h"
 #include "ringslot.h"
 
 class RingFile {
@@ -35,8 +36,7 @@ class RingFile {
   // Only this ring writes the file; it is opened again after a failed write or when the
   // path names another file.
   int mFd = -1;
-  uint64_t mDevice = 0;
-  uint64_t mInode = 0;
+  FileIdentity mIdentity;
   int32_t mHead = 0;
   int32_t mTail = 0;
 };

@@ -2,16 +2,11 @@
 
 #include <chrono>
 
+#include "threadstop.h"
+
 RingWriter::RingWriter(int syncPeriodMs) : mSync(syncPeriodMs), mThread([this] { Run(); }) {}
 
-RingWriter::~RingWriter() {
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mStop = true;
-  }
-  mWake.notify_one();
-  mThread.join();
-}
+RingWriter::~RingWriter() { StopAndJoin(mMutex, mWake, mStop, mThread); }
 
 void RingWriter::SetPath(const QString& path) {
   WaitWritten();
