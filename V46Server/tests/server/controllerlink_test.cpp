@@ -96,11 +96,20 @@ struct EditStep {
 // Every kind of edit of a running controller takes effect at once: a new port, a new address,
 // UDP to TCP, the link switched off, a serial line, and the clock flags.
 TEST_F(ControllerServer, EditsOfARunningControllerTakeEffect) {
+  auto newSim = [] { return std::make_unique<ctlsim::Simulator>(Scenario(Json::Value(Json::arrayValue))); };
   std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
-  for (int i = 0; i < 4; ++i) sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(Json::Value(Json::arrayValue))));
+  for (int i = 0; i < 4; ++i) sims.push_back(newSim());
   ASSERT_TRUE(sims[0]->StartUdp(0));
-  ASSERT_TRUE(sims[1]->StartUdp(0));
-  ASSERT_TRUE(sims[2]->StartTcp(sims[1]->UdpPort()));  // the same port number: only the transport changes
+  // sims[1] (UDP) and sims[2] (TCP) share one port number, so that the edit to TCP changes only
+  // the transport. A port free for UDP may be taken for TCP by another process's connection,
+  // hence a few tries.
+  bool samePort = false;
+  for (int attempt = 0; attempt < 20 && !samePort; ++attempt) {
+    sims[1] = newSim();
+    sims[2] = newSim();
+    samePort = sims[2]->StartTcp(0) && sims[1]->StartUdp(sims[2]->TcpPort());
+  }
+  ASSERT_TRUE(samePort);
   ASSERT_TRUE(sims[3]->StartPty());
   const EditStep steps[] = {
       {"first", [](Json::Value&, const auto&) {}, 0},
