@@ -163,17 +163,21 @@ void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
   connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
 }
 
-// The controllers' messages in batches, for up to 2 ms per turn; the rest after the other
-// work of the loop (client requests, timers), which a burst must not hold up. The frames a
-// batch gives the client server wake it once.
-void CMainThread::TakeControllerMessages() {
+void CMainThread::TakeControllerMessages() { TakeMessages(mControllerPipe, &CMainThread::TakeControllerMessages); }
+
+void CMainThread::TakeClientMessages() { TakeMessages(mClientPipe, &CMainThread::TakeClientMessages); }
+
+// A pipe's messages in batches, for up to 2 ms per turn; the rest after the other work of
+// the loop (the other pipe, timers), which a burst must not hold up. The frames a batch
+// gives the client server wake it once.
+void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) {
   constexpr size_t kMessagesPerBatch = 64;
   constexpr qint64 kTurnNs = 2'000'000;
   QElapsedTimer turn;
   turn.start();
   bool more = true;
   while (more && turn.nsecsElapsed() < kTurnNs) {
-    const std::vector<MessagePipe::Message> batch = mControllerPipe.Take(kMessagesPerBatch, more);
+    const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
     if (mTcpServer) mTcpServer->HoldWakes();
     for (const MessagePipe::Message& m : batch) {
       if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
@@ -181,7 +185,7 @@ void CMainThread::TakeControllerMessages() {
     }
     if (mTcpServer) mTcpServer->ReleaseWakes();
   }
-  if (more) QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection);
+  if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
 }
 
 CBcp* CMainThread::CreateBcp(const Json::Value& entry) {

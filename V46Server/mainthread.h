@@ -237,7 +237,12 @@ class CMainThread : public CThread {
   // Every message of the controller threads, in the order they were sent: one wake-up of
   // this thread per burst instead of a queued event each.
   MessagePipe mControllerPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
+  // The same for the client server's messages (received bytes, ended connections), in
+  // the order it sent them.
+  MessagePipe mClientPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }};
   void TakeControllerMessages();
+  void TakeClientMessages();
+  void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());
   void RouteThroughControllerPipe(CBcp* bcp);
   QList<CBcp*> bcpList;  // controllers in creation order
   unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused

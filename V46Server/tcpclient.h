@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QTcpSocket>
+#include <functional>
 
 #include "critsec.h"
 
@@ -29,7 +30,7 @@ class TcpClient : public QObject {
   Q_OBJECT
  public:
   static constexpr int kWriteChunk = 32768;
-  static constexpr qint64 kReadChunk = 65536;
+  static constexpr qint64 kReadChunk = 65536;  // at most this much per read
   static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
   static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
@@ -41,7 +42,10 @@ class TcpClient : public QObject {
   TcpClient(QTcpSocket* s, QObject* pMainThread, unsigned id);
   ~TcpClient() override;
 
-  void run();
+  // The messages for the worker go to `post`, called in this thread; without one they are
+  // queued events for the worker object.
+  using Poster = std::function<void(long mes, long w, long l, long id)>;
+  void run(const Poster& post = {});
   int GetId() const { return mId; }
   void StopThread() { bRun = false; }
   // Queue a copy of the bytes and write; false when the queue would pass its cap (the
@@ -71,6 +75,8 @@ class TcpClient : public QObject {
 
  signals:
   void sPostMessage(long mes, long w, long l, long id);
+  // A read found the connection ended (unbuffered sockets, which report no disconnection).
+  void sReadEnded();
 
  public slots:
   void readyRead();

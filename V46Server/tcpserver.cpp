@@ -1,16 +1,41 @@
 #include "tcpserver.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
+#include <unistd.h>
 
 #include "ServerDefines.h"
 #include "jsonframe.h"
 #include "qslog.h"
 #include "tickcount.h"
 
-TcpServer::TcpServer(int port, QThread* main, unsigned id)
+namespace {
+
+// Accepts connections as unbuffered sockets: a read then goes straight to the kernel's
+// buffer, where a buffered socket first asks the kernel how much it holds, reads it into
+// a buffer of its own and is read from that (a system call and a copy more per request).
+// Writes are unchanged: what the kernel does not take at once waits in Qt's buffer.
+class UnbufferedTcpServer : public QTcpServer {
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+      delete socket;
+      ::close(static_cast<int>(descriptor));
+      return;
+    }
+    addPendingConnection(socket);
+  }
+};
+
+}  // namespace
+
+TcpServer::TcpServer(int port, QThread* main, MessagePipe* toWorker, unsigned id)
     : CThread(id),
       mPort(port),
       pMainThread(main),
+      mToWorker(toWorker),
       mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }) {}
 
 TcpServer::~TcpServer() {
@@ -24,14 +49,17 @@ TcpServer::~TcpServer() {
 
 void TcpServer::run() {
   bRun = true;
-  server = new QTcpServer;
+  server = new UnbufferedTcpServer;
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
   qDebug() << "server connect = " << connect(server, &QTcpServer::newConnection, this, &TcpServer::incommingConnection);
-  qDebug() << "server connect = "
-           << connect(this, SIGNAL(sPostMessage(long, long, long, long)), pMainThread,
-                      SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+  connect(this, &TcpServer::sPostMessage, this, &TcpServer::PostToWorker, Qt::DirectConnection);
+  // A pass runs from one wake of the loop to the next; `awake` also ends a pass that went
+  // on without blocking.
+  QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  connect(loop, &QAbstractEventDispatcher::awake, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
+  connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
   exec();
   // Leaving the loop (server stop): the connections go with the thread.
   qDeleteAll(tcpclientsList);
@@ -48,9 +76,13 @@ void TcpServer::incommingConnection() {
     connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
     connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);
     connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
+    connect(client, &TcpClient::sReadEnded, this, [this, client] {
+      CAutoLock lock(&mLock);
+      EndConnection(client, "disconnected");
+    });
     client->mTimConnection = GetTickCount();
     tcpclientsList.append(client);
-    client->run();
+    client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
   }
 }
 
@@ -91,6 +123,20 @@ void TcpServer::socketDisconnected() {
 }
 
 void TcpServer::PostMessage(long mes, long w, long l, long id) { mPipe.Post({mes, w, l, id}); }
+
+void TcpServer::PostToWorker(long mes, long w, long l, long id) {
+  if (!mWorkerHeld) {
+    mToWorker->Hold();
+    mWorkerHeld = true;
+  }
+  mToWorker->Post({mes, w, l, id});
+}
+
+void TcpServer::ReleaseWorker() {
+  if (!mWorkerHeld) return;
+  mWorkerHeld = false;
+  mToWorker->Release();
+}
 
 void TcpServer::TakePostedMessages() {
   bool more = false;

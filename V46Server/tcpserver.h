@@ -13,7 +13,10 @@
 class TcpServer : public CThread {
   Q_OBJECT
  public:
-  TcpServer(int port, QThread* pMainThread, unsigned id);
+  // The messages for the worker `pMainThread` (received bytes, ended connections) go into
+  // `toWorker`, which wakes the worker once per pass of this thread's loop rather than
+  // once per message.
+  TcpServer(int port, QThread* pMainThread, MessagePipe* toWorker, unsigned id);
   ~TcpServer() override;
 
   QString SERVERROOT;
@@ -39,11 +42,14 @@ class TcpServer : public CThread {
 
  private slots:
   void TakePostedMessages();
+  // The end of a pass of the loop: the worker is woken for what the pass posted.
+  void ReleaseWorker();
 
  private:
   static constexpr size_t kMessagesPerBatch = 1024;
 
   void Handle(long mes, long w, long l, long id);
+  void PostToWorker(long mes, long w, long l, long id);
   void FlushClients();
   TcpClient* Find(int id);
   void EndConnection(TcpClient* client, const char* why);
@@ -54,10 +60,12 @@ class TcpServer : public CThread {
 
   int mPort;
   QThread* pMainThread;
+  MessagePipe* mToWorker;
   QTcpServer* server = nullptr;
   QList<TcpClient*> tcpclientsList;
   unsigned mAccepted = 0;
   CCritSec mLock;
   MessagePipe mPipe;
+  bool mWorkerHeld = false;  // this pass's posts to the worker wait for its end
   QList<TcpClient*> mUnflushed;  // connections given frames by the batch under way
 };
