@@ -5,13 +5,12 @@
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <vector>
 
 #include "ServerDefines.h"
 
 TcpClient::TcpClient(QTcpSocket* s, QObject* main, unsigned id)
     : socket(s), mId(static_cast<int>(id)), pMainThread(main) {
-  // A buffered socket takes at most this much from the network per read: a flood of one client
+  // The socket takes at most this much from the network per read: a flood of one client
   // then reaches the worker in small pieces, whose memory is used again, between which
   // the other clients are read and written.
   socket->setReadBufferSize(kReadChunk);
@@ -49,18 +48,15 @@ void TcpClient::readyRead() {
     return;
   }
   if (mUnread >= kUnreadPause) return;  // BytesRead takes up reading again
-  // One read of the socket (an unbuffered socket reads the kernel's buffer straight away,
-  // without asking first how much it holds), then the message for the worker gets a copy
-  // of just the bytes read.
-  static thread_local std::vector<char> piece(static_cast<size_t>(kReadChunk));
-  const qint64 n = socket->read(piece.data(), kReadChunk);
-  if (n < 0) {  // an unbuffered socket: the peer closed or the link failed
-    emit sReadEnded();
+  const qint64 available = socket->bytesAvailable();
+  if (available <= 0) return;
+  // Straight from the socket's buffer into the message for the worker: one copy.
+  char* bytes = new char[static_cast<size_t>(available) + 1];
+  const qint64 n = socket->read(bytes, available);
+  if (n <= 0) {
+    delete[] bytes;
     return;
   }
-  if (n == 0) return;
-  char* bytes = new char[static_cast<size_t>(n) + 1];
-  std::memcpy(bytes, piece.data(), static_cast<size_t>(n));
   bytes[n] = 0;
   auto* pack = new TcpPack;
   pack->id = mId;

@@ -30,7 +30,7 @@ class TcpClient : public QObject {
   Q_OBJECT
  public:
   static constexpr int kWriteChunk = 32768;
-  static constexpr qint64 kReadChunk = 65536;  // at most this much per read
+  static constexpr qint64 kReadChunk = 65536;
   static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
   static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
@@ -75,8 +75,6 @@ class TcpClient : public QObject {
 
  signals:
   void sPostMessage(long mes, long w, long l, long id);
-  // A read found the connection ended (unbuffered sockets, which report no disconnection).
-  void sReadEnded();
 
  public slots:
   void readyRead();

@@ -2,34 +2,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDebug>
-#include <unistd.h>
 
 #include "ServerDefines.h"
 #include "jsonframe.h"
 #include "qslog.h"
 #include "tickcount.h"
-
-namespace {
-
-// Accepts connections as unbuffered sockets: a read then goes straight to the kernel's
-// buffer, where a buffered socket first asks the kernel how much it holds, reads it into
-// a buffer of its own and is read from that (a system call and a copy more per request).
-// Writes are unchanged: what the kernel does not take at once waits in Qt's buffer.
-class UnbufferedTcpServer : public QTcpServer {
- protected:
-  void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QTcpSocket;
-    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
-                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-      delete socket;
-      ::close(static_cast<int>(descriptor));
-      return;
-    }
-    addPendingConnection(socket);
-  }
-};
-
-}  // namespace
 
 TcpServer::TcpServer(int port, QThread* main, MessagePipe* toWorker, unsigned id)
     : CThread(id),
@@ -49,7 +26,7 @@ TcpServer::~TcpServer() {
 
 void TcpServer::run() {
   bRun = true;
-  server = new UnbufferedTcpServer;
+  server = new QTcpServer;
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
@@ -76,10 +53,6 @@ void TcpServer::incommingConnection() {
     connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
     connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);
     connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
-    connect(client, &TcpClient::sReadEnded, this, [this, client] {
-      CAutoLock lock(&mLock);
-      EndConnection(client, "disconnected");
-    });
     client->mTimConnection = GetTickCount();
     tcpclientsList.append(client);
     client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,31 @@ TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRe
       20000);
   ASSERT_TRUE(all) << worker.received.size() << " of " << flood.size();
   EXPECT_TRUE(worker.received == flood);
+}
+
+// The server ends a connection on its socket's disconnection, so that must come after the
+// bytes the peer sent before it closed, also when both are in the kernel at the first read.
+TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
+  const QByteArray request = "{\"Signature\" : \"ID_BYE\"}";
+  // Handed over at once, as the server's client thread posts into its pipe: the order of
+  // the bytes and the end is the order the worker would see.
+  QObject::disconnect(client.get(), &TcpClient::sPostMessage, nullptr, nullptr);
+  QObject::connect(client.get(), &TcpClient::sPostMessage, [&](long mes, long w, long l, long id) { worker.ResiveMessage(mes, w, l, id); });
+  int ends = 0;
+  qint64 receivedAtEnd = -1;
+  QObject::connect(client->Socket(), &QAbstractSocket::disconnected, [&] {
+    ++ends;
+    receivedAtEnd = worker.received.size();
+  });
+  sender.write(request);
+  sender.flush();  // the bytes and the end reach the kernel together, before the first read
+  sender.disconnectFromHost();
+  QThread::msleep(50);
+  ASSERT_TRUE(RunUntil([&] { return ends > 0; }, 5000));
+  EXPECT_EQ(receivedAtEnd, request.size());
+  EXPECT_EQ(worker.received, request);
+  RunUntil([] { return false; }, 100);
+  EXPECT_EQ(ends, 1);
 }
 
 #include "tcpclient_test.moc"
