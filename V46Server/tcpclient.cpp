@@ -8,8 +8,7 @@
 
 #include "ServerDefines.h"
 
-TcpClient::TcpClient(QTcpSocket* s, QObject* main, unsigned id)
-    : socket(s), mId(static_cast<int>(id)), pMainThread(main) {
+TcpClient::TcpClient(QTcpSocket* s, unsigned id) : socket(s), mId(static_cast<int>(id)) {
   // The socket takes at most this much from the network per read: a flood of one client
   // then reaches the worker in small pieces, whose memory is used again, between which
   // the other clients are read and written.
@@ -26,11 +25,7 @@ TcpClient::~TcpClient() {
 
 void TcpClient::run(const Poster& post) {
   bRun = true;
-  if (post)
-    connect(this, &TcpClient::sPostMessage, this, post, Qt::DirectConnection);
-  else
-    connect(this, SIGNAL(sPostMessage(long, long, long, long)), pMainThread,
-            SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
+  connect(this, &TcpClient::sPostMessage, this, post, Qt::DirectConnection);
 }
 
 bool TcpClient::MarkClosed() {

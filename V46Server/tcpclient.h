@@ -39,13 +39,12 @@ class TcpClient : public QObject {
   // what it has read whenever that is kReadChunk bytes or more, so reading always resumes.
   static constexpr qint64 kUnreadPause = 2 * kReadChunk;
 
-  TcpClient(QTcpSocket* s, QObject* pMainThread, unsigned id);
+  TcpClient(QTcpSocket* s, unsigned id);
   ~TcpClient() override;
 
-  // The messages for the worker go to `post`, called in this thread; without one they are
-  // queued events for the worker object.
+  // The messages for the worker go to `post`, called in this thread.
   using Poster = std::function<void(long mes, long w, long l, long id)>;
-  void run(const Poster& post = {});
+  void run(const Poster& post);
   int GetId() const { return mId; }
   void StopThread() { bRun = false; }
   // Queue a copy of the bytes and write; false when the queue would pass its cap (the
@@ -93,7 +92,6 @@ class TcpClient : public QObject {
   bool bClosed = false;
   bool mMarkedForFlush = false;
   int mId;
-  QObject* pMainThread;
   QList<TcpBuffer*> pListTcp;
   qint64 mQueuedBytes = 0;
   qint64 mUnread = 0;  // handed to the worker, not yet read by it

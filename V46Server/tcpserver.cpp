@@ -8,10 +8,9 @@
 #include "qslog.h"
 #include "tickcount.h"
 
-TcpServer::TcpServer(int port, QThread* main, MessagePipe* toWorker, unsigned id)
+TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id)
     : CThread(id),
       mPort(port),
-      pMainThread(main),
       mToWorker(toWorker),
       mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }) {}
 
@@ -48,7 +47,7 @@ void TcpServer::run() {
 void TcpServer::incommingConnection() {
   CAutoLock lock(&mLock);
   while (QTcpSocket* socket = server->nextPendingConnection()) {
-    auto* client = new TcpClient(socket, pMainThread, THREAD_ID_FIRST_CLIENT + mAccepted++);
+    auto* client = new TcpClient(socket, THREAD_ID_FIRST_CLIENT + mAccepted++);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpServer::displayError);
     connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
     connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);

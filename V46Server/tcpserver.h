@@ -13,10 +13,10 @@
 class TcpServer : public CThread {
   Q_OBJECT
  public:
-  // The messages for the worker `pMainThread` (received bytes, ended connections) go into
-  // `toWorker`, which wakes the worker once per pass of this thread's loop rather than
-  // once per message.
-  TcpServer(int port, QThread* pMainThread, MessagePipe* toWorker, unsigned id);
+  // The messages for the worker (received bytes, ended connections) go into `toWorker`,
+  // which wakes the worker once per pass of this thread's loop rather than once per
+  // message.
+  TcpServer(int port, MessagePipe* toWorker, unsigned id);
   ~TcpServer() override;
 
   QString SERVERROOT;
@@ -59,7 +59,6 @@ class TcpServer : public CThread {
   void SendBufferToClient(int id, char* bytes, int count);
 
   int mPort;
-  QThread* pMainThread;
   MessagePipe* mToWorker;
   QTcpServer* server = nullptr;
   QList<TcpClient*> tcpclientsList;

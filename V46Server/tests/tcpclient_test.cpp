@@ -17,14 +17,11 @@
 namespace {
 
 // Stands in for the worker: keeps what it is handed and reads it only when told to.
-class SlowWorker : public QObject {
-  Q_OBJECT
- public:
+struct SlowWorker {
   QByteArray received;
   qint64 reported = 0;
 
- public slots:
-  void ResiveMessage(long mes, long w, long, long) {
+  void ResiveMessage(long mes, long w) {
     if (mes != MES_CLIENT_DATA) return;
     auto* pack = reinterpret_cast<TcpPack*>(w);
     received.append(pack->buf, pack->len);
@@ -46,9 +43,10 @@ class TcpClientFlow : public ::testing::Test {
     sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     ASSERT_TRUE(RunUntil([&] { return listener.hasPendingConnections(); }, 5000));
     QTcpSocket* accepted = listener.nextPendingConnection();
-    client = std::make_unique<TcpClient>(accepted, &worker, THREAD_ID_FIRST_CLIENT);
+    client = std::make_unique<TcpClient>(accepted, THREAD_ID_FIRST_CLIENT);
     QObject::connect(accepted, &QIODevice::readyRead, client.get(), &TcpClient::readyRead);
-    client->run();
+    // Handed over at once, as the server's client thread posts into the worker's pipe.
+    client->run([this](long mes, long w, long, long) { worker.ResiveMessage(mes, w); });
   }
 
   int argc = 1;
@@ -76,8 +74,10 @@ TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRe
   const bool all = RunUntil(
       [&] {
         if (worker.received.size() > worker.reported) {
-          client->BytesRead(worker.received.size() - worker.reported);
+          // Noted before telling: the client may hand over more bytes within BytesRead.
+          const qint64 fresh = worker.received.size() - worker.reported;
           worker.reported = worker.received.size();
+          client->BytesRead(fresh);
         }
         return worker.received.size() >= flood.size();
       },
@@ -90,10 +90,6 @@ TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRe
 // bytes the peer sent before it closed, also when both are in the kernel at the first read.
 TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   const QByteArray request = "{\"Signature\" : \"ID_BYE\"}";
-  // Handed over at once, as the server's client thread posts into its pipe: the order of
-  // the bytes and the end is the order the worker would see.
-  QObject::disconnect(client.get(), &TcpClient::sPostMessage, nullptr, nullptr);
-  QObject::connect(client.get(), &TcpClient::sPostMessage, [&](long mes, long w, long l, long id) { worker.ResiveMessage(mes, w, l, id); });
   int ends = 0;
   qint64 receivedAtEnd = -1;
   QObject::connect(client->Socket(), &QAbstractSocket::disconnected, [&] {
@@ -111,4 +107,3 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   EXPECT_EQ(ends, 1);
 }
 
-#include "tcpclient_test.moc"
