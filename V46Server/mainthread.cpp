@@ -84,7 +84,7 @@ void CMainThread::run() {
 }
 
 bool CMainThread::StartTcpServer() {
-  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER);
+  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRing.WrittenMark());
   pTcpServer = mTcpServer;
   mTcpServer->SERVERROOT = DEF_ROOT_DIR;
   mTcpServer->moveToThread(mTcpServer);

@@ -106,8 +106,11 @@ class CMainThread : public CThread {
   // written already, else empty.
   void SendToSubscribers(long rtoId, const Json::Value& message, std::string frame);
   void ProcessRtoEvent(Json::Value& message);  // thread message 1029
-  void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
-  void SendFrame(const std::string& frame, int id);
+  // False when the text does not fit a ring slot (the event is then pushed only).
+  bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
+  // `numberedEvent`: the frame of an event with a number (live or replayed).
+  void SendFrame(const std::string& frame, int id, bool numberedEvent = false);
+  void AfterLatestRingSave();
   void WriteEventToLog(const QString& line);
   void ScheduleConfigSave();
   void FlushConfigSave();  // a save still pending is written now
@@ -231,6 +234,7 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  uint64_t mRingSaveAnnounced = 0;  // the latest ring save the client server was told to wait for
   // Event messages of the controller threads not handled yet: at most a few hundred events
   // (their records and JSON, about 1 MB) wait in memory.
   EventBacklog mControllerEvents{1024};

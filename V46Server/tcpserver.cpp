@@ -8,17 +8,25 @@
 #include "qslog.h"
 #include "tickcount.h"
 
-TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id)
+namespace {
+
+bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == 4; }
+
+}  // namespace
+
+TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten)
     : CThread(id),
       mPort(port),
       mToWorker(toWorker),
-      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }) {}
+      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }),
+      mRingWritten(ringWritten) {}
 
 TcpServer::~TcpServer() {
-  // Frames the worker posted that were never taken are freed with the server.
+  // Frames the worker posted that were never sent are freed with the server.
   for (bool more = true; more;)
-    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more))
-      if (m.mes == 2 || m.mes == MES_SEND_BUFFER || m.mes == 4) delete[] reinterpret_cast<char*>(m.w);
+    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
+  for (const MessagePipe::Message& m : mTaken)
+    if (IsFrame(m.mes)) delete[] reinterpret_cast<char*>(m.w);
   qDeleteAll(tcpclientsList);
   delete server;
 }
@@ -110,12 +118,29 @@ void TcpServer::ReleaseWorker() {
   mToWorker->Release();
 }
 
+// The worker's messages in the order it posted them; those behind a ring save the file does
+// not hold yet wait here, all of them, so that every connection keeps its order.
 void TcpServer::TakePostedMessages() {
+  const bool carried = !mTaken.empty();  // the pipe may have had more meanwhile
   bool more = false;
-  for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) Handle(m.mes, m.w, m.l, m.id);
+  if (!carried)
+    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
+  while (!mTaken.empty()) {
+    const MessagePipe::Message m = mTaken.front();
+    if (m.mes == MES_AFTER_RING_SAVE && !RingHolds(static_cast<uint64_t>(m.w))) break;
+    mTaken.pop_front();
+    Handle(m.mes, m.w, m.l, m.id);
+  }
   FlushClients();
   // The rest after the sockets had their turn in the event loop.
-  if (more) QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+  if (mTaken.empty() && (more || carried))
+    QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+}
+
+bool TcpServer::RingHolds(uint64_t save) {
+  return !mRingWritten || mRingWritten->WrittenOrWake(save, [this] {
+    QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+  });
 }
 
 void TcpServer::FlushClients() {
@@ -137,7 +162,7 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
     case MES_LOGIN_RESULT:
       AuthorizationTcpClient(static_cast<int>(id), w);
       break;
-    case 2:
+    case MES_SEND_EVENT:
     case MES_SEND_BUFFER:
     case 4:
       SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));

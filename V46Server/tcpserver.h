@@ -2,9 +2,11 @@
 #include <QList>
 #include <QString>
 #include <QTcpServer>
+#include <deque>
 
 #include "cthread.h"
 #include "messagepipe.h"
+#include "ringwritten.h"
 #include "tcpclient.h"
 
 // The thread of the client connections: listens on port 8081, owns one TcpClient per
@@ -15,8 +17,9 @@ class TcpServer : public CThread {
  public:
   // The messages for the worker (received bytes, ended connections) go into `toWorker`,
   // which wakes the worker once per pass of this thread's loop rather than once per
-  // message.
-  TcpServer(int port, MessagePipe* toWorker, unsigned id);
+  // message. `ringWritten` tells how far the event ring's file has got: the worker's
+  // messages after a MES_AFTER_RING_SAVE wait for it (null: they never wait).
+  TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten = nullptr);
   ~TcpServer() override;
 
   QString SERVERROOT;
@@ -49,6 +52,9 @@ class TcpServer : public CThread {
   static constexpr size_t kMessagesPerBatch = 1024;
 
   void Handle(long mes, long w, long l, long id);
+  // True when the ring file holds save `save`; otherwise this thread takes the worker's
+  // messages up again once it does.
+  bool RingHolds(uint64_t save);
   void PostToWorker(long mes, long w, long l, long id);
   void FlushClients();
   TcpClient* Find(int id);
@@ -65,6 +71,9 @@ class TcpServer : public CThread {
   unsigned mAccepted = 0;
   CCritSec mLock;
   MessagePipe mPipe;
+  RingWrittenMark* mRingWritten;
+  // Taken from the pipe, waiting for the ring file (the first is a MES_AFTER_RING_SAVE).
+  std::deque<MessagePipe::Message> mTaken;
   bool mWorkerHeld = false;  // this pass's posts to the worker wait for its end
   QList<TcpClient*> mUnflushed;  // connections given frames by the batch under way
 };
