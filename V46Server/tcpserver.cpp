@@ -14,12 +14,14 @@ bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER 
 
 }  // namespace
 
-TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten)
+TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten,
+                     SendPressure* pressure)
     : CThread(id),
       mPort(port),
       mToWorker(toWorker),
       mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }),
-      mRingWritten(ringWritten) {}
+      mRingWritten(ringWritten),
+      mPressure(pressure) {}
 
 TcpServer::~TcpServer() {
   // Frames the worker posted that were never sent are freed with the server.
@@ -44,7 +46,13 @@ void TcpServer::run() {
   QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
   connect(loop, &QAbstractEventDispatcher::awake, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
   connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
+  // A connection that stops reading is found out even when nothing is sent to it.
+  mPressureTimer = new QTimer;
+  connect(mPressureTimer, &QTimer::timeout, this, &TcpServer::UpdatePressureOfAll);
+  mPressureTimer->start(100);
   exec();
+  delete mPressureTimer;
+  mPressureTimer = nullptr;
   // Leaving the loop (server stop): the connections go with the thread.
   qDeleteAll(tcpclientsList);
   tcpclientsList.clear();
@@ -55,13 +63,21 @@ void TcpServer::run() {
 void TcpServer::incommingConnection() {
   CAutoLock lock(&mLock);
   while (QTcpSocket* socket = server->nextPendingConnection()) {
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
     auto* client = new TcpClient(socket, THREAD_ID_FIRST_CLIENT + mAccepted++);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpServer::displayError);
     connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
-    connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);
+    connect(socket, &QIODevice::bytesWritten, client, [this, client](qint64 bytes) {
+      client->bytesWritten(bytes);
+      UpdatePressure(client);
+    });
     connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
     client->mTimConnection = GetTickCount();
     tcpclientsList.append(client);
+    {
+      CAutoLock unsentLock(&mUnsentLock);
+      mUnsentById.insert(client->GetId(), client->Unsent());
+    }
     client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
   }
 }
@@ -102,7 +118,17 @@ void TcpServer::socketDisconnected() {
   }
 }
 
-void TcpServer::PostMessage(long mes, long w, long l, long id) { mPipe.Post({mes, w, l, id}); }
+void TcpServer::PostMessage(long mes, long w, long l, long id) {
+  if (IsFrame(mes) && mes != MES_SEND_EVENT) CountUnsent(static_cast<int>(id), l);
+  if (mPressure && IsFrame(mes)) mPressure->FramePosted(l);
+  if (mPressure && mes == MES_AFTER_RING_SAVE) mPressure->EventPosted();
+  mPipe.Post({mes, w, l, id});
+}
+
+void TcpServer::CountUnsent(int id, qint64 bytes) {
+  CAutoLock lock(&mUnsentLock);
+  if (const UnsentBytes unsent = mUnsentById.value(id)) *unsent += bytes;
+}
 
 void TcpServer::PostToWorker(long mes, long w, long l, long id) {
   if (!mWorkerHeld) {
@@ -127,11 +153,18 @@ void TcpServer::TakePostedMessages() {
     for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
   while (!mTaken.empty()) {
     const MessagePipe::Message m = mTaken.front();
-    if (m.mes == MES_AFTER_RING_SAVE && !RingHolds(static_cast<uint64_t>(m.w))) break;
+    if (m.mes == MES_AFTER_RING_SAVE) {
+      if (!RingHolds(static_cast<uint64_t>(m.w))) break;
+      mLatestSave = static_cast<uint64_t>(m.w);
+      if (mPressure) mPressure->EventTaken();
+      // Within a long batch too: a connection is closed before the ring loses its events.
+      if (mLatestSave - mPressureCheckedAt >= kPressureCheckEvents) UpdatePressureOfAll();
+    }
     mTaken.pop_front();
     Handle(m.mes, m.w, m.l, m.id);
   }
   FlushClients();
+  UpdatePressureOfAll();
   // The rest after the sockets had their turn in the event loop.
   if (mTaken.empty() && (more || carried))
     QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
@@ -165,7 +198,9 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
     case MES_SEND_EVENT:
     case MES_SEND_BUFFER:
     case 4:
-      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
+      if (mPressure) mPressure->FrameTaken(l);
+      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l),
+                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
       break;
     case MES_CLIENT_BYTES_READ:
       if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
@@ -175,13 +210,14 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
   }
 }
 
-void TcpServer::SendBufferToClient(int id, char* bytes, int count) {
+void TcpServer::SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted) {
   TcpClient* c = Find(id);
   if (!c || c->IsClosed() || !bytes || count <= 0) {
+    if (c && counted) *c->Unsent() -= count;
     delete[] bytes;
     return;
   }
-  if (!c->Queue(bytes, count)) {
+  if (!c->Queue(bytes, count, eventSave, counted)) {
     LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
     EndConnection(c, "send queue full");
     return;
@@ -210,6 +246,11 @@ void TcpServer::AuthorizationTcpClient(int id, long what) {
 void TcpServer::RemoveTcpClient(int id) {
   TcpClient* c = Find(id);
   if (!c) return;
+  StopHoldingBack(c);
+  {
+    CAutoLock unsentLock(&mUnsentLock);
+    mUnsentById.remove(id);
+  }
   tcpclientsList.removeOne(c);
   mUnflushed.removeOne(c);
   c->MarkClosed();
@@ -222,3 +263,36 @@ void TcpServer::RemoveTcpClient(int id) {
 }
 
 int TcpServer::ConnectionCount() { return tcpclientsList.size(); }
+
+void TcpServer::StopHoldingBack(TcpClient* client) {
+  if (!client->mHoldsBack) return;
+  client->mHoldsBack = false;
+  if (mPressure) mPressure->ConnectionCaughtUp();
+}
+
+// A connection that reads holds back the worker while it is behind with its events; one
+// that stopped reading does not, and is closed before the ring loses what it has not been
+// sent.
+void TcpServer::UpdatePressure(TcpClient* client) {
+  if (client->IsClosed()) return StopHoldingBack(client);
+  const uint64_t oldest = client->OldestQueuedEvent();
+  const uint64_t age = oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
+  if (age > kCloseEvents) {
+    LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
+    StopHoldingBack(client);
+    EndConnection(client, "not reading");
+    return;
+  }
+  const bool behind = client->QueuedEventBytes() > kBehindEventBytes || age > kBehindEvents;
+  const bool holds = behind && client->MsSinceProgress() < kStalledMs;
+  if (holds == client->mHoldsBack) return;
+  if (!holds) return StopHoldingBack(client);
+  client->mHoldsBack = true;
+  if (mPressure) mPressure->ConnectionBehind();
+}
+
+void TcpServer::UpdatePressureOfAll() {
+  mPressureCheckedAt = mLatestSave;
+  for (TcpClient* c : tcpclientsList)
+    if (c->mHoldsBack || c->OldestQueuedEvent()) UpdatePressure(c);
+}

@@ -9,8 +9,9 @@
 //
 // Each round runs every server build and mosquitto once, in alternating order, for each
 // number of subscribers; the closing table gives medians over the rounds: deliveries per
-// second (from the first delivery to the last), the time to drain the backlog (from the
-// moment it was handed to the controllers or publishers to the last delivery), the CPU
+// second and the time to drain the backlog, both counted from the moment the backlog was
+// handed to the controllers or publishers to the last delivery, the time to the first
+// delivery, the CPU
 // seconds of the delivering process and of the driver's busiest reading thread, and the
 // ratios against mosquitto. BENCH_THREADS=1 also prints the server's CPU seconds per thread.
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include "measures.h"
 #include "receivers.h"
 #include "serverprocess.h"
+#include "streamsite.h"
 #include "testclient.h"
 #include "usersfile.h"
 
@@ -47,7 +49,7 @@ namespace {
 
 using bench::SequenceCheck;
 using Clock = std::chrono::steady_clock;
-constexpr int kControllers = 8, kDetectors = 4, kNumberParamType = 4;  // parameter "... N<number>"
+constexpr int kControllers = 8;
 constexpr uint16_t kMqttPort = 18831;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -58,9 +60,11 @@ struct Run {
   bench::ThreadCpu busiest;  // of the delivering process
   size_t messageBytes = 0;
   bool ok = false;
-  // Deliveries per second from the first delivery to the last: the throughput, apart from
-  // how long the first event took to come (a controller is polled, a publisher is not).
-  double Rate() const { return deliverySeconds > 0 && delivered > 1 ? (delivered - 1) / deliverySeconds : 0; }
+  // Deliveries per second from the moment the backlog was handed over (to the controllers
+  // or the publishers) to the last delivery: the time the server takes to poll its first
+  // event counts, as it does for a site.
+  double Rate() const { return drainSeconds > 0 ? delivered / drainSeconds : 0; }
+  double FirstSeconds() const { return drainSeconds - deliverySeconds; }  // until the first delivery
   size_t Errors() const { return lost + duplicates + unattributed; }
 };
 
@@ -76,40 +80,6 @@ void TakeReceived(const bench::ReceiveResult& got, Clock::time_point t0, Run& r)
 }
 
 // ---- the server ----
-
-Json::Value Scenario(int serial) {
-  Json::Value s(Json::objectValue);
-  s["serial"] = serial;
-  s["events_per_reply"] = 15;
-  s["clock"] = "host";
-  Json::Value z(Json::objectValue);
-  z["number"] = "1";
-  z["word"] = 0;
-  s["zones"].append(z);
-  for (int d = 1; d <= kDetectors; ++d) {
-    Json::Value det(Json::objectValue);
-    det["id"] = d;
-    det["zone"] = "1";
-    det["type"] = 1;
-    det["number"] = "1." + std::to_string(d);
-    det["state"] = 257;
-    s["detectors"].append(det);
-  }
-  return s;
-}
-
-Json::Value DeviceEntry(int serial, uint16_t port) {
-  Json::Value e(Json::objectValue);
-  e["serial_number"] = std::to_string(serial);
-  e["ip_address"] = "127.0.0.1";
-  e["port"] = std::to_string(port);
-  e["Connection_Type"] = "LAN";
-  e["tcp_udp"] = "udp";
-  e["ComPortName"] = "Нет";
-  e["time_sync"] = "no";
-  e["time_master"] = "no";
-  return e;
-}
 
 // One frame of the server: an ID_RTO_EVENT, attributed to its controller by its object and
 // numbered by the number at the end of its parameter text.
@@ -132,61 +102,6 @@ size_t ParseServerFrames(const char* data, size_t size, const std::unordered_map
   return used;
 }
 
-struct Site {
-  std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
-  std::unordered_map<long, int> controllerOf;  // object id -> controller index
-  Json::Value subscription;
-};
-
-bool LoadSite(ServerProcess& server, Site& site) {
-  Json::Value devices(Json::objectValue);
-  for (int c = 0; c < kControllers; ++c) {
-    site.sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(101 + c)));
-    site.sims.back()->StartUdp(0);
-    devices[std::to_string(c)] = DeviceEntry(101 + c, site.sims.back()->UdpPort());
-  }
-  Json::Value cfg(Json::objectValue);
-  cfg["Devices_list"] = devices;
-  // The protocol file settings of a new installation: a new file every day or 1000 lines.
-  cfg["Protocol"]["Protocol"] = "Protocol";
-  cfg["Protocol"]["CurrentProtocolFile"] = "";
-  cfg["Protocol"]["PeriodDays"] = "1";
-  cfg["Protocol"]["PeriodRecords"] = "1000";
-  server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(JsonFrame::StyledText(cfg)));
-  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
-  if (!server.Start()) {
-    std::fprintf(stderr, "the server did not start: %s\n", server.Stderr().right(300).constData());
-    return false;
-  }
-  TestClient root;
-  root.Connect();
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "adminpw";
-  login["RootUser"] = "1";
-  root.Request("ID_AUTHORIZATION", login);
-  Json::Value load(Json::objectValue);
-  load["command"] = "load_configuration";
-  load["serial_number"] = "";
-  root.SendSignature("BCP_CONFIG", load);
-  for (int done = 0; done < kControllers; ++done) {
-    if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) {
-      std::fprintf(stderr, "controller configurations loaded: %d of %d\n", done, kControllers);
-      return false;
-    }
-  }
-  const Json::Value all = root.Request("ID_GET_ALLRTO_LIST");
-  site.subscription = Json::Value(Json::objectValue);
-  for (unsigned i = 0; i < all["RtoList"].size(); ++i) {
-    const Json::Value& rto = all["RtoList"][std::to_string(i)]["RTO"];
-    site.controllerOf[std::strtol(rto["ID"].asCString(), nullptr, 10)] = std::atoi(rto["PARENT_BCP"].asCString()) - 101;
-    site.subscription["RtoList"][std::to_string(i)] = rto["ID"];
-  }
-  site.subscription["Signature"] = "ID_SET_LIST_RTO_EVENTS";
-  site.subscription["LastEventMessageId"] = "0";
-  return true;
-}
-
 void Discard(const std::vector<int>& fds) {
   char tmp[1 << 16];
   for (int fd : fds)
@@ -198,8 +113,8 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   Run r;
   bench::ScopedEnv env(variant);
   ServerProcess server(QString(), QString::fromStdString(variant.binary));
-  Site site;
-  if (!LoadSite(server, site)) {
+  streamsite::Site site;
+  if (!streamsite::Load(server, kControllers, site)) {
     std::fprintf(stderr, "%s: no run this round\n", variant.name.c_str());
     return r;
   }
@@ -227,17 +142,8 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   };
   bench::ReceiveResult got;
   std::thread reader([&] { got = bench::Receive(fds, kControllers, events, parse, t0); });
-  for (int e = 0; e < events; ++e) {
-    for (auto& sim : site.sims) {
-      Json::Value ev(Json::objectValue);
-      ev["object_type"] = 2;
-      ev["tco"] = 1 + e % kDetectors;
-      ev["event"] = e % 2 ? 257 : 258;
-      ev["param_type"] = kNumberParamType;
-      ev["param_data"] = e;
-      sim->AppendEvent(ev);
-    }
-  }
+  for (int e = 0; e < events; ++e)
+    for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
   reader.join();
   r.cpuSeconds = bench::ProcessCpuSeconds(server.Pid()) - cpu0;
   const auto threads1 = bench::ThreadCpuSeconds(server.Pid());
@@ -357,9 +263,9 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
 // ---- rounds and report ----
 
 void PrintRun(const std::string& name, int subscribers, int round, const Run& r) {
-  std::printf("  round %d  %-12s %3d subscribers: %9.0f deliveries/s  drain %6.3f s  cpu %6.3f s (busiest thread %s "
-              "%.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
-              round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.cpuSeconds, r.busiest.name.c_str(),
+  std::printf("  round %d  %-12s %3d subscribers: %9.0f deliveries/s  drain %6.3f s (first after %5.3f s)  cpu %6.3f s "
+              "(busiest thread %s %.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
+              round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.FirstSeconds(), r.cpuSeconds, r.busiest.name.c_str(),
               r.busiest.seconds, r.driverCpuSeconds, r.delivered, r.expected, r.lost, r.duplicates, r.unattributed,
               r.ok ? "" : "  (failed)");
   std::fflush(stdout);
