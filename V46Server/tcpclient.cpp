@@ -14,6 +14,7 @@ TcpClient::TcpClient(QTcpSocket* s, unsigned id) : socket(s), mId(static_cast<in
   // the other clients are read and written.
   socket->setReadBufferSize(kReadChunk);
   mSinceProgress.start();
+  mSinceAccepted.start();
   qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
   qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
 }

@@ -91,6 +91,8 @@ class TcpClient : public QObject {
   qint64 MsSinceProgress() const { return mSinceProgress.elapsed(); }
   // The client server counts it among the reading connections that hold back the worker.
   bool mHoldsBack = false;
+  bool mLoggedIn = false;  // a login on it succeeded
+  qint64 MsSinceAccepted() const { return mSinceAccepted.elapsed(); }
 
   unsigned long mTimConnection = 0;
 
@@ -122,6 +124,7 @@ class TcpClient : public QObject {
   std::deque<uint64_t> mQueuedEvents;  // ring saves of the queued event frames, oldest first
   UnsentBytes mUnsent = std::make_shared<std::atomic<qint64>>(0);
   QElapsedTimer mSinceProgress;
+  QElapsedTimer mSinceAccepted;
   qint64 mUnread = 0;  // handed to the worker, not yet read by it
   CCritSec mLock;
 };

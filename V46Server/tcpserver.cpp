@@ -8,9 +8,28 @@
 #include "qslog.h"
 #include "tickcount.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == 4; }
+
+// The lowest descriptor not in use (descriptors are handed out lowest first, so those in
+// use lie below it); the limit when none is free.
+int LowestFreeDescriptor(int limit) {
+  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return limit;
+  ::close(fd);
+  return fd;
+}
+
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 1u << 30) return 1 << 30;
+  return static_cast<int>(limit.rlim_cur);
+}
 
 }  // namespace
 
@@ -35,11 +54,13 @@ TcpServer::~TcpServer() {
 
 void TcpServer::run() {
   bRun = true;
+  mDescriptorLimit = DescriptorLimit();
   server = new QTcpServer;
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
   qDebug() << "server connect = " << connect(server, &QTcpServer::newConnection, this, &TcpServer::incommingConnection);
+  connect(server, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
   connect(this, &TcpServer::sPostMessage, this, &TcpServer::PostToWorker, Qt::DirectConnection);
   // A pass runs from one wake of the loop to the next; `awake` also ends a pass that went
   // on without blocking.
@@ -48,7 +69,7 @@ void TcpServer::run() {
   connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
   // A connection that stops reading is found out even when nothing is sent to it.
   mPressureTimer = new QTimer;
-  connect(mPressureTimer, &QTimer::timeout, this, &TcpServer::UpdatePressureOfAll);
+  connect(mPressureTimer, &QTimer::timeout, this, &TcpServer::Watch);
   mPressureTimer->start(100);
   exec();
   delete mPressureTimer;
@@ -78,8 +99,52 @@ void TcpServer::incommingConnection() {
       CAutoLock unsentLock(&mUnsentLock);
       mUnsentById.insert(client->GetId(), client->Unsent());
     }
+    BoundConnectionsWithoutLogin();
     client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
   }
+  AcceptWhileDescriptorsLast();
+}
+
+// Taking a pending connection lets Qt accept again, and a failed accept for lack of
+// descriptors comes back at once: the pause is renewed after every connection taken.
+void TcpServer::AcceptWhileDescriptorsLast() {
+  const bool scarce = LowestFreeDescriptor(mDescriptorLimit) >= mDescriptorLimit - kSpareDescriptors;
+  if (scarce) {
+    server->pauseAccepting();
+    if (!mAcceptPaused) LOG_WARN() << "Descriptors run short: client connections wait until others end";
+  } else if (mAcceptPaused) {
+    server->resumeAccepting();
+  }
+  mAcceptPaused = scarce;
+}
+
+// Out of descriptors (or another lasting failure): Qt stops accepting; it takes it up again
+// after a pause, by when connections may have ended.
+void TcpServer::acceptFailed(QAbstractSocket::SocketError socketError) {
+  if (socketError == QAbstractSocket::TemporaryError) return;
+  server->pauseAccepting();
+  LOG_WARN() << "Client connections cannot be accepted now: " << server->errorString();
+  QTimer::singleShot(kAcceptPauseMs, this, [this] {
+    if (server && !mAcceptPaused) server->resumeAccepting();
+  });
+}
+
+void TcpServer::BoundConnectionsWithoutLogin() {
+  int without = 0;
+  for (TcpClient* c : tcpclientsList) without += !c->mLoggedIn && !c->IsClosed();
+  for (int i = 0; without > kMostWithoutLogin && i < tcpclientsList.size(); ++i) {
+    TcpClient* c = tcpclientsList[i];
+    if (c->mLoggedIn || c->IsClosed()) continue;
+    EndConnection(c, "too many connections without a login");
+    --without;
+  }
+}
+
+void TcpServer::Watch() {
+  UpdatePressureOfAll();
+  AcceptWhileDescriptorsLast();
+  for (TcpClient* c : tcpclientsList)
+    if (!c->mLoggedIn && !c->IsClosed() && c->MsSinceAccepted() > kLoginWithinMs) EndConnection(c, "no login");
 }
 
 TcpClient* TcpServer::Find(int id) {
@@ -236,6 +301,7 @@ void TcpServer::AuthorizationTcpClient(int id, long what) {
   CAutoLock lock(&mLock);
   TcpClient* c = Find(id);
   if (!c || c->IsClosed()) return;
+  if (what != 0) c->mLoggedIn = true;
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_AUTHORIZATION";
   reply["result"] = what != 0 ? "OK" : "ERROR";

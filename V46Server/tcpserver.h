@@ -41,6 +41,17 @@ class TcpServer : public CThread {
   // ahead of an alarm, and a connection that stops reading soon leaves its events here,
   // where they are counted.
   static constexpr int kSocketSendBuffer = 128 << 10;
+  // Connections without a login: at most this many (the oldest goes for a new one), each
+  // for at most this long (a login takes far less).
+  static constexpr int kMostWithoutLogin = 256;
+  static constexpr qint64 kLoginWithinMs = 30000;
+  // Accepting waits this long after it failed, instead of trying again at once for every
+  // connection waiting in the kernel.
+  static constexpr int kAcceptPauseMs = 250;
+  // Accepting stops while fewer descriptors than this are free (the files, the log and the
+  // controllers' sockets need theirs), and goes on once more are: a failed accept would
+  // come back at once for the connections waiting in the kernel.
+  static constexpr int kSpareDescriptors = 32;
   ~TcpServer() override;
 
   QString SERVERROOT;
@@ -59,6 +70,7 @@ class TcpServer : public CThread {
   void ReleaseWakes() { mPipe.Release(); }
   void incommingConnection();
   void displayError(QAbstractSocket::SocketError socketError);
+  void acceptFailed(QAbstractSocket::SocketError socketError);
   void socketDisconnected();
 
  protected:
@@ -76,6 +88,11 @@ class TcpServer : public CThread {
   // Whether the connection holds back the worker, or is to be closed for not reading.
   void UpdatePressure(TcpClient* client);
   void UpdatePressureOfAll();
+  // Every 100 ms: the pressure of every connection, the logins overdue.
+  void Watch();
+  void BoundConnectionsWithoutLogin();
+  // Pauses or resumes accepting by the descriptors still free.
+  void AcceptWhileDescriptorsLast();
   void StopHoldingBack(TcpClient* client);
   // True when the ring file holds save `save`; otherwise this thread takes the worker's
   // messages up again once it does.
@@ -106,6 +123,8 @@ class TcpServer : public CThread {
   static constexpr uint64_t kPressureCheckEvents = 32;
   uint64_t mPressureCheckedAt = 0;  // mLatestSave when the connections were last looked at
   QTimer* mPressureTimer = nullptr;
+  int mDescriptorLimit = 0;
+  bool mAcceptPaused = false;  // for lack of descriptors
   CCritSec mUnsentLock;  // any thread posts
   QHash<int, UnsentBytes> mUnsentById;
   // Taken from the pipe, waiting for the ring file (the first is a MES_AFTER_RING_SAVE).

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -27,8 +28,20 @@ void CopyTree(const QString& from, const QString& to) {
 // A server whose test process dies (a ctest time-out, an abort) must not live on holding
 // port 8081 for every test after it: the kernel kills it with its parent.
 class ChildOfTheTest : public QProcess {
+ public:
+  explicit ChildOfTheTest(int fileLimit) : mFileLimit(fileLimit) {}
+
  protected:
-  void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+  void setupChildProcess() override {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (mFileLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(mFileLimit), static_cast<rlim_t>(mFileLimit)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+  }
+
+ private:
+  int mFileLimit;
 };
 
 }  // namespace
@@ -78,7 +91,7 @@ bool ServerProcess::PortAccepts(quint16 port) {
 }
 
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
-  mProcess = std::make_unique<ChildOfTheTest>();
+  mProcess = std::make_unique<ChildOfTheTest>(mFileLimit);
   mProcess->setWorkingDirectory(mDir);
   mProcess->start(mDir + "/V46Server", args);
   if (!mProcess->waitForStarted(5000)) return false;

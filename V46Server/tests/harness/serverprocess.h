@@ -24,6 +24,8 @@ class ServerProcess {
   void WriteFile(const QString& relPath, const QByteArray& data);
   QByteArray ReadFile(const QString& relPath) const;
 
+  // The descriptor limit (soft and hard) of the servers started from now on; 0: the test's.
+  void SetFileLimit(int descriptors) { mFileLimit = descriptors; }
   // Starts the server; with waitForPort it returns once port 8081 accepts connections
   // (false when the process ended first or the time ran out).
   bool Start(const QStringList& args = {}, bool waitForPort = true, int timeoutMs = 15000);
@@ -52,4 +54,5 @@ class ServerProcess {
   QString mDir;
   std::unique_ptr<QProcess> mProcess;
   QByteArray mOut, mErr;
+  int mFileLimit = 0;
 };
