@@ -184,3 +184,68 @@ TEST(Overload, ASubscriberThatStopsReadingIsClosedAndReplaysWithoutAGapWhileTheO
   ::close(stopped.fd);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
+
+// A replay runs to its end in the worker before anything else is posted, so it cannot
+// interleave with live events or with another replay: connections that subscribe with a
+// mark in the past while events stream in, and one that subscribes again and again, get
+// every number once and in order, replay and live alike.
+TEST(Overload, ReplaysAndLiveEventsOfAConnectionComeInTheOrderOfTheNumbers) {
+  std::signal(SIGPIPE, SIG_IGN);
+  ServerProcess server;
+  streamsite::Site site;
+  ASSERT_TRUE(streamsite::Load(server, kControllers, site));
+  Subscriber first(site);
+  first.Open();
+  QThread::msleep(1500);
+  constexpr int kBurst = 600;
+  for (int e = 0; e < kBurst; ++e)
+    for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
+  for (int waited = 0; waited < 30000 && first.next[0] + first.next[1] < 2 * kBurst; waited += 5) first.Read(5);
+  ASSERT_EQ(first.next[0] + first.next[1], 2 * kBurst);
+
+  std::thread feeder([&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int e = kBurst; e < kEventsEach; ++e) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * (e - kBurst) / kEventsPerSecondEach));
+      for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
+    }
+  });
+  std::vector<std::unique_ptr<Subscriber>> late;  // each subscribes with a mark 500 events back
+  Subscriber again(site);                          // subscribes anew every 100 ms with its last number
+  again.Open();
+  const uint32_t finalNumber = first.lastNumber + 2 * (kEventsEach - kBurst);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  for (int round = 0; first.lastNumber < finalNumber && std::chrono::steady_clock::now() < end; ++round) {
+    first.Read(5);
+    again.Read(0);
+    for (auto& s : late) s->Read(0);
+    if (round % 20 == 0) {
+      Json::Value subscription = site.subscription;
+      subscription["LastEventMessageId"] = std::to_string(again.lastNumber);
+      WriteAll(again.fd, JsonFrame::Frame(subscription));
+    }
+    if (round % 150 == 0 && late.size() < 4) {
+      late.push_back(std::make_unique<Subscriber>(site));
+      late.back()->lastNumber = first.lastNumber - 500;
+      late.back()->Open();
+    }
+  }
+  feeder.join();
+  for (int waited = 0; waited < 5000; waited += 5) {
+    again.Read(0);
+    for (auto& s : late) s->Read(0);
+    QThread::msleep(5);
+  }
+  EXPECT_EQ(first.lastNumber, finalNumber);
+  EXPECT_EQ(first.skips, 0);
+  EXPECT_EQ(again.skips, 0) << again.firstSkip.first << " then " << again.firstSkip.second;
+  EXPECT_EQ(again.lastNumber, finalNumber);
+  ASSERT_EQ(late.size(), 4u);
+  for (const auto& s : late) {
+    EXPECT_EQ(s->skips, 0) << s->firstSkip.first << " then " << s->firstSkip.second;
+    EXPECT_EQ(s->lastNumber, finalNumber);
+  }
+  for (auto* s : {&first, &again}) ::close(s->fd);
+  for (auto& s : late) ::close(s->fd);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
