@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -101,7 +102,11 @@ bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeout
   while (t.elapsed() < timeoutMs) {
     if (PortAccepts()) return true;
     // Waiting on the process (not sleeping) is what lets it notice that the server ended.
-    if (mProcess->waitForFinished(50) || !IsRunning()) return false;
+    if (mProcess->waitForFinished(50) || !IsRunning()) {
+      std::fprintf(stderr, "V46Server ended at its start (exit %d): %s\n", mProcess->exitCode(),
+                   (Stdout().right(1000) + Stderr().right(3000)).constData());
+      return false;
+    }
   }
   return false;
 }
