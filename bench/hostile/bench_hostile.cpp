@@ -56,18 +56,22 @@ bool MeasureSublists(const QString& binary, Measured& m) {
   return true;
 }
 
-Measured Measure(const QString& binary) {
-  Measured m;
+bool MeasureFloods(const QString& binary, Measured& m) {
   ServerProcess server(QString(), binary);
   server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op1", "pw", 1}, {"op2", "pw", 2}}));
-  if (!server.Start()) return m;
-  m.started = true;
+  if (!server.Start()) return false;
   m.idle = RunFlood(server.Pid(), "op1", "op2", "pw", std::string(), 60000, 500);
   for (const HostileCase& c : HostileCases()) {
     const std::string stream = HostileStream(c.kind, c.totalBytes, c.frameBytes);
     m.floods.push_back(RunFlood(server.Pid(), c.loggedIn ? "op1" : "", "op2", "pw", stream, 300000));
   }
-  m.started = MeasureSublists(binary, m);
+  return true;
+}
+
+// Each on a server of its own, the one before stopped.
+Measured Measure(const QString& binary) {
+  Measured m;
+  m.started = MeasureFloods(binary, m) && MeasureSublists(binary, m);
   return m;
 }
 

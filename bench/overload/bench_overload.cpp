@@ -66,7 +66,7 @@ void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::tim
   const size_t mark = parameter.rfind('N');
   if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return void(++shared.errors);
   const long n = bench::LeadingNumber(parameter.substr(mark + 1));
-  if (n != s.next[static_cast<size_t>(c->second)]++) ++shared.errors;
+  if (n != (s.next[static_cast<size_t>(c->second)]++ & 0xFFFF)) ++shared.errors;
   if (c->second != kAlarmController) return void(++shared.streamed);
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (n < 0 || static_cast<size_t>(n) >= shared.alarmLast.size()) return;

@@ -105,7 +105,7 @@ void AppendEvent(Site& site, int controller, int number) {
   ev["tco"] = 1 + number % kDetectors;
   ev["event"] = number % 2 ? 257 : 258;
   ev["param_type"] = kNumberParamType;
-  ev["param_data"] = number;
+  ev["param_data"] = number & 0xFFFF;  // the controller's parameter has 16 bits
   site.sims[static_cast<size_t>(controller)]->AppendEvent(ev);
 }
 

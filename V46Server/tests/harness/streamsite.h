@@ -28,7 +28,8 @@ struct Site {
 // a line on standard error when something did not come up.
 bool Load(ServerProcess& server, int controllers, Site& site);
 
-// Puts event `number` of controller `controller` into that controller's log.
+// Puts event `number` of controller `controller` into that controller's log; the number in
+// its parameter text wraps after 65535.
 void AppendEvent(Site& site, int controller, int number);
 
 // The controller's running number at the end of an event's parameter text, -1 when none.
