@@ -43,7 +43,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   rto->stateType = stateType;
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
   if (stateType > 0) {
-    m_AlarmView->AddRTO(rto, true);
+    m_AlarmView->AddRTO(rto);
   } else if (!m_AlarmView->RemoveRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
   }
@@ -72,10 +72,9 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   if (!rto) return;
   rto->SetLastEvent(eventType, eventName, param, when);
   table->InsertRow(date, time, eventName, rto->GetName(), param, eventType);
-  if (eventID == kAcceptEvent) {
-    rto->m_alarmNotAccepted = false;
-    m_AlarmView->UpdateAcceptButton();
-  }
+  if (eventID == kAcceptEvent) m_AlarmView->Accepted(rto);
+  else if (eventType >= 1) m_AlarmView->AlarmEvent(rto, when);  // the alarm's time is its event's
+  if (rto == m_selectedRTO) UpdateSelectedRTOView(rto->m_ID);  // the caption shows the last event's time
 }
 
 // A full recount, once the objects in use are known; later changes move single counts.

@@ -85,6 +85,20 @@ TEST(IconCache, ReadsAndMasksEachFileOnce) {
   EXPECT_EQ(cache.NewCopy(dir.path() + "/missing.bmp"), nullptr);
 }
 
+// State keywords from the server become paths: the cache keeps only so many of them.
+TEST(IconCache, KeepsABoundedNumberOfPaths) {
+  QTemporaryDir dir;
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString path = dir.path() + "/icon.bmp";
+  ASSERT_TRUE(image.save(path));
+  IconCache cache;
+  for (int i = 0; i < 3 * IconCache::kMaxPaths; ++i) cache.Get(dir.path() + QString("/B_STATE%1.bmp").arg(i));
+  EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
+  EXPECT_FALSE(cache.Get(path).isNull());
+  EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
+}
+
 TEST(RTOView, CountsMoveBetweenRowsOneObjectAtATime) {
   QWidget parent;
   RTOView board(&parent);
