@@ -132,6 +132,7 @@ void MainWindow::SetTitle() { setWindowTitle("ВР-ТЕК-АРМ - " + m_login);
 
 void MainWindow::CreateControls() {
   ui->setupUi(this);
+  ui->graphicsView->hide();  // the plan view below takes its cell
   m_alarmStyleSheet = ui->label_Alarm->styleSheet();
   CreateTableProt();
   m_graphicsView = new GraphArea(ui->centralWidget);
@@ -155,6 +156,31 @@ void MainWindow::CreateControls() {
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
   SetTitle();
+  // The window may be as low as two columns need; each size then takes the arrangement that
+  // fits it.
+  ui->widgetControl->setMinimumWidth(ui->widgetStates->minimumWidth());  // as wide in its own column
+  ensurePolished();  // the sizes in the fonts and the style the window is shown with
+  m_oneColumnHeight = ui->centralWidget->minimumSizeHint().height();
+  ArrangeSide(true);
+  ui->centralWidget->setMinimumHeight(ui->centralWidget->minimumSizeHint().height());
+  ArrangeSide(ui->centralWidget->height() < m_oneColumnHeight);
+}
+
+void MainWindow::ArrangeSide(bool twoColumns) {
+  m_sideInTwoColumns = twoColumns;
+  ui->gridLayout->setColumnStretch(0, 1);  // the plan takes the width left
+  ui->verticalLayoutSide->removeWidget(ui->widgetControl);
+  ui->gridLayout->removeWidget(ui->widgetControl);
+  if (twoColumns) ui->gridLayout->addWidget(ui->widgetControl, 1, 4, 4, 1, Qt::AlignTop);
+  else ui->verticalLayoutSide->addWidget(ui->widgetControl);
+  ui->verticalLayoutSide->setAlignment(ui->widgetWatch, twoColumns ? Qt::AlignTop : Qt::Alignment());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!m_oneColumnHeight) return;  // before the controls
+  const bool twoColumns = ui->centralWidget->height() < m_oneColumnHeight;
+  if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
 }
 
 // The file was read by Start: the objects it names are asked for.

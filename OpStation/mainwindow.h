@@ -67,6 +67,7 @@ class MainWindow : public QMainWindow {
   // The states of the objects in use are being asked for again (after a login).
   bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
+  bool SideInTwoColumns() const { return m_sideInTwoColumns; }
   const QList<CCommandButton*>& CommandButtons() const { return m_commandButtons; }
   QString Login() const { return m_login; }
   void SelectRTO(RTOObject* rto);
@@ -88,6 +89,9 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The side panel takes one column while the window is high enough, else two (see
+  // ArrangeSide).
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void on_comboBoxPlanes_currentIndexChanged(int index);
@@ -96,6 +100,10 @@ class MainWindow : public QMainWindow {
   // Start-up and connection.
   bool LoginLoop();
   void CreateControls();
+  // The state board with the alarm panel above, the plan selector, the selected object
+  // and the actions below; or, in a window too low for that (a screen of 768 lines), the
+  // second group in a column of its own beside the first. The plan takes what is left.
+  void ArrangeSide(bool twoColumns);
   void SetTitle();
   void LoadCnfg();
   // The next ids of m_rto_id_list from `asked` on, at most ten, in one sublist request.
@@ -177,5 +185,7 @@ class MainWindow : public QMainWindow {
   ReplyWatch m_replyWatch{kSilentServerMs};
   QElapsedTimer m_clock;  // the watch's time
   bool m_refreshing = false;
+  bool m_sideInTwoColumns = false;
+  int m_oneColumnHeight = 0;  // the least height of the window's centre for one column
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };

@@ -145,12 +145,13 @@ void MainWindow::CreateTableProt() {
   m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tableView->setSortingEnabled(false);
   m_tableView->horizontalHeader()->setStretchLastSection(true);
-  // The date column fits a whole date (by default it cut the year), measured in the header's
-  // font, the larger of the table's two.
-  const QFont headerFont = table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
-  m_tableView->setColumnWidth(0, QFontMetrics(headerFont).horizontalAdvance("00.00.0000") + 16);
-  m_tableView->setColumnWidth(2, 200);
-  m_tableView->setColumnWidth(3, 350);
+  // The date and time columns fit a whole date and time (by default the year was cut),
+  // measured in the header's font, the larger of the table's two; the event, the object and
+  // its parameters share the rest, so every column stays in sight at any width.
+  const QFontMetrics header(table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  m_tableView->setColumnWidth(0, header.horizontalAdvance("00.00.0000") + 16);
+  m_tableView->setColumnWidth(1, header.horizontalAdvance("00:00:00") + 16);
+  for (int column : {2, 3, 4}) m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
   m_tableView->verticalHeader()->hide();
   m_tableView->setMinimumHeight(190);  // a fixed height; the width follows the plan column
   m_tableView->setMaximumSize(16777215, 190);

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QLayout>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -483,6 +485,54 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
   QTest::qWait(300);
   EXPECT_TRUE(window->Connector().GetRTOList().isEmpty());
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "an unasked list changes no state";
+}
+
+// At the form's size and at the sizes of common screens (1366x768 with and without a window
+// manager's bars, and larger) every control of the side panel is whole, inside the window
+// and apart from every other; the plan and the event table take what is left.
+TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
+  StartWindow(2);
+  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Push(1, State(2, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  Ui::MainWindow* f = window->Form();
+  const QList<QWidget*> controls = {f->label_Time, f->label_3, window->Board(), f->label_Alarm,
+                                    window->Alarms()->AlarmLabel(), f->labelCount, f->pushButtonLeft,
+                                    f->pushButtonRight, f->pushButtonAccept, f->label_6, f->comboBoxPlanes,
+                                    f->label, f->label_RTOName, f->label_Actions, f->widgetActions,
+                                    window->PlanView(), window->findChild<QTableView*>()};
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1366, 708), QSize(1600, 1200), QSize(1920, 1080)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_EQ(window->size(), size) << "the window fits " << at;
+    const QRect inside(window->centralWidget()->mapTo(window.get(), QPoint(0, 0)), window->centralWidget()->size());
+    QList<QRect> rects;
+    for (QWidget* w : controls) {
+      const QString name = w->objectName();
+      ASSERT_TRUE(w->isVisible()) << name.toStdString() << " " << at;
+      const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(inside.contains(r)) << name.toStdString() << " leaves the window at " << at;
+      QWidget* parent = w->parentWidget();
+      if (parent->layout() && parent->layout()->indexOf(w) >= 0) {
+        // A control of a layout gets at least the least height the form gives it.
+        const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        EXPECT_GE(r.height(), least) << name.toStdString() << " squeezed at " << at;
+      } else {
+        // A control at a fixed place of the form lies wholly inside its parent.
+        EXPECT_TRUE(parent->rect().contains(w->geometry())) << name.toStdString() << " cut by its panel at " << at;
+      }
+      auto* label = qobject_cast<QLabel*>(w);
+      if (label && label->textFormat() != Qt::RichText && !label->wordWrap()) {
+        EXPECT_GE(r.width(), label->sizeHint().width()) << name.toStdString() << " cut at " << at;
+      }
+      for (int i = 0; i < rects.size(); ++i)
+        EXPECT_FALSE(rects[i].intersects(r)) << name.toStdString() << " overlaps " << controls[i]->objectName().toStdString()
+                                             << " at " << at;
+      rects << r;
+    }
+    EXPECT_GE(window->PlanView()->viewport()->height(), 300) << "the plan keeps room at " << at;
+  }
 }
 
 }  // namespace
