@@ -22,6 +22,7 @@
 #include "fakeserver.h"
 #include "grapharea.h"
 #include "jsonframe.h"
+#include "roomplan.h"
 #include "rtoview.h"
 #include "mainwindow.h"
 #include "rocomlib.h"
@@ -532,6 +533,45 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
       rects << r;
     }
     EXPECT_GE(window->PlanView()->viewport()->height(), 300) << "the plan keeps room at " << at;
+  }
+}
+
+// A plan of coloured rooms with an icon in each: at the form's size and maximized on a large
+// screen each icon is drawn inside its own room (the image and the icons scale together).
+TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
+  ASSERT_TRUE(RoomPlan::Image(QSize(1000, 700)).save(dir.Path() + "/Config/Planes/rooms.jpg", "JPG"));
+  ASSERT_TRUE(RoomPlan::IconImage().save(dir.Path() + "/Config/Icons/ALARM/Default/READY.bmp", "BMP"));
+  GraphPlan plan;
+  plan.fileName = "rooms.jpg";
+  plan.gplanName = "Комнаты";
+  plan.planeID = 1;
+  std::vector<std::unique_ptr<Visualizer>> icons;
+  QList<int> ids;
+  for (int room = 0; room < RoomPlan::kRooms; ++room) {
+    icons.push_back(std::make_unique<Visualizer>());
+    icons.back()->m_ID = room + 1;
+    icons.back()->m_rtoObjID = room + 1;
+    icons.back()->x = RoomPlan::IconPlace(room).x();
+    icons.back()->y = RoomPlan::IconPlace(room).y();
+    plan.AddVisualizer(icons.back().get());
+    ids << room + 1;
+  }
+  dir.WriteArmconf(ARMConfig::Serialize("127.0.0.1", {&plan}, ids));
+  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  window->SetPrompts(&prompts);
+  StationTest::AnswerLogin("op", "good");
+  ASSERT_TRUE(window->Start());
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+  GraphArea* view = window->PlanView();
+  for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(874, 900)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    QList<QRect> boxes;
+    for (Visualizer* vis : *window->CurrentPlan()->GetVisualizers())
+      boxes << view->mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();
+    EXPECT_EQ(RoomPlan::IconsInTheirRooms(view->viewport()->grab().toImage(), boxes).toStdString(), "")
+        << size.width() << "x" << size.height();
   }
 }
 
