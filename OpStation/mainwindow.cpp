@@ -171,7 +171,7 @@ void MainWindow::ArrangeSide(bool twoColumns) {
   ui->gridLayout->setColumnStretch(0, 1);  // the plan takes the width left
   ui->verticalLayoutSide->removeWidget(ui->widgetControl);
   ui->gridLayout->removeWidget(ui->widgetControl);
-  if (twoColumns) ui->gridLayout->addWidget(ui->widgetControl, 1, 4, 4, 1, Qt::AlignTop);
+  if (twoColumns) ui->gridLayout->addWidget(ui->widgetControl, 1, 4, 4, 1);  // the actions take the height left
   else ui->verticalLayoutSide->addWidget(ui->widgetControl);
   ui->verticalLayoutSide->setAlignment(ui->widgetWatch, twoColumns ? Qt::AlignTop : Qt::Alignment());
 }

@@ -104,11 +104,11 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
 
 void MainWindow::UpdateActions(int rtoType) {
   QList<RTOAction*>* actions = m_serverConnector.GetActions(rtoType);
-  for (CCommandButton* button : m_commandButtons) {
-    ui->formLayout_Action->removeWidget(button);
+  for (CCommandButton* button : m_commandButtons)
     disconnect(button, &CCommandButton::clicked, this, &MainWindow::CommandPressed);
-    delete button;
-  }
+  // Whole rows go (the buttons with them): a form layout keeps an emptied row, which it
+  // would lay out again at the next resize.
+  while (ui->formLayout_Action->rowCount() > 0) ui->formLayout_Action->removeRow(0);
   m_commandButtons.clear();
   if (!actions || actions->isEmpty()) return;
   int row = 0;

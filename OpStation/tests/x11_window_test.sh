@@ -16,11 +16,12 @@ export TMPDIR=$WORK/tmp ASAN_OPTIONS=detect_leaks=0
 cleanup() { kill "${STATION_PID:-}" "${SERVER_PID:-}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Waits up to 20 s for a window named $1 and prints its id. A search that meets a window
-# closing under it (X error BadWindow, as when the login dialog goes) is tried again.
+# Waits up to $2 seconds (20 unless given) for a window named $1 and prints its id. A
+# search that meets a window closing under it (X error BadWindow, as when the login dialog
+# goes) is tried again.
 wait_window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq $((${2:-20} * 10))); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
@@ -100,10 +101,10 @@ kill -9 "$SERVER_PID"
 wait "$SERVER_PID" 2>/dev/null || true
 xdotool mousemove --window "$CLOSE" 170 120 click 1 && xdotool type --delay 30 "pw"
 xdotool key Return
-# The dialog comes back with the result at once, or after a reconnection attempt of the
-# clock that began when the server went (up to 10 s).
+# The dialog comes back with the result at once, or after the reconnection attempts of the
+# clock that began when the server went (up to 10 s each, before and during the check).
 sleep 1
-CLOSE=$(wait_window "Закрытие ВР-ТЕК-АРМ") || fail "no close dialog after the exit check"
+CLOSE=$(wait_window "Закрытие ВР-ТЕК-АРМ" 45) || fail "no close dialog after the exit check"
 shot close-unreachable
 xdotool key Escape
 sleep 1
