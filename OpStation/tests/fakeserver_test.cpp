@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QHeaderView>
 #include <QLayout>
 #include <QTableView>
 #include <QTest>
@@ -533,6 +534,11 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
       rects << r;
     }
     EXPECT_GE(window->PlanView()->viewport()->height(), 300) << "the plan keeps room at " << at;
+    auto* events = window->findChild<QTableView*>();
+    for (int column = 0; column < events->model()->columnCount(); ++column)
+      EXPECT_LE(events->horizontalHeader()->sectionViewportPosition(column) + events->horizontalHeader()->sectionSize(column),
+                events->viewport()->width())
+          << "event table column " << column << " out of sight at " << at;
   }
 }
 
