@@ -15,7 +15,8 @@ AlarmPlayer::AlarmPlayer(QObject* parent) : QObject(parent) {
           [this](int, QProcess::ExitStatus) { PlayAgainLater(); });
   connect(&m_player, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
-    qWarning() << "The alarm sound player could not start:" << m_player.errorString();
+    if (!m_failureLogged) qWarning() << "The alarm sound player could not start:" << m_player.errorString();
+    m_failureLogged = true;  // once per sound, not once a second
     PlayAgainLater();
   });
 }
@@ -26,6 +27,7 @@ AlarmPlayer::~AlarmPlayer() {
 }
 
 void AlarmPlayer::SetWanted(bool wanted) {
+  if (wanted && !m_wanted) m_failureLogged = false;
   m_wanted = wanted;
   if (!wanted) {
     m_again.stop();

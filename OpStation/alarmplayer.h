@@ -30,6 +30,7 @@ class AlarmPlayer : public QObject {
 
   QString m_file;
   bool m_wanted = false;
+  bool m_failureLogged = false;
   QProcess m_player;
   QTimer m_again;
   QElapsedTimer m_started;
