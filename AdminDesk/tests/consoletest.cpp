@@ -63,6 +63,9 @@ void FakeServer::OnReadable() {
   Json::Value message;
   while (reader->GetValue(message)) {
     received.push_back(message);
+    if (answerStatus && JsonFrame::GetString(message, "Signature") == "ID_CONNECTION_STATUS") {
+      Send(Msg("ID_CONNECTION_STATUS"));
+    }
     if (onMessage) onMessage(message);
   }
 }

@@ -52,6 +52,9 @@ class FakeServer : public QObject {
   quint16 Port() const { return server.serverPort(); }
   // Called for every message received; the default answers nothing.
   std::function<void(const Json::Value&)> onMessage;
+  // The console gives up a server that leaves its status polls unanswered: they are
+  // answered (with no controllers) unless a test plays a silent server.
+  bool answerStatus = true;
   void Send(const Json::Value& message);
   void SendRaw(const QByteArray& bytes);
   static QByteArray Frame(const Json::Value& message);
