@@ -33,4 +33,7 @@ class ServerLog : public QDialog {
   void on_pushButton_clicked();
   void on_pushButton_2_clicked();
   void on_pushButton_3_clicked();
+
+ private:
+  bool followNewest = true;
 };

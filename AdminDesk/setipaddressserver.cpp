@@ -1,6 +1,7 @@
 #include "setipaddressserver.h"
 
 #include "adminconfig.h"
+#include "inputchecks.h"
 #include "prompter.h"
 #include "ui_setipaddressserver.h"
 
