@@ -11,6 +11,7 @@
 
 #include "cooisesign.h"
 #include "startdialog.h"
+#include "tablemodelcnfg.h"
 #include "ui_cooisesign.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
@@ -104,6 +105,7 @@ QString TestDialogs::OpenFileName(QWidget*, const QString&, const QString& dir, 
 
 int TestDialogs::ExecDialog(QDialog* dialog) {
   if (auto* start = qobject_cast<StartDialog*>(dialog)) {
+    if (onLoginDialog) onLoginDialog(static_cast<int>(loginLabels.size()));
     loginLabels.push_back(start->ui->label_Result->text());
     if (logins.empty()) return QDialog::Rejected;
     start->ui->lineEditIP->setText(logins.front().ip);
@@ -176,4 +178,17 @@ QStringList PlanNames(const QList<GraphPlan*>& plans) {
   QStringList names;
   for (const GraphPlan* gp : plans) names << gp->gplanName;
   return names;
+}
+
+std::vector<int> TableIds(MainWindow& w) {
+  std::vector<int> ids;
+  for (int row = 0; row < w.table->rowCount(); ++row)
+    ids.push_back(TableModelCnfg::ObjectOf(w.table->index(row, 0).data(Qt::UserRole))->m_ID);
+  return ids;
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> ids;
+  for (int id = from; id <= to; ++id) ids.push_back(id);
+  return ids;
 }
