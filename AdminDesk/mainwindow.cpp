@@ -25,9 +25,11 @@ const char kFramedGroup[] =
     "margin;subcontrol-position: top left; padding: 0px;left: 6px;}";
 const char kFramedUsersGroup[] = "QGroupBox { border: 2px solid gray;border-radius: 3px;margin-top: 1ex; }";
 const char kFramedButton[] = "QPushButton { border: 3px solid gray;border-radius: 3px;margin-top: 1ex; }";
-// Room left on the screen for the window manager's frame and title bar.
-constexpr int kFrameRoomWidth = 20;
-constexpr int kFrameRoomHeight = 50;
+// Room left on the screen for the window manager's frame and title bar, and the place
+// the window is put at when there is room for it.
+constexpr int kFrameRoomWidth = 8;
+constexpr int kFrameRoomHeight = 40;
+constexpr int kTopLeft = 10;
 
 // True for the requests the server answers with the controller list.
 bool AnsweredWithBcpList(const Json::Value& message) {
@@ -117,10 +119,12 @@ QSize MainWindow::TopWindowSize(const QSize& form, const QSize& room, int frame,
 
 void MainWindow::FitTopWindow() {
   const QRect screen = scrollArea->screen()->availableGeometry();
-  const QPoint at = screen.topLeft() + QPoint(10, 10);
-  const QSize room(screen.width() - 10 - kFrameRoomWidth, screen.height() - 10 - kFrameRoomHeight);
+  const QSize room(screen.width() - kFrameRoomWidth, screen.height() - kFrameRoomHeight);
   const int bar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea);
-  scrollArea->setGeometry(QRect(at, TopWindowSize(size(), room, scrollArea->frameWidth(), bar)));
+  const QSize fitted = TopWindowSize(size(), room, scrollArea->frameWidth(), bar);
+  // Nearer the screen's corner when the window would not fit at its usual place.
+  const QPoint at(qMin(kTopLeft, room.width() - fitted.width()), qMin(kTopLeft, room.height() - fitted.height()));
+  scrollArea->setGeometry(QRect(screen.topLeft() + at, fitted));
 }
 
 void MainWindow::timerStart() {

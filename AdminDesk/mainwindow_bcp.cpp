@@ -54,6 +54,10 @@ void MainWindow::SetupBcpTable() {
   model = new BcpTableModel;
   ui->tableView->setItemDelegate(new ExampleDelegate(ui->tableView));
   SetupTableView(ui->tableView, model);
+  // Five fifths of the room the row numbers leave: the columns always fit, and no scroll
+  // bar is kept for a pixel of rounding.
+  ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  ui->tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindow::selectionChanged);
   connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &MainWindow::modelAboutToBeReset);
