@@ -45,6 +45,12 @@ void OnModal(std::function<void(T*)> act) {
   OnModalWidget(T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); });
 }
 
+class MainWindow;
+class ServerLog;
+// Opens the log window, turns forwarding on at the trace level and waits until the server
+// has taken it; null when it did not.
+ServerLog* OpenLogAtTraceLevel(MainWindow& w);
+
 // A server of the client protocol on a free loopback port, driven by the test.
 class FakeServer : public QObject {
  public:

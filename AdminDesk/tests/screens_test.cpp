@@ -144,13 +144,8 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   list->hide();
 
   // The log window with forwarding on (a demo server forwards no lines).
-  ui->pushButton_8->click();
-  ServerLog* log = w.mServerLog;
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
-  log->ui->checkBoxOnOff->setChecked(true);
-  log->ui->comboBoxLevel->setCurrentIndex(0);
-  log->ui->pushButton_2->click();
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
+  ServerLog* log = OpenLogAtTraceLevel(w);
+  ASSERT_NE(log, nullptr);
   Shoot("log");
   EXPECT_EQ(log->windowTitle(), "Диагностика");
   EXPECT_EQ(CutTexts(log), QStringList());

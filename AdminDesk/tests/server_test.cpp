@@ -166,13 +166,8 @@ TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
   EXPECT_EQ(ui->lineEditPeriodProtoclFileDays->text(), "3");
 
   // The log window: forwarding on at the trace level, lines arrive.
-  ui->pushButton_8->click();
-  ServerLog* log = w.mServerLog;
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
-  log->ui->checkBoxOnOff->setChecked(true);
-  log->ui->comboBoxLevel->setCurrentIndex(0);
-  log->ui->pushButton_2->click();
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
+  ServerLog* log = OpenLogAtTraceLevel(w);
+  ASSERT_NE(log, nullptr);
   for (int i = 0; i < 40; ++i) EXPECT_FALSE(LoginWorks("nobody", "x"));  // the server logs each refusal
   EXPECT_TRUE(WaitUntil([&] { return log->ui->listWidgetLog->count() > 40; }, 10000));
   QListWidget* lines = log->ui->listWidgetLog;
