@@ -1,5 +1,7 @@
 #include "setipaddressserver.h"
 
+#include <QPushButton>
+
 #include "adminconfig.h"
 #include "inputchecks.h"
 #include "prompter.h"
@@ -7,6 +9,8 @@
 
 SetIpAddressServer::SetIpAddressServer(QWidget* parent) : QDialog(parent), ui(new Ui::SetIpAddressServer) {
   ui->setupUi(this);
+  // Qt's Russian translation leaves "OK" in Latin letters.
+  ui->buttonBox->button(QDialogButtonBox::Ok)->setText("ОК");
 }
 
 SetIpAddressServer::~SetIpAddressServer() { delete ui; }

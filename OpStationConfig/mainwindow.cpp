@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +22,7 @@ constexpr int kLoadTimerMs = 2000;
 constexpr int kTableHeight = 190;
 constexpr int kReconnectDelayMs = 2000;   // between attempts to reach the server again
 constexpr int kReconnectWaitMs = 3000;    // for one attempt's connection
+constexpr int kWindowChromeHeight = 100;  // title bar, status bar and margins around the tool column
 
 }  // namespace
 
@@ -59,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
   ui->gridLayout->addWidget(m_graphicsView, 1, 0, 1, 1);
   connect(m_graphicsView, &GraphArea::visSelected, this, &MainWindow::SelectedVis);
   CreateControls();
+  FitToolColumn();
   ui->pushButton_SaveCnfg->setEnabled(false);
   StartLoading();
   m_timer = new QTimer(this);
@@ -121,6 +126,16 @@ bool MainWindow::RunLogin() {
 void MainWindow::StartLoading() {
   m_loader.Start();
   m_serverConnector.SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
+}
+
+void MainWindow::FitToolColumn() {
+  // The tool column scrolls only where the screen is lower than the column ("Сохранить"
+  // stays reachable at 1366x768), and never sideways: it keeps the width of its widgets.
+  QScrollArea* column = ui->scrollAreaTools;
+  column->setMinimumWidth(ui->scrollAreaToolsContents->sizeHint().width() +
+                          column->verticalScrollBar()->sizeHint().width());
+  const int room = screen()->availableGeometry().height() - kWindowChromeHeight;
+  column->setMinimumHeight(qMin(ui->scrollAreaToolsContents->minimumSizeHint().height(), room));
 }
 
 void MainWindow::CreateControls() {

@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow {
   // Connects to m_IP when the connection is down and logs in with m_password.
   LoginResult LogIn(bool withBox);
   void StartLoading();
+  void FitToolColumn();
   void TakeSublist();
   void ReportInterruptedLoad();
   // Reading armconf.dat: false when a file is there that could not be read.

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -32,7 +33,9 @@
 #include "serverlog.h"
 #include "serverprocess.h"
 #include "startup.h"
+#include "setipaddressserver.h"
 #include "ui_dialog.h"
+#include "ui_setipaddressserver.h"
 #include "ui_mainwindow.h"
 #include "ui_rtolist.h"
 #include "ui_serverlog.h"
@@ -98,10 +101,7 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   bFlagDemoMode = false;
   ServerProcess server;
   ASSERT_TRUE(server.Start({"demo"}));
-  QTemporaryDir consoleDir;
-  QDir().mkpath(consoleDir.path() + "/Config/Demo");
-  IP_CONFIG cfg;
-  ASSERT_TRUE(SaveIpAddressServer(consoleDir.path() + "/Config/Demo", "127.0.0.1", 8081, cfg));
+  QTemporaryDir consoleDir;  // no address file yet: the address dialog asks
   const QSize screen = QGuiApplication::primaryScreen()->size();
   const bool smallScreen = screen.height() < 920;
 
@@ -109,6 +109,14 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   ConsoleStartup startup({"demo"}, consoleDir.path());
   QStringList demoQuestion;
   AnswerBox("demo-question", QMessageBox::Yes, &demoQuestion);
+  QStringList addressButtons;
+  OnModal<SetIpAddressServer>([&](SetIpAddressServer* d) {
+    d->SetIpAddresAndPort("127.0.0.1", 8081);
+    Shoot("address");
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) addressButtons << b->text();
+    EXPECT_EQ(CutTexts(d), QStringList());
+    d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+  });
   OnModal<Dialog>([](Dialog* d) {
     d->ui->lineEditPassword->setText("any");
     Shoot("login");
@@ -116,6 +124,7 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   });
   ASSERT_TRUE(startup.Run());
   EXPECT_EQ(demoQuestion, (QStringList{"Да", "Выход"}));
+  EXPECT_TRUE(AllRussian(addressButtons)) << addressButtons.join(",").toStdString();
   MainWindow& w = startup.window;
   Ui::MainWindow* ui = w.ui;
   ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));

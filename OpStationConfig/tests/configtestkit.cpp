@@ -23,7 +23,9 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless the test runs in a real X server (under xvfb-run).
+    if (qEnvironmentVariable("V46_REAL_X") == "1") qunsetenv("QT_QPA_PLATFORM");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "opstationconfig_tests";
     static char* argv[] = {name, nullptr};
