@@ -234,7 +234,7 @@ TEST_F(RefusalTest, AnAdministratorPasswordBeyondThirtyOneBytesIsRefusedWithTheL
     ui()->lineEditNewPassword2->setText(next);
     ui()->pushButton_3->click();
   }
-  EXPECT_EQ(boxes.Count("Неверный новый пароль. "), 3);
+  ASSERT_EQ(boxes.Count("Неверный новый пароль. "), 3);
   EXPECT_TRUE(Why("Неверный новый пароль. ").contains("не заполнено"));
   EXPECT_TRUE(boxes.shown[0].informative.contains("от 1 до 31 байт, сейчас 40"));
   EXPECT_TRUE(boxes.shown[1].informative.contains("сейчас 32"));
