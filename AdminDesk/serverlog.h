@@ -1,6 +1,7 @@
 #pragma once
 // The server log window: forwarded log lines and the server's log settings.
 #include <QDialog>
+#include <QTimer>
 
 namespace Ui {
 class ServerLog;
@@ -36,4 +37,5 @@ class ServerLog : public QDialog {
 
  private:
   bool followNewest = true;
+  QTimer followTimer;
 };
