@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <grp.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,11 +27,30 @@ void CopyTree(const QString& from, const QString& to) {
 }
 
 // A server whose test process dies (a ctest time-out, an abort) must not live on holding
-// port 8081 for every test after it: the kernel kills it with its parent.
+// port 8081 for every test after it: the kernel kills it with its parent. A server run as
+// another user changes its credentials first (which would clear that setting).
 class ChildOfTheTest : public QProcess {
+ public:
+  ChildOfTheTest(bool otherUser, uid_t uid, gid_t gid) : mOtherUser(otherUser), mUid(uid), mGid(gid) {}
+
  protected:
-  void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+  void setupChildProcess() override {
+    if (mOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(mGid) != 0 || ::setuid(mUid) != 0)) ::_exit(126);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  }
+
+ private:
+  bool mOtherUser;
+  uid_t mUid;
+  gid_t mGid;
 };
+
+bool GiveTree(const QString& dir, uid_t uid, gid_t gid) {
+  bool ok = ::chown(QFile::encodeName(dir).constData(), uid, gid) == 0;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+  return ok;
+}
 
 }  // namespace
 
@@ -77,8 +98,16 @@ bool ServerProcess::PortAccepts(quint16 port) {
   return ok;
 }
 
+bool ServerProcess::RunAs(uid_t uid, gid_t gid) {
+  if (::geteuid() != 0 || !GiveTree(mDir, uid, gid)) return false;
+  mUid = uid;
+  mGid = gid;
+  mOtherUser = true;
+  return true;
+}
+
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
-  mProcess = std::make_unique<ChildOfTheTest>();
+  mProcess = std::make_unique<ChildOfTheTest>(mOtherUser, mUid, mGid);
   mProcess->setWorkingDirectory(mDir);
   mProcess->start(mDir + "/V46Server", args);
   if (!mProcess->waitForStarted(5000)) return false;
