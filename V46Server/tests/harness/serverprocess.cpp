@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,17 @@ class ChildOfTheTest : public QProcess {
   uid_t mUid;
   gid_t mGid;
 };
+
+// Qt keeps the key files of the server's single-instance guard in the temporary directory.
+// The servers of one test process share one of their own: servers of other test processes,
+// in IPC namespaces of their own, would otherwise remove and make again the files that the
+// guard's keys are derived from while this test's server starts.
+QString GuardKeyDirectory() {
+  static QTemporaryDir dir;
+  static const bool everyone = ::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0;  // like /tmp
+  (void)everyone;
+  return dir.path();
+}
 
 bool GiveTree(const QString& dir, uid_t uid, gid_t gid) {
   bool ok = ::chown(QFile::encodeName(dir).constData(), uid, gid) == 0;
@@ -109,6 +123,9 @@ bool ServerProcess::RunAs(uid_t uid, gid_t gid) {
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
   mProcess = std::make_unique<ChildOfTheTest>(mOtherUser, mUid, mGid);
   mProcess->setWorkingDirectory(mDir);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", GuardKeyDirectory());
+  mProcess->setProcessEnvironment(environment);
   mProcess->start(mDir + "/V46Server", args);
   if (!mProcess->waitForStarted(5000)) return false;
   if (!waitForPort) return true;
