@@ -54,9 +54,11 @@ class ChildOfTheTest : public QProcess {
 // guard's keys are derived from while this test's server starts.
 QString GuardKeyDirectory() {
   static QTemporaryDir dir;
-  static const bool everyone = ::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0;  // like /tmp
-  (void)everyone;
-  return dir.path();
+  static const QString path = [] {
+    ::chmod(QFile::encodeName(dir.path()).constData(), 01777);  // like /tmp: also for a server run as another user
+    return dir.path();
+  }();
+  return path;
 }
 
 bool GiveTree(const QString& dir, uid_t uid, gid_t gid) {
