@@ -12,7 +12,6 @@
 #include "paramtexts.h"
 #include "protocolfiles.h"
 #include "qslog.h"
-#include "qtutils.h"
 #include "RtoActions.h"
 #include "rtoregistry.h"
 #include "usersconfig.h"
@@ -34,7 +33,8 @@ void CMainThread::ConfigurationLoaded(long serial) {
   if (root != 0) {
     Json::Value notice(Json::objectValue);
     notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
-    notice["RTOConfigDataSave"] = NowText("dd.MM.yyyy hh:mm:ss").toStdString();
+    // The time of the registry's last save: now, unless the merge could not be saved.
+    notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
     SendJsonValue(notice, root);
   }
 }
