@@ -13,7 +13,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
-#include <deque>
+#include <chrono>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -30,6 +30,7 @@
 #include "blockingsocket.h"
 #include "critsec.h"
 #include "eventbacklog.h"
+#include "eventcursor.h"
 #include "zoneconfig.h"
 
 namespace Json {
@@ -182,17 +183,17 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   bool WaitForEventRoom();
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
-  bool mStepFailed = false;   // the step ended on a controller that does not advance
-  // Event reading: a failed step sends the next one to the idle request and index -1; the
-  // last batches handed over, with the index that came with each, keep a batch sent again
-  // from being handed over twice.
+  bool mStepFailed = false;   // the step failed or the controller repeated itself: pause after it
+  // Event reading: a failed step sends the next one to the idle request and index -1, after
+  // a pause that grows while the reading keeps failing; the controller's own indexes tell
+  // which records of a reply were handed over already.
   bool mEventsFromIdle = false;
-  struct DeliveredBatch {
-    int16_t index;
-    QByteArray records;
-  };
-  std::deque<DeliveredBatch> mRecentEventBatches;  // oldest first
-  int FailEventStep(int rc);  // rc passed through
+  int mFailedEventReads = 0;  // in a row
+  EventCursor mEventCursor;
+  int FailEventStep(int rc, bool answered = true);  // rc passed through
+  void EventReadDone() { mFailedEventReads = 0; }
+  // The pause after a step that found nothing to do or failed.
+  unsigned long PauseAfterStep() const;
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
 
   // ---- controller clock ----
