@@ -60,6 +60,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // frame error number; never assembles more than one frame (at most 263 bytes).
   static int V46PacketAssemble(const uint8_t* Buffer, int Received, uint16_t SerialNumber, int* pNdx, int* pFirstSymNdxB9,
                                int* pFirstSymNdxB6, uint8_t* Packet, int* pPacketLen, int RemoveStartSeq);
+  // A UDP or TCP reply (unstuffed) checked as a frame of this controller that holds at least
+  // the reply header: 0 with the frame in `frame`, a frame error number, or 1 for a frame too
+  // short to be a reply. Only such a frame makes an exchange, on every link.
+  int AssembleNetworkReply(const uint8_t* raw, int len, uint8_t* frame, int* frameLen) const;
 
   // ---- link ----
   void SetSerialPortConfiguration(const QString& name, int boud);

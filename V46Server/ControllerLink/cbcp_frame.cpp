@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "cbcp.h"
+#include "commands.h"
 #include "crc.h"
 #include "tarskframe.h"
 
@@ -58,6 +59,14 @@ int CBcp::V46PacketAssemble(const uint8_t* Buffer, int Received, uint16_t Serial
     }
   }
   return TARSK_ERR_INCOMPLETE;
+}
+
+int CBcp::AssembleNetworkReply(const uint8_t* raw, int len, uint8_t* frame, int* frameLen) const {
+  int ndx = 0, b9 = -1, b6 = -1;
+  *frameLen = 0;
+  const int rc = V46PacketAssemble(raw, len, m_SerialNumber, &ndx, &b9, &b6, frame, frameLen, 0);
+  if (rc != 0) return rc;
+  return GetReplyRecord<RESP_Base>(frame, *frameLen) ? 0 : TARSK_NO_REPLY;
 }
 
 bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd) {
