@@ -40,7 +40,30 @@ class Value;
 class QUdpSocket;
 class QTcpSocket;
 class CSerialPort;
-class ExpectedReply;
+
+// True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
+// a late reply to an earlier request, which must not be taken as this one's answer.
+bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);
+
+// What the reply to one request must answer: its command and, for the state of a single
+// TCO, that TCO. Detectors are polled one after the other with the same command, so a late
+// answer about the previous detector would otherwise pass for this one's, and the lag would
+// run on through the list.
+class ExpectedReply {
+ public:
+  ExpectedReply(const void* request, int len);
+  ExpectedReply() = default;
+  // True when `frame` (an assembled reply of `len` bytes) answers another request.
+  bool IsOtherRequestsReply(const uint8_t* frame, int len) const;
+  // True when a reply to `earlier` could pass for the answer to this request. Replies about
+  // two single TCOs are told apart (only a refusal, which costs a retry, is not).
+  bool CanTakeReplyTo(const ExpectedReply& earlier) const;
+
+ private:
+  uint8_t mCmd = 0;
+  bool mSingleTco = false;
+  TCOID mTco{};
+};
 
 class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
@@ -291,29 +314,18 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void DrainTcp();
   void MarkTcpBroken();
 
-  int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
+  int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen, int windowMs);
   int AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expected, uint8_t* assembled, int* plen);
-  void DropLateSerialReplies(const ExpectedReply& expected, int count);
+  // Replies that may still come after their window: awaited and dropped before a request
+  // that could take one for its own answer.
+  struct LateSerialReplies {
+    ExpectedReply request;
+    int count = 0;
+    std::chrono::steady_clock::time_point until;
+  };
+  LateSerialReplies mLateSerial;
+  void NoteLateSerialReplies(const ExpectedReply& request, int count);
+  void DropLateSerialReplies(const ExpectedReply& next);
 
   QObject* ChildParent();
-};
-
-// True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
-// a late reply to an earlier request, which must not be taken as this one's answer.
-bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);
-
-// What the reply to one request must answer: its command and, for the state of a single
-// TCO, that TCO. Detectors are polled one after the other with the same command, so a late
-// answer about the previous detector would otherwise pass for this one's, and the lag would
-// run on through the list.
-class ExpectedReply {
- public:
-  ExpectedReply(const void* request, int len);
-  // True when `frame` (an assembled reply of `len` bytes) answers another request.
-  bool IsOtherRequestsReply(const uint8_t* frame, int len) const;
-
- private:
-  uint8_t mCmd = 0;
-  bool mSingleTco = false;
-  TCOID mTco{};
 };

@@ -91,3 +91,8 @@ bool ExpectedReply::IsOtherRequestsReply(const uint8_t* frame, int len) const {
   const auto* r = GetReplyRecord<RESP_GetTCOIntegralState>(frame, len);
   return r && r->RESP_BaseTCOState::Check(STATE_SINGLE) == 0 && r->m_State.m_TCOId != mTco;
 }
+
+bool ExpectedReply::CanTakeReplyTo(const ExpectedReply& earlier) const {
+  if (mCmd != earlier.mCmd) return false;
+  return !(mSingleTco && earlier.mSingleTco && mTco != earlier.mTco);
+}
