@@ -218,6 +218,12 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int mFailedEventReads = 0;  // in a row
   EventCursor mEventCursor;
   int FailEventStep(int rc, bool answered = true);  // rc passed through
+  // A controller object made anew for the same controller (an edit, a renumber) goes on where
+  // the old one handed its events over to: read after the old thread has stopped, set before
+  // the new one starts. Its last acknowledgement may not have reached the controller, and
+  // then the records handed over come again, known by their indexes.
+  int EventsHandedOverTo() const { return mEventCursor.HandedOverTo(); }
+  void ContinueEventsFrom(int handedOverTo) { mEventCursor.ContinueFrom(handedOverTo); }
   void EventReadDone() { mFailedEventReads = 0; }
   // The pause after a step that found nothing to do or failed.
   unsigned long PauseAfterStep() const;

@@ -87,7 +87,11 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   const int skip = mEventCursor.Take(m_ProtRecIndex, r->Index, count);
   // Not the answer to this request: a late answer to an earlier one, or a controller that
   // repeats itself.
-  if (skip < 0) return FailEventStep(1);
+  if (skip == EventCursor::kNotAnAnswer) return FailEventStep(1);
+  if (skip == EventCursor::kAskIndex) {
+    m_ProtRecIndex = static_cast<int16_t>(mEventCursor.HandedOverTo());
+    return 0;
+  }
   for (int i = skip; i < count; ++i) {
     ProtocolRecord rec = r->Record(i);
     PostProtocolRecord(rec);

@@ -8,7 +8,7 @@ int EventCursor::Take(int16_t asked, int16_t next, int count) {
   // handed over already can be told apart.
   const bool wraps = next < count;
   const bool answers = count == 0 ? next == asked : wraps ? !IsRecent(next, count) : next - count == asked;
-  return answers ? Accept(next, count, 0) : -1;
+  return answers ? Accept(next, count, 0) : kNotAnAnswer;
 }
 
 int EventCursor::TakeFromCursor(int16_t next, int count) {
@@ -21,13 +21,14 @@ int EventCursor::TakeFromCursor(int16_t next, int count) {
   if (!mAcknowledged) {
     if (!wraps && first <= mTo && mTo <= next) return Accept(next, count, mTo - first);
     if (wraps && mTo < next) return Accept(next, count, count - next + mTo);
+    if (wraps) return kAskIndex;  // the wrap lies between the cursor and mTo, or after mTo
   }
   if (!wraps && next <= mTo) {
     // Behind what was handed over: a late answer, or a controller that numbers its records
     // anew, which it shows by answering so again.
     const bool again = mBehindFirst == first;
     mBehindFirst = first;
-    if (!again) return -1;
+    if (!again) return kNotAnAnswer;
     Forget();
     return Accept(next, count, 0);
   }
@@ -52,6 +53,11 @@ void EventCursor::Forget() {
   mTo = -1;
   mAcknowledged = false;
   mRecent.clear();
+}
+
+void EventCursor::ContinueFrom(int handedOverTo) {
+  Forget();
+  if (handedOverTo >= 0) mTo = handedOverTo;
 }
 
 bool EventCursor::IsRecent(int16_t next, int count) const {

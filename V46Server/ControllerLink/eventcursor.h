@@ -15,16 +15,23 @@
 
 class EventCursor {
  public:
+  // Nothing of the reply is handed over: it does not answer the request.
+  static constexpr int kNotAnAnswer = -1;
+  // Nothing of the reply is handed over: where it starts is not known. The request for
+  // HandedOverTo() tells, and acknowledges only what was handed over.
+  static constexpr int kAskIndex = -2;
   // A reply to the request for `asked` (-1: from the controller's cursor). Returns the number
   // of records at its start that were handed over already, the others to be handed over now
-  // (the cursor has moved past them), or -1 when the reply does not answer the request and
-  // nothing of it is handed over.
+  // (the cursor has moved past them), or one of the two values above.
   int Take(int16_t asked, int16_t next, int count);
   // The request for HandedOverTo() was answered "no new records": the controller's cursor is
   // there.
   void Acknowledged() { mAcknowledged = mTo >= 0; }
   // The controller refused the index: it numbers its records anew, what it brings is new.
   void Forget();
+  // Goes on where another cursor for the same controller handed over to (-1: nothing), its
+  // last acknowledgement not known to have reached the controller.
+  void ContinueFrom(int handedOverTo);
   // The index before which every record was handed over; -1: none by this cursor yet.
   int HandedOverTo() const { return mTo; }
 

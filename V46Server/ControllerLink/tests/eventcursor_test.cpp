@@ -9,16 +9,19 @@
 namespace {
 
 struct Step {
-  enum Kind { kReply, kAcknowledged, kRefused } kind;
+  enum Kind { kReply, kAcknowledged, kRefused, kContinued } kind;
   int16_t asked = -1, next = 0;
   int count = 0;
-  int skip = 0;  // kReply: records handed over already, -1 not an answer
+  int skip = 0;  // kReply: records handed over already, or kNo or kAsk below
   int to = 0;    // HandedOverTo() after the step
 };
 
 Step Reply(int16_t asked, int16_t next, int count, int skip, int to) { return {Step::kReply, asked, next, count, skip, to}; }
 Step Ack(int to) { return {Step::kAcknowledged, -1, 0, 0, 0, to}; }
 Step Refused() { return {Step::kRefused, -1, 0, 0, 0, -1}; }
+Step Continued(int from) { return {Step::kContinued, -1, 0, 0, 0, from}; }  // by a cursor made anew
+
+constexpr int kNo = EventCursor::kNotAnAnswer, kAsk = EventCursor::kAskIndex;
 
 struct History {
   const char* name;
@@ -37,6 +40,9 @@ TEST_P(Cursor, History) {
       EXPECT_EQ(cursor.Take(s.asked, s.next, s.count), s.skip) << "step " << i;
     } else if (s.kind == Step::kAcknowledged) {
       cursor.Acknowledged();
+    } else if (s.kind == Step::kContinued) {
+      cursor = EventCursor();
+      cursor.ContinueFrom(s.to);
     } else {
       cursor.Forget();
     }
@@ -54,18 +60,25 @@ const History kHistories[] = {
     {"LastBatchAgainAlone", {Reply(-1, 5, 2, 0, 5), Reply(-1, 5, 2, 2, 5), Reply(5, 6, 1, 0, 6)}},
     {"PartOfTheLastBatchAgain", {Reply(-1, 8, 4, 0, 8), Reply(-1, 9, 3, 2, 9)}},
     // An answer to k that does not start at k: a late answer, or one that repeats itself.
-    {"AnswerToAnotherIndex", {Reply(-1, 5, 1, 0, 5), Reply(5, 5, 1, -1, 5), Reply(5, 4, 2, -1, 5), Reply(5, 7, 2, 0, 7)}},
-    {"EmptyAnswer", {Reply(-1, 5, 1, 0, 5), Reply(5, 5, 0, 0, 5), Reply(5, 9, 0, -1, 5)}},
+    {"AnswerToAnotherIndex", {Reply(-1, 5, 1, 0, 5), Reply(5, 5, 1, kNo, 5), Reply(5, 4, 2, kNo, 5), Reply(5, 7, 2, 0, 7)}},
+    {"EmptyAnswer", {Reply(-1, 5, 1, 0, 5), Reply(5, 5, 0, 0, 5), Reply(5, 9, 0, kNo, 5)}},
     // Across the wrap: a wrapped batch is taken for k once; the same one again is late.
-    {"WrapOnAnIndex", {Reply(-1, 62, 2, 0, 62), Reply(62, 1, 3, 0, 1), Reply(1, 1, 3, -1, 1), Reply(1, 3, 2, 0, 3)}},
+    {"WrapOnAnIndex", {Reply(-1, 62, 2, 0, 62), Reply(62, 1, 3, 0, 1), Reply(1, 1, 3, kNo, 1), Reply(1, 3, 2, 0, 3)}},
     {"WrapWithoutTheAcknowledgement", {Reply(-1, 63, 1, 0, 63), Reply(63, 1, 2, 0, 1), Reply(-1, 2, 3, 2, 2)}},
+    // Not acknowledged, and the reply wraps after the index handed over to: whether it
+    // starts there or at the last batch is not known, the answer to that index tells.
+    {"WrapAfterTheIndexWithoutTheAcknowledgement",
+     {Reply(-1, 298, 2, 0, 298), Reply(-1, 4, 8, kAsk, 298), Reply(298, 4, 6, 0, 4)}},
     {"WrapFromTheCursorAfterAcknowledgement", {Reply(-1, 62, 2, 0, 62), Ack(62), Reply(-1, 1, 3, 0, 1)}},
     // Behind what was handed over: late the first time; a controller that numbers anew says
     // so again and is read from the start.
-    {"LateAnswerBehind", {Reply(-1, 10, 4, 0, 10), Ack(10), Reply(-1, 8, 2, -1, 10), Reply(-1, 12, 2, 0, 12)}},
-    {"NumberedAnew", {Reply(-1, 10, 4, 0, 10), Ack(10), Reply(-1, 3, 3, -1, 10), Reply(-1, 3, 3, 0, 3)}},
+    {"LateAnswerBehind", {Reply(-1, 10, 4, 0, 10), Ack(10), Reply(-1, 8, 2, kNo, 10), Reply(-1, 12, 2, 0, 12)}},
+    {"NumberedAnew", {Reply(-1, 10, 4, 0, 10), Ack(10), Reply(-1, 3, 3, kNo, 10), Reply(-1, 3, 3, 0, 3)}},
     {"NumberedAnewOverlappingAfterAcknowledgement", {Reply(-1, 10, 4, 0, 10), Ack(10), Reply(-1, 12, 12, 0, 12)}},
     {"GapBeforeTheReply", {Reply(-1, 10, 4, 0, 10), Reply(-1, 20, 4, 0, 20)}},
+    // A cursor made anew for the same controller goes on where the old one handed over to.
+    {"ContinuedAfterAnAcknowledgementThatDidNotArrive", {Reply(-1, 10, 4, 0, 10), Continued(10), Reply(-1, 12, 6, 4, 12)}},
+    {"ContinuedAfterAnAcknowledgement", {Reply(-1, 10, 4, 0, 10), Ack(10), Continued(10), Reply(-1, 12, 2, 0, 12)}},
     {"RefusedIndexIsForgotten", {Reply(-1, 10, 4, 0, 10), Refused(), Reply(-1, 10, 4, 0, 10)}},
 };
 
