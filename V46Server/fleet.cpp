@@ -83,10 +83,11 @@ CBcp* CMainThread::RemoveBcpFromListById(long id) {
   return b;
 }
 
-void CMainThread::DestroyBcp(long id) {
+int CMainThread::DestroyBcp(long id) {
   CBcp* bcp = RemoveBcpFromListById(id);
-  if (!bcp) return;
+  if (!bcp) return -1;
   bcp->StopThread();
+  const int eventsHandedOverTo = bcp->EventsHandedOverTo();
   // Work still queued: actions are answered as failed, every payload is freed.
   for (MSGQ* m : bcp->TakeAll()) {
     switch (m->msg) {
@@ -115,6 +116,7 @@ void CMainThread::DestroyBcp(long id) {
     delete m;
   }
   delete bcp;
+  return eventsHandedOverTo;
 }
 
 bool CMainThread::StopBcpThread(long serial) {
@@ -188,7 +190,7 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
   if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
 }
 
-CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
+CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
   const std::string ip = kind == "LAN" ? GetString(entry, "ip_address") : std::string();
@@ -199,6 +201,7 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
                        this);
   bcp->mEventBacklog = &mControllerEvents;
+  bcp->ContinueEventsFrom(eventsHandedOverTo);
   RouteThroughControllerPipe(bcp);
   bcp->setRequestEnable(kind != "Нет");
   bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
@@ -418,9 +421,9 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
   std::vector<Json::Value> entries = StoredEntries();
   for (Json::Value& entry : entries) {
     if (GetString(entry, "serial_number") != oldText) continue;
-    DestroyBcp(Number(entry, "ID_BCP"));
+    const int events = DestroyBcp(Number(entry, "ID_BCP"));
     entry["serial_number"] = newText;
-    entry["ID_BCP"] = std::to_string(CreateBcp(entry)->GetId());
+    entry["ID_BCP"] = std::to_string(CreateBcp(entry, events)->GetId());
     break;
   }
   StoreEntries(entries);
@@ -448,8 +451,8 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
     bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
     return;
   }
-  DestroyBcp(bcp->GetId());
-  CBcp* created = CreateBcp(entry);
+  const int events = DestroyBcp(bcp->GetId());
+  CBcp* created = CreateBcp(entry, events);
   std::vector<Json::Value> entries = StoredEntries();
   for (Json::Value& stored : entries)
     if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());
