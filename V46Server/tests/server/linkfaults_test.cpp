@@ -174,6 +174,10 @@ TEST_F(ControllerServer, EditWhileTheControllerRefusesRepeatsNoEvent) {
   Load(101);
   TestClient op;
   SubscribeAll(op);
+  ctlsim::Faults slow;  // a burst of 10 s: the refusals begin in its middle
+  slow.command = 0x8D;
+  slow.delayMs = 50;
+  sim->SetFaults(slow);
   for (int i = 0; i < kBurst; ++i) sim->AppendEvent(Alarm(1 + i % 2, 260, kJan2020 + i));
   std::map<std::string, int> stamps;
   auto receive = [&](int ms) {
@@ -184,8 +188,7 @@ TEST_F(ControllerServer, EditWhileTheControllerRefusesRepeatsNoEvent) {
     receive(5000);
     ASSERT_FALSE(stamps.empty());
   }
-  ctlsim::Faults busy;
-  busy.command = 0x8D;
+  ctlsim::Faults busy = slow;
   busy.returnCode = kBusy;
   sim->SetFaults(busy);  // the next request, the acknowledgement of the last batch, is refused
   const size_t refusedFrom = sim->RequestCount(0x8D);
