@@ -160,12 +160,9 @@ bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
     }
     case MES_MASTER_CLOCK:
       qDebug() << "From BCP " << " " << id << "  Time = " << l;
-      for (CBcp* b : bcpList) {
-        if (b->m_SerialNumber != w) {
-          b->SetNewTime(static_cast<uint32_t>(l));
-          break;
-        }
-      }
+      // Every other controller that keeps its clock in step follows the master.
+      for (CBcp* b : bcpList)
+        if (b->m_SerialNumber != w && b->bTimeSynch) b->SetNewTime(static_cast<uint32_t>(l));
       return true;
     case MES_TIME_SYNC:
       if (CBcp* bcp = SearchBcp(w)) {

@@ -107,10 +107,11 @@ CBcp* CMainThread::RemoveBcpFromListById(long id) {
   return b;
 }
 
-void CMainThread::DestroyBcp(long id) {
+int CMainThread::DestroyBcp(long id) {
   CBcp* bcp = RemoveBcpFromListById(id);
-  if (!bcp) return;
+  if (!bcp) return -1;
   bcp->StopThread();
+  const int eventsHandedOverTo = bcp->EventsHandedOverTo();
   // Work still queued: actions are answered as failed, every payload is freed.
   for (MSGQ* m : bcp->TakeAll()) {
     switch (m->msg) {
@@ -139,6 +140,7 @@ void CMainThread::DestroyBcp(long id) {
     delete m;
   }
   delete bcp;
+  return eventsHandedOverTo;
 }
 
 bool CMainThread::StopBcpThread(long serial) {
@@ -214,7 +216,7 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
 
 unsigned CMainThread::NextBcpThreadId() const { return THREAD_ID_FIRST_BCP + cntBcp; }
 
-CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
+CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
   const std::string ip = kind == "LAN" ? GetString(entry, "ip_address") : std::string();
@@ -226,6 +228,7 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
                        this);
   bcp->mEventBacklog = &mControllerEvents;
+  bcp->ContinueEventsFrom(eventsHandedOverTo);
   RouteThroughControllerPipe(bcp);
   bcp->setRequestEnable(kind != "Нет");
   bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
@@ -476,8 +479,8 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
   }
   mainConfig = config;
   if (index >= 0) {
-    DestroyBcp(oldThread);
-    CreateBcp(entries[static_cast<size_t>(index)]);
+    const int events = DestroyBcp(oldThread);
+    CreateBcp(entries[static_cast<size_t>(index)], events);
   }
 }
 
@@ -501,8 +504,8 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
     bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
     return;
   }
-  DestroyBcp(bcp->GetId());
-  CBcp* created = CreateBcp(entry);
+  const int events = DestroyBcp(bcp->GetId());
+  CBcp* created = CreateBcp(entry, events);
   std::vector<Json::Value> entries = StoredEntries();
   for (Json::Value& stored : entries)
     if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());

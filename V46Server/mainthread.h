@@ -141,7 +141,9 @@ class CMainThread : public CThread {
   CBcp* SearchBcp(long serial) const;
   CBcp* SearchBcpById(long id) const;
   CBcp* RemoveBcpFromListById(long id);
-  void DestroyBcp(long id);
+  // Returns where the controller's events were handed over to (-1: none), for the object
+  // made anew for the same controller.
+  int DestroyBcp(long id);
   // Stops the thread of the controller with that serial when it still runs; true when it
   // did. What the thread posted before it ended is still in this worker's queue.
   bool StopBcpThread(long serial);
@@ -150,7 +152,7 @@ class CMainThread : public CThread {
   CBcp* ReportingBcp(long serial, TCOID* tco);
   QString GetBcpVersion(long serial) const;
   void MarkBcpForModify(const Json::Value& entry);
-  CBcp* CreateBcp(const Json::Value& entry);
+  CBcp* CreateBcp(const Json::Value& entry, int eventsHandedOverTo = -1);
   // The thread id the next controller created gets.
   unsigned NextBcpThreadId() const;
   // A new list of the controller's detectors in registry order, state 0, for its polling.
