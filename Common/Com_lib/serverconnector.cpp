@@ -238,6 +238,12 @@ void ServerConnector::SendUsingRTO(QList<int>* arrRTO) { SendIdList("ID_SET_LIST
 
 void ServerConnector::SendRTOGetSublist(QList<int>* arrRTO) { SendIdList("ID_GET_RTO_SUBLIST", arrRTO, false); }
 
+QList<RTOObject*> ServerConnector::TakeRTOList() {
+  QList<RTOObject*> taken;
+  taken.swap(m_rtoObjects);
+  return taken;
+}
+
 QList<RTOAction*>* ServerConnector::GetActions(int rtoType) { return m_rtoActions.GetActions(rtoType); }
 
 void ServerConnector::WriteJsonToServer(Json::Value& data) {
