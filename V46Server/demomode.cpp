@@ -8,6 +8,7 @@
 
 #include "codemaps.h"
 #include "demoreader.h"
+#include "filereplace.h"
 #include "global_def.h"
 #include "jsonframe.h"
 #include "mainthread.h"
@@ -73,7 +74,9 @@ void CMainThread::ReadRtoDemoList() {
 void CMainThread::checkDemoCommand(const Json::Value& request, int id) {
   const std::string sig = GetString(request, "Signature");
   if (sig == "ID_DEMO_EVENT_SET") {
-    CreateDemoRtoState(GetString(request, "KBDCode"), id);
+    // An empty (or missing) key would match every record that lists several keys.
+    const std::string key = GetString(request, "KBDCode");
+    if (!key.empty()) CreateDemoRtoState(key, id);
   } else if (sig == "ID_KBD_DESCRIPTION") {
     Json::Value reply(Json::objectValue);
     reply["Signature"] = "ID_KBD_DESCRIPTION";

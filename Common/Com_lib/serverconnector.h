@@ -70,7 +70,8 @@ class ServerConnector : public QObject {
   QList<RTOAction*>* GetActions(int rtoType);
   // The objects of the latest object-list replies; the caller takes them over.
   QList<RTOObject*> GetRTOList() const { return m_rtoObjects; }
-  // The same, handed over: the connector forgets them.
+  // The same objects, handed over: the connector forgets them, so that a caller that
+  // takes them reply by reply receives each object once.
   QList<RTOObject*> TakeRTOList();
   QList<int>* GetRTOIDList() { return &m_rtoAllID; }
   void WriteJsonToServer(Json::Value& data);

@@ -190,6 +190,22 @@ TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
   qDeleteAll(taken);
 }
 
+TEST_F(ConnectorTest, TakenObjectsAreHandedOverOnce) {
+  Ask(0, 0, 2, 0);
+  const QByteArray first = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})");
+  const QByteArray second = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"7"}}}})");
+  connector.FeedData(first.constData(), first.size());
+  const QList<RTOObject*> one = connector.TakeRTOList();
+  connector.FeedData(second.constData(), second.size());
+  const QList<RTOObject*> two = connector.TakeRTOList();
+  ASSERT_EQ(one.size(), 1);
+  ASSERT_EQ(two.size(), 1);
+  EXPECT_EQ(one[0]->m_ID, 6);
+  EXPECT_EQ(two[0]->m_ID, 7);
+  EXPECT_TRUE(connector.GetRTOList().isEmpty());
+  qDeleteAll(one + two);
+}
+
 TEST_F(ConnectorTest, BlinkCodeFromTheStateName) {
   const std::pair<const char*, int> cases[] = {{"B_", 0}, {"B_ALARM", 2}, {"AB_X", 0}, {"", 0}, {"Я_Щ", 2}};
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
 class ServerProcess {
  public:
@@ -23,6 +24,10 @@ class ServerProcess {
   // Writes a file below the program directory before the start (directories created).
   void WriteFile(const QString& relPath, const QByteArray& data);
   QByteArray ReadFile(const QString& relPath) const;
+
+  // Later starts run the server as that user and group; its directory is given to them.
+  // False when that cannot be done (the test does not run as root).
+  bool RunAs(uid_t uid, gid_t gid);
 
   // Starts the server; with waitForPort it returns once port 8081 accepts connections
   // (false when the process ended first or the time ran out).
@@ -52,4 +57,7 @@ class ServerProcess {
   QString mDir;
   std::unique_ptr<QProcess> mProcess;
   QByteArray mOut, mErr;
+  uid_t mUid = 0;
+  gid_t mGid = 0;
+  bool mOtherUser = false;
 };
