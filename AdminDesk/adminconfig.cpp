@@ -40,11 +40,3 @@ bool AddressFits(const QString& ip) {
   const QByteArray bytes = ip.toUtf8();
   return !bytes.isEmpty() && bytes.size() <= kMaxAddressBytes && !bytes.contains('\0');
 }
-
-bool NumberInRange(const QString& text, int low, int high) {
-  bool ok = false;
-  const int value = text.toInt(&ok, 10);
-  return ok && value >= low && value <= high;
-}
-
-bool PortInRange(const QString& text) { return NumberInRange(text, 1, 65535); }

@@ -21,8 +21,5 @@ bool CheckIpAddress(const QString& dir, IP_CONFIG& config);
 bool SaveIpAddressServer(const QString& dir, const QString& ip, int port, IP_CONFIG& config);
 QString AddressOf(const IP_CONFIG& config);
 
-// An address that fits the record and a port of 1 to 65535.
+// An address that fits the record.
 bool AddressFits(const QString& ip);
-bool PortInRange(const QString& text);
-// A decimal number within [low, high].
-bool NumberInRange(const QString& text, int low, int high);

@@ -28,3 +28,11 @@ int BcpTableModel::rowOfSerial(const QString& serial) const {
   }
   return -1;
 }
+
+int BcpTableModel::rowOfNumber(qint64 number) const {
+  for (int row = 0; row < list.size(); ++row) {
+    bool ok = false;
+    if (list.at(row)->numbBcp.trimmed().toLongLong(&ok) == number && ok) return row;
+  }
+  return -1;
+}

@@ -25,6 +25,9 @@ class BcpTableModel : public TextTableModel {
                               const QString& errors);
   // The first row holding that serial number, or -1.
   int rowOfSerial(const QString& serial) const;
+  // The first row whose serial number means `number` in whatever form it is stored
+  // ("04660" means 4660), or -1.
+  int rowOfNumber(qint64 number) const;
 
   QList<BcpItem*> list;
 

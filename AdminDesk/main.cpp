@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "qttranslation.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication app(argc, argv);
+  InstallQtRussian(app);  // the standard buttons of its boxes in Russian
   return RunAdminDesk(arguments, QApplication::applicationDirPath());
 }

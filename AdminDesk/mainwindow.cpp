@@ -2,7 +2,10 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTcpSocket>
 
 #include "bcptablemodel.h"
@@ -22,6 +25,18 @@ const char kFramedGroup[] =
     "margin;subcontrol-position: top left; padding: 0px;left: 6px;}";
 const char kFramedUsersGroup[] = "QGroupBox { border: 2px solid gray;border-radius: 3px;margin-top: 1ex; }";
 const char kFramedButton[] = "QPushButton { border: 3px solid gray;border-radius: 3px;margin-top: 1ex; }";
+// Room left on the screen for the window manager's frame and title bar, and the place
+// the window is put at when there is room for it.
+constexpr int kFrameRoomWidth = 8;
+constexpr int kFrameRoomHeight = 40;
+constexpr int kTopLeft = 10;
+
+// True for the requests the server answers with the controller list.
+bool AnsweredWithBcpList(const Json::Value& message) {
+  const std::string signature = JsonFrame::GetString(message, "Signature");
+  const std::string command = JsonFrame::GetString(message, "command");
+  return signature == "ID_GET_BCP_LIST" || (signature == "BCP_CONFIG" && (command == "add" || command == "delete"));
+}
 
 }  // namespace
 
@@ -79,15 +94,37 @@ void MainWindow::TakeReaderBytes(Json::Reader2& startupReader) {
 void MainWindow::Begin() {
   QTimer::singleShot(50, this, &MainWindow::timerStart);
   scrollArea = new QScrollArea;
-  scrollArea->setGeometry(10, 10, width(), height());
   scrollArea->setWidget(this);
   scrollArea->installEventFilter(this);
+  FitTopWindow();
   scrollArea->show();
   if (bFlagDemoMode) {
     ui->demoButton->show();
     ui->demoButton->setEnabled(true);
   }
   scrollArea->setWindowTitle(windowTitle() + (bFlagDemoMode ? "   (Демо режим)" : ""));
+}
+
+QSize MainWindow::TopWindowSize(const QSize& form, const QSize& room, int frame, int bar) {
+  QSize wanted = form + QSize(2 * frame, 2 * frame);
+  // A scroll bar takes room from the other direction, which may then need one too.
+  const bool tall = wanted.height() > room.height();
+  if (tall) wanted.rwidth() += bar;
+  if (wanted.width() > room.width()) {
+    wanted.setWidth(room.width());
+    if (!tall) wanted.rheight() += bar;
+  }
+  return wanted.boundedTo(room);
+}
+
+void MainWindow::FitTopWindow() {
+  const QRect screen = scrollArea->screen()->availableGeometry();
+  const QSize room(screen.width() - kFrameRoomWidth, screen.height() - kFrameRoomHeight);
+  const int bar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea);
+  const QSize fitted = TopWindowSize(size(), room, scrollArea->frameWidth(), bar);
+  // Nearer the screen's corner when the window would not fit at its usual place.
+  const QPoint at(qMin(kTopLeft, room.width() - fitted.width()), qMin(kTopLeft, room.height() - fitted.height()));
+  scrollArea->setGeometry(QRect(screen.topLeft() + at, fitted));
 }
 
 void MainWindow::timerStart() {
@@ -111,6 +148,8 @@ void MainWindow::timerStart() {
   saveSelectedRow = -1;
   ClearFields();
   SendSignature("ID_GET_USERS_LIST");
+  clock.start();
+  replyWatch.Start(clock.elapsed());
   QTimer::singleShot(1000, this, &MainWindow::one_sec_process);
   mServerLog = nullptr;
   if (bFlagDemoMode) setWindowTitle(windowTitle() + " (Демо режим)");
@@ -135,10 +174,16 @@ void MainWindow::SendSignature(const char* signature) {
 
 void MainWindow::WriteJsonToServer(Json::Value& message) {
   message["VERSION"] = "1";
+  if (AnsweredWithBcpList(message)) ++bcpListRequests;
   pTcp->SendJson(message);
 }
 
 void MainWindow::one_sec_process() {
+  if (bLossShown || bLeaving) return;
+  if (replyWatch.Overdue(clock.elapsed())) {
+    EndAfterLoss(QString("Сервер не отвечает больше %1 с.").arg(replyWatch.DeadlineMs() / 1000));
+    return;
+  }
   SendSignature("ID_CONNECTION_STATUS");
   QTimer::singleShot(1000, this, &MainWindow::one_sec_process);
 }
@@ -155,6 +200,7 @@ void MainWindow::readyRead() {
     const Json::Reader2::FrameResult got = reader.TakeFrame(message);
     if (got == Json::Reader2::kNoFrame) return;
     if (got == Json::Reader2::kBadFrame) continue;  // the frames behind it are still read
+    replyWatch.Answered(clock.elapsed());
     try {
       Dispatch(message);
     } catch (const std::exception&) {
@@ -180,10 +226,14 @@ void MainWindow::stateChanged(int state) {
   }
 }
 
-void MainWindow::timerExit() {
+void MainWindow::timerExit() { EndAfterLoss(QString()); }
+
+void MainWindow::EndAfterLoss(const QString& why) {
   if (bLossShown || bLeaving) return;
   bLossShown = true;
-  AskBox("Ошибка подключения.", "Разрыв соединения с сервером. ", QString(), {{QMessageBox::Close, "Выход"}});
+  replyWatch.Stop();
+  pTcp->GetSocket()->abort();  // a silent server is given up like a closed one
+  AskBox("Ошибка подключения.", "Разрыв соединения с сервером. ", why, {{QMessageBox::Close, "Выход"}});
   timerEndWork();
 }
 

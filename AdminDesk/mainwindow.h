@@ -1,17 +1,21 @@
 #pragma once
 // The console's main window: it owns the connection after the login, frames every
 // request and dispatches every message the server sends.
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QTimer>
 #include <json/json.h>
+#include <functional>
 #include <string>
 
+#include "readback.h"
 #include "reader2.h"
+#include "replywatch.h"
+#include "userstablemodel.h"
 
 class BcpTableModel;
-class UsersTableModel;
 class ConsoleTcpConnect;
 class RtoList;
 class ServerLog;
@@ -46,6 +50,11 @@ class MainWindow : public QMainWindow {
   bool Dispatch(const Json::Value& message);
   QScrollArea* TopWindow() const { return scrollArea; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
+  // The top-level window at the form's size, or smaller where the screen is: a scroll bar
+  // only where the screen cannot hold the form.
+  void FitTopWindow();
+  // The size of that window: the form and the frame, within the room the screen leaves.
+  static QSize TopWindowSize(const QSize& form, const QSize& room, int frame, int bar);
 
   // The controller list and settings.
   void CreateBcpList(const Json::Value& reply);
@@ -140,6 +149,8 @@ class MainWindow : public QMainWindow {
   void OnLogRecord(const Json::Value& m);
 
   void Leave();
+  // The notice of a lost server, then the end of the program.
+  void EndAfterLoss(const QString& why);
   void SetupBcpTable();
   // Columns of a fifth of the width, the last stretched, one whole row selected at a time.
   static void SetupTableView(QTableView* view, QAbstractItemModel* tableModel);
@@ -150,6 +161,19 @@ class MainWindow : public QMainWindow {
   void ShowLoading(bool shown);
   QString SelectedSerial() const;
   void SendBcpEntry(const char* command, bool withComPort);
+  // Why the settings fields cannot be sent as a controller entry; empty when they can.
+  QString BcpEntryProblem() const;
+  QString RenumberProblem(const QString& oldNumber, const QString& newNumber) const;
+  // A controller number of the list and the administrator's yes.
+  bool NumberConfirmed(const QString& serial, const QString& title, const QString& wrong, const QString& question);
+  // The next controller list the server sends in answer must (or must not) hold `serial`;
+  // otherwise the box says `refusal` and `onRefused` runs.
+  void ExpectInList(const QString& serial, bool present, const QString& title, const QString& refusal,
+                    std::function<void()> onRefused = nullptr);
+  void CheckListExpectations(int repliesSeen);
+  void CheckSavedUsers();
+  QString ProtocolProblem() const;
+  void CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text);
   void SetUsersEditing(bool enabled);
   void SetProtocolEditing(bool enabled);
   void RequestNextBatch();
@@ -157,6 +181,8 @@ class MainWindow : public QMainWindow {
   bool TakeObjectListReply();
 
   QScrollArea* scrollArea = nullptr;
+  ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
+  QElapsedTimer clock;
   bool bStarted = false;
   bool bLeaving = false;
   bool bLossShown = false;
@@ -167,4 +193,19 @@ class MainWindow : public QMainWindow {
   bool bObjectRequestInFlight = false;
   int staleObjectReplies = 0;       // replies still due to requests of an earlier opening
   int arrivedObjects = 0;
+  QString shownSerial;              // the controller whose settings fill the fields
+  struct ListExpectation {
+    int dueReply;                   // the controller list reply that answers the request
+    QString serial;
+    bool present;
+    QString title, refusal;
+    std::function<void()> onRefused;
+  };
+  QList<ListExpectation> listExpectations;
+  int bcpListRequests = 0;          // requests answered with the controller list, sent
+  int bcpListReplies = 0;           // and their replies received
+  QList<ConsoleUserItem> savedUsers;  // the operators list as last sent, until it is read back
+  bool bUsersSavePending = false;
+  QVector<SentSetting> pendingProtocol;  // the protocol settings sent, until they are read back
+  QVector<SentSetting> pendingLog;       // the log settings sent, until they are read back
 };

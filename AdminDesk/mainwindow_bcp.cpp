@@ -3,10 +3,10 @@
 #include <QHeaderView>
 #include <cmath>
 
-#include "adminconfig.h"
 #include "bcptablemodel.h"
 #include "exampledelegate.h"
 #include "consolejson.h"
+#include "inputchecks.h"
 #include "mainwindow.h"
 #include "prompter.h"
 #include "ui_mainwindow.h"
@@ -22,29 +22,42 @@ const char kNames[] = "Названий  : ";
 const char kNoActual[] = "Неактуальных  : ";
 const char kDeleteTitle[] = "Удаление БЦП.";
 const QString kClearTitle = QString("Удаление неактуальных RTO.") + QString(28, ' ');
+const char kRenumberTitle[] = "Замена номера БЦП.";
+const char kConnectTitle[] = "Подключение к БЦП.";
 const QString kBlanks32(32, ' ');
+// The server stores a controller under the text of its number: one number, one form.
+const char kNumberRule[] = "номер БЦП - целое число от 1 до 65535, без знака, пробелов и нулей в начале.";
 
 // A box that says a controller number is wrong.
 void WrongNumberBox(const QString& title, const QString& informative) {
   AskBox(title, kBlanks32, informative, {{QMessageBox::Ok, "Выход"}});
 }
 
-// A controller number of 1 to 65535 and the administrator's yes.
-bool NumberConfirmed(const QString& serial, const QString& title, const QString& wrong, const QString& question) {
-  if (!PortInRange(serial)) {
-    WrongNumberBox(title, wrong);
+QString InUse(const QString& serial) { return "БЦП с номером " + serial + " уже есть в списке."; }
+
+QString NotListed(const QString& serial) { return "БЦП с номером " + serial + " нет в списке."; }
+
+}  // namespace
+
+bool MainWindow::NumberConfirmed(const QString& serial, const QString& title, const QString& wrong,
+                                 const QString& question) {
+  // A number stored in an older form is still reached by the text it is stored under.
+  if (model->rowOfSerial(serial) < 0) {
+    WrongNumberBox(title, PortInRange(serial) ? NotListed(serial) : wrong);
     return false;
   }
   return AskBox(title, QString(), question, {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Отмена"}}) ==
          QMessageBox::Yes;
 }
 
-}  // namespace
-
 void MainWindow::SetupBcpTable() {
   model = new BcpTableModel;
   ui->tableView->setItemDelegate(new ExampleDelegate(ui->tableView));
   SetupTableView(ui->tableView, model);
+  // Five fifths of the room the row numbers leave: the columns always fit, and no scroll
+  // bar is kept for a pixel of rounding.
+  ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  ui->tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &MainWindow::selectionChanged);
   connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &MainWindow::modelAboutToBeReset);
@@ -128,10 +141,26 @@ void MainWindow::CreateBcpList(const Json::Value& reply) {
 void MainWindow::OnBcpList(const Json::Value& m) {
   CreateBcpList(m);
   model->needReset();
+  CheckListExpectations(++bcpListReplies);
+}
+
+void MainWindow::ExpectInList(const QString& serial, bool present, const QString& title, const QString& refusal,
+                              std::function<void()> onRefused) {
+  listExpectations.append({bcpListRequests, serial, present, title, refusal, std::move(onRefused)});
+}
+
+void MainWindow::CheckListExpectations(int repliesSeen) {
+  while (!listExpectations.isEmpty() && listExpectations.first().dueReply <= repliesSeen) {
+    const ListExpectation e = listExpectations.takeFirst();
+    if ((model->rowOfSerial(e.serial) >= 0) == e.present) continue;
+    if (e.onRefused) e.onRefused();
+    AskBox(e.title, e.refusal, "Сервер не изменил список БЦП.", {{QMessageBox::Yes, "Закрыть."}});
+  }
 }
 
 void MainWindow::OnBcpConfig(const Json::Value& m) {
   const Json::Value& entry = Member(m, "BCP_CONFIG");
+  shownSerial = Text(entry, "serial_number");
   ui->comboBoxPortName->setCurrentIndex(0);
   FillComPortList(m, GetString(entry, "ComPortName"));
   const int rate = ui->comboBoxBoudRate->findText(Text(entry, "PortBoudRate"));
@@ -228,19 +257,35 @@ void MainWindow::SendBcpEntry(const char* command, bool withComPort) {
   WriteJsonToServer(request);
 }
 
-void MainWindow::on_pushButton_2_clicked() {
+QString MainWindow::BcpEntryProblem() const {
+  const QString serial = ui->lineEditSerialNumber->text();
+  if (!PortInRange(serial)) return FieldReason("Сер. номер", kNumberRule);
+  // The number of another controller would replace that controller's settings.
+  const int row = model->rowOfNumber(serial.toLongLong());
+  if (row >= 0 && (model->list.at(row)->numbBcp != serial || serial != shownSerial)) {
+    return FieldReason("Сер. номер", InUse(model->list.at(row)->numbBcp) +
+                                         " Чтобы изменить его настройки, выберите его в таблице.");
+  }
   const QString type = ui->comboBoxConnect->currentText();
-  const bool lan = type == "LAN";
-  // A serial number or a port outside 1 to 65535 would be stored under a number the
-  // controller link cannot use.
-  const bool wrong = (lan && (ui->lineEditIpAddress->text().isEmpty() || !PortInRange(ui->lineEditPort->text()))) ||
-                     (type == "COM" && ui->comboBoxPortName->currentText() == "Нет") ||
-                     !PortInRange(ui->lineEditSerialNumber->text());
-  if (wrong) {
-    AskBox("Подключение к БЦП.", "Неверные параметры подключения. ", QString(), {{QMessageBox::Yes, "Закрыть."}});
+  if (type == "LAN" && ui->lineEditIpAddress->text().isEmpty()) return FieldReason("IP Адрес", "адрес не задан.");
+  if (type == "LAN" && !PortInRange(ui->lineEditPort->text())) {
+    return FieldReason("Порт", "номер порта - целое число от 1 до 65535.");
+  }
+  if (type == "COM" && ui->comboBoxPortName->currentText() == "Нет") {
+    return FieldReason("Порт", "не выбран последовательный порт.");
+  }
+  return QString();
+}
+
+void MainWindow::on_pushButton_2_clicked() {
+  const QString problem = BcpEntryProblem();
+  if (!problem.isEmpty()) {
+    AskBox(kConnectTitle, "Неверные параметры подключения. ", problem, {{QMessageBox::Yes, "Закрыть."}});
     return;
   }
   SendBcpEntry("add", true);
+  const QString serial = ui->lineEditSerialNumber->text();
+  ExpectInList(serial, true, kConnectTitle, "Сервер не принял БЦП с номером " + serial + ". ");
 }
 
 void MainWindow::on_pushButton_7_clicked() {
@@ -249,6 +294,8 @@ void MainWindow::on_pushButton_7_clicked() {
     return;
   }
   SendBcpEntry("delete", false);
+  // The server deletes only the controller whose number and port both match.
+  ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ");
 }
 
 void MainWindow::on_pushButton_6_clicked() {
@@ -274,12 +321,26 @@ void MainWindow::on_pushButton_13_clicked() {
   WriteJsonToServer(request);
 }
 
+QString MainWindow::RenumberProblem(const QString& oldNumber, const QString& newNumber) const {
+  if (oldNumber.isEmpty()) return FieldReason("Стар. номер", "номер не задан.");
+  if (newNumber.isEmpty()) return FieldReason("Нов. номер", "номер не задан.");
+  const int oldRow = model->rowOfSerial(oldNumber);
+  if (oldRow < 0) return FieldReason("Стар. номер", NotListed(oldNumber));
+  if (!PortInRange(newNumber)) return FieldReason("Нов. номер", kNumberRule);
+  // Two controllers under one number would both stop; an old form of the same number may
+  // be renumbered to its plain form.
+  const int used = model->rowOfNumber(newNumber.toLongLong());
+  if (used >= 0 && used != oldRow) return FieldReason("Нов. номер", InUse(model->list.at(used)->numbBcp));
+  if (newNumber == oldNumber) return FieldReason("Нов. номер", "номер совпадает со старым.");
+  return QString();
+}
+
 void MainWindow::on_pushButton_clicked() {
   const QString oldNumber = ui->lineEdit_OldNumber->text();
   const QString newNumber = ui->lineEdit_NewNumber->text();
-  if (oldNumber.isEmpty() || newNumber.isEmpty()) return;
-  if (!PortInRange(oldNumber) || !PortInRange(newNumber)) {
-    WrongNumberBox("Замена номера БЦП.", "Неверный номер БЦП!");
+  const QString problem = RenumberProblem(oldNumber, newNumber);
+  if (!problem.isEmpty()) {
+    AskBox(kRenumberTitle, "Номер БЦП не заменен. ", problem, {{QMessageBox::Yes, "Закрыть."}});
     return;
   }
   Json::Value request(Json::objectValue);
@@ -287,7 +348,22 @@ void MainWindow::on_pushButton_clicked() {
   request["OLD_NUMBER"] = oldNumber.toStdString();
   request["NEW_NUMBER"] = newNumber.toStdString();
   WriteJsonToServer(request);
+  // The fields and the table name the controller by its new number at once, so that
+  // "Применить" cannot add the old number again; the server's list confirms it.
+  const auto rename = [this](const QString& from, const QString& to) {
+    const int row = model->rowOfSerial(from);
+    if (row >= 0) model->list.at(row)->numbBcp = to;
+    model->needReset();
+    if (ui->lineEditSerialNumber->text() == from) ui->lineEditSerialNumber->setText(to);
+    if (shownSerial == from) shownSerial = to;
+    ui->lineEdit_OldNumber->setText(to);
+  };
+  rename(oldNumber, newNumber);
+  ui->lineEdit_NewNumber->clear();
   SendSignature("ID_GET_BCP_LIST");  // no reply of its own: show what the server now holds
+  ExpectInList(newNumber, true, kRenumberTitle,
+               "Сервер не заменил номер БЦП " + oldNumber + " на " + newNumber + ". ",
+               [rename, oldNumber, newNumber] { rename(newNumber, oldNumber); });
 }
 
 void MainWindow::on_pushButton_4_clicked() { SendSignature("ID_GET_BCP_LIST"); }

@@ -1,10 +1,12 @@
 // The operators table, the administrator password and the protocol file settings.
 #include <QHeaderView>
 
-#include "adminconfig.h"
 #include "consolejson.h"
+#include "inputchecks.h"
 #include "mainwindow.h"
+#include "plainname.h"
 #include "prompter.h"
+#include "readback.h"
 #include "ui_mainwindow.h"
 #include "userstablemodel.h"
 
@@ -14,8 +16,31 @@ using JsonFrame::Member;
 namespace {
 
 const char kPasswordTitle[] = "Изменение пароля.";
+const char kOperatorTitle[] = "Ошибка параметров.";
+// What the server's users file holds: texts of 63 bytes for an operator, 31 for the
+// administrator's password.
+constexpr int kOperatorFieldBytes = 63;
+constexpr int kAdminPasswordBytes = 31;
+constexpr int kMaxOperatorNumber = 65000;
+constexpr qint64 kMaxPeriodDays = 1000000000;
 
-void PasswordBox(const QString& text) { AskBox(kPasswordTitle, text, QString(), {{QMessageBox::Yes, "Закрыть."}}); }
+void PasswordBox(const QString& text, const QString& informative = QString()) {
+  AskBox(kPasswordTitle, text, informative, {{QMessageBox::Yes, "Закрыть."}});
+}
+
+// Why a text does not fit a field of `maxBytes` bytes; empty when it fits.
+QString LengthProblem(const QString& field, const QString& text, int maxBytes) {
+  const int bytes = Utf8Bytes(text);
+  if (bytes >= 1 && bytes <= maxBytes) return QString();
+  if (bytes == 0) return FieldReason(field, "не заполнено.");
+  return FieldReason(field, QString("от 1 до %1 байт, сейчас %2 (русская буква занимает 2 байта).")
+                                .arg(maxBytes)
+                                .arg(bytes));
+}
+
+bool SameUser(const ConsoleUserItem& a, const ConsoleUserItem& b) {
+  return a.userLogin == b.userLogin && a.userPassword == b.userPassword && a.userNumber == b.userNumber;
+}
 
 }  // namespace
 
@@ -59,6 +84,26 @@ void MainWindow::OnUsersList(const Json::Value& m) {
   modelUsers->needReset();
   selectedUsersRow = -1;
   SetUsersEditing(true);
+  CheckSavedUsers();
+}
+
+void MainWindow::CheckSavedUsers() {
+  if (!bUsersSavePending) return;
+  bUsersSavePending = false;
+  // The save has no reply: the list read back tells which operators the server kept.
+  QStringList refused;
+  for (const ConsoleUserItem& sent : savedUsers) {
+    bool kept = false;
+    for (const ConsoleUserItem* held : modelUsers->list) kept = kept || SameUser(sent, *held);
+    if (!kept) refused << sent.userLogin;
+  }
+  const bool sameSize = savedUsers.size() == modelUsers->list.size();
+  savedUsers.clear();
+  if (refused.isEmpty() && sameSize) return;
+  AskBox("Список операторов.", "Сервер не принял изменения списка операторов. ",
+         refused.isEmpty() ? QString("Список на сервере отличается от отправленного.")
+                           : "Не сохранены: " + refused.join(", ") + ".",
+         {{QMessageBox::Yes, "Закрыть."}});
 }
 
 void MainWindow::selectionUsersChanged(const QItemSelection&, const QItemSelection&) {
@@ -78,9 +123,16 @@ void MainWindow::on_pushButton_11_clicked() {
   const QString login = ui->lineEditLogin->text();
   const QString password = ui->lineEditPassword->text();
   const QString number = ui->lineEditNumber->text();
-  if (login.isEmpty() || password.isEmpty() || number.isEmpty()) return;
-  if (!NumberInRange(number, 1, 65000)) {
-    AskBox("Ошибка параметров.", "Неверный номер пользователя. ", QString(), {{QMessageBox::Close, "Выход"}});
+  if (!IsPlainNumber(number, 1, kMaxOperatorNumber)) {
+    AskBox(kOperatorTitle, "Неверный номер пользователя. ",
+           FieldReason("Номер", QString("целое число от 1 до %1.").arg(kMaxOperatorNumber)),
+           {{QMessageBox::Close, "Выход"}});
+    return;
+  }
+  QString problem = LengthProblem("Логин", login, kOperatorFieldBytes);
+  if (problem.isEmpty()) problem = LengthProblem("Пароль", password, kOperatorFieldBytes);
+  if (!problem.isEmpty()) {
+    AskBox(kOperatorTitle, "Неверные данные оператора. ", problem, {{QMessageBox::Close, "Выход"}});
     return;
   }
   auto* item = new ConsoleUserItem{login, password, number};
@@ -121,6 +173,9 @@ void MainWindow::saveUsersList() {
   request["Signature"] = "ID_SAVE_USERS_LIST";
   request["Users_list"] = list.empty() ? Json::Value() : list;
   WriteJsonToServer(request);
+  savedUsers.clear();
+  for (const ConsoleUserItem* item : modelUsers->list) savedUsers.append(*item);
+  bUsersSavePending = true;
   // The save has no reply: the list is read back, and editing waits for it.
   SetUsersEditing(false);
   SendSignature("ID_GET_USERS_LIST");
@@ -134,6 +189,11 @@ void MainWindow::on_pushButton_3_clicked() {
   const QString first = ui->lineEditNewPassword1->text();
   if (!first.isEmpty() && ui->lineEditNewPassword2->text() != first) {
     PasswordBox("Новые пароли не совпадают. ");
+    return;
+  }
+  const QString tooLong = LengthProblem("Новый", first, kAdminPasswordBytes);
+  if (!tooLong.isEmpty()) {
+    PasswordBox("Неверный новый пароль. ", "Пароль администратора: " + tooLong);
     return;
   }
   // The server checks the current password first; the change follows its answer.
@@ -163,7 +223,8 @@ void MainWindow::OnSetAdminPassword(const Json::Value& m) {
   const bool ok = GetString(m, "result") == "OK";
   if (ok) sPassword = pendingAdminPassword;
   pendingAdminPassword.clear();
-  PasswordBox(ok ? "Пароль изменен. " : "Ошибка из менения пароля. ");
+  if (ok) PasswordBox("Пароль изменен. ");
+  else PasswordBox("Ошибка из менения пароля. ", "Сервер не принял новый пароль; действует прежний.");
 }
 
 void MainWindow::OnProtocolParams(const Json::Value& m) {
@@ -172,18 +233,47 @@ void MainWindow::OnProtocolParams(const Json::Value& m) {
   ui->lineEditPeriodProtoclFileDays->setText(Text(protocol, "PeriodDays"));
   ui->lineEditPeriodProtoclFileRecords->setText(Text(protocol, "PeriodRecords"));
   SetProtocolEditing(true);
+  const QStringList held = {Text(protocol, "Protocol"), Text(protocol, "PeriodDays"), Text(protocol, "PeriodRecords")};
+  for (int i = 0; i < pendingProtocol.size() && i < held.size(); ++i) pendingProtocol[i].held = held[i];
+  CheckSettings(pendingProtocol, "Протокол событий.", "Сервер не принял настройки протокола. ");
+}
+
+void MainWindow::CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text) {
+  const QStringList refused = RefusedSettings(pending);
+  pending.clear();
+  if (!refused.isEmpty()) AskBox(title, text, refused.join('\n'), {{QMessageBox::Yes, "Закрыть."}});
+}
+
+QString MainWindow::ProtocolProblem() const {
+  if (!IsPlainName(ui->lineEditProtDirectotyName->text())) {
+    return FieldReason("Путь", "одно имя каталога внутри каталога сервера, без «/», «\\», «.» и «..».");
+  }
+  if (!IsPlainNumber(ui->lineEditPeriodProtoclFileDays->text(), 1, kMaxPeriodDays)) {
+    return FieldReason("Дней", "целое число дней от 1, без знака и нулей в начале.");
+  }
+  return QString();
 }
 
 void MainWindow::on_pushButton_10_clicked() {
-  if (!NumberInRange(ui->lineEditPeriodProtoclFileRecords->text(), 100, 10000)) {
-    AskBox("Ошибка.", "Допустимый диапазон количества записей 100 - 10000. ", QString(), {{QMessageBox::Yes, QString()}});
+  const QString records = ui->lineEditPeriodProtoclFileRecords->text();
+  if (!IsPlainNumber(records, 100, 10000)) {
+    AskBox("Ошибка.", "Допустимый диапазон количества записей 100 - 10000. ", FieldReason("Записей", records),
+           {{QMessageBox::Yes, QString()}});
     return;
   }
+  const QString problem = ProtocolProblem();
+  if (!problem.isEmpty()) {
+    AskBox("Ошибка.", "Неверные настройки протокола. ", problem, {{QMessageBox::Yes, QString()}});
+    return;
+  }
+  pendingProtocol = {{"Путь", ui->lineEditProtDirectotyName->text(), QString()},
+                     {"Дней", ui->lineEditPeriodProtoclFileDays->text(), QString()},
+                     {"Записей", records, QString()}};
   Json::Value request(Json::objectValue);
   request["Signature"] = "ID_SET_PROTOCOL_PARAMS";
-  request["Protocol"] = ui->lineEditProtDirectotyName->text().toStdString();
-  request["PeriodDays"] = ui->lineEditPeriodProtoclFileDays->text().toStdString();
-  request["PeriodRecords"] = ui->lineEditPeriodProtoclFileRecords->text().toStdString();
+  request["Protocol"] = pendingProtocol[0].sent.toStdString();
+  request["PeriodDays"] = pendingProtocol[1].sent.toStdString();
+  request["PeriodRecords"] = pendingProtocol[2].sent.toStdString();
   WriteJsonToServer(request);
   SetProtocolEditing(false);
   SendSignature("ID_GET_PROTOCOL_PARAMS");

@@ -5,6 +5,8 @@
 #include "democontrolform.h"
 #include "consolejson.h"
 #include "mainwindow.h"
+#include "plainname.h"
+#include "prompter.h"
 #include "rtolist.h"
 #include "serverlog.h"
 #include "ui_mainwindow.h"
@@ -89,6 +91,8 @@ void MainWindow::OnRtoSublist(const Json::Value& m) {
   } else {
     mRtoIdList.erase(mRtoIdList.begin(), mRtoIdList.begin() + std::min<int>(kBatchIds, mRtoIdList.size()));
   }
+  // The columns fit the names once the first rows are in and again at the end.
+  if (mRtoIdList.isEmpty() || arrivedObjects == count) mRtoList->FitColumns();
   if (mRtoIdList.isEmpty()) mRtoList->Getmodel()->needReset();
   else RequestNextBatch();
   mRtoList->SetFields(allRtoCnt, arrivedObjects);
@@ -119,6 +123,10 @@ void MainWindow::OnLogStatus(const Json::Value& m) {
   mServerLog->EnableFileWriteLog(AtoiMember(m, "RecordOnOff"));
   mServerLog->SetFileNameLog(GetString(m, "LogFileName").c_str());
   mServerLog->SetApplyEnabled(true);
+  const QStringList held = {Text(m, "OnOff"), Text(m, "BcpProtocolOnOff"), Text(m, "Level"), Text(m, "RecordOnOff"),
+                            Text(m, "LogFileName")};
+  for (int i = 0; i < pendingLog.size() && i < held.size(); ++i) pendingLog[i].held = held[i];
+  CheckSettings(pendingLog, "Диагностика.", "Сервер не принял настройки журнала. ");
 }
 
 void MainWindow::OnLogRecord(const Json::Value& m) {
@@ -129,13 +137,21 @@ void MainWindow::OnLogRecord(const Json::Value& m) {
 void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile) {
   // A level the server did not name (no entry chosen) goes out as the server's default.
   if (level < 0 || level >= ServerLog::kLevels) level = 5;
+  if (!IsPlainName(LogFile)) {
+    AskBox("Диагностика.", "Неверное имя файла журнала. ",
+           FieldReason("Запись в файл", "одно имя файла внутри каталога журнала, без «/», «\\», «.» и «..»."),
+           {{QMessageBox::Yes, "Закрыть."}});
+    return;
+  }
+  pendingLog = {{"Включить", QString::number(onoff), QString()},
+                {"Контроль протокола", QString::number(bcp_protocol), QString()},
+                {"Уровень", QString::number(level), QString()},
+                {"Запись в файл", QString::number(record_on_off), QString()},
+                {"Имя файла журнала", LogFile, QString()}};
   Json::Value request(Json::objectValue);
   request["Signature"] = "ID_SET_LOG_STATUS";
-  request["OnOff"] = QString::asprintf("%d", onoff).toStdString();
-  request["BcpProtocolOnOff"] = QString::asprintf("%d", bcp_protocol).toStdString();
-  request["Level"] = QString::asprintf("%d", level).toStdString();
-  request["RecordOnOff"] = QString::asprintf("%d", record_on_off).toStdString();
-  request["LogFileName"] = LogFile.toStdString();
+  const char* keys[] = {"OnOff", "BcpProtocolOnOff", "Level", "RecordOnOff", "LogFileName"};
+  for (int i = 0; i < pendingLog.size(); ++i) request[keys[i]] = pendingLog[i].sent.toStdString();
   WriteJsonToServer(request);
   // No reply of its own: the settings are read back, and sending waits for them.
   if (mServerLog) mServerLog->SetApplyEnabled(false);

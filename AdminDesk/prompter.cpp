@@ -40,3 +40,5 @@ QMessageBox::StandardButton AskBox(const QString& title, const QString& text, co
   spec.buttons = buttons;
   return Boxes().Ask(spec);
 }
+
+QString FieldReason(const QString& field, const QString& reason) { return "«" + field + "»: " + reason; }

@@ -30,3 +30,6 @@ void SetPrompter(Prompter* prompter);  // nullptr: back to the real boxes
 QMessageBox::StandardButton AskBox(const QString& title, const QString& text, const QString& informative,
                                    const QVector<BoxButton>& buttons,
                                    QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// The informative text of a refusal that names the field it is about: «field»: reason.
+QString FieldReason(const QString& field, const QString& reason);

@@ -30,4 +30,6 @@ void RtoList::clearList() {
   model->list.clear();
 }
 
+void RtoList::FitColumns() { ui->tableView->resizeColumnsToContents(); }
+
 void RtoList::on_pushButton_clicked() { hide(); }

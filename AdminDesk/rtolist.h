@@ -18,6 +18,8 @@ class RtoList : public QDialog {
   void ClearFields();
   void SetFields(int all, int load);
   void clearList();
+  // Every column as wide as its texts, so that no object name is cut off.
+  void FitColumns();
   RtoTableModel* Getmodel() { return model; }
 
   Ui::RtoList* ui;

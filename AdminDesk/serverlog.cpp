@@ -1,10 +1,19 @@
 #include "serverlog.h"
 
+#include <QScrollBar>
+
 #include "ui_serverlog.h"
 
 ServerLog::ServerLog(QWidget* parent) : QDialog(parent), ui(new Ui::ServerLog) {
   ui->setupUi(this);
   SetApplyEnabled(false);
+  // The list follows new lines while it shows the newest; scrolled up, it stays put. It
+  // scrolls once after a burst of lines, not once a line: each scroll lays out every row.
+  QScrollBar* bar = ui->listWidgetLog->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followNewest = value >= bar->maximum(); });
+  followTimer.setSingleShot(true);
+  followTimer.setInterval(0);
+  connect(&followTimer, &QTimer::timeout, ui->listWidgetLog, &QListWidget::scrollToBottom);
 }
 
 ServerLog::~ServerLog() { delete ui; }
@@ -24,6 +33,7 @@ void ServerLog::AddLogRecord(const char* rec) {
   rows->setUpdatesEnabled(false);
   while (rows->count() > kKeptRows) delete rows->takeItem(0);
   rows->addItem(QString::fromUtf8(rec));
+  if (followNewest && !followTimer.isActive()) followTimer.start();
   rows->setUpdatesEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The server log window: forwarded log lines and the server's log settings.
 #include <QDialog>
+#include <QTimer>
 
 namespace Ui {
 class ServerLog;
@@ -33,4 +34,8 @@ class ServerLog : public QDialog {
   void on_pushButton_clicked();
   void on_pushButton_2_clicked();
   void on_pushButton_3_clicked();
+
+ private:
+  bool followNewest = true;
+  QTimer followTimer;
 };

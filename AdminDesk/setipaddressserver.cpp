@@ -1,11 +1,16 @@
 #include "setipaddressserver.h"
 
+#include <QPushButton>
+
 #include "adminconfig.h"
+#include "inputchecks.h"
 #include "prompter.h"
 #include "ui_setipaddressserver.h"
 
 SetIpAddressServer::SetIpAddressServer(QWidget* parent) : QDialog(parent), ui(new Ui::SetIpAddressServer) {
   ui->setupUi(this);
+  // Qt's Russian translation leaves "OK" in Latin letters.
+  ui->buttonBox->button(QDialogButtonBox::Ok)->setText("ОК");
 }
 
 SetIpAddressServer::~SetIpAddressServer() { delete ui; }

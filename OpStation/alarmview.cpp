@@ -1,5 +1,6 @@
 #include "alarmview.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -10,15 +11,15 @@
 
 namespace {
 const char* const kAcceptRed = "background-color: rgb(255, 0, 0);";
-constexpr qint64 kSoundRestartMs = 1000;
 const char* const kAcceptRedWhite = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
+constexpr int kBlinkMs = 500;
 }  // namespace
 
 AlarmView::AlarmView(QWidget* parent) : QObject(nullptr), m_Parent(parent), m_BlinkAbuttonTimer(new QTimer(this)) {
   connect(m_BlinkAbuttonTimer, &QTimer::timeout, this, &AlarmView::TimerBlinkSlot);
 }
 
-AlarmView::~AlarmView() { StopSound(); }
+AlarmView::~AlarmView() = default;
 
 void AlarmView::Create() {
   m_Label = new QLabel(m_Parent);
@@ -39,72 +40,68 @@ void AlarmView::ConnectSignals(const QString& programDir) {
   connect(m_Left, &QPushButton::clicked, this, &AlarmView::LeftPressed);
   connect(m_Right, &QPushButton::clicked, this, &AlarmView::RightPressed);
   m_bAcceptSS = m_Accept->styleSheet();
-  m_wavName = StationPaths::AlarmSound(programDir);
-  m_sl = QStringList{m_wavName};
+  m_sound.SetFile(StationPaths::AlarmSound(programDir));
 }
 
-int AlarmView::IndexOf(int rtoID) const {
-  for (int i = 0; i < m_abnormalRTO.size(); ++i)
-    if (m_abnormalRTO[i]->m_ID == rtoID) return i;
-  return -1;
+RTOObject* AlarmView::ObjectOf(int rtoID) const {
+  for (RTOObject* rto : m_abnormalRTO)
+    if (rto->m_ID == rtoID) return rto;
+  return nullptr;
 }
 
-void AlarmView::StopSound() {
-  if (m_soundProc.state() == QProcess::NotRunning) return;
-  m_soundProc.kill();
-  m_soundProc.waitForFinished(1000);
-}
+RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
-// A new alarm starts the sound from its beginning, except within a second of the last start
-// while it still plays: a burst of alarms then costs one player, not one per alarm.
-void AlarmView::StartSound() {
-  const bool playingFresh = m_soundProc.state() != QProcess::NotRunning && m_soundStarted.isValid() &&
-                            m_soundStarted.elapsed() < kSoundRestartMs;
-  if (playingFresh) return;
-  StopSound();
-  // The player gets the file as its one argument: no shell reads it.
-  m_soundProc.start("aplay", m_sl);
-  m_soundStarted.start();
-}
-
-void AlarmView::AddRTO(RTOObject* rto, bool sound) {
-  if (!rto || IndexOf(rto->m_ID) >= 0) return;
-  if (sound) StartSound();
-  m_Accept->setEnabled(true);
-  m_Accept->setStyleSheet(kAcceptRed);
+void AlarmView::AddRTO(RTOObject* rto) {
+  if (!rto || !m_queue.Add(rto->m_ID, QDateTime::currentDateTime())) return;
   m_abnormalRTO.append(rto);
-  // The new alarm waits for acceptance; the operator keeps looking at the first one.
   rto->m_alarmNotAccepted = true;
-  m_currentRTO = m_abnormalRTO.first();
-  m_revBlink = 0;
-  m_BlinkAbuttonTimer->start(500);
-  m_wasAlarm = false;
+  ShowQueueState();
 }
 
 bool AlarmView::RemoveRTO(RTOObject* rto) {
-  if (m_abnormalRTO.isEmpty()) return true;
-  if (!rto) return true;
-  int position = m_currentRTO ? m_abnormalRTO.indexOf(m_currentRTO) : 0;
-  for (int i = m_abnormalRTO.size() - 1; i >= 0; --i) {
-    if (m_abnormalRTO[i]->m_ID != rto->m_ID) continue;
-    m_abnormalRTO.removeAt(i);
-    if (i < position) --position;
+  if (!rto || !m_queue.Remove(rto->m_ID)) return true;
+  m_abnormalRTO.removeAll(rto);
+  ShowQueueState();
+  if (m_queue.Count() > 0) return true;
+  m_Label->setText(QString());
+  return false;
+}
+
+void AlarmView::Accepted(RTOObject* rto) {
+  if (!rto) return;
+  rto->m_alarmNotAccepted = false;
+  if (m_queue.Accept(rto->m_ID)) ShowQueueState();
+}
+
+void AlarmView::AlarmEvent(RTOObject* rto, const QDateTime& when) {
+  if (!rto || !m_queue.Contains(rto->m_ID)) return;
+  m_queue.EventAt(rto->m_ID, when);
+  if (m_queue.Current() == rto->m_ID) Update();
+}
+
+void AlarmView::ShowQueueState() {
+  m_numAbnormalRTO->setText(m_queue.Counter());
+  switch (m_queue.AcceptButton()) {
+    case AlarmQueue::Button::Disabled:
+      m_BlinkAbuttonTimer->stop();
+      m_Accept->setStyleSheet(m_bAcceptSS);
+      m_Accept->setEnabled(false);
+      break;
+    case AlarmQueue::Button::Blinking:
+      m_Accept->setEnabled(true);
+      if (!m_BlinkAbuttonTimer->isActive()) {
+        m_Accept->setStyleSheet(kAcceptRed);
+        m_revBlink = 0;
+        m_BlinkAbuttonTimer->start(kBlinkMs);
+      }
+      break;
+    case AlarmQueue::Button::Steady:
+      m_Accept->setEnabled(true);
+      m_BlinkAbuttonTimer->stop();
+      m_Accept->setStyleSheet(kAcceptRedWhite);
+      break;
   }
-  m_wasAlarm = true;
-  if (m_abnormalRTO.isEmpty()) {
-    m_currentRTO = nullptr;
-    m_Label->setText(QString());
-    m_numAbnormalRTO->setText("0");
-    m_BlinkAbuttonTimer->stop();
-    m_Accept->setStyleSheet(m_bAcceptSS);
-    m_Accept->setEnabled(false);
-    m_wasAlarm = false;
-    return false;
-  }
-  // The current object stays one of the queue: the one that took the removed one's place.
-  if (!m_abnormalRTO.contains(m_currentRTO))
-    m_currentRTO = m_abnormalRTO.at(qBound(0, position, m_abnormalRTO.size() - 1));
-  return true;
+  m_sound.SetWanted(m_queue.SoundWanted());
 }
 
 void AlarmView::TimerBlinkSlot() {
@@ -112,35 +109,24 @@ void AlarmView::TimerBlinkSlot() {
   m_Accept->setStyleSheet(m_revBlink % 2 ? QString(kAcceptRedWhite) : m_bAcceptSS);
 }
 
-void AlarmView::UpdateAcceptButton() {
-  if (!m_currentRTO) return;
-  if (!m_currentRTO->m_alarmNotAccepted) {
-    m_BlinkAbuttonTimer->stop();
-    m_Accept->setStyleSheet(kAcceptRedWhite);
-  }
-  StopSound();
-}
-
 void AlarmView::Update() {
-  if (!m_currentRTO) return;
-  RTOObject* o = m_currentRTO;
+  RTOObject* o = CurrentRTO();
+  if (!o) return;
   const QString br = CaptionText::kLineBreak;
   m_Label->setText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->stateFName + br +
-                   o->GetAlarmDataTime());
-  m_numAbnormalRTO->setText(QString::number(m_abnormalRTO.indexOf(o) + 1) + ":" +
-                            QString::number(m_abnormalRTO.size()));
+                   m_queue.AlarmTime(o->m_ID).toString("dd.MM.yy hh:mm:ss"));
+  m_numAbnormalRTO->setText(m_queue.Counter());
 }
 
 void AlarmView::ShiftRTO(int step) {
-  const int position = m_abnormalRTO.indexOf(m_currentRTO) + step;
-  if (!m_currentRTO || position < 0 || position >= m_abnormalRTO.size()) return;
-  m_currentRTO = m_abnormalRTO[position];
-  UpdateAcceptButton();
-  emit selectChanged(m_currentRTO->m_ID);
+  if (!m_queue.Step(step)) return;
+  ShowQueueState();
+  emit selectChanged(m_queue.Current());
   Update();
 }
 
 void AlarmView::AcceptPressed() {
-  if (!m_serverConnector || !m_currentRTO) return;
-  m_serverConnector->SendRequest(6, QString::number(m_currentRTO->m_ID), 0);
+  RTOObject* current = CurrentRTO();
+  if (!m_serverConnector || !current) return;
+  m_serverConnector->SendRequest(6, QString::number(current->m_ID), 0);
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The alarm queue: the workstation's objects in an abnormal state in order of arrival,
-// one of them current, the accept button blinking until the current alarm is accepted,
-// and the alarm sound played by the external player "aplay".
-#include <QElapsedTimer>
+// The alarm panel: shows the alarm queue (alarmqueue.h) on the form's widgets: the text of
+// the shown alarm, the counter, the accept button (blinking while the shown alarm is not
+// accepted) and the arrows, and keeps the alarm sound playing while any alarm is not
+// accepted.
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 
+#include "alarmplayer.h"
+#include "alarmqueue.h"
+
+class QDateTime;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -26,15 +28,20 @@ class AlarmView : public QObject {
   void Create();
   // programDir: where Config/Sound/Alarm.wav lies.
   void ConnectSignals(const QString& programDir);
-  void AddRTO(RTOObject* rto, bool sound);
+  // The object entered an alarm-class state: queued, not accepted, the sound plays.
+  void AddRTO(RTOObject* rto);
   bool RemoveRTO(RTOObject* rto);  // false exactly when the queue has just become empty
+  // The server's accept event of the object.
+  void Accepted(RTOObject* rto);
+  // An alarm-class event of the object at `when`: the first after the alarm is its time.
+  void AlarmEvent(RTOObject* rto, const QDateTime& when);
   void Update();
-  int GetNumAbnormalRTO() const { return m_abnormalRTO.size(); }
-  void UpdateAcceptButton();
+  int GetNumAbnormalRTO() const { return m_queue.Count(); }
   void ShiftRTO(int step);
-  RTOObject* CurrentRTO() const { return m_currentRTO; }
-  bool WasAlarm() const { return m_wasAlarm; }
-  bool IsSoundPlaying() const { return m_soundProc.state() != QProcess::NotRunning; }
+  RTOObject* CurrentRTO() const;
+  bool WasAlarm() const { return m_queue.WasAlarm(); }
+  bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
+  const AlarmQueue& Queue() const { return m_queue; }
   QLabel* AlarmLabel() const { return m_Label; }
 
   QPushButton* m_Accept = nullptr;
@@ -53,20 +60,16 @@ class AlarmView : public QObject {
   void RightPressed() { ShiftRTO(1); }
 
  private:
-  int IndexOf(int rtoID) const;
-  void StopSound();
-  void StartSound();
+  RTOObject* ObjectOf(int rtoID) const;
+  // The accept button, the counter and the sound as the queue says.
+  void ShowQueueState();
 
-  bool m_wasAlarm = false;
   QLabel* m_Label = nullptr;
-  QList<RTOObject*> m_abnormalRTO;
-  RTOObject* m_currentRTO = nullptr;
+  QList<RTOObject*> m_abnormalRTO;  // the queued objects, to find them by id
+  AlarmQueue m_queue;
   QWidget* m_Parent;
   QString m_bAcceptSS;
   int m_revBlink = 0;
   QTimer* m_BlinkAbuttonTimer;
-  QString m_wavName;
-  QProcess m_soundProc;
-  QStringList m_sl;
-  QElapsedTimer m_soundStarted;  // when the player was last started
+  AlarmPlayer m_sound;
 };

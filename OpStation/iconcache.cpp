@@ -8,7 +8,9 @@ QPixmap IconCache::Get(const QString& path) {
   if (it != mImages.constEnd()) return it.value();
   QPixmap pix;
   if (pix.load(path)) pix.setMask(pix.createHeuristicMask(true));
+  if (mOrder.size() >= kMaxPaths) mImages.remove(mOrder.dequeue());
   mImages.insert(path, pix);
+  mOrder.enqueue(path);
   return pix;
 }
 

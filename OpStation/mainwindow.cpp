@@ -20,6 +20,13 @@ constexpr int kServerPort = 8081;
 constexpr int kChunk = 10;
 const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose actions are asked for
 const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
+const char* const kUnreachable = "Нет подключения к серверу";
+
+// What a dialog's result line says of a login that failed: a refusal only when the server
+// answered one.
+QString LoginFailureText(ServerConnector::LoginOutcome outcome) {
+  return outcome == ServerConnector::kLoginRefused ? "Ошибка авторизации" : "Сервер не отвечает";
+}
 
 }  // namespace
 
@@ -34,6 +41,9 @@ MainWindow::MainWindow(const QString& programDir, MessageBoxes* boxes, QWidget* 
       m_ownBoxes(!boxes) {
   Q_INIT_RESOURCE(opstation);  // the built-in images live in a static library
   ARMConfig::SetFilePath(programDir + "/Config/armconf.dat");
+  m_clock.start();
+  connect(&m_serverConnector, &ServerConnector::messageReceived, this,
+          [this] { m_replyWatch.Answered(m_clock.elapsed()); });
 }
 
 void MainWindow::SetPrompts(ConnectorPrompts* prompts) {
@@ -44,7 +54,6 @@ void MainWindow::SetPrompts(ConnectorPrompts* prompts) {
 // The plans, icons and objects live as long as the window; the view and the queue that
 // point to them go first.
 MainWindow::~MainWindow() {
-  if (m_graphicsView) m_graphicsView->viewport()->removeEventFilter(this);
   delete m_graphicsView;
   m_graphicsView = nullptr;
   delete m_AlarmView;
@@ -55,6 +64,7 @@ MainWindow::~MainWindow() {
   }
   QSet<RTOObject*> objects;
   for (RTOObject* rto : m_serverConnector.GetRTOList()) objects.insert(rto);
+  for (RTOObject* rto : m_serverObjects.m_rtoObjects) objects.insert(rto);
   for (RTOObject* rto : m_armObjects.m_rtoObjects) objects.insert(rto);  // placeholders too
   qDeleteAll(objects);
   delete ui;
@@ -68,9 +78,17 @@ bool MainWindow::Start() {
     m_boxes->Show(QMessageBox::Information, "Закрытие", "Не удалось считать конфигурацию");
     return false;
   }
+  // A damaged file is said to be one, before any login; it is only read, never changed.
+  if (!ARMConfig::LoadConfig(&m_gplanList, &m_rto_id_list)) {
+    m_boxes->Show(QMessageBox::Critical, "Закрытие",
+                  "Файл конфигурации повреждён и не прочитан:\n" + ARMConfig::FilePath() +
+                      "\nФайл оставлен без изменений.");
+    return false;
+  }
   m_startDlg.SetIP();
   m_reConnect = false;
   if (!LoginLoop()) return false;
+  m_replyWatch.Start(m_clock.elapsed());
   m_connectLost = false;
   connect(&m_serverConnector, &ServerConnector::dataRead, this, &MainWindow::DataRead);
   connect(&m_serverConnector, &ServerConnector::connectLost, this, &MainWindow::ConnectLost);
@@ -104,7 +122,9 @@ bool MainWindow::LoginLoop() {
       connected = true;
     }
     if (m_serverConnector.Authorization(m_login, m_passw)) return true;
-    m_startDlg.SetLabel("Ошибка авторизации");
+    const ServerConnector::LoginOutcome outcome = m_serverConnector.LastLoginOutcome();
+    m_startDlg.SetLabel(LoginFailureText(outcome));
+    if (outcome != ServerConnector::kLoginRefused) connected = false;  // the next attempt connects anew
   }
 }
 
@@ -112,13 +132,13 @@ void MainWindow::SetTitle() { setWindowTitle("ВР-ТЕК-АРМ - " + m_login);
 
 void MainWindow::CreateControls() {
   ui->setupUi(this);
+  ui->graphicsView->hide();  // the plan view below takes its cell
   m_alarmStyleSheet = ui->label_Alarm->styleSheet();
   CreateTableProt();
   m_graphicsView = new GraphArea(ui->centralWidget);
   m_graphicsView->setObjectName("graphicsView1");
   m_graphicsView->SetNoMove(true);
   ui->gridLayout->addWidget(m_graphicsView, 1, 0);
-  m_graphicsView->viewport()->installEventFilter(this);
   connect(m_graphicsView, &GraphArea::visSelected, this, &MainWindow::SelectedVis);
   m_curGPlan = nullptr;
   m_selectedRTO = nullptr;
@@ -136,18 +156,43 @@ void MainWindow::CreateControls() {
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
   SetTitle();
+  // The window may be as low as two columns need; each size then takes the arrangement that
+  // fits it.
+  ui->widgetControl->setMinimumWidth(ui->widgetStates->minimumWidth());  // as wide in its own column
+  ensurePolished();  // the sizes in the fonts and the style the window is shown with
+  m_oneColumnHeight = ui->centralWidget->minimumSizeHint().height();
+  ArrangeSide(true);
+  ui->centralWidget->setMinimumHeight(ui->centralWidget->minimumSizeHint().height());
+  ArrangeSide(ui->centralWidget->height() < m_oneColumnHeight);
 }
 
+void MainWindow::ArrangeSide(bool twoColumns) {
+  m_sideInTwoColumns = twoColumns;
+  ui->gridLayout->setColumnStretch(0, 1);  // the plan takes the width left
+  ui->verticalLayoutSide->removeWidget(ui->widgetControl);
+  ui->gridLayout->removeWidget(ui->widgetControl);
+  if (twoColumns) ui->gridLayout->addWidget(ui->widgetControl, 1, 4, 4, 1);  // the actions take the height left
+  else ui->verticalLayoutSide->addWidget(ui->widgetControl);
+  ui->verticalLayoutSide->setAlignment(ui->widgetWatch, twoColumns ? Qt::AlignTop : Qt::Alignment());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!m_oneColumnHeight) return;  // before the controls
+  const bool twoColumns = ui->centralWidget->height() < m_oneColumnHeight;
+  if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
+}
+
+// The file was read by Start: the objects it names are asked for.
 void MainWindow::LoadCnfg() {
-  ARMConfig::LoadConfig(&m_gplanList, &m_rto_id_list);
   ui->progressBar->setMaximum(m_rto_id_list.size());
   m_numSendUsingRTO = 0;
-  SendUsingRTOChunk();
+  SendUsingRTOChunk(m_numSendUsingRTO);
 }
 
-void MainWindow::SendUsingRTOChunk() {
-  QList<int> chunk = m_rto_id_list.mid(m_numSendUsingRTO, kChunk);
-  m_numSendUsingRTO += chunk.size();
+void MainWindow::SendUsingRTOChunk(int& asked) {
+  QList<int> chunk = m_rto_id_list.mid(asked, kChunk);
+  asked += chunk.size();
   m_serverConnector.SendRTOGetSublist(&chunk);
 }
 
@@ -158,10 +203,13 @@ void MainWindow::DataRead(int code, QString text) {
       m_objectLoaded = true;
       break;
     case 1:
-      if (m_objectLoaded) break;  // a late reply after the loading ended
+      if (m_objectLoaded) {
+        TakeRefreshedStates();
+        break;
+      }
       if (m_numSendUsingRTO < m_rto_id_list.size()) {
         ui->progressBar->setValue(m_numSendUsingRTO);
-        SendUsingRTOChunk();
+        SendUsingRTOChunk(m_numSendUsingRTO);
         break;
       }
       ui->progressBar->hide();
@@ -179,17 +227,18 @@ void MainWindow::DataRead(int code, QString text) {
 
 // Every object the connector received, once per id: a loading that started again after a
 // lost connection receives some objects twice, and the later copy holds the newer state.
+// Nothing points to the earlier copy yet (the plans are built afterwards).
 void MainWindow::LoadObjects() {
   bool replaced = false;
-  for (RTOObject* rto : m_serverConnector.GetRTOList()) {
+  for (RTOObject* rto : m_serverConnector.TakeRTOList()) {
     if (!rto) continue;
     RTOObject* earlier = m_serverObjects.GetRTOByID(rto->m_ID);
-    if (earlier == rto) continue;
     if (!earlier) {
       m_serverObjects.AddObject(rto);
       continue;
     }
     m_serverObjects.m_rtoObjects.replace(m_serverObjects.m_rtoObjects.indexOf(earlier), rto);
+    delete earlier;
     replaced = true;
   }
   if (replaced) m_serverObjects.ReindexObjects();
@@ -201,15 +250,41 @@ void MainWindow::TimerSlot() {
   CreateGraph();
   m_plansBuilt = true;
   m_timer->stop();
-  m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  // The states loaded may have changed before the subscription: asked for once more.
+  Resubscribe();
   m_LoadingConf = false;
+}
+
+void MainWindow::Resubscribe() {
+  m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  m_refreshing = true;
+  m_numRefreshed = 0;
+  SendUsingRTOChunk(m_numRefreshed);
+}
+
+// Each object's listed state goes the way of a pushed one: an alarm found here enters the
+// queue with the sound, a restore leaves it. Objects listed without a state keep theirs.
+void MainWindow::TakeRefreshedStates() {
+  for (RTOObject* listed : m_serverConnector.TakeRTOList()) {
+    if (m_refreshing && listed->stateReported) {
+      // A server just started lists states without their keywords: an alarm blinks anyway.
+      int blink = ServerConnector::BlinkCode(listed->stateName);
+      if (listed->stateName.isEmpty() && listed->stateType > 0) blink = 2;
+      SetRTOState(listed->m_ID, listed->m_stateID, blink, listed->stateName, listed->stateFName, listed->stateType);
+    }
+    delete listed;
+  }
+  if (!m_refreshing) return;
+  if (m_numRefreshed < m_rto_id_list.size()) SendUsingRTOChunk(m_numRefreshed);
+  else m_refreshing = false;
 }
 
 void MainWindow::ClockTimerSlot() {
   if (m_inReconnect) return;  // a reconnection attempt of an earlier tick still waits
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
   if (!m_connectLost) {
-    m_serverConnector.SendRequest(10, QString(), 0);
+    if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
+    else m_serverConnector.SendRequest(10, QString(), 0);
     return;
   }
   m_inReconnect = true;
@@ -227,16 +302,32 @@ bool MainWindow::ReLogin() {
     m_serverConnector.Close();  // the next attempt starts on a fresh connection
     return false;
   }
-  m_serverConnector.SendUsingRTO(&m_rto_id_list);
-  if (!m_objectLoaded) {
-    // The loss cut the loading short: it starts over on the new connection.
-    m_numSendUsingRTO = 0;
-    SendUsingRTOChunk();
-  }
+  LoggedInAgain();
   return true;
 }
 
+void MainWindow::LoggedInAgain() {
+  m_replyWatch.Start(m_clock.elapsed());
+  if (!m_objectLoaded) {
+    // The loss cut the loading short: it starts over on the new connection (the
+    // subscription follows when the plans are built).
+    m_numSendUsingRTO = 0;
+    SendUsingRTOChunk(m_numSendUsingRTO);
+  } else if (m_plansBuilt) {
+    Resubscribe();
+  }
+}
+
+// The socket is closed as for a drop: the reconnection starts on a fresh one.
+void MainWindow::ServerWentSilent() {
+  if (m_reConnect) return;
+  qWarning() << "No answer from the server for" << m_replyWatch.DeadlineMs() << "ms: connection lost";
+  ConnectLost(false);
+  m_serverConnector.Close();
+}
+
 void MainWindow::ConnectLost(bool) {
+  m_replyWatch.Stop();
   if (m_reConnect || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
@@ -248,48 +339,47 @@ void MainWindow::ConnectLost(bool) {
 
 // The administrator's password is checked on a connection of its own, closed at once:
 // the operator's connection never becomes an administrator connection.
-bool MainWindow::CheckAdminPassword(const QString& password) {
+QString MainWindow::CheckAdminPassword(const QString& password) {
   ServerConnector check(nullptr);
   check.SetPrompts(m_prompts);
   if (!check.ConnectToServer(*m_IP, kServerPort, false)) {
     check.Close();
-    return false;
+    return kUnreachable;
   }
   const bool ok = check.Authorization("admin", password);
   check.Close();
-  return ok;
+  return ok ? QString() : LoginFailureText(check.LastLoginOutcome());
 }
 
 // One attempt of the change of user; true when the new operator is logged in.
 bool MainWindow::ChangeUser(bool& closedForChange, bool& connected) {
   m_reConnect = true;
   if (!closedForChange) {
+    m_replyWatch.Stop();  // the connection goes on purpose
     m_serverConnector.SendRequest(7, QString(), 0);
     m_serverConnector.Close();
     closedForChange = true;
   }
   if (!connected) {
     if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, false)) {
-      m_closeDlg.SetLabel("Нет подключения к серверу");
+      m_closeDlg.SetLabel(kUnreachable);
       return false;
     }
     connected = true;
   }
   const QString login = m_closeDlg.GetLogin(), password = m_closeDlg.GetPassw();
   if (!m_serverConnector.Authorization(login, password)) {
-    m_closeDlg.SetLabel("Ошибка авторизации");
+    const ServerConnector::LoginOutcome outcome = m_serverConnector.LastLoginOutcome();
+    m_closeDlg.SetLabel(LoginFailureText(outcome));
+    if (outcome != ServerConnector::kLoginRefused) connected = false;  // the next attempt connects anew
     return false;
   }
   // The new operator owns the window from now on, also for every automatic re-login.
   m_login = login;
   m_passw = password;
   SetTitle();
-  m_serverConnector.SendUsingRTO(&m_rto_id_list);
   m_reConnect = false;
-  if (!m_objectLoaded) {
-    m_numSendUsingRTO = 0;
-    SendUsingRTOChunk();
-  }
+  LoggedInAgain();
   return true;
 }
 
@@ -308,11 +398,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       return;
     }
     if (m_closeDlg.IsExit()) {
-      if (CheckAdminPassword(m_closeDlg.GetPassw())) {
+      const QString failure = CheckAdminPassword(m_closeDlg.GetPassw());
+      if (failure.isEmpty()) {
         event->accept();
         return;
       }
-      m_closeDlg.SetLabel("Ошибка авторизации");
+      m_closeDlg.SetLabel(failure);
       continue;
     }
     if (ChangeUser(closedForChange, connected)) return;

@@ -3,6 +3,7 @@
 // plans, the plan view with its icons, the state board, the alarm queue, the event table,
 // the actions of the selected object, the connection's keep-alive and reconnection, and
 // the close dialog.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 
 #include "closedialog.h"
 #include "iconcache.h"
+#include "replywatch.h"
 #include "rocomlib.h"
 #include "startdialog.h"
 
@@ -37,9 +39,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(const QString& programDir, MessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Reads the server address and runs the login loop; false when the program is to end
-  // (no configuration, or the login dialog cancelled). Then builds the controls and starts
-  // loading.
+  // Without an echo for this long the server counts as lost, as if it had closed the
+  // connection; with the clock's tick of a second it is seen within 4.5 s.
+  static constexpr qint64 kSilentServerMs = 3500;
+
+  // Reads armconf.dat and runs the login loop; false when the program is to end (no
+  // configuration or a damaged one, or the login dialog cancelled). Then builds the
+  // controls and starts loading.
   bool Start();
 
   // Seen by the tests.
@@ -58,7 +64,10 @@ class MainWindow : public QMainWindow {
   void SetPrompts(ConnectorPrompts* prompts);
   RTOObject* SelectedObject() const { return m_selectedRTO; }
   bool IsConnectionLost() const { return m_connectLost; }
+  // The states of the objects in use are being asked for again (after a login).
+  bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
+  bool SideInTwoColumns() const { return m_sideInTwoColumns; }
   const QList<CCommandButton*>& CommandButtons() const { return m_commandButtons; }
   QString Login() const { return m_login; }
   void SelectRTO(RTOObject* rto);
@@ -80,8 +89,9 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // The plan view draws its image at the view's size: a resized view draws it again.
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The side panel takes one column while the window is high enough, else two (see
+  // ArrangeSide).
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void on_comboBoxPlanes_currentIndexChanged(int index);
@@ -90,12 +100,27 @@ class MainWindow : public QMainWindow {
   // Start-up and connection.
   bool LoginLoop();
   void CreateControls();
+  // The state board with the alarm panel above, the plan selector, the selected object
+  // and the actions below; or, in a window too low for that (a screen of 768 lines), the
+  // second group in a column of its own beside the first. The plan takes what is left.
+  void ArrangeSide(bool twoColumns);
   void SetTitle();
   void LoadCnfg();
-  void SendUsingRTOChunk();
+  // The next ids of m_rto_id_list from `asked` on, at most ten, in one sublist request.
+  void SendUsingRTOChunk(int& asked);
   void LoadObjects();
   bool ReLogin();
-  bool CheckAdminPassword(const QString& password);
+  // After every login but the first: the watch starts again, and the objects are loaded
+  // again or their states brought up to date.
+  void LoggedInAgain();
+  // Subscribes to the objects in use and asks for their states again, so that whatever
+  // changed while the workstation was not subscribed reaches the screen as a live change.
+  void Resubscribe();
+  void TakeRefreshedStates();
+  // The server sent nothing, not even the echo of a ping, for too long: lost.
+  void ServerWentSilent();
+  // Empty when the administrator's password was accepted, else what to tell.
+  QString CheckAdminPassword(const QString& password);
   bool ChangeUser(bool& closedForChange, bool& connected);
   // Plans and icons.
   void CreateGraph();
@@ -157,4 +182,10 @@ class MainWindow : public QMainWindow {
   bool m_inReconnect = false;
   ConnectorPrompts* m_prompts = nullptr;
   IconCache m_icons;
+  ReplyWatch m_replyWatch{kSilentServerMs};
+  QElapsedTimer m_clock;  // the watch's time
+  bool m_refreshing = false;
+  bool m_sideInTwoColumns = false;
+  int m_oneColumnHeight = 0;  // the least height of the window's centre for one column
+  int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };

@@ -1,7 +1,6 @@
 // Plans and icons: the objects in use, plan images and icon images, the plan selector,
 // clicks on icons, bringing an object onto the screen, icons following object states and
 // plan references that blink.
-#include <QEvent>
 #include <QPixmap>
 
 #include "alarmview.h"
@@ -60,9 +59,10 @@ void MainWindow::CreateGraph() {
     m_curGPlan = m_gplanList.first();
     m_graphicsView->LoadPlan(m_curGPlan);
   }
+  // An alarm found at the start has not been accepted here: it sounds like a live one.
   for (RTOObject* rto : m_armObjects.m_rtoObjects) {
     if (rto->stateType <= 0) continue;
-    m_AlarmView->AddRTO(rto, false);
+    m_AlarmView->AddRTO(rto);
     m_AlarmView->Update();
     DoFirstAlarm(rto);
   }
@@ -70,12 +70,6 @@ void MainWindow::CreateGraph() {
 
 QString MainWindow::IconPathOf(const Visualizer* vis, const RTOObject* rto) const {
   return StationPaths::StateIcon(m_programDir, rto->m_drawType, vis->m_signName, rto->stateName);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && m_graphicsView && watched == m_graphicsView->viewport() && m_curGPlan)
-    m_graphicsView->LoadPlan(m_curGPlan);
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::LoadPlan(GraphPlan* plan) {

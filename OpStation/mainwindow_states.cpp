@@ -43,7 +43,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   rto->stateType = stateType;
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
   if (stateType > 0) {
-    m_AlarmView->AddRTO(rto, true);
+    m_AlarmView->AddRTO(rto);
   } else if (!m_AlarmView->RemoveRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
   }
@@ -72,10 +72,9 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   if (!rto) return;
   rto->SetLastEvent(eventType, eventName, param, when);
   table->InsertRow(date, time, eventName, rto->GetName(), param, eventType);
-  if (eventID == kAcceptEvent) {
-    rto->m_alarmNotAccepted = false;
-    m_AlarmView->UpdateAcceptButton();
-  }
+  if (eventID == kAcceptEvent) m_AlarmView->Accepted(rto);
+  else if (eventType >= 1) m_AlarmView->AlarmEvent(rto, when);  // the alarm's time is its event's
+  if (rto == m_selectedRTO) UpdateSelectedRTOView(rto->m_ID);  // the caption shows the last event's time
 }
 
 // A full recount, once the objects in use are known; later changes move single counts.
@@ -105,11 +104,11 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
 
 void MainWindow::UpdateActions(int rtoType) {
   QList<RTOAction*>* actions = m_serverConnector.GetActions(rtoType);
-  for (CCommandButton* button : m_commandButtons) {
-    ui->formLayout_Action->removeWidget(button);
+  for (CCommandButton* button : m_commandButtons)
     disconnect(button, &CCommandButton::clicked, this, &MainWindow::CommandPressed);
-    delete button;
-  }
+  // Whole rows go (the buttons with them): a form layout keeps an emptied row, which it
+  // would lay out again at the next resize.
+  while (ui->formLayout_Action->rowCount() > 0) ui->formLayout_Action->removeRow(0);
   m_commandButtons.clear();
   if (!actions || actions->isEmpty()) return;
   int row = 0;
@@ -146,12 +145,13 @@ void MainWindow::CreateTableProt() {
   m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tableView->setSortingEnabled(false);
   m_tableView->horizontalHeader()->setStretchLastSection(true);
-  // The date column fits a whole date (by default it cut the year), measured in the header's
-  // font, the larger of the table's two.
-  const QFont headerFont = table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
-  m_tableView->setColumnWidth(0, QFontMetrics(headerFont).horizontalAdvance("00.00.0000") + 16);
-  m_tableView->setColumnWidth(2, 200);
-  m_tableView->setColumnWidth(3, 350);
+  // The date and time columns fit a whole date and time (by default the year was cut),
+  // measured in the header's font, the larger of the table's two; the event, the object and
+  // its parameters share the rest, so every column stays in sight at any width.
+  const QFontMetrics header(table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  m_tableView->setColumnWidth(0, header.horizontalAdvance("00.00.0000") + 16);
+  m_tableView->setColumnWidth(1, header.horizontalAdvance("00:00:00") + 16);
+  for (int column : {2, 3, 4}) m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
   m_tableView->verticalHeader()->hide();
   m_tableView->setMinimumHeight(190);  // a fixed height; the width follows the plan column
   m_tableView->setMaximumSize(16777215, 190);

@@ -1,8 +1,12 @@
 #include "cooisesign.h"
 
+#include "dialogseam.h"
 #include "ui_cooisesign.h"
 
-ChooiseSign::ChooiseSign(QWidget* parent) : QDialog(parent), ui(new Ui::CooiseSign) { ui->setupUi(this); }
+ChooiseSign::ChooiseSign(QWidget* parent) : QDialog(parent), ui(new Ui::CooiseSign) {
+  ui->setupUi(this);
+  RussianOk(ui->buttonBox);
+}
 
 ChooiseSign::~ChooiseSign() { delete ui; }
 

@@ -5,7 +5,11 @@
 #include <QString>
 
 class QDialog;
+class QDialogButtonBox;
 class QWidget;
+
+// Qt's Russian translation leaves "OK" in Latin letters: the box's OK reads "ОК".
+void RussianOk(QDialogButtonBox* buttons);
 
 class DialogSeam {
  public:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mainwindow.h"
+#include "qttranslation.h"
 
 int main(int argc, char* argv[]) {
   // Looked at before the application object, which needs a display: the version is also
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
       return 0;
     }
   QApplication app(argc, argv);
+  InstallQtRussian(app);  // the standard buttons of its dialogs and boxes in Russian
   MainWindow window;
   if (window.LoginCancelled()) return 0;
   window.showMaximized();

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "grapharea.h"
@@ -14,10 +18,11 @@
 
 namespace {
 
-constexpr int kChunkSize = 20;        // objects asked for in one ID_GET_RTO_SUBLIST
 constexpr int kLoadTimerMs = 2000;
 constexpr int kTableHeight = 190;
-constexpr int kRequestAllIds = 11;    // ID_GET_ALL_ID_RTO_LIST
+constexpr int kReconnectDelayMs = 2000;   // between attempts to reach the server again
+constexpr int kReconnectWaitMs = 3000;    // for one attempt's connection
+constexpr int kWindowChromeHeight = 100;  // title bar, status bar and margins around the tool column
 
 }  // namespace
 
@@ -37,10 +42,16 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
   if (m_setup.appDir.isEmpty()) m_setup.appDir = QCoreApplication::applicationDirPath();
   UseOwnConfigFile();
   m_serverConnector.SetPrompts(m_setup.prompts);
+  m_serverConnector.SetConnectTimeout(kReconnectWaitMs);
   QString* savedIP = ARMConfig::GetIP();
   if (savedIP) m_startDlg.SetIP(*savedIP);
   delete savedIP;
   connect(&m_serverConnector, &ServerConnector::dataRead, this, &MainWindow::DataRead);
+  connect(&m_serverConnector, &ServerConnector::connectLost, this, &MainWindow::ConnectionLost);
+  m_reconnectTimer = new QTimer(this);
+  m_reconnectTimer->setSingleShot(true);
+  m_reconnectTimer->setInterval(kReconnectDelayMs);
+  connect(m_reconnectTimer, &QTimer::timeout, this, &MainWindow::Reconnect);
   if (!RunLogin()) {
     m_loginCancelled = true;
     return;
@@ -52,7 +63,9 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
   ui->gridLayout->addWidget(m_graphicsView, 1, 0, 1, 1);
   connect(m_graphicsView, &GraphArea::visSelected, this, &MainWindow::SelectedVis);
   CreateControls();
+  FitToolColumn();
   ui->pushButton_SaveCnfg->setEnabled(false);
+  StartLoading();
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, &MainWindow::TimerSlot);
   m_timer->start(kLoadTimerMs);
@@ -69,6 +82,7 @@ MainWindow::~MainWindow() {
     delete gp;
   }
   qDeleteAll(m_serverObjects.m_rtoObjects);
+  qDeleteAll(m_serverConnector.TakeRTOList());
   qDeleteAll(m_placeholders);
 }
 
@@ -76,39 +90,52 @@ MainWindow::~MainWindow() {
 // (tests) each name their own before they read or write it.
 void MainWindow::UseOwnConfigFile() const { ARMConfig::SetFilePath(m_setup.appDir + "/Config/armconf.dat"); }
 
-bool MainWindow::ConnectTo(const QString& ip) {
-  if (!m_serverConnector.ConnectToServer(ip, m_setup.port, false)) return false;
-  m_connectedIP = ip;
-  return true;
+MainWindow::LoginResult MainWindow::LogIn(bool withBox) {
+  // A connection that broke since the last attempt, or breaks during this one, is made
+  // anew (once within an attempt).
+  for (int tries = 0; tries < 2; ++tries) {
+    if (!m_serverConnector.IsConnected()) {
+      if (!m_serverConnector.ConnectToServer(m_IP, m_setup.port, !withBox)) return kNoConnection;
+      m_connectedIP = m_IP;
+    }
+    if (m_serverConnector.Authorization("admin", m_password)) return kLoggedIn;
+    if (m_serverConnector.IsConnected()) return kRefused;
+  }
+  return kNoConnection;
 }
 
 bool MainWindow::RunLogin() {
-  bool connected = false;
   for (;;) {
     if (m_dialogs->ExecDialog(&m_startDlg) != QDialog::Accepted) return false;
     m_IP = m_startDlg.GetIP();
-    const QString password = m_startDlg.GetPassw();
-    if (connected && m_IP != m_connectedIP) {
-      // The address saved for the workstation must be the one that really answered.
-      m_serverConnector.Close();
-      connected = false;
-    }
-    if (!connected) {
-      if (!ConnectTo(m_IP)) {
-        m_dialogs->ShowBox(this, QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ",
-                           QMessageBox::Ok);
-        m_startDlg.SetLabelRes("Ошибка подключения");
-        continue;
-      }
-      connected = true;
-    }
-    if (!m_serverConnector.Authorization("admin", password)) {
+    m_password = m_startDlg.GetPassw();
+    // The address saved for the workstation must be the one that really answered.
+    if (m_serverConnector.IsConnected() && m_IP != m_connectedIP) m_serverConnector.Close();
+    const LoginResult result = LogIn(true);
+    if (result == kLoggedIn) return true;
+    if (result == kRefused) {
       m_startDlg.SetLabelRes("Ошибка авторизации");
       continue;
     }
-    m_serverConnector.SendRequest(kRequestAllIds, QString(), 0);
-    return true;
+    m_dialogs->ShowBox(this, QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ",
+                       QMessageBox::Ok);
+    m_startDlg.SetLabelRes("Ошибка подключения");
   }
+}
+
+void MainWindow::StartLoading() {
+  m_loader.Start();
+  m_serverConnector.SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
+}
+
+void MainWindow::FitToolColumn() {
+  // The tool column scrolls only where the screen is lower than the column ("Сохранить"
+  // stays reachable at 1366x768), and never sideways: it keeps the width of its widgets.
+  QScrollArea* column = ui->scrollAreaTools;
+  column->setMinimumWidth(ui->scrollAreaToolsContents->sizeHint().width() +
+                          column->verticalScrollBar()->sizeHint().width());
+  const int room = screen()->availableGeometry().height() - kWindowChromeHeight;
+  column->setMinimumHeight(qMin(ui->scrollAreaToolsContents->minimumSizeHint().height(), room));
 }
 
 void MainWindow::CreateControls() {
@@ -132,32 +159,44 @@ void MainWindow::CreateControls() {
 
 void MainWindow::DataRead(int type, QString) {
   switch (type) {
-    case 11:
-      qDebug("Objects RTO = %d", m_serverConnector.GetRTOIDList()->size());
-      ui->progressBar->setMaximum(m_serverConnector.GetRTOIDList()->size());
+    case ServerConnector::kAllIdListRead:
+      if (!m_loader.AwaitingIds()) return;  // an id list nobody asked for
+      m_loader.TakeIds(*m_serverConnector.GetRTOIDList());
+      qDebug("Objects RTO = %d", m_loader.Total());
+      ui->progressBar->setMaximum(m_loader.Total());
       GetRTOChunk();
       break;
-    case 1:
-      // A sublist after the table is complete would add every object a second time.
-      if (!m_objectLoaded) GetRTOChunk();
+    case ServerConnector::kRtoSublistRead:
+      TakeSublist();
       break;
-    case 0:
-      if (!m_objectLoaded) {
-        LoadObjects();
-        m_objectLoaded = true;
-      }
+    case ServerConnector::kAllRtoListRead:
+      qDeleteAll(m_serverConnector.TakeRTOList());  // never asked for
       break;
     default:
       break;
   }
 }
 
+void MainWindow::TakeSublist() {
+  const QList<RTOObject*> objects = m_serverConnector.TakeRTOList();
+  QList<int> ids;
+  for (const RTOObject* o : objects) ids.append(o->m_ID);
+  const bool answer = m_loader.AnswersChunk(ids);
+  for (RTOObject* o : objects) {
+    if (answer && m_loader.Take(o->m_ID))
+      m_serverObjects.AddObject(o);
+    else
+      delete o;  // not asked for, or already in the table
+  }
+  if (!answer) return;
+  m_loader.ChunkAnswered();
+  GetRTOChunk();
+}
+
 void MainWindow::GetRTOChunk() {
-  QList<int>* ids = m_serverConnector.GetRTOIDList();
-  ui->progressBar->setValue(ui->progressBar->maximum() - ids->size());
-  if (!ids->isEmpty()) {
-    QList<int> chunk;
-    while (chunk.size() < kChunkSize && !ids->isEmpty()) chunk.append(ids->takeFirst());
+  ui->progressBar->setValue(ui->progressBar->maximum() - m_loader.Remaining());
+  QList<int> chunk = m_loader.NextChunk();
+  if (!chunk.isEmpty()) {
     m_serverConnector.SendRTOGetSublist(&chunk);
     return;
   }
@@ -167,12 +206,50 @@ void MainWindow::GetRTOChunk() {
 }
 
 void MainWindow::LoadObjects() {
-  m_serverObjects.LoadObjects(&m_serverConnector);
   for (int i = 0; i < m_serverObjects.m_rtoObjects.size(); ++i) {
     RTOObject* o = m_serverObjects.m_rtoObjects.at(i);
     table->InsertRow(o->GetType(), o->GetName(), o->GetHWName() + " N " + o->hwNumber, QString(), o);
     o->m_rowInTable = i;
   }
+}
+
+void MainWindow::ConnectionLost() {
+  if (m_objectLoaded || m_reconnecting || !m_timer) return;
+  m_loader.Interrupted();
+  // Out of the socket's signal: the box waits for the installer.
+  QTimer::singleShot(0, this, &MainWindow::ReportInterruptedLoad);
+}
+
+void MainWindow::ReportInterruptedLoad() {
+  const QString where = m_loader.Total() > 0 ? QString("%1 из %2").arg(m_loader.Taken()).arg(m_loader.Total())
+                                             : QString("список объектов еще не получен");
+  statusBar()->showMessage("Нет связи с сервером: загрузка объектов остановлена, идет повторное подключение.");
+  m_dialogs->ShowBox(this, QMessageBox::Warning, "Загрузка объектов",
+                     "Связь с сервером потеряна: загрузка объектов остановлена (" + where +
+                         "). Конфигуратор подключится к серверу снова и загрузит объекты.",
+                     QMessageBox::Ok);
+  m_reconnectTimer->start();
+}
+
+void MainWindow::Reconnect() {
+  if (m_objectLoaded) return;
+  m_reconnecting = true;
+  const LoginResult result = LogIn(false);
+  m_reconnecting = false;
+  if (result == kNoConnection) {
+    m_reconnectTimer->start();  // the server is not back yet
+    return;
+  }
+  if (result == kRefused) {
+    // The password no longer opens the server: the installer logs in again.
+    m_startDlg.SetLabelRes("Ошибка авторизации");
+    if (!RunLogin()) {
+      statusBar()->showMessage("Объекты не загружены: нет входа на сервер.");
+      return;
+    }
+  }
+  statusBar()->clearMessage();
+  StartLoading();
 }
 
 void MainWindow::TimerSlot() {

@@ -4,10 +4,12 @@
 // plan references and save them for the operator workstation.
 #include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
 
 #include "cooisesign.h"
 #include "dialogseam.h"
+#include "objectloader.h"
 #include "rocomlib.h"
 #include "startdialog.h"
 
@@ -74,6 +76,10 @@ class MainWindow : public QMainWindow {
  public slots:
   void DataRead(int type, QString param);
   void TimerSlot();
+  // The connection broke: a load under way stops, is told, and starts again once the
+  // configurator has logged in again.
+  void ConnectionLost();
+  void Reconnect();
   void SelectedVis(int id);
 
   void on_pushButton_AddPlan_clicked();
@@ -102,8 +108,26 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  enum LoginResult { kLoggedIn, kRefused, kNoConnection };
   bool RunLogin();
-  bool ConnectTo(const QString& ip);
+  // Connects to m_IP when the connection is down and logs in with m_password.
+  LoginResult LogIn(bool withBox);
+  void StartLoading();
+  void FitToolColumn();
+  void TakeSublist();
+  void ReportInterruptedLoad();
+  // Reading armconf.dat: false when a file is there that could not be read.
+  bool ReadConfigFile(QList<int>* usedIds);
+  // Saving over a file that could not be read only with the installer's yes, the old
+  // file kept beside it first.
+  bool MayReplaceDamagedFile();
+  // The plan image in Config/Planes, copied there when it lies elsewhere; the base name it
+  // is found under, empty when it could not be put there.
+  QString PlanImageInPlanes(const QString& chosen);
+  // The icons of other plans that lead to `gp`, with their plans.
+  QList<QPair<GraphPlan*, Visualizer*>> PlanRefsTo(const GraphPlan* gp) const;
+  // Takes the icon off its plan (and the view when the plan is shown) and frees it.
+  void DropIcon(GraphPlan* gp, Visualizer* vis);
   void OpenPlan(GraphPlan* gp);
   void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
@@ -118,6 +142,11 @@ class MainWindow : public QMainWindow {
   DialogSeam m_defaultDialogs;
   DialogSeam* m_dialogs;
   QString m_connectedIP;              // the address the open connection leads to
+  QString m_password;                 // kept to log in again after a lost connection
+  ObjectLoader m_loader;
+  QTimer* m_reconnectTimer = nullptr;
+  bool m_reconnecting = false;
+  QString m_unreadFile;               // armconf.dat as found at loading, when it could not be read
   bool m_loginCancelled = false;
   bool m_cnfgLoaded = false;          // saving is allowed only once the saved file was read
   QList<GraphPlan*> m_removedPlans;   // deleted plans stay alive: the view may still name one

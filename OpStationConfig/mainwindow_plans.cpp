@@ -2,6 +2,7 @@
 // opening, ordering and deleting plans, the totals, and saving armconf.dat.
 #include <QBitmap>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidgetItem>
@@ -10,6 +11,7 @@
 #include "grapharea.h"
 #include "mainwindow.h"
 #include "pathcheck.h"
+#include "plainname.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
 
@@ -41,10 +43,22 @@ RTOObject* MainWindow::Placeholder(int id) {
   return nullptr;
 }
 
+bool MainWindow::ReadConfigFile(QList<int>* usedIds) {
+  UseOwnConfigFile();
+  const QString path = ARMConfig::FilePath();
+  QFile probe(path);
+  const bool present = probe.exists();
+  const bool opens = probe.open(QIODevice::ReadOnly);
+  probe.close();
+  // A file that is there but cannot be opened reads as no file: it is not one either.
+  if (ARMConfig::LoadConfig(&m_gplanList, usedIds) && (!present || opens)) return true;
+  m_unreadFile = path;
+  return false;
+}
+
 void MainWindow::LoadCnfg() {
   QList<int> usedIds;
-  UseOwnConfigFile();
-  ARMConfig::LoadConfig(&m_gplanList, &usedIds);
+  const bool read = ReadConfigFile(&usedIds);
   for (int id : usedIds) {
     if (m_armObjects.GetRTOByID(id)) continue;
     RTOObject* o = m_serverObjects.GetRTOByID(id);
@@ -78,6 +92,12 @@ void MainWindow::LoadCnfg() {
   UpdateStatusBar();
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
+  if (read) return;
+  m_dialogs->ShowBox(this, QMessageBox::Warning, "Загрузка конфигурации",
+                     "Не удалось прочитать файл конфигурации " + m_unreadFile +
+                         ": он поврежден или недоступен. Файл оставлен как есть; конфигуратор заменит его "
+                         "только с вашего согласия.",
+                     QMessageBox::Ok);
 }
 
 void MainWindow::LoadPlan(GraphPlan* gp) {
@@ -90,14 +110,14 @@ void MainWindow::LoadPlan(GraphPlan* gp) {
   for (Visualizer* vis : *gp->GetVisualizers()) {
     RTOObject* o = vis->m_rtoObjID >= 0 ? m_armObjects.GetRTOByID(vis->m_rtoObjID) : nullptr;
     QString path = vis->m_fileName;
-    if (o) path = "Config/Icons/" + o->m_drawType + "/" + vis->m_signName + "/" + o->m_defaultFileName;
+    if (o) path = "/Config/Icons/" + o->m_drawType + "/" + vis->m_signName + "/" + o->m_defaultFileName;
     QPixmap* image = nullptr;
     if (o && o->GetTypeID() < 0) {
       o->stateType = 0;
       vis->m_Blinking = false;
       image = LoadMaskedImage(kNoRtoImage);
-    } else if (IsSafeRelativePath(path)) {
-      image = LoadMaskedImage(m_setup.appDir + "/" + path);
+    } else if (IsIconPath(path)) {
+      image = LoadMaskedImage(m_setup.appDir + path);
     }
     if (image) vis->SetPixMap(image);
   }
@@ -142,10 +162,46 @@ void MainWindow::OpenPlan(GraphPlan* gp) {
   m_graphicsView->LoadPlan(gp);
 }
 
+namespace {
+
+bool SameBytes(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.size() == fb.size() &&
+         fa.readAll() == fb.readAll();
+}
+
+}  // namespace
+
+QString MainWindow::PlanImageInPlanes(const QString& chosen) {
+  const QString planes = m_setup.appDir + "/Config/Planes";
+  const QString base = QFileInfo(chosen).baseName();
+  if (!IsPlainName(base)) return QString();
+  // A plan is loaded from Config/Planes by its base name and whatever suffix an image file
+  // there has: the name taken must lead to this image alone.
+  for (int n = 1; n < 1000; ++n) {
+    const QString name = n == 1 ? base : QString("%1_%2").arg(base).arg(n);
+    const QStringList taken = QDir(planes).entryList({name, name + ".*"}, QDir::Files);
+    const QString target = planes + "/" + name + ".jpg";
+    if (taken == QStringList{name + ".jpg"} && SameBytes(chosen, target)) return name;
+    if (!taken.isEmpty()) continue;
+    QDir().mkpath(planes);
+    return QFile::copy(chosen, target) ? name : QString();
+  }
+  return QString();
+}
+
 void MainWindow::on_pushButton_AddPlan_clicked() {
   const QString file = m_dialogs->OpenFileName(this, tr("Открытие файла"), m_setup.appDir + "/Config/Planes",
                                                "Планы (*.jpg)");
   if (file.isEmpty()) return;
+  const QString fileName = PlanImageInPlanes(file);
+  if (fileName.isEmpty()) {
+    m_dialogs->ShowBox(this, QMessageBox::Warning, "Добавление плана",
+                       "Не удалось скопировать " + file + " в каталог планов " + m_setup.appDir +
+                           "/Config/Planes: план не добавлен.",
+                       QMessageBox::Ok);
+    return;
+  }
   GraphPlan* gp = new GraphPlan();
   gp->m_pix = new QPixmap();
   gp->m_pix->load(file, "JPG");
@@ -154,7 +210,8 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   m_graphicsView->LoadPlan(gp);
   QListWidgetItem* entry = new QListWidgetItem();
   gp->m_list_item = entry;
-  gp->fileName = gp->gplanName = QFileInfo(file).baseName();
+  gp->fileName = fileName;
+  gp->gplanName = QFileInfo(file).baseName();
   gp->planeID = m_gpID++;
   ShowCurrentPlanName(gp);
   entry->setText(gp->gplanName);
@@ -227,23 +284,40 @@ void MainWindow::ClearVisSelection() {
   ui->pushButton_RemoveVis->setEnabled(false);
 }
 
+void MainWindow::DropIcon(GraphPlan* gp, Visualizer* vis) {
+  gp->GetVisualizers()->removeOne(vis);
+  if (gp->m_SelectedVis == vis) gp->m_SelectedVis = nullptr;
+  if (gp == m_curGPlan)
+    m_graphicsView->RemoveVisualizer(vis);
+  else
+    delete vis;  // never shown since the scene was last rebuilt: no item to remove
+}
+
+QList<QPair<GraphPlan*, Visualizer*>> MainWindow::PlanRefsTo(const GraphPlan* gp) const {
+  QList<QPair<GraphPlan*, Visualizer*>> refs;
+  for (GraphPlan* other : m_gplanList)
+    for (Visualizer* vis : *other->GetVisualizers())
+      if (other != gp && vis->m_rtoObjID < 0 && vis->m_planID == gp->planeID) refs.append({other, vis});
+  return refs;
+}
+
 void MainWindow::on_pushButton_DelPlan_clicked() {
-  if (Ask("Удаление плана", "Удалить?") != QMessageBox::Yes) return;
   QListWidget* list = ui->listWidget_Plans;
-  const int row = list->currentRow();
   GraphPlan* gp = GetGPlan(list->currentItem());
   if (!gp) return;
+  // The plan deleted is the one highlighted in the list, which need not be the one shown.
+  const QList<QPair<GraphPlan*, Visualizer*>> refs = PlanRefsTo(gp);
+  QString question = QString("Удалить план «%1» со всеми значками на нем (%2)")
+                         .arg(gp->gplanName)
+                         .arg(gp->GetVisualizers()->size());
+  if (!refs.isEmpty()) question += QString(" и ссылками на него с других планов (%1)").arg(refs.size());
+  if (Ask("Удаление плана", question + "?") != QMessageBox::Yes) return;
   const QList<Visualizer*> icons = *gp->GetVisualizers();
   RemoveVis(gp);
-  for (Visualizer* vis : icons) {
-    if (gp == m_curGPlan)
-      m_graphicsView->RemoveVisualizer(vis);
-    else
-      delete vis;  // never shown since the scene was last rebuilt: no item to remove
-  }
-  gp->m_SelectedVis = nullptr;
+  for (Visualizer* vis : icons) DropIcon(gp, vis);
+  for (const auto& ref : refs) DropIcon(ref.first, ref.second);  // no reference leads nowhere
   list->currentItem()->setSelected(false);
-  delete list->takeItem(row);
+  delete list->takeItem(list->currentRow());
   gp->m_list_item = nullptr;
   m_gplanList.removeOne(gp);
   m_removedPlans.append(gp);
@@ -258,9 +332,28 @@ void MainWindow::on_pushButton_DelPlan_clicked() {
   OpenPlan(m_gplanList.first());
 }
 
+bool MainWindow::MayReplaceDamagedFile() {
+  if (m_unreadFile.isEmpty() || !QFileInfo::exists(m_unreadFile)) return true;
+  QString kept = m_unreadFile + ".bad";
+  for (int n = 2; QFileInfo::exists(kept); ++n) kept = m_unreadFile + ".bad" + QString::number(n);
+  const QString question = "Файл " + m_unreadFile +
+                           " не удалось прочитать при загрузке. Заменить его новой конфигурацией? "
+                           "Прежний файл будет сохранен как " + kept + ".";
+  if (Ask("Сохранение конфигурации", question) != QMessageBox::Yes) return false;
+  if (!QFile::rename(m_unreadFile, kept)) {
+    m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
+                       "Не удалось сохранить прежний файл как " + kept + ": конфигурация не сохранена. ",
+                       QMessageBox::Ok);
+    return false;
+  }
+  m_unreadFile.clear();
+  return true;
+}
+
 void MainWindow::on_pushButton_SaveCnfg_clicked() {
   if (!m_cnfgLoaded) return;
   UseOwnConfigFile();
+  if (!MayReplaceDamagedFile()) return;
   if (!ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects))
     m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
                        "Не удалось сохранить конфигурацию. ", QMessageBox::Ok);

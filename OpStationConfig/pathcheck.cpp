@@ -2,17 +2,12 @@
 
 #include <QStringList>
 
-bool IsPlainName(const QString& name) {
-  if (name.isEmpty() || name == "." || name == "..") return false;
-  for (const QChar c : name)
-    if (c == '/' || c == '\\' || c.category() == QChar::Other_Control) return false;
-  return true;
-}
+#include "plainname.h"
 
-bool IsSafeRelativePath(const QString& path) {
-  const QString body = path.startsWith('/') ? path.mid(1) : path;
-  const QStringList parts = body.split('/');
-  for (const QString& part : parts)
+bool IsIconPath(const QString& path) {
+  static const QString kIcons = QStringLiteral("/Config/Icons/");
+  if (!path.startsWith(kIcons)) return false;
+  for (const QString& part : path.mid(kIcons.size()).split('/'))
     if (!IsPlainName(part)) return false;
   return true;
 }

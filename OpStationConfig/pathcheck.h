@@ -1,10 +1,7 @@
 #pragma once
-// Names read from armconf.dat or typed by the user become parts of file paths: only plain
-// names and paths that stay below the program's directory are used.
+// Names read from armconf.dat become parts of file paths: an icon is opened only inside
+// Config/Icons, whatever the file says.
 #include <QString>
 
-// One path component: not empty, no "/" or "\", not "." or "..", no control characters.
-bool IsPlainName(const QString& name);
-// A path below the program's directory written as "/a/b/c" or "a/b/c": every component a
-// plain name.
-bool IsSafeRelativePath(const QString& path);
+// "/Config/Icons/" followed by plain names (the icon set's directory and the file).
+bool IsIconPath(const QString& path);

@@ -1,10 +1,12 @@
 #include "startdialog.h"
 
+#include "dialogseam.h"
 #include "ui_startdialog.h"
 
 StartDialog::StartDialog(QWidget* parent) : QDialog(parent), ui(new Ui::StartDialog) {
   ui->setupUi(this);
   ui->checkBoxServerConnect->hide();
+  RussianOk(ui->buttonBox);
 }
 
 StartDialog::~StartDialog() { delete ui; }

@@ -12,7 +12,6 @@
 #include "paramtexts.h"
 #include "protocolfiles.h"
 #include "qslog.h"
-#include "qtutils.h"
 #include "RtoActions.h"
 #include "rtoregistry.h"
 #include "usersconfig.h"
@@ -34,7 +33,8 @@ void CMainThread::ConfigurationLoaded(long serial) {
   if (root != 0) {
     Json::Value notice(Json::objectValue);
     notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
-    notice["RTOConfigDataSave"] = NowText("dd.MM.yyyy hh:mm:ss").toStdString();
+    // The time of the registry's last save: now, unless the merge could not be saved.
+    notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
     SendJsonValue(notice, root);
   }
 }
@@ -160,12 +160,9 @@ bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
     }
     case MES_MASTER_CLOCK:
       qDebug() << "From BCP " << " " << id << "  Time = " << l;
-      for (CBcp* b : bcpList) {
-        if (b->m_SerialNumber != w) {
-          b->SetNewTime(static_cast<uint32_t>(l));
-          break;
-        }
-      }
+      // Every other controller that keeps its clock in step follows the master.
+      for (CBcp* b : bcpList)
+        if (b->m_SerialNumber != w && b->bTimeSynch) b->SetNewTime(static_cast<uint32_t>(l));
       return true;
     case MES_TIME_SYNC:
       if (CBcp* bcp = SearchBcp(w)) {

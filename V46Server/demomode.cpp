@@ -8,6 +8,7 @@
 
 #include "codemaps.h"
 #include "demoreader.h"
+#include "filereplace.h"
 #include "global_def.h"
 #include "jsonframe.h"
 #include "mainthread.h"
@@ -73,7 +74,9 @@ void CMainThread::ReadRtoDemoList() {
 void CMainThread::checkDemoCommand(const Json::Value& request, int id) {
   const std::string sig = GetString(request, "Signature");
   if (sig == "ID_DEMO_EVENT_SET") {
-    CreateDemoRtoState(GetString(request, "KBDCode"), id);
+    // An empty (or missing) key would match every record that lists several keys.
+    const std::string key = GetString(request, "KBDCode");
+    if (!key.empty()) CreateDemoRtoState(key, id);
   } else if (sig == "ID_KBD_DESCRIPTION") {
     Json::Value reply(Json::objectValue);
     reply["Signature"] = "ID_KBD_DESCRIPTION";
@@ -119,11 +122,14 @@ void CMainThread::SetNewRtoState(const Json::Value& item, const Json::Value& rec
   const Json::Value& newId = Member(Member(record, "RtoState"), "RtoStateId");
   qDebug().noquote() << "-Old state - " << QString::fromStdString(JsonFrame::StyledText(Member(*stored, "RtoState")));
   qDebug().noquote() << "-need set to state - " << QString::fromStdString(JsonFrame::StyledText(newId));
-  // The stored state takes the number directly as an object state id.
-  const RTOStateDataStruct32& state = *BcpCodeMaps::GetRtoState(static_cast<uint16_t>(Number(newId)));
+  // The stored state is the one the clients were told (the code through the code map), so
+  // the object lists report what the pushed states said, in both of its forms.
+  const RTOStateDataStruct32& state = StateOfControllerCode(newId);
   Json::Value s = StateObject(state);
-  s["RtoStateId"] = newId;
   (*stored)["RtoState"] = s;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(state.ID));
+  (*stored)["RTO"]["RtoStateId"] = hex;
   qDebug().noquote() << "-New state - " << QString::fromStdString(JsonFrame::StyledText(s));
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "qslog.h"
+#include "filereplace.h"
 #include "qtutils.h"
 
 namespace {
@@ -36,19 +37,29 @@ bool ReadJournal(const QByteArray& bytes, QList<FileContent>& files) {
   return in.status() == QDataStream::Ok && static_cast<quint32>(files.size()) == count;
 }
 
-bool ReplaceAll(const QString& dir, const QList<FileContent>& files) {
-  bool ok = true;
-  for (const FileContent& f : files) ok = WriteFileAtomic(dir + "/" + f.first, f.second) && ok;
-  return ok;
+// The files in order, up to the first that cannot be replaced; the number replaced.
+int ReplaceAll(const QString& dir, const QList<FileContent>& files) {
+  int replaced = 0;
+  for (const FileContent& f : files) {
+    if (!WriteFileAtomic(dir + "/" + f.first, f.second)) break;
+    ++replaced;
+  }
+  return replaced;
 }
 
 }  // namespace
 
-bool WriteFilesTogether(const QString& dir, const QList<FileContent>& files) {
-  if (!WriteFileAtomic(dir + kJournal, Journal(files), 0600)) return false;
-  if (!ReplaceAll(dir, files)) return false;
-  QFile::remove(dir + kJournal);
-  return true;
+Together WriteFilesTogether(const QString& dir, const QList<FileContent>& files) {
+  // Only this process reads the journal, at its next start: no one else may.
+  if (!WriteFileAtomic(dir + kJournal, Journal(files), 0600)) return Together::kUnchanged;
+  const int replaced = ReplaceAll(dir, files);
+  if (replaced == files.size()) {
+    QFile::remove(dir + kJournal);
+    return Together::kWritten;
+  }
+  // A journal that cannot go would still be carried out at the next start.
+  if (replaced == 0 && QFile::remove(dir + kJournal)) return Together::kUnchanged;
+  return Together::kPending;
 }
 
 void FinishFilesTogether(const QString& dir) {
@@ -62,5 +73,6 @@ void FinishFilesTogether(const QString& dir) {
   }
   file.close();
   LOG_WARN() << "Finishing the interrupted replacement of " << files.size() << " files";
-  if (ReplaceAll(dir, files)) file.remove();
+  if (ReplaceAll(dir, files) == files.size()) file.remove();
+  else LOG_ERROR() << "Interrupted replacement not finished; tried again at the next start";
 }

@@ -12,8 +12,12 @@
 // File name (a plain name inside `dir`) and its new content.
 using FileContent = QPair<QString, QByteArray>;
 
-// False when the journal could not be written (nothing changed then) or a file could not
-// be replaced (the journal stays, and the next start finishes the replacement).
-bool WriteFilesTogether(const QString& dir, const QList<FileContent>& files);
+enum class Together {
+  kWritten,    // every file holds its new content
+  kUnchanged,  // nothing could be written: every file holds its old content, no journal is left
+  kPending,    // some files are new, the others not yet: the journal stays and the next start
+               // finishes the replacement, so the new contents are what the files will hold
+};
+Together WriteFilesTogether(const QString& dir, const QList<FileContent>& files);
 // Finishes a replacement that a crash interrupted; nothing when there is no journal.
 void FinishFilesTogether(const QString& dir);

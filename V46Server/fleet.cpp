@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "ServerDefines.h"
 #include "actionrecords.h"
@@ -16,6 +18,7 @@
 #include "qslog.h"
 #include "qtutils.h"
 #include "rtoregistry.h"
+#include "serialnumber.h"
 #include "serverconfig.h"
 #include "tickcount.h"
 
@@ -40,22 +43,43 @@ std::vector<Json::Value> StoredEntries() {
 
 // The controller list and the objects, both files or neither, also across a crash: objects
 // must never name a controller that the list no longer has, nor the list keep a controller
-// whose objects are gone. False when the next start has to finish the write.
-bool SaveControllersWithObjects() {
-  return WriteFilesTogether(DEF_ROOT_DIR, {{QFileInfo(ConfigPathName).fileName(), ConfigurationFileImage()},
-                                           {QFileInfo(RtoConfigFilePath()).fileName(), Registry().Serialize()}});
+// whose objects are gone.
+Together SaveControllersWithObjects(const Json::Value& config, const RtoRegistry::Image& objects) {
+  return WriteFilesTogether(DEF_ROOT_DIR, {{QFileInfo(ConfigPathName).fileName(), ConfigurationFileImage(config)},
+                                           {QFileInfo(RtoConfigFilePath()).fileName(), objects.Bytes()}});
 }
 
-void StoreEntries(const std::vector<Json::Value>& entries) {
+Json::Value ListOf(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
   for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
-  mainConfig["Devices_list"] = list.empty() ? Json::Value() : list;
+  return list.empty() ? Json::Value() : list;
 }
 
-// The entry of a request: exactly the keys of a controller entry (missing ones null).
+void StoreEntries(const std::vector<Json::Value>& entries) { mainConfig["Devices_list"] = ListOf(entries); }
+
+// The configuration with another controller list.
+Json::Value ConfigWith(const std::vector<Json::Value>& entries) {
+  Json::Value config = mainConfig;
+  config["Devices_list"] = ListOf(entries);
+  return config;
+}
+
+// The stored entry whose controller runs under that serial number (as the controller reads
+// it, also from an entry stored before numbers were checked), -1 when none.
+int IndexOfSerial(const std::vector<Json::Value>& entries, uint16_t serial) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (static_cast<uint16_t>(Number(entries[i], "serial_number")) == serial) return static_cast<int>(i);
+  return -1;
+}
+
+// The entry of a request: exactly the keys of a controller entry; one that is missing or
+// not a text is null.
 Json::Value EntryOf(const Json::Value& request) {
   Json::Value entry(Json::objectValue);
-  for (const char* key : kEntryKeys) entry[key] = Member(request, key);
+  for (const char* key : kEntryKeys) {
+    const Json::Value& value = Member(request, key);
+    entry[key] = value.isString() ? value : Json::Value();
+  }
   return entry;
 }
 
@@ -83,10 +107,11 @@ CBcp* CMainThread::RemoveBcpFromListById(long id) {
   return b;
 }
 
-void CMainThread::DestroyBcp(long id) {
+int CMainThread::DestroyBcp(long id) {
   CBcp* bcp = RemoveBcpFromListById(id);
-  if (!bcp) return;
+  if (!bcp) return -1;
   bcp->StopThread();
+  const int eventsHandedOverTo = bcp->EventsHandedOverTo();
   // Work still queued: actions are answered as failed, every payload is freed.
   for (MSGQ* m : bcp->TakeAll()) {
     switch (m->msg) {
@@ -115,6 +140,7 @@ void CMainThread::DestroyBcp(long id) {
     delete m;
   }
   delete bcp;
+  return eventsHandedOverTo;
 }
 
 bool CMainThread::StopBcpThread(long serial) {
@@ -190,17 +216,21 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
   if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
 }
 
-CBcp* CMainThread::CreateBcp(const Json::Value& entry) {
+unsigned CMainThread::NextBcpThreadId() const { return THREAD_ID_FIRST_BCP + cntBcp; }
+
+CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
   const std::string ip = kind == "LAN" ? GetString(entry, "ip_address") : std::string();
   const connection_type type = GetString(entry, "tcp_udp") == "tcp" ? tcp : udp;
   QList<TcoStatus*>* polled = PolledDetectorsOf(serial, true);
-  const unsigned id = THREAD_ID_FIRST_BCP + cntBcp++;
+  const unsigned id = NextBcpThreadId();
+  ++cntBcp;
   auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
                        this);
   bcp->mEventBacklog = &mControllerEvents;
+  bcp->ContinueEventsFrom(eventsHandedOverTo);
   RouteThroughControllerPipe(bcp);
   bcp->setRequestEnable(kind != "Нет");
   bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
@@ -334,31 +364,35 @@ void CMainThread::BcpConfigurationProcess(const Json::Value& request, int id) {
   } else if (command == "load_configuration") {
     ReloadAndSaveConfiguration(GetString(request, "serial_number"));
   } else if (command == "add" || command == "edit") {
-    AddModifyBcp(EntryOf(request), id);
+    Json::Value entry = EntryOf(request);
+    entry["serial_number"] = Member(request, "serial_number");  // a JSON integer is a serial number too
+    AddModifyBcp(entry, id);
   } else if (command == "delete") {
     DeleteBcp(EntryOf(request), id);
   }
 }
 
-void CMainThread::AddModifyBcp(const Json::Value& entry, int id) {
-  std::vector<Json::Value> entries = StoredEntries();
-  bool found = false;
-  for (Json::Value& stored : entries) {
-    if (Member(stored, "serial_number") != Member(entry, "serial_number")) continue;
-    MarkBcpForModify(entry);
-    const Json::Value idBcp = Member(stored, "ID_BCP");
-    stored = entry;
-    stored["ID_BCP"] = idBcp;
-    found = true;
-    break;
+void CMainThread::AddModifyBcp(const Json::Value& request, int id) {
+  const std::optional<uint16_t> serial = SerialNumberOf(Member(request, "serial_number"));
+  if (!serial) {
+    LOG_WARN() << "Controller refused: its serial number is not a number from 1 to 65535";
+  } else {
+    Json::Value entry = request;
+    entry["serial_number"] = std::to_string(*serial);
+    std::vector<Json::Value> entries = StoredEntries();
+    const int index = IndexOfSerial(entries, *serial);
+    if (index >= 0) {
+      entry["ID_BCP"] = Member(entries[static_cast<size_t>(index)], "ID_BCP");
+      entries[static_cast<size_t>(index)] = entry;
+    } else {
+      entry["ID_BCP"] = std::to_string(NextBcpThreadId());
+      entries.push_back(entry);
+    }
+    // The controller changes only once the list that holds it is on the disk.
+    if (!SaveConfiguration(ConfigWith(entries))) LOG_ERROR() << "Controller " << *serial << " not saved; nothing changed";
+    else if (index >= 0) MarkBcpForModify(entry);
+    else CreateBcp(entry);
   }
-  if (!found) {
-    Json::Value added = entry;
-    added["ID_BCP"] = std::to_string(CreateBcp(entry)->GetId());
-    entries.push_back(added);
-  }
-  StoreEntries(entries);
-  SaveConfigurationToFile();
   Json::Value reply = BcpListReply(false, true);
   SendJsonValue(reply, id);
 }
@@ -370,23 +404,33 @@ void CMainThread::DeleteBcp(const Json::Value& entry, int id) {
         GetString(entries[i], "port") != GetString(entry, "port"))
       continue;
     const long serial = Number(entries[i], "serial_number");
-    DestroyBcp(Number(entries[i], "ID_BCP"));
+    const long thread = Number(entries[i], "ID_BCP");
     entries.erase(entries.begin() + static_cast<long>(i));
-    bool removed = false;
-    {
-      CAutoLock lock(&Registry().mLock);
-      const int before = Registry().Count();
-      Registry().RemoveIf([serial](const RTO32& e) { return e.ParentHWID == static_cast<uint32_t>(serial); });
-      removed = Registry().Count() != before;
+    const Json::Value config = ConfigWith(entries);
+    RtoRegistry::Image objects = Registry().Copy();
+    const size_t before = objects.entries.size();
+    objects.entries.erase(std::remove_if(objects.entries.begin(), objects.entries.end(),
+                                         [serial](const RTO32& e) { return e.ParentHWID == static_cast<uint32_t>(serial); }),
+                          objects.entries.end());
+    const bool removesObjects = objects.entries.size() != before;
+    Together saved = Together::kUnchanged;
+    if (!removesObjects) {
+      saved = SaveConfiguration(config) ? Together::kWritten : Together::kUnchanged;
+    } else {
+      objects.Stamp(NowText("dd.MM.yyyy hh:mm:ss"));
+      saved = SaveControllersWithObjects(config, objects);
     }
-    StoreEntries(entries);
-    if (!removed) {
-      SaveConfigurationToFile();
+    if (saved == Together::kUnchanged) {
+      LOG_ERROR() << "Controller " << serial << " not deleted: its files could not be written";
       break;
     }
-    const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
-    qstrncpy(Registry().header.timeDataSave, now.constData(), sizeof Registry().header.timeDataSave);
-    if (!SaveControllersWithObjects()) LOG_ERROR() << "Controller deletion not saved whole; the next start finishes it";
+    if (saved == Together::kPending) LOG_ERROR() << "Controller deletion not saved whole; the next start finishes it";
+    DestroyBcp(thread);
+    mainConfig = config;
+    if (removesObjects) {
+      CAutoLock lock(&Registry().mLock);
+      Registry().Replace(std::move(objects));
+    }
     break;
   }
   Json::Value reply = BcpListReply(false, false);
@@ -394,40 +438,52 @@ void CMainThread::DeleteBcp(const Json::Value& entry, int id) {
 }
 
 void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
-  const std::string oldText = GetString(request, "OLD_NUMBER");
-  const std::string newText = GetString(request, "NEW_NUMBER");
-  const long oldNumber = std::strtol(oldText.c_str(), nullptr, 10);
-  const long newNumber = std::strtol(newText.c_str(), nullptr, 10);
-  if (newNumber < 1 || newNumber > 65535) {
-    LOG_WARN() << "Controller renumbering refused: new number out of range";
+  const std::optional<uint16_t> oldNumber = SerialNumberOf(Member(request, "OLD_NUMBER"));
+  const std::optional<uint16_t> newNumber = SerialNumberOf(Member(request, "NEW_NUMBER"));
+  std::vector<Json::Value> entries = StoredEntries();
+  if (!oldNumber || !newNumber) {
+    LOG_WARN() << "Controller renumbering refused: a number is not a number from 1 to 65535";
     return;
   }
+  if (IndexOfSerial(entries, *newNumber) >= 0 || SearchBcp(*newNumber)) {
+    LOG_WARN() << "Controller renumbering refused: another controller has the number " << *newNumber;
+    return;
+  }
+  const int index = IndexOfSerial(entries, *oldNumber);
+  long oldThread = 0;
+  if (index >= 0) {
+    Json::Value& entry = entries[static_cast<size_t>(index)];
+    oldThread = Number(entry, "ID_BCP");
+    entry["serial_number"] = std::to_string(*newNumber);
+    entry["ID_BCP"] = std::to_string(NextBcpThreadId());
+  }
+  const Json::Value config = ConfigWith(entries);
+  RtoRegistry::Image objects = Registry().Copy();
+  for (RTO32& e : objects.entries) {
+    if (e.ParentHWID == *oldNumber) e.ParentHWID = *newNumber;
+    if (e.IsDetector() && e.TcoBcp() == *oldNumber) e.SetTcoId(*newNumber, e.TcoNumber());
+  }
+  const Together saved = SaveControllersWithObjects(config, objects);
+  if (saved == Together::kUnchanged) {
+    LOG_ERROR() << "Controller " << *oldNumber << " not renumbered: its files could not be written";
+    return;
+  }
+  if (saved == Together::kPending) LOG_ERROR() << "Controller renumbering not saved whole; the next start finishes it";
   // The old thread stops before its objects change number, so that every event it reads is
   // named under the number it was read with; what it posted meanwhile is logged through
   // the number the controller has now.
-  StopBcpThread(oldNumber);
-  mRenumberedBcps[oldNumber] = newNumber;
+  StopBcpThread(*oldNumber);
+  mRenumberedBcps[*oldNumber] = *newNumber;
   // The registry is renumbered first, so that the re-created controller polls its objects.
   {
     CAutoLock lock(&Registry().mLock);
-    for (int i = 0; i < Registry().Count(); ++i) {
-      RTO32& e = Registry().At(i);
-      if (e.ParentHWID == static_cast<uint32_t>(oldNumber)) e.ParentHWID = static_cast<uint32_t>(newNumber);
-      if (e.IsDetector() && e.TcoBcp() == oldNumber) e.SetTcoId(static_cast<uint16_t>(newNumber), e.TcoNumber());
-    }
-    Registry().Reindex();
+    Registry().Replace(std::move(objects));
   }
-  std::vector<Json::Value> entries = StoredEntries();
-  for (Json::Value& entry : entries) {
-    if (GetString(entry, "serial_number") != oldText) continue;
-    DestroyBcp(Number(entry, "ID_BCP"));
-    entry["serial_number"] = newText;
-    entry["ID_BCP"] = std::to_string(CreateBcp(entry)->GetId());
-    break;
+  mainConfig = config;
+  if (index >= 0) {
+    const int events = DestroyBcp(oldThread);
+    CreateBcp(entries[static_cast<size_t>(index)], events);
   }
-  StoreEntries(entries);
-  if (!SaveControllersWithObjects())
-    LOG_ERROR() << "Controller renumbering not saved whole; the next start finishes it";
 }
 
 void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
@@ -450,8 +506,8 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
     bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
     return;
   }
-  DestroyBcp(bcp->GetId());
-  CBcp* created = CreateBcp(entry);
+  const int events = DestroyBcp(bcp->GetId());
+  CBcp* created = CreateBcp(entry, events);
   std::vector<Json::Value> entries = StoredEntries();
   for (Json::Value& stored : entries)
     if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
-#include "qtutils.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void Write() {
   if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
   const QByteArray bytes(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
   QString error;
-  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, 0, true, &error);
+  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &error);
   if (gFileBehind && !gWriteFailing)
     LOG_ERROR() << "IDs.dat cannot be written (" << error << "); numbering goes on in memory, the write is retried";
   else if (!gFileBehind && gWriteFailing)

@@ -12,6 +12,7 @@
 #include "sendpressure.h"
 #include "eventslistener.h"
 #include "reader2.h"
+#include "rtoregistry.h"
 #include "tcpclient.h"
 #include "VarnelDefine.h"
 
@@ -86,6 +87,13 @@ class CMainThread : public CThread {
   void SaveProtocolParams(const Json::Value& request, int id);
   void SendLogParams(const Json::Value& request, int id);
   void SaveLogParams(const Json::Value& request, int id);
+  // The five log settings as held.
+  struct LogSettings {
+    QString onOff, bcpProtocol, level, record, fileName;
+  };
+  LogSettings HeldLogSettings() const;
+  // The settings and the logger as they were before a change that could not be saved.
+  void TakeBackLogSettings(const LogSettings& before);
   // "RecordOnOff" is "1" and the log file is really open.
   bool IsRecording() const;
   // Gives every running controller its protocol log flag from "BcpProtocolOnOff".
@@ -99,6 +107,8 @@ class CMainThread : public CThread {
   void CheckAdminPasswordRequest(const Json::Value& request, int id);
   void SendJsonUsersList(const Json::Value& request, int id);
   void SaveJsonUsersList(const Json::Value& request, int id);
+  // The answer to an ID_SAVE_USERS_LIST that was refused or could not be saved.
+  void RefuseUsersList(int id);
   void ChangeAdminPassword(const Json::Value& request, int id);
 
   // Events and states to the subscribed clients.
@@ -145,7 +155,9 @@ class CMainThread : public CThread {
   CBcp* SearchBcp(long serial) const;
   CBcp* SearchBcpById(long id) const;
   CBcp* RemoveBcpFromListById(long id);
-  void DestroyBcp(long id);
+  // Returns where the controller's events were handed over to (-1: none), for the object
+  // made anew for the same controller.
+  int DestroyBcp(long id);
   // Stops the thread of the controller with that serial when it still runs; true when it
   // did. What the thread posted before it ended is still in this worker's queue.
   bool StopBcpThread(long serial);
@@ -154,7 +166,9 @@ class CMainThread : public CThread {
   CBcp* ReportingBcp(long serial, TCOID* tco);
   QString GetBcpVersion(long serial) const;
   void MarkBcpForModify(const Json::Value& entry);
-  CBcp* CreateBcp(const Json::Value& entry);
+  CBcp* CreateBcp(const Json::Value& entry, int eventsHandedOverTo = -1);
+  // The thread id the next controller created gets.
+  unsigned NextBcpThreadId() const;
   // A new list of the controller's detectors in registry order, state 0, for its polling.
   static QList<TcoStatus*>* PolledDetectorsOf(long serial, bool keepNotExisting);
   void CreateConfiguredBcps();
@@ -201,8 +215,12 @@ class CMainThread : public CThread {
   void SaveRtoConfig(uint16_t serial);
   // ID_DELETE_NOT_EXIST_RTO: removes the not-existing objects of one controller.
   void ClearNotActualRtoForBcp(const Json::Value& request, int id);
-  // Stamps and saves the registry, and the controller's counts in "Devices_list".
-  void UpdateConfigurationToFiles(uint16_t serial);
+  // Stamps and saves the registry, and the controller's counts in "Devices_list"; false
+  // (the stamp not taken) when RtoConfig.cfg could not be written.
+  bool UpdateConfigurationToFiles(uint16_t serial);
+  // The registry as it was before a change that could not be saved, and the counts of
+  // `bcp` (may be null) that follow from it.
+  void TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp);
   static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
   static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
   // Makes a controller known to the fleet without starting anything (tests; the test

@@ -21,6 +21,28 @@ std::string Text(const char* chars, size_t size) { return std::string(chars, str
 // A list without elements goes out as JSON null.
 Json::Value OrNull(const Json::Value& list) { return list.empty() ? Json::Value() : list; }
 
+// In demo mode the keys change the states of the demo object list, not those of the
+// registry: an item of the registry reports the demo item's state when it has one, so a
+// client that loads its objects during a demo alarm sees the alarm.
+void TakeDemoState(const Json::Value& demoList, bool notExisting, Json::Value& item) {
+  const Json::Value& list = Member(demoList, "RtoList");
+  if (!JsonFrame::IsObject(list)) return;
+  const std::string id = GetString(Member(item, "RTO"), "ID");
+  for (unsigned i = 0; i < list.size(); ++i) {
+    const Json::Value& demo = Member(list, std::to_string(i).c_str());
+    if (GetString(Member(demo, "RTO"), "ID") != id) continue;
+    const Json::Value& state = Member(demo, "RtoState");
+    const std::string stateId = GetString(state, "RtoStateId");
+    if (stateId.empty()) return;  // no state of its own there (a zone never armed)
+    for (const char* key : {"RtoStateId", "RtoStateType", "FriendlyName", "Name"})
+      item["RtoState"][key] = GetString(state, key);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%lx", notExisting ? 0UL : std::strtoul(stateId.c_str(), nullptr, 10));
+    item["RTO"]["RtoStateId"] = hex;
+    return;
+  }
+}
+
 }  // namespace
 
 
@@ -55,6 +77,7 @@ void CMainThread::CreateRtoItem(int index, Json::Value& item, long idOffset) {
   } else {
     for (const char* key : {"RtoStateId", "RtoStateType", "FriendlyName", "Name"}) state[key] = "";
   }
+  if (bFlagDemoMode) TakeDemoState(demoRtoList, e.bNotExist, item);
 }
 
 void CMainThread::CreateJsonAllRtoList(Json::Value& value) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 
 #include "jsonframe.h"
 #include "qslog.h"
@@ -50,22 +51,42 @@ void ProtocolRotation::UseDirectory(const QString& configDir) {
 
 void ProtocolRotation::UseName(const QString& name) {
   mNameUsable = !name.isEmpty() && IsPlainFileName(name);
-  const QDateTime begun = QDateTime::fromString(name, kProtocolNameFormat);
+  const QDateTime begun = QDateTime::fromString(TimeOfName(name), kProtocolNameFormat);
   mNameIsTime = begun.isValid();
   mBegunMsecs = mNameIsTime ? begun.toMSecsSinceEpoch() : 0;
   mPath = mDir + "/" + name + ".txt";
 }
 
-bool ProtocolRotation::StartFile(Json::Value& protocol, const QDateTime& now) {
-  const QString name = now.toString(kProtocolNameFormat);
+// The time a file was begun at, and a number after it when several were begun within one
+// second: "dd.MM.yyyy_hh-mm-ss", then "dd.MM.yyyy_hh-mm-ss_2", "_3", ...
+QString ProtocolRotation::NewName(const QDateTime& now) {
+  const QString time = now.toString(kProtocolNameFormat);
+  if (time != mLastTime) {
+    mLastTime = time;
+    mSequence = 0;
+  }
+  for (;;) {
+    const QString name = ++mSequence == 1 ? time : time + '_' + QString::number(mSequence);
+    // A file of that name from before a restart is not taken up again.
+    if (name.toStdString() != mNameSetting.text && !QFile::exists(mDir + "/" + name + ".txt")) return name;
+  }
+}
+
+QString ProtocolRotation::TimeOfName(const QString& name) {
+  const int time = static_cast<int>(std::strlen(kProtocolNameFormat));
+  if (name.size() <= time + 1 || name[time] != '_') return name;
+  for (int i = time + 1; i < name.size(); ++i)
+    if (!name[i].isDigit()) return name;
+  return name.left(time);
+}
+
+void ProtocolRotation::StartFile(Json::Value& protocol, const QDateTime& now) {
+  const QString name = NewName(now);
   std::string text = name.toStdString();
-  // Lines within the same second share a name, and so a file.
-  if (text == mNameSetting.text) return false;
   protocol["CurrentProtocolFile"] = text;
   mNameSetting.text = std::move(text);
   mNameSetting.seen = true;
   UseName(name);
-  return true;
 }
 
 ProtocolTarget ProtocolRotation::Next(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
@@ -80,20 +101,18 @@ ProtocolTarget ProtocolRotation::Next(Json::Value& protocol, const QString& conf
   if (mDaysSetting.Changed(protocol, "PeriodDays")) mPeriodSecs = PeriodValue(mDaysSetting.text) * 86400;
   if (mRecordsSetting.Changed(protocol, "PeriodRecords")) mPeriodRecords = PeriodValue(mRecordsSetting.text);
   if (mNameSetting.Changed(protocol, "CurrentProtocolFile")) UseName(QString::fromStdString(mNameSetting.text));
-  if (!mNameUsable) {
-    target.save = StartFile(protocol, now);
-    lineCount = 0;
-    counted = true;
-  } else if (!counted) {
+  if (!counted && mNameUsable) {
     // The first line after a start: the current file's lines are counted once.
     lineCount = CountLines(mPath);
     counted = true;
   }
   // As QDateTime::secsTo, with the begin converted once per name.
   const qint64 age = mNameIsTime ? (now.toMSecsSinceEpoch() - mBegunMsecs) / 1000 : Q_INT64_C(0x7FFFFFFFFFFFFFFF);
-  if (age > mPeriodSecs || lineCount >= mPeriodRecords) {
-    if (StartFile(protocol, now)) target.save = true;
+  if (!mNameUsable || age > mPeriodSecs || lineCount >= mPeriodRecords) {
+    StartFile(protocol, now);
+    target.save = true;
     lineCount = 0;
+    counted = true;
   }
   target.write = true;
   target.dir = mDir;

@@ -17,7 +17,7 @@ struct ProtocolTarget {
 };
 
 // Decides the file of each line: a new file after "PeriodDays" days or "PeriodRecords"
-// lines, lines within one second sharing a file. What it derives from a setting (paths,
+// lines, each with a name of its own (files begun within one second are numbered). What it derives from a setting (paths,
 // periods, the time in a file name) is kept until that setting's text changes, so a line
 // costs a few string comparisons while the settings stay the same.
 class ProtocolRotation {
@@ -39,8 +39,11 @@ class ProtocolRotation {
   };
   void UseDirectory(const QString& configDir);
   void UseName(const QString& name);
-  // Starts a file named after `now`; true when that name is new.
-  bool StartFile(Json::Value& protocol, const QDateTime& now);
+  // Starts a file named after `now`, under a name no other file has.
+  void StartFile(Json::Value& protocol, const QDateTime& now);
+  QString NewName(const QDateTime& now);
+  // The time part of a file name (the name itself when it has no number after the time).
+  static QString TimeOfName(const QString& name);
 
   SeenSetting mDirSetting, mDaysSetting, mRecordsSetting, mNameSetting;
   QString mConfigDir;
@@ -52,4 +55,6 @@ class ProtocolRotation {
   bool mNameIsTime = false;
   qint64 mBegunMsecs = 0;  // the time in the name since 1970, UTC
   QString mPath;
+  QString mLastTime;  // the time of the last name made, and how many were made with it
+  int mSequence = 0;
 };

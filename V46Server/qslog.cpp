@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <cstdio>
 #include <QFile>
 #include <mutex>
 #include <atomic>
@@ -135,7 +136,11 @@ void Write(Level level, const QString& text) {
     const QByteArray bytes = line.toUtf8() + '\n';
     for (auto& f : lg.files) f->Write(bytes);
   }
-  if (lg.debug) qDebug().noquote() << line;
+  if (lg.debug) {
+    // UTF-8 whatever the locale of the process says.
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  }
   // Forwarding functions must not write log lines themselves.
   for (LogFunction fn : lg.functions) fn(line, level);
 }

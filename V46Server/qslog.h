@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTextStream>
 #include <functional>
+#include <string>
+#include <type_traits>
 
 namespace QsLogging {
 
@@ -37,9 +39,15 @@ class LineStream {
  public:
   explicit LineStream(Level level) : mLevel(level), mStream(&mText) {}
   ~LineStream() { Write(mLevel, mText); }
+  // Texts written in the code (and std::string) are UTF-8: QTextStream alone would read a
+  // `const char*` as Latin-1.
   template <typename T>
   LineStream& operator<<(const T& v) {
-    mStream << v;
+    if constexpr (std::is_same_v<T, std::string>) mStream << QString::fromStdString(v);
+    else if constexpr ((std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) ||
+                       std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
+      mStream << QString::fromUtf8(v);
+    else mStream << v;
     return *this;
   }
 

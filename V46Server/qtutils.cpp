@@ -3,15 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "localclock.h"
-#include "qslog.h"
 
 bool MakeServerDir(const QString& path) {
   QFileInfo info(path);
@@ -23,54 +17,6 @@ bool MakeServerDir(const QString& path) {
   if (::mkdir(native.constData(), 0750) != 0 && !QFileInfo(path).isDir()) return false;
   ::chmod(native.constData(), 0750);  // the umask must not widen or narrow it
   return true;
-}
-
-namespace {
-
-// Temporary file beside the target, then rename: atomic for readers and against a crash
-// of the process, without the cost of a flush to the disk.
-bool WriteFileReplace(const QString& path, const QByteArray& data, int permissions, QString* error) {
-  const QByteArray target = QFile::encodeName(path);
-  const QByteArray temp = target + ".tmp";
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions ? permissions : 0640);
-  bool ok = fd >= 0;
-  if (ok) {
-    const ssize_t n = ::write(fd, data.constData(), static_cast<size_t>(data.size()));
-    ok = ::close(fd) == 0 && n == data.size() && ::rename(temp.constData(), target.constData()) == 0;
-  }
-  if (!ok && error) *error = QString::fromLocal8Bit(std::strerror(errno));
-  if (!ok && fd >= 0) ::unlink(temp.constData());
-  return ok;
-}
-
-// A rename reaches the disk with its directory.
-void SyncDirectoryOf(const QString& path) {
-  const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-  const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
-bool ReplaceFile(const QString& path, const QByteArray& data, int permissions, bool durable, QString* error) {
-  if (!durable) return WriteFileReplace(path, data, permissions, error);
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok && permissions != 0) file.setPermissions(static_cast<QFileDevice::Permissions>(permissions));
-  // QSaveFile::commit flushes the content to the disk before the rename.
-  ok = ok && file.write(data) == data.size() && file.commit();
-  if (!ok && error) *error = file.errorString();
-  if (ok) SyncDirectoryOf(path);
-  return ok;
-}
-
-bool WriteFileAtomic(const QString& path, const QByteArray& data, int permissions, bool durable) {
-  QString error;
-  if (ReplaceFile(path, data, permissions, durable, &error)) return true;
-  LOG_ERROR() << "Cannot write " << path << ": " << error;
-  return false;
 }
 
 bool IsPlainFileName(const QString& name) {

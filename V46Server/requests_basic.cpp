@@ -23,11 +23,41 @@ void CMainThread::CheckDemo(const Json::Value&, int id) {
   SendJsonValue(reply, id);
 }
 
+namespace {
+
+// The text with every sequence that is not UTF-8 replaced by U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toStdString();
+}
+
+// The value with its texts and member names made valid UTF-8, as every text the server
+// sends must be.
+Json::Value WithValidUtf8(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::stringValue:
+      return ValidUtf8(value.asString());
+    case Json::objectValue: {
+      Json::Value out(Json::objectValue);
+      for (auto it = value.begin(); it != value.end(); ++it) out[ValidUtf8(it.name())] = WithValidUtf8(*it);
+      return out;
+    }
+    case Json::arrayValue: {
+      Json::Value out(Json::arrayValue);
+      for (const Json::Value& element : value) out.append(WithValidUtf8(element));
+      return out;
+    }
+    default:
+      return value;
+  }
+}
+
+}  // namespace
+
 void CMainThread::SendPing(const Json::Value& request, int id) {
   // A ping is answered with what it holds, up to a bound: a bigger one gets its Signature
   // back only, so an answer never costs more than a small, fixed amount.
   Json::Value reply(Json::objectValue);
-  if (JsonFrame::StyledSizeWithin(request, kMaxEchoBytes)) reply = request;
+  if (JsonFrame::StyledSizeWithin(request, kMaxEchoBytes)) reply = WithValidUtf8(request);
   else reply["Signature"] = "ID_PING";
   SendJsonValue(reply, id);
 }
@@ -75,8 +105,9 @@ bool IsPositiveNumber(const std::string& text) {
 }  // namespace
 
 void CMainThread::SaveProtocolParams(const Json::Value& request, int) {
-  if (!mainConfig["Protocol"].isObject()) mainConfig["Protocol"] = Json::Value(Json::objectValue);
-  Json::Value& protocol = mainConfig["Protocol"];
+  Json::Value config = mainConfig;
+  if (!config["Protocol"].isObject()) config["Protocol"] = Json::Value(Json::objectValue);
+  Json::Value& protocol = config["Protocol"];
   const std::string dir = GetString(request, "Protocol");
   const std::string days = GetString(request, "PeriodDays");
   const std::string records = GetString(request, "PeriodRecords");
@@ -87,5 +118,5 @@ void CMainThread::SaveProtocolParams(const Json::Value& request, int) {
   else LOG_WARN() << "PeriodDays refused";
   if (IsPositiveNumber(records)) protocol["PeriodRecords"] = records;
   else LOG_WARN() << "PeriodRecords refused";
-  SaveConfigurationToFile();
+  if (!SaveConfiguration(config)) LOG_ERROR() << "Protocol settings not saved: ServerConfig.cfg could not be written; the old ones stay";
 }

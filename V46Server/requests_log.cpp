@@ -58,6 +58,7 @@ void CMainThread::SendLogParams(const Json::Value& request, int id) {
 }
 
 void CMainThread::SaveLogParams(const Json::Value& request, int) {
+  const LogSettings before = HeldLogSettings();
   {
     CAutoLock lock(&mLogLock);  // no log line may be written while it is held
     sLogOnOff = QString::fromStdString(GetString(request, "OnOff"));
@@ -85,13 +86,41 @@ void CMainThread::SaveLogParams(const Json::Value& request, int) {
     QsLogging::RemoveFileDestinations(mLoggerPtr);
   }
 
-  Json::Value logger(Json::objectValue);
-  logger["OnOff"] = sLogOnOff.toStdString();
-  logger["BcpProtocolOnOff"] = sLogBcpProtocolOnOff.toStdString();
-  logger["Level"] = sLogLevel.toStdString();
-  logger["RecordOnOff"] = sLogRecordOnOff.toStdString();
-  logger["LogFileName"] = sLogFileName.toStdString();
-  mainConfig["LoggerConfig"] = logger;
-  SaveConfigurationToFile();
+  const LogSettings now = HeldLogSettings();
+  Json::Value config = mainConfig;
+  Json::Value& logger = config["LoggerConfig"];
+  logger = Json::Value(Json::objectValue);
+  logger["OnOff"] = now.onOff.toStdString();
+  logger["BcpProtocolOnOff"] = now.bcpProtocol.toStdString();
+  logger["Level"] = now.level.toStdString();
+  logger["RecordOnOff"] = now.record.toStdString();
+  logger["LogFileName"] = now.fileName.toStdString();
+  if (!SaveConfiguration(config)) {
+    LOG_ERROR() << "Log settings not saved: ServerConfig.cfg could not be written; the old ones stay";
+    TakeBackLogSettings(before);
+  }
   ApplyBcpProtocolFlag();
+}
+
+CMainThread::LogSettings CMainThread::HeldLogSettings() const {
+  CAutoLock lock(&mLogLock);
+  return {sLogOnOff, sLogBcpProtocolOnOff, sLogLevel, sLogRecordOnOff, sLogFileName};
+}
+
+void CMainThread::TakeBackLogSettings(const LogSettings& before) {
+  const bool fileChanged = sLogRecordOnOff != before.record || sLogFileName != before.fileName;
+  {
+    CAutoLock lock(&mLogLock);
+    sLogOnOff = before.onOff;
+  }
+  sLogBcpProtocolOnOff = before.bcpProtocol;
+  sLogLevel = before.level;
+  bool ok = false;
+  const int level = sLogLevel.toInt(&ok);
+  QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
+  sLogFileName = before.fileName;
+  if (!fileChanged) return;
+  QsLogging::RemoveFileDestinations(mLoggerPtr);
+  sLogRecordOnOff = "0";
+  if (before.record == "1") OpenLogFile();
 }

@@ -79,31 +79,59 @@ void CMainThread::SendJsonUsersList(const Json::Value&, int id) {
   SendJsonValue(reply, id);
 }
 
-void CMainThread::SaveJsonUsersList(const Json::Value& request, int) {
-  const Json::Value& list = JsonFrame::Member(request, "Users_list");
-  const int n = JsonFrame::IsObject(list) ? static_cast<int>(list.size()) : 0;
-  std::vector<UserItem> users;
-  users.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
+namespace {
+
+// The users of an ID_SAVE_USERS_LIST request; false when it holds no list the server can
+// keep whole: "Users_list" missing or not an object (null is the empty list), an entry that
+// is not an object, or a login or password longer than its field.
+bool UsersOfRequest(const Json::Value& request, std::vector<UserItem>& users) {
+  if (!JsonFrame::IsObject(request) || !request.isMember("Users_list")) return false;
+  const Json::Value& list = request["Users_list"];
+  if (list.isNull()) return true;
+  if (!JsonFrame::IsObject(list)) return false;
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& entry = JsonFrame::Member(list, std::to_string(i).c_str());
+    if (!JsonFrame::IsObject(entry)) return false;
     UserItem user;
     user.login = GetString(entry, "Login");
     user.password = GetString(entry, "Password");
-    if (user.login.size() > UsersConfig::kMaxField || user.password.size() > UsersConfig::kMaxField) {
-      LOG_WARN() << "Users list entry " << i << " refused: login or password longer than 63 bytes";
-      continue;
-    }
+    if (user.login.size() > UsersConfig::kMaxField || user.password.size() > UsersConfig::kMaxField) return false;
     bool ok = false;
-    user.bcpUserId = static_cast<int>(ValueToLong(JsonFrame::Member(entry, "BcpUserId"), ok));
-    // Operators logged in under this login and password stay logged in across the edit.
+    user.bcpUserId = static_cast<int>(CMainThread::ValueToLong(JsonFrame::Member(entry, "BcpUserId"), ok));
+    users.push_back(std::move(user));
+  }
+  return true;
+}
+
+}  // namespace
+
+void CMainThread::RefuseUsersList(int id) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_SAVE_USERS_LIST";
+  reply["result"] = "Error";
+  SendJsonValue(reply, id);
+}
+
+void CMainThread::SaveJsonUsersList(const Json::Value& request, int id) {
+  std::vector<UserItem> users;
+  if (!UsersOfRequest(request, users)) {
+    LOG_WARN() << "Users list refused: not a list of entries, or a login or password longer than 63 bytes";
+    RefuseUsersList(id);
+    return;
+  }
+  // Operators logged in under their login and password stay logged in across the edit.
+  for (UserItem& user : users)
     for (const UserItem& old : pUsersCfg->usersImem)
       if (old.login == user.login && old.password == user.password)
         for (int client : old.idTcpClient)
           if (!user.idTcpClient.contains(client)) user.idTcpClient.append(client);
-    users.push_back(std::move(user));
+  pUsersCfg->usersImem.swap(users);  // `users` holds the old table from here on
+  if (!SaveUsersList(pUsersCfg)) {
+    pUsersCfg->usersImem.swap(users);
+    LOG_ERROR() << "Users list not saved: Users.cfg could not be written; the old list stays";
+    RefuseUsersList(id);
+    return;
   }
-  pUsersCfg->usersImem.swap(users);
-  SaveUsersList(pUsersCfg);
   // A connection whose login is gone or whose password changed would otherwise go on
   // receiving the alarms of its subscription: it is closed.
   QList<int> loggedIn;
@@ -119,14 +147,18 @@ void CMainThread::SaveJsonUsersList(const Json::Value& request, int) {
 
 void CMainThread::ChangeAdminPassword(const Json::Value& request, int id) {
   const std::string password = GetString(request, "Password");
+  bool changed = false;
+  if (!password.empty() && password.size() <= UsersConfig::kMaxAdminPassword) {
+    const std::string old = pUsersCfg->sAdminPassword;
+    pUsersCfg->sAdminPassword = password;
+    changed = SaveUsersList(pUsersCfg);
+    if (!changed) {
+      pUsersCfg->sAdminPassword = old;
+      LOG_ERROR() << "Administrator password not changed: Users.cfg could not be written";
+    }
+  }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_SET_ADMIN_PASSWORD";
-  if (!password.empty() && password.size() <= UsersConfig::kMaxAdminPassword) {
-    pUsersCfg->sAdminPassword = password;
-    SaveUsersList(pUsersCfg);
-    reply["result"] = "OK";
-  } else {
-    reply["result"] = "Error";
-  }
+  reply["result"] = changed ? "OK" : "Error";
   SendJsonValue(reply, id);
 }

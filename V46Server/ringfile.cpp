@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
+#include "filereplace.h"
 #include "qslog.h"
 
 using namespace RingLayout;
@@ -25,29 +27,36 @@ void RingFile::Close() {
   mFd = -1;
 }
 
+// A new empty ring, whole or not at all: its blocks are all taken (and read as zeros)
+// before the file gets its name, so a small disk is never left holding part of a ring.
 bool RingFile::CreateNew() {
-  QFile f(mPath);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const QByteArray zeros(static_cast<int>(kFileSize), '\0');
-  return f.write(zeros) == zeros.size();
+  return ReplaceFileWith(mPath, [](int fd) {
+    const int error = ::posix_fallocate(fd, 0, kFileSize);
+    errno = error;
+    return error == 0;
+  });
 }
+
+// A file cut short or with holes (left by an older server on a full disk) gets the rest
+// of its blocks now, so that no save later fails half-way for want of room.
+bool RingFile::TakeWholeSize() { return ::posix_fallocate(mFd, 0, kFileSize) == 0; }
 
 // A file replaced or truncated under the ring is opened again and its header read anew.
 bool RingFile::StillTheOpenFile() const { return mIdentity.NamedBy(mNativePath, kHeader); }
 
 bool RingFile::OpenAndReadHeader() {
   const QByteArray& path = mNativePath;
-  mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (mFd < 0) return false;
+  mFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+  if (mFd < 0 && errno != ENOENT) return false;
   int32_t h[2] = {0, 0};
-  if (::pread(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || !InRange(h[0]) || !InRange(h[1])) {
+  if (mFd < 0 || ::pread(mFd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || !InRange(h[0]) || !InRange(h[1])) {
     Close();
     if (!CreateNew()) return false;
     mFd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (mFd < 0) return false;
     h[0] = h[1] = 0;
   }
-  if (!mIdentity.Take(mFd)) {
+  if (!TakeWholeSize() || !mIdentity.Take(mFd)) {
     Close();
     return false;
   }
@@ -56,12 +65,16 @@ bool RingFile::OpenAndReadHeader() {
   return true;
 }
 
+// The events go on in memory while the file cannot be had; that is logged once per run
+// of failures.
 bool RingFile::EnsureOpen() {
   if (mFd >= 0 && StillTheOpenFile()) return true;
   Close();
-  if (OpenAndReadHeader()) return true;
-  LOG_ERROR() << "SaveProtQue.dat cannot be written";
-  return false;
+  const bool opened = OpenAndReadHeader();
+  if (!opened && !mFailing) LOG_ERROR() << "SaveProtQue.dat cannot be written; the latest events are kept in memory only";
+  else if (opened && mFailing) LOG_WARN() << "SaveProtQue.dat written again";
+  mFailing = !opened;
+  return opened;
 }
 
 // Slots `first` .. `first + count - 1` of `batch` to the file slots from `index` on.

@@ -26,6 +26,7 @@ class RingFile {
   bool WriteRun(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, size_t first, size_t count, int32_t index);
   bool WriteHeader(int32_t head, int32_t tail);
   bool CreateNew();
+  bool TakeWholeSize();
   bool EnsureOpen();
   bool OpenAndReadHeader();
   bool StillTheOpenFile() const;
@@ -39,4 +40,5 @@ class RingFile {
   FileIdentity mIdentity;
   int32_t mHead = 0;
   int32_t mTail = 0;
+  bool mFailing = false;  // the file could not be had at the last try
 };

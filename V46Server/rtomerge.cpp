@@ -9,6 +9,7 @@
 #include "idsfile.h"
 #include "jsonframe.h"
 #include "mainthread.h"
+#include "qslog.h"
 #include "qtutils.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
@@ -89,6 +90,7 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
     return;
   }
   RtoRegistry& reg = Registry();
+  const RtoRegistry::Image before = reg.Copy();  // taken back when the merge cannot be saved
   {
     IdWriteBatch ids;  // IDs.dat once for the whole merge, before the registry is saved
     CAutoLock lock(&reg.mLock);
@@ -157,12 +159,27 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
     reg.Reindex();  // existence changed: lookups prefer the entries that exist
     bcp->RecalctItems();
   }
-  UpdateConfigurationToFiles(serial);
+  if (!UpdateConfigurationToFiles(serial)) {
+    LOG_ERROR() << "Configuration of controller " << serial << " not merged: RtoConfig.cfg could not be written";
+    TakeBackRegistry(before, bcp);
+  }
+}
+
+void CMainThread::TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp) {
+  CAutoLock lock(&Registry().mLock);
+  Registry().Replace(before);
+  if (!bcp) return;
+  int notExisting = 0;
+  for (int i = 0; i < Registry().Count(); ++i)
+    if (Registry().At(i).ParentHWID == bcp->m_SerialNumber && Registry().At(i).bNotExist) ++notExisting;
+  bcp->cntNoActualRto = notExisting;
+  bcp->RecalctItems();
 }
 
 void CMainThread::ClearNotActualRtoForBcp(const Json::Value& request, int id) {
   const long serial = std::strtol(JsonFrame::GetString(request, "serial_number").c_str(), nullptr, 10);
   RtoRegistry& reg = Registry();
+  const RtoRegistry::Image before = reg.Copy();
   int missing = 0;
   for (int i = 0; i < reg.Count(); ++i)
     if (reg.At(i).ParentHWID == static_cast<uint32_t>(serial) && reg.At(i).bNotExist) ++missing;
@@ -177,25 +194,31 @@ void CMainThread::ClearNotActualRtoForBcp(const Json::Value& request, int id) {
   }
   // A number no controller can have updates no controller entry (it would name another
   // controller once cut to 16 bits); the replies still come, with zero counts.
-  if (serial >= 0 && serial <= 0xFFFF) UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
+  bool saved = true;
+  if (serial >= 0 && serial <= 0xFFFF) saved = UpdateConfigurationToFiles(static_cast<uint16_t>(serial));
+  else if (missing > 0) saved = reg.Save(RtoConfigFilePath());
+  // What could not be saved stays, and the replies count it.
+  if (!saved) {
+    LOG_ERROR() << "Objects of controller " << serial << " not removed: RtoConfig.cfg could not be written";
+    TakeBackRegistry(before, bcp);
+  }
   Json::Value progress = LoadingReply("ID_PORCESS_CONFIG_LOADING", bcp);
+  if (!saved) progress["CntNoActualRto"] = std::to_string(missing);
   SendJsonValue(progress, id);
-  Json::Value end = LoadingReply("ID_PORCESS_CONFIG_LOADING_END", bcp);
-  end["RTOConfigDataSave"] = NowText(kTimeFormat).toStdString();
+  Json::Value end = progress;
+  end["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
+  end["RTOConfigDataSave"] = saved ? NowText(kTimeFormat).toStdString() : std::string(reg.header.timeDataSave);
   SendJsonValue(end, id);
 }
 
-void CMainThread::UpdateConfigurationToFiles(uint16_t serial) {
+bool CMainThread::UpdateConfigurationToFiles(uint16_t serial) {
   const QString now = NowText(kTimeFormat);
-  RtoRegistry& reg = Registry();
-  const QByteArray stamp = now.toUtf8();
-  std::memset(reg.header.timeDataSave, 0, sizeof reg.header.timeDataSave);
-  std::memcpy(reg.header.timeDataSave, stamp.constData(),
-              std::min(static_cast<size_t>(stamp.size()), sizeof reg.header.timeDataSave - 1));
-  if (!reg.Save(RtoConfigFilePath())) LOG_ERROR() << "RtoConfig.cfg not written";
+  if (!Registry().SaveStamped(RtoConfigFilePath(), now)) return false;
   const CBcp* bcp = SearchBcp(serial);
   const std::string serialText = std::to_string(serial);
-  ForEachDevice(mainConfig["Devices_list"], [&](Json::Value& entry) {
+  Json::Value config = mainConfig;
+  bool changed = false;
+  ForEachDevice(config["Devices_list"], [&](Json::Value& entry) {
     if (JsonFrame::GetString(entry, "serial_number") != serialText) return;
     if (bcp) {
       entry["CntZone"] = std::to_string(bcp->GetZonesCnt());
@@ -203,6 +226,9 @@ void CMainThread::UpdateConfigurationToFiles(uint16_t serial) {
       entry["CntDictionary"] = std::to_string(bcp->GetDictCnt());
     }
     entry["RTOConfigDataSave"] = now.toStdString();
-    SaveConfigurationToFile();
+    changed = true;
   });
+  // The counts are the registry's, shown by the console: without them the registry stands.
+  if (changed && !SaveConfiguration(config)) LOG_ERROR() << "Counts of controller " << serial << " not saved";
+  return true;
 }

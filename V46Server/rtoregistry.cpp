@@ -1,9 +1,10 @@
 #include "rtoregistry.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
+#include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -21,6 +22,19 @@ namespace {
 
 quint64 HwKey(uint32_t serial, uint8_t kind, uint32_t number) {
   return static_cast<quint64>(serial) << 36 | static_cast<quint64>(kind & 0xF) << 32 | number;
+}
+
+// Header and entries straight from memory, without a copy of the whole block.
+bool WriteBlock(const QString& path, RTO_CONFIG_LIST32 header, const std::vector<RTO32>& entries) {
+  header.cntRto = static_cast<int32_t>(entries.size());
+  return WriteFileAtomic(path, {{reinterpret_cast<const char*>(&header), sizeof header},
+                                {reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(RTO32)}});
+}
+
+void StampHeader(RTO_CONFIG_LIST32& header, const QString& time) {
+  const QByteArray text = time.toUtf8();
+  std::memset(header.timeDataSave, 0, sizeof header.timeDataSave);
+  std::memcpy(header.timeDataSave, text.constData(), std::min(static_cast<size_t>(text.size()), sizeof header.timeDataSave - 1));
 }
 
 std::string CutUtf8(const std::string& s, size_t max) {
@@ -57,8 +71,7 @@ RtoRegistry::RtoRegistry() { Clear(); }
 
 void RtoRegistry::Clear() {
   header = RTO_CONFIG_LIST32();
-  const QByteArray now = NowText("dd.MM.yyyy hh:mm:ss").toUtf8();
-  std::memcpy(header.timeDataSave, now.constData(), qMin<size_t>(now.size(), sizeof header.timeDataSave - 1));
+  StampHeader(header, NowText("dd.MM.yyyy hh:mm:ss"));
   listRto.clear();
   Reindex();
 }
@@ -93,25 +106,38 @@ bool RtoRegistry::Load(const QString& path) {
   return true;
 }
 
-QByteArray RtoRegistry::Serialize() const {
+QByteArray RtoRegistry::Serialize() const { return Copy().Bytes(); }
+
+QByteArray RtoRegistry::Image::Bytes() const {
   RTO_CONFIG_LIST32 h = header;
-  h.cntRto = static_cast<int32_t>(listRto.size());
+  h.cntRto = static_cast<int32_t>(entries.size());
   QByteArray out(reinterpret_cast<const char*>(&h), sizeof h);
-  out.append(reinterpret_cast<const char*>(listRto.data()), static_cast<int>(listRto.size() * sizeof(RTO32)));
+  out.append(reinterpret_cast<const char*>(entries.data()), static_cast<int>(entries.size() * sizeof(RTO32)));
   return out;
+}
+
+bool RtoRegistry::Image::Save(const QString& path) const { return WriteBlock(path, header, entries); }
+
+void RtoRegistry::Image::Stamp(const QString& time) { StampHeader(header, time); }
+
+void RtoRegistry::Replace(Image image) {
+  header = image.header;
+  header.cntRto = static_cast<int32_t>(image.entries.size());
+  listRto.swap(image.entries);
+  Reindex();
 }
 
 bool RtoRegistry::Save(const QString& path) {
   header.cntRto = static_cast<int32_t>(listRto.size());
-  // Header and entries straight from memory, without a copy of the whole block.
-  QSaveFile file(path);
-  const qint64 entries = static_cast<qint64>(listRto.size() * sizeof(RTO32));
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(reinterpret_cast<const char*>(&header), sizeof header) != static_cast<qint64>(sizeof header) ||
-      file.write(reinterpret_cast<const char*>(listRto.data()), entries) != entries || !file.commit()) {
-    LOG_ERROR() << "Cannot write " << path << ": " << file.errorString();
-    return false;
-  }
+  return WriteBlock(path, header, listRto);
+}
+
+bool RtoRegistry::SaveStamped(const QString& path, const QString& time) {
+  RTO_CONFIG_LIST32 stamped = header;
+  StampHeader(stamped, time);
+  if (!WriteBlock(path, stamped, listRto)) return false;
+  header = stamped;
+  header.cntRto = static_cast<int32_t>(listRto.size());
   return true;
 }
 

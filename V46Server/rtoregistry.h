@@ -62,8 +62,23 @@ class RtoRegistry {
   // wrong tag, or is shorter than its count says. State names are cleared.
   bool Load(const QString& path);
   bool Save(const QString& path);  // stamps nothing; writes atomically
+  // Saves the registry stamped with `time` ("dd.MM.yyyy hh:mm:ss"); the stamp is taken in
+  // memory only once the file holds it.
+  bool SaveStamped(const QString& path, const QString& time);
   QByteArray Serialize() const;
   void Clear();
+
+  // The registry's content apart from it: a change is made on a copy, written, and only
+  // then taken over (Replace), so that the registry in memory is what its file holds.
+  struct Image {
+    RTO_CONFIG_LIST32 header;
+    std::vector<RTO32> entries;
+    QByteArray Bytes() const;  // the file image, with the count of `entries`
+    bool Save(const QString& path) const;
+    void Stamp(const QString& time);  // the save time "dd.MM.yyyy hh:mm:ss"
+  };
+  Image Copy() const { return {header, listRto}; }
+  void Replace(Image image);  // the caller holds mLock
 
   int Count() const { return static_cast<int>(listRto.size()); }
   RTO32& At(int i) { return listRto[static_cast<size_t>(i)]; }

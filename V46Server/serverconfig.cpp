@@ -7,6 +7,7 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "qslog.h"
+#include "filereplace.h"
 #include "qtutils.h"
 #include "startupfiles.h"
 
@@ -80,12 +81,20 @@ bool LoadConfigurationFromFile(bool& bRtoWasRead) {
   return parsed && usersComplete;
 }
 
-QByteArray ConfigurationFileImage() {
-  const std::string text = JsonFrame::StyledText(mainConfig);
+QByteArray ConfigurationFileImage(const Json::Value& config) {
+  const std::string text = JsonFrame::StyledText(config);
   return QByteArray(text.data(), static_cast<int>(text.size()));
 }
 
+QByteArray ConfigurationFileImage() { return ConfigurationFileImage(mainConfig); }
+
 bool SaveConfigurationToFile() { return WriteFileAtomic(ConfigPathName, ConfigurationFileImage()); }
+
+bool SaveConfiguration(const Json::Value& config) {
+  if (!WriteFileAtomic(ConfigPathName, ConfigurationFileImage(config))) return false;
+  mainConfig = config;
+  return true;
+}
 
 QString ProtocolDirName() {
   std::string name = JsonFrame::GetString(JsonFrame::Member(mainConfig, "Protocol"), "Protocol");

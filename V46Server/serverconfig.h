@@ -13,10 +13,14 @@ extern Json::Value mainConfig;
 bool LoadConfigurationFromFile(bool& bRtoWasRead);
 // Loads only ServerConfig.cfg into mainConfig; true when it was parsed.
 bool LoadServerConfigFile();
-// Writes mainConfig atomically; false (and a log line) when that failed.
+// Writes mainConfig atomically; false (and an error line in the log) when that failed.
 bool SaveConfigurationToFile();
-// The bytes SaveConfigurationToFile writes.
+// Writes `config` and, once the file holds it, makes it the configuration in memory. When
+// the file cannot be written, mainConfig stays as it was and the result is false.
+bool SaveConfiguration(const Json::Value& config);
+// The bytes a configuration is written as (mainConfig's without an argument).
 QByteArray ConfigurationFileImage();
+QByteArray ConfigurationFileImage(const Json::Value& config);
 // The default content of a new configuration file.
 Json::Value DefaultServerConfig();
 // Name of the protocol file directory ("Protocol"."Protocol", "Protocol" when empty).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -117,7 +118,7 @@ std::string MakeRandomPassword() {
 QString UsersFilePath() { return DEF_ROOT_DIR + "/Users.cfg"; }
 
 bool SaveUsersList(const UsersConfig* cfg) {
-  return WriteFileAtomic(UsersFilePath(), cfg->Serialize(), QFile::ReadOwner | QFile::WriteOwner);
+  return WriteFileAtomic(UsersFilePath(), cfg->Serialize(), 0600);
 }
 
 bool LoadUsersFile() {

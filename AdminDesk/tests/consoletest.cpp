@@ -5,6 +5,10 @@
 #include <QTimer>
 
 #include "jsonframe.h"
+#include "mainwindow.h"
+#include "serverlog.h"
+#include "ui_mainwindow.h"
+#include "ui_serverlog.h"
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
@@ -63,6 +67,9 @@ void FakeServer::OnReadable() {
   Json::Value message;
   while (reader->GetValue(message)) {
     received.push_back(message);
+    if (answerStatus && JsonFrame::GetString(message, "Signature") == "ID_CONNECTION_STATUS") {
+      Send(Msg("ID_CONNECTION_STATUS"));
+    }
     if (onMessage) onMessage(message);
   }
 }
@@ -111,4 +118,15 @@ Json::Value KeyedList(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
   for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
   return list;
+}
+
+ServerLog* OpenLogAtTraceLevel(MainWindow& w) {
+  w.ui->pushButton_8->click();
+  ServerLog* log = w.mServerLog;
+  auto taken = [log] { return log->ui->pushButton_2->isEnabled(); };
+  if (!WaitUntil(taken)) return nullptr;
+  log->ui->checkBoxOnOff->setChecked(true);
+  log->ui->comboBoxLevel->setCurrentIndex(0);
+  log->ui->pushButton_2->click();
+  return WaitUntil(taken) ? log : nullptr;
 }

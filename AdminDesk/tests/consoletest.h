@@ -45,6 +45,12 @@ void OnModal(std::function<void(T*)> act) {
   OnModalWidget(T::staticMetaObject.className(), [act](QWidget* w) { act(static_cast<T*>(w)); });
 }
 
+class MainWindow;
+class ServerLog;
+// Opens the log window, turns forwarding on at the trace level and waits until the server
+// has taken it; null when it did not.
+ServerLog* OpenLogAtTraceLevel(MainWindow& w);
+
 // A server of the client protocol on a free loopback port, driven by the test.
 class FakeServer : public QObject {
  public:
@@ -52,6 +58,9 @@ class FakeServer : public QObject {
   quint16 Port() const { return server.serverPort(); }
   // Called for every message received; the default answers nothing.
   std::function<void(const Json::Value&)> onMessage;
+  // The console gives up a server that leaves its status polls unanswered: they are
+  // answered (with no controllers) unless a test plays a silent server.
+  bool answerStatus = true;
   void Send(const Json::Value& message);
   void SendRaw(const QByteArray& bytes);
   static QByteArray Frame(const Json::Value& message);

@@ -136,3 +136,15 @@ TEST(Models, ObjectRowsFromAnObjectItem) {
   qDeleteAll(model.list);
   model.list.clear();
 }
+
+TEST(Forms, WindowsAreTitledAndTheButtonColumnDoesNotOverlap) {
+  MainWindow w;
+  Ui::MainWindow* ui = w.ui;
+  const QList<QWidget*> column = {ui->pushButton_9, ui->pushButton_4, ui->pushButton_8, ui->demoButton};
+  for (int i = 0; i < column.size(); ++i)
+    for (int j = i + 1; j < column.size(); ++j)
+      EXPECT_FALSE(column[i]->geometry().intersects(column[j]->geometry()))
+          << column[i]->objectName().toStdString() << " " << column[j]->objectName().toStdString();
+  ServerLog log;
+  EXPECT_EQ(log.windowTitle(), "Диагностика");
+}

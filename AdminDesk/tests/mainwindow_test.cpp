@@ -4,11 +4,14 @@
 
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "bcptablemodel.h"
 #include "consoletest.h"
+#include "windowtest.h"
 #include "democontrolform.h"
 #include "jsonframe.h"
 #include "mainwindow.h"
@@ -23,61 +26,6 @@
 
 using JsonFrame::GetString;
 
-namespace {
-
-Json::Value Device(const char* serial) { return Msg("", {{"serial_number", serial}, {"VERSION", "4.6"}}); }
-
-Json::Value BcpList(std::initializer_list<const char*> serials) {
-  std::vector<Json::Value> devices;
-  for (const char* s : serials) devices.push_back(Device(s));
-  return Msg("ID_GET_BCP_LIST", {{"Devices_list", KeyedList(devices)}, {"CntZone", "2"}, {"CntTco", "3"},
-                                 {"CntDictionary", "4"}, {"CntNoActualRto", "0"},
-                                 {"ComPortList", KeyedList({"/dev/ttyS0", "/dev/ttyS1"})}, {"ComPortName", "/dev/ttyS1"}});
-}
-
-Json::Value Status(const char* serial, const char* connect) {
-  return Msg("ID_CONNECTION_STATUS",
-             {{"CONNECTION_STATUS", KeyedList({Msg("", {{"serial_number", serial}, {"CONNECT", connect},
-                                                        {"TRANSACTIONS", "12"}, {"ERRORS", "1"}})})}});
-}
-
-Json::Value ObjectItem(int id) {
-  Json::Value item(Json::objectValue);
-  item["RTO"]["ID"] = std::to_string(id);
-  item["RTO"]["FriendlyName"] = "Объект " + std::to_string(id);
-  item["RtoType"]["ID"] = "2";
-  item["RtoState"]["RtoStateId"] = "257";
-  return item;
-}
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bFlagDemoMode = false;
-    tcp.connectToSever("127.0.0.1", server.Port());
-    ASSERT_TRUE(WaitUntil([&] { return tcp.socket.state() == QAbstractSocket::ConnectedState && server.HasClient(); }));
-    w.pTcp = &tcp;
-    w.setPassword("adminpw");
-    w.show();
-    w.Begin();
-    ASSERT_TRUE(server.WaitFor("ID_GET_USERS_LIST"));
-  }
-  Ui::MainWindow* ui() { return w.ui; }
-  // Sends and waits until the window has read all of it.
-  void Push(const Json::Value& m) { PushRaw(FakeServer::Frame(m)); }
-  void PushRaw(const QByteArray& bytes) {
-    server.SendRaw(bytes);
-    WaitUntil([&] { return false; }, 150);
-  }
-  int Sent(const char* signature) const { return server.CountOf(signature); }
-
-  ScriptedBoxes boxes;
-  FakeServer server;
-  ConsoleTcpConnect tcp;
-  MainWindow w;
-};
-
-}  // namespace
 
 TEST_F(WindowTest, FirstRequestsThenOnePollASecond) {
   ASSERT_GE(server.received.size(), 3u);
@@ -167,12 +115,17 @@ TEST_F(WindowTest, ControllerSettingsFillAndChecksBeforeSending) {
 }
 
 TEST_F(WindowTest, DeleteAndRenumberCheckTheirNumbers) {
+  Push(BcpList({"101", "65535"}));
   boxes.Answer("из списка ?", QMessageBox::Yes);
   for (const char* bad : {"0", "65536", "x"}) {
     ui()->lineEditSerialNumber->setText(bad);
     ui()->pushButton_7->click();
   }
   EXPECT_EQ(boxes.Count("Неверный номер БЦП!"), 3);
+  ui()->lineEditSerialNumber->setText("102");  // a number, but no controller of the list
+  ui()->pushButton_7->click();
+  EXPECT_EQ(boxes.Count("БЦП с номером 102 нет в списке."), 1);
+  EXPECT_EQ(Sent("BCP_CONFIG"), 0);
   ui()->lineEditSerialNumber->setText("65535");
   ui()->pushButton_7->click();
   ASSERT_TRUE(server.WaitFor("BCP_CONFIG"));
@@ -181,7 +134,7 @@ TEST_F(WindowTest, DeleteAndRenumberCheckTheirNumbers) {
   ui()->lineEdit_OldNumber->setText("101");
   ui()->lineEdit_NewNumber->setText("70000");
   ui()->pushButton->click();
-  EXPECT_EQ(boxes.Count("Неверный номер БЦП!"), 4);
+  EXPECT_EQ(boxes.Count("«Нов. номер»: номер БЦП - целое число от 1 до 65535"), 1);
   ui()->lineEdit_NewNumber->setText("105");
   ui()->pushButton->click();
   ASSERT_TRUE(server.WaitFor("ID_CHANGE_BCP_NUMBER"));
@@ -303,11 +256,15 @@ TEST_F(WindowTest, ProtocolSettingsWaitForTheServersAndAreReadBack) {
   EXPECT_EQ(boxes.Count("Допустимый диапазон количества записей 100 - 10000. "), 3);
   const int reads = Sent("ID_GET_PROTOCOL_PARAMS");
   ui()->lineEditPeriodProtoclFileRecords->setText("10000");
-  ui()->lineEditPeriodProtoclFileDays->setText("");
+  ui()->lineEditPeriodProtoclFileDays->setText("");  // the server keeps no period of no days
+  ui()->pushButton_10->click();
+  EXPECT_EQ(boxes.Count("«Дней»"), 1);
+  EXPECT_EQ(Sent("ID_SET_PROTOCOL_PARAMS"), 0);
+  ui()->lineEditPeriodProtoclFileDays->setText("3");
   ui()->pushButton_10->click();
   ASSERT_TRUE(server.WaitFor("ID_SET_PROTOCOL_PARAMS"));
   EXPECT_EQ(GetString(*server.Last("ID_SET_PROTOCOL_PARAMS"), "PeriodRecords"), "10000");
-  EXPECT_EQ(GetString(*server.Last("ID_SET_PROTOCOL_PARAMS"), "PeriodDays"), "");
+  EXPECT_EQ(GetString(*server.Last("ID_SET_PROTOCOL_PARAMS"), "PeriodDays"), "3");
   EXPECT_TRUE(server.WaitFor("ID_GET_PROTOCOL_PARAMS", reads + 1));
   EXPECT_FALSE(ui()->pushButton_10->isEnabled());
 }
@@ -441,4 +398,63 @@ TEST_F(WindowTest, ServerLossShowsOneNoticeAndEnds) {
   WaitUntil([&] { return false; }, 300);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1);
   EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(WindowTest, LogWindowFollowsNewLinesUnlessScrolledUp) {
+  ui()->pushButton_8->click();
+  QListWidget* rows = w.mServerLog->ui->listWidgetLog;
+  auto push = [&](int from, int n) {
+    QByteArray lines;
+    for (int i = from; i < from + n; ++i) {
+      lines += FakeServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "line " + std::to_string(i)}}));
+    }
+    PushRaw(lines);
+  };
+  auto shown = [&](int row) { return rows->viewport()->rect().intersects(rows->visualItemRect(rows->item(row))); };
+  push(0, 100);
+  ASSERT_EQ(rows->count(), 100);
+  EXPECT_TRUE(shown(99)) << "the newest line in view";
+  push(100, 50);
+  EXPECT_TRUE(shown(149));
+  QScrollBar* bar = rows->verticalScrollBar();
+  bar->setValue(bar->maximum() - 40);  // the administrator reads back
+  const QString top = rows->itemAt(2, 2)->text();
+  push(150, 50);
+  EXPECT_EQ(rows->itemAt(2, 2)->text(), top) << "what is read stays put";
+  EXPECT_FALSE(shown(199));
+  bar->setValue(bar->maximum());  // back at the end: followed again
+  push(200, 20);
+  EXPECT_TRUE(shown(219));
+}
+
+TEST_F(WindowTest, ObjectListShowsWholeNamesUnderItsOwnTitle) {
+  const std::string longName = "Охранный шлейф двери склада готовой продукции, второй этаж";
+  server.onMessage = [&](const Json::Value& m) {
+    const std::string s = GetString(m, "Signature");
+    if (s == "ID_GET_ALL_ID_RTO_LIST") server.Send(Msg(s, {{"ID", KeyedList({"1", "2"})}}));
+    if (s != "ID_GET_RTO_SUBLIST") return;
+    Json::Value named = ObjectItem(2);
+    named["RTO"]["FriendlyName"] = longName;
+    server.Send(Msg(s, {{"RtoList", KeyedList({ObjectItem(1), named})}}));
+  };
+  ui()->pushButton_9->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.mRtoList->Getmodel()->rowCount() == 2; }));
+  WaitUntil([] { return false; }, 100);
+  QTableView* view = w.mRtoList->ui->tableView;
+  EXPECT_GE(view->columnWidth(1), view->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+  EXPECT_EQ(w.mRtoList->windowTitle(), "Список RTO");
+}
+
+TEST(TopWindow, ScrollBarsOnlyWhereTheScreenCannotHoldTheForm) {
+  const QSize form(1253, 920);
+  const struct {
+    QSize room;
+    QSize expected;
+  } cases[] = {
+      {{1400, 1000}, {1255, 922}},  // room for all: no bar
+      {{1336, 708}, {1271, 708}},   // 1366x768: a vertical bar, and room for it beside the form
+      {{1000, 1000}, {1000, 938}},  // too narrow: a horizontal bar below the form
+      {{1000, 700}, {1000, 700}},   // both
+  };
+  for (const auto& c : cases) EXPECT_EQ(MainWindow::TopWindowSize(form, c.room, 1, 16), c.expected) << c.room.width();
 }

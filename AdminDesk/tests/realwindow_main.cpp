@@ -141,7 +141,8 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   ASSERT_GE(at.x(), 0);
 
   // Header text and, once the list and the first status poll came, the row of 101.
-  const QString shot = QString(ADMINDESK_SCREENSHOT_DIR) + "/admindesk_realwindow.png";
+  const QString shot =
+      QString(ADMINDESK_SCREENSHOT_DIR) + "/admindesk_realwindow-" + qEnvironmentVariable("ADMINDESK_SCREEN") + ".png";
   const QRect tableColumns(at.x() + 220, at.y(), 650, 290);
   QImage image;
   QElapsedTimer t;

@@ -166,15 +166,13 @@ TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
   EXPECT_EQ(ui->lineEditPeriodProtoclFileDays->text(), "3");
 
   // The log window: forwarding on at the trace level, lines arrive.
-  ui->pushButton_8->click();
-  ServerLog* log = w.mServerLog;
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
-  log->ui->checkBoxOnOff->setChecked(true);
-  log->ui->comboBoxLevel->setCurrentIndex(0);
-  log->ui->pushButton_2->click();
-  ASSERT_TRUE(WaitUntil([&] { return log->ui->pushButton_2->isEnabled(); }));
-  EXPECT_FALSE(LoginWorks("nobody", "x"));  // the server logs the refusal
-  EXPECT_TRUE(WaitUntil([&] { return log->ui->listWidgetLog->count() > 0; }, 10000));
+  ServerLog* log = OpenLogAtTraceLevel(w);
+  ASSERT_NE(log, nullptr);
+  for (int i = 0; i < 40; ++i) EXPECT_FALSE(LoginWorks("nobody", "x"));  // the server logs each refusal
+  EXPECT_TRUE(WaitUntil([&] { return log->ui->listWidgetLog->count() > 40; }, 10000));
+  QListWidget* lines = log->ui->listWidgetLog;
+  EXPECT_TRUE(lines->viewport()->rect().intersects(lines->visualItemRect(lines->item(lines->count() - 1))))
+      << "the newest line in view";
   EXPECT_TRUE(log->ui->checkBoxOnOff->isChecked());  // as read back
 
   // The object list: 250 objects in batches of 100, 100 and 50.
@@ -195,6 +193,93 @@ TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
   EXPECT_EQ(ended.first().first().toInt(), 0);
   WaitUntil([] { return false; }, 300);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0);
+}
+
+namespace {
+
+// An administrator's view of the server, on a connection of its own.
+class AdminView {
+ public:
+  AdminView() { ok = client.Connect() && client.Login("admin", kAdmin); }
+  std::vector<std::string> Controllers() {
+    std::vector<std::string> serials;
+    const Json::Value list = client.Request("ID_GET_BCP_LIST")["Devices_list"];
+    for (unsigned i = 0; list.isObject() && i < list.size(); ++i) serials.push_back(GetString(list[std::to_string(i)], "serial_number"));
+    return serials;
+  }
+  Json::Value Users() { return client.Request("ID_GET_USERS_LIST")["Users_list"]; }
+  std::string ProtocolPath() { return GetString(client.Request("ID_GET_PROTOCOL_PARAMS")["Protocol"], "Protocol"); }
+  void AddController(const std::string& serial) {
+    Json::Value add(Json::objectValue);
+    for (const auto& kv : std::vector<std::pair<const char*, std::string>>{
+             {"command", "add"}, {"serial_number", serial}, {"ip_address", ""}, {"port", ""},
+             {"Connection_Type", "Нет"}, {"ComPortName", "Нет"}, {"PortBoudRate", "600"}, {"time_sync", "no"},
+             {"time_master", "no"}, {"tcp_udp", "udp"}}) {
+      add[kv.first] = kv.second;
+    }
+    client.SendSignature("BCP_CONFIG", add);
+    client.ReadUntil("ID_GET_BCP_LIST", 5000);
+  }
+  TestClient client;
+  bool ok = false;
+};
+
+}  // namespace
+
+TEST_F(ConsoleServerTest, WhatTheServerWouldKeepWrongIsRefusedFirstWithItsField) {
+  AdminView admin;
+  ASSERT_TRUE(admin.ok);
+  for (const char* serial : {"4660", "101"}) admin.AddController(serial);
+  ConsoleRun run(consoleDir.path(), {}, kAdmin);
+  ASSERT_TRUE(run.startup.Run());
+  Ui::MainWindow* ui = run.ui();
+  MainWindow& w = run.w();
+  ASSERT_TRUE(WaitUntil([&] { return w.model && w.model->list.size() == 2 && ui->pushButton_11->isEnabled() &&
+                                     ui->pushButton_10->isEnabled(); }));
+  auto why = [&](const QString& text) {
+    for (int i = boxes.shown.size() - 1; i >= 0; --i)
+      if (boxes.shown[i].text == text) return boxes.shown[i].informative;
+    return QString();
+  };
+
+  // Another form of 4660, and 4660 itself while its settings are not the ones shown.
+  ui->comboBoxConnect->setCurrentText("Нет");
+  for (const char* serial : {"04660", "+4660", "4660"}) {
+    ui->lineEditSerialNumber->setText(serial);
+    ui->pushButton_2->click();
+    EXPECT_TRUE(why("Неверные параметры подключения. ").startsWith("«Сер. номер»")) << serial;
+  }
+  // A renumber onto the number in use.
+  ui->lineEdit_OldNumber->setText("101");
+  ui->lineEdit_NewNumber->setText("4660");
+  ui->pushButton->click();
+  EXPECT_EQ(why("Номер БЦП не заменен. "), "«Нов. номер»: БЦП с номером 4660 уже есть в списке.");
+  // An operator whose password the users file cannot hold.
+  ui->lineEditLogin->setText("oper70");
+  ui->lineEditPassword->setText(QString(70, 'p'));
+  ui->lineEditNumber->setText("5");
+  ui->pushButton_11->click();
+  EXPECT_TRUE(why("Неверные данные оператора. ").startsWith("«Пароль»: от 1 до 63 байт, сейчас 70"));
+  // A protocol path out of the server's directory.
+  ui->lineEditProtDirectotyName->setText("../../etc");
+  ui->pushButton_10->click();
+  EXPECT_TRUE(why("Неверные настройки протокола. ").startsWith("«Путь»"));
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(admin.Controllers(), (std::vector<std::string>{"4660", "101"}));
+  EXPECT_TRUE(admin.Users().isNull());
+  EXPECT_EQ(admin.ProtocolPath(), "Protocol");
+
+  // A renumber the server takes: the fields follow, and "Применить" keeps the new number.
+  ui->tableView->selectRow(1);
+  ASSERT_TRUE(WaitUntil([&] { return ui->lineEditSerialNumber->text() == "101"; }));
+  ui->lineEdit_NewNumber->setText("102");
+  ui->pushButton->click();
+  EXPECT_EQ(ui->lineEditSerialNumber->text(), "102");
+  ASSERT_TRUE(WaitUntil([&] { return w.model->rowOfSerial("102") == 1; }));
+  ui->pushButton_2->click();
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(admin.Controllers(), (std::vector<std::string>{"4660", "102"}));
+  EXPECT_EQ(boxes.Count("Сервер не"), 0) << "nothing the console sent was refused";
 }
 
 TEST_F(ConsoleServerTest, ServerLossEndsTheProgramAfterOneNotice) {
@@ -248,6 +333,21 @@ TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
     QTest::mousePress(key1, Qt::LeftButton);
     run.startup.tcp.socket.flush();
     EXPECT_FALSE(watcher.ReadUntil("ID_RTO_EVENT", 5000).isNull());
+
+    // Controller numbers are checked in demo mode too (the demo site lists none).
+    ui->lineEditSerialNumber->setText("0101");
+    ui->pushButton_2->click();
+    ui->lineEdit_OldNumber->setText("101");
+    ui->lineEdit_NewNumber->setText("102");
+    ui->pushButton->click();
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_TRUE(boxes.shown[1].informative.startsWith("«Сер. номер»"));
+    EXPECT_EQ(boxes.shown[2].informative, "«Стар. номер»: БЦП с номером 101 нет в списке.");
+    run.startup.tcp.socket.flush();
+    WaitUntil([] { return false; }, 300);
+    TestClient lister;
+    ASSERT_TRUE(lister.Connect());
+    EXPECT_TRUE(lister.Request("ID_GET_BCP_LIST")["Devices_list"].isNull()) << "nothing was added";
 
     QSignalSpy ended(&run.w(), &MainWindow::programEnded);
     ui->pushButtonExit->click();

@@ -12,6 +12,7 @@
 
 #include "bcptablemodel.h"
 #include "consoletest.h"
+#include "inputchecks.h"
 #include "jsonframe.h"
 #include "startup.h"
 #include "ui_dialog.h"
@@ -101,7 +102,8 @@ TEST(AddressFile, DialogLimits) {
     bool ok;
   } cases[] = {{"127.0.0.1", "8081", true}, {"1234567890123456789", "1", true}, {"12345678901234567890", "1", false},
                {"", "8081", false},         {"host", "0", false},            {"host", "65535", true},
-               {"host", "65536", false},    {"host", "x", false}};
+               {"host", "65536", false},    {"host", "x", false},             {"host", "+8081", false},
+               {"host", "08081", false}};
   for (const auto& c : cases) EXPECT_EQ(AddressFits(c.ip) && PortInRange(c.port), c.ok) << c.ip << " " << c.port;
 }
 

@@ -14,7 +14,9 @@ QApplication* gApp;
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen, unless the test runs in a real X server (under xvfb-run).
+  if (qEnvironmentVariable("V46_REAL_X") == "1") qunsetenv("QT_QPA_PLATFORM");
+  else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   gArgc = argc;
   gApp = new QApplication(gArgc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

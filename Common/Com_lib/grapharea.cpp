@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "graphplan.h"
+#include "planframe.h"
 #include "rtoobject.h"
 #include "visualizer.h"
 
@@ -41,7 +42,15 @@ GraphArea::GraphArea(QWidget* parent)
       m_BlinkVisTimer(NewTimer(this, &GraphArea::TimerBlinkSlot)),
       m_antiMoveTimer(NewTimer(this, &GraphArea::TimerAMSlot)),
       m_shortBlinkTimer(NewTimer(this, &GraphArea::TimerShortBlinkSlot)),
-      m_programDir(QCoreApplication::applicationDirPath()) {}
+      m_programDir(QCoreApplication::applicationDirPath()) {
+  // The frame always fits the view: nothing to scroll.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A plan drawn smaller or larger than its image keeps its thin lines and its texts.
+  setRenderHint(QPainter::SmoothPixmapTransform);
+  m_qGraphicsScene->setSceneRect(PlanFrame::Rect());
+  setScene(m_qGraphicsScene);
+}
 
 // The plan may be gone before the view: the destructor does not touch it.
 GraphArea::~GraphArea() = default;
@@ -78,9 +87,10 @@ void GraphArea::LoadPlan(GraphPlan* gp) {
   StopShortBlink();
   ClearScene();
   m_curGPlan = gp;
-  if (gp->m_pix) {
-    QPixmap scaled = gp->m_pix->scaled(viewport()->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    m_pixItemGP = m_qGraphicsScene->addPixmap(scaled);
+  if (gp->m_pix && !gp->m_pix->isNull()) {
+    m_pixItemGP = m_qGraphicsScene->addPixmap(*gp->m_pix);
+    m_pixItemGP->setTransform(QTransform::fromScale(qreal(PlanFrame::kWidth) / gp->m_pix->width(),
+                                                    qreal(PlanFrame::kHeight) / gp->m_pix->height()));
   }
   gp->m_SelectedVis = nullptr;
   for (Visualizer* vis : gp->m_Visualizers) {
@@ -89,11 +99,22 @@ void GraphArea::LoadPlan(GraphPlan* gp) {
     SetVisPos(vis, vis->x, vis->y);
     BlinkVisualizer(vis);
   }
-  setScene(m_qGraphicsScene);
-  // A scene left to itself only ever grows its rectangle: an earlier, larger plan image or
-  // view size would keep shrinking this plan when fitted.
-  m_qGraphicsScene->setSceneRect(m_qGraphicsScene->itemsBoundingRect());
-  fitInView(m_qGraphicsScene->sceneRect(), Qt::KeepAspectRatio);
+  FitFrame();
+}
+
+// As large as the view allows, the same scale across and down; the view's alignment
+// centres what is left over. At a view of the frame's size a unit is one pixel.
+void GraphArea::FitFrame() {
+  const QSizeF view = viewport()->size();
+  const QRectF frame = sceneRect();
+  if (view.isEmpty() || frame.isEmpty()) return;
+  const qreal scale = qMin(view.width() / frame.width(), view.height() / frame.height());
+  setTransform(QTransform::fromScale(scale, scale));
+}
+
+void GraphArea::resizeEvent(QResizeEvent* event) {
+  QGraphicsView::resizeEvent(event);
+  FitFrame();
 }
 
 void GraphArea::ClearArea() {

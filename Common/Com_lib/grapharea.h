@@ -1,5 +1,8 @@
 #pragma once
-// The plan view: the plan image with its icons, selection, dragging and blinking.
+// The plan view: the plan image with its icons, selection, dragging and blinking. The scene
+// is the plan's frame (planframe.h): the image is stretched to it, icons stand at their
+// positions in it, and the view shows the whole frame as large as it fits, keeping the
+// aspect ratio, at every size of the view.
 #include <QGraphicsView>
 #include <QList>
 #include <QPoint>
@@ -55,6 +58,8 @@ class GraphArea : public QGraphicsView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // A new size only scales the frame: items, selection and blinking stay as they are.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QGraphicsPixmapItem* AddIconItem(Visualizer* vis);
@@ -64,6 +69,7 @@ class GraphArea : public QGraphicsView {
   void StopShortBlink();
   void DetachItems(GraphPlan* gp);
   void ClearScene();
+  void FitFrame();
 
   GraphPlan* m_curGPlan = nullptr;
   QGraphicsPixmapItem* m_pixItemGP = nullptr;

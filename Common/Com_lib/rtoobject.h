@@ -48,6 +48,9 @@ class RTOObject {
   QString hwNumber;
   int stateType = 0;
   bool m_alarmNotAccepted = false;
+  // The object list that built it carried a state ("RtoState"."RtoStateId" not empty);
+  // zones are listed without one.
+  bool stateReported = false;
   int m_ID = 0;
   QString m_drawType;
   QString m_defaultFileName;

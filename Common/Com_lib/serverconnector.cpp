@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include "connectorprompts.h"
@@ -19,7 +20,9 @@ constexpr int kBrokenNoticeDelayMs = 100;
 
 using JsonFrame::Member;
 
-QString Text(const Json::Value& msg, const char* key) { return QString::fromStdString(JsonFrame::GetString(msg, key)); }
+QString Text(const Json::Value& msg, const char* key) {
+  return QString::fromStdString(JsonFrame::GetString(msg, key)).left(ServerConnector::kMaxTextChars);
+}
 
 QString Text(const Json::Value& msg, const char* outer, const char* key) { return Text(Member(msg, outer), key); }
 
@@ -100,6 +103,7 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
   QTcpSocket* socket = &tcp->socket;
   if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
   m_jsonReader.reset(new Json::Reader2);  // bytes of an earlier connection do not belong here
+  m_pendingReplies.clear();               // nor do answers to its requests
   auto onConnected = connect(socket, &QAbstractSocket::connected, tcp, &TcpConnect::onSokConnected);
   auto onError = connect(socket, &QAbstractSocket::errorOccurred, tcp, &TcpConnect::error);
   tcp->connectToSever(ip, port);
@@ -143,6 +147,7 @@ void ServerConnector::WaitForConnection(bool withBox) {
 }
 
 bool ServerConnector::Authorization(QString login, QString psw) {
+  m_loginOutcome = kLoginUnanswered;
   if (!IsConnected() || m_loginLoop) return false;
   QPointer<TcpConnect> tcp = m_tcpConnect;
   QEventLoop loop;
@@ -208,8 +213,13 @@ void ServerConnector::SendRequest(int rType, QString param, int param1) {
   if (!signature) return;
   Json::Value msg = Message(signature);
   switch (rType) {
+    case kGetAllRtoList:
+    case kGetAllIdRtoList:
+      Asked(signature);
+      break;
     case kGetRtoActionList:
       msg["RtoType"] = param.toStdString();
+      Asked(signature);
       break;
     case kDoAction:
       msg["RTO"] = param.toStdString();
@@ -236,7 +246,29 @@ void ServerConnector::SendIdList(const char* signature, QList<int>* ids, bool su
 
 void ServerConnector::SendUsingRTO(QList<int>* arrRTO) { SendIdList("ID_SET_LIST_RTO_EVENTS", arrRTO, true); }
 
-void ServerConnector::SendRTOGetSublist(QList<int>* arrRTO) { SendIdList("ID_GET_RTO_SUBLIST", arrRTO, false); }
+void ServerConnector::SendRTOGetSublist(QList<int>* arrRTO) {
+  Asked("ID_GET_RTO_SUBLIST");
+  SendIdList("ID_GET_RTO_SUBLIST", arrRTO, false);
+}
+
+void ServerConnector::Asked(const char* replySignature) { ++m_pendingReplies[replySignature]; }
+
+bool ServerConnector::TakeAnswer(const QString& replySignature) {
+  auto it = m_pendingReplies.find(replySignature);
+  if (it == m_pendingReplies.end() || it.value() <= 0) return false;
+  --it.value();
+  return true;
+}
+
+QList<RTOObject*> ServerConnector::TakeRTOList() {
+  QList<RTOObject*> taken;
+  taken.swap(m_rtoObjects);
+  return taken;
+}
+
+int ServerConnector::BlinkCode(const QString& stateName) {
+  return stateName.size() > 2 && stateName.at(1) == '_' ? 2 : 0;
+}
 
 QList<RTOAction*>* ServerConnector::GetActions(int rtoType) { return m_rtoActions.GetActions(rtoType); }
 
@@ -270,6 +302,8 @@ void ServerConnector::FeedData(const char* data, int len) {
     const Json::Reader2::FrameResult result = m_jsonReader->TakeFrame(msg);
     if (result == Json::Reader2::kNoFrame) return;
     if (result == Json::Reader2::kBadFrame) continue;
+    emit messageReceived();
+    if (!self) return;
     try {
       Dispatch(msg);
     } catch (const std::exception& e) {
@@ -290,8 +324,16 @@ void ServerConnector::Dispatch(const Json::Value& msg) {
       {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
       {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
       {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
-  const Taker taker = kTakers.value(Text(msg, "Signature"), nullptr);
-  if (taker) (this->*taker)(msg);
+  static const QSet<QString> kAnswers = {"ID_GET_ALL_ID_RTO_LIST", "ID_GET_ALLRTO_LIST", "ID_GET_RTO_SUBLIST",
+                                        "ID_GET_RTO_ACTIONLIST"};
+  const QString signature = Text(msg, "Signature");
+  const Taker taker = kTakers.value(signature, nullptr);
+  if (!taker) return;
+  if (kAnswers.contains(signature) && !TakeAnswer(signature)) {
+    qWarning() << "Reply nobody asked for dropped:" << signature;
+    return;
+  }
+  (this->*taker)(msg);
 }
 
 void ServerConnector::TakeAllIdList(const Json::Value& msg) {
@@ -314,7 +356,9 @@ RTOObject* ObjectFromItem(const Json::Value& item, const QDateTime& created) {
   oo->hwNumber = Text(item, "RTO", "PARENT_BCP");
   oo->SetType(Number(Text(item, "RtoType", "ID")));
   oo->type = Text(item, "RtoType", "FriendlyName");
-  oo->SetStateID(Number(Text(item, "RtoState", "RtoStateId")));
+  const QString stateID = Text(item, "RtoState", "RtoStateId");
+  oo->SetStateID(Number(stateID));
+  oo->stateReported = !stateID.isEmpty();
   oo->stateType = Number(Text(item, "RtoState", "RtoStateType"));
   oo->stateFName = Text(item, "RtoState", "FriendlyName");
   oo->stateName = Text(item, "RtoState", "Name");
@@ -333,8 +377,7 @@ void ServerConnector::TakeObjectList(const Json::Value& msg, bool full) {
 
 void ServerConnector::TakeState(const Json::Value& msg) {
   const QString name = Text(msg, "RtoState", "Name");
-  const int blink = name.size() > 2 && name.at(1) == '_' ? 2 : 0;
-  emit rtoStateChanged(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "RtoState", "RtoStateId")), blink, name,
+  emit rtoStateChanged(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "RtoState", "RtoStateId")), BlinkCode(name), name,
                        Text(msg, "RtoState", "FriendlyName"), Number(Text(msg, "RtoState", "RtoStateType")));
 }
 
@@ -361,6 +404,7 @@ void ServerConnector::TakeActionResult(const Json::Value& msg) { emit dataRead(k
 void ServerConnector::TakeLoginReply(const Json::Value& msg) {
   if (!m_loginLoop) return;
   m_loginResult = Text(msg, "result") == "OK";
+  m_loginOutcome = m_loginResult ? kLoginAccepted : kLoginRefused;
   m_loginLoop->quit();
   if (m_tcpConnect) emit m_tcpConnect->CheckLoginPasswordSignal();
 }

@@ -2,6 +2,7 @@
 // The client programs' connection to the server: connecting, the login exchange, every
 // request, and the dispatch of replies and pushed messages into model objects and signals.
 #include <QAbstractSocket>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,18 @@ class ServerConnector : public QObject {
     kActionResultRead = 5,
     kAllIdListRead = 11
   };
+  // How the last login exchange ended.
+  enum LoginOutcome {
+    kLoginAccepted,
+    kLoginRefused,    // the server answered, not "OK"
+    kLoginUnanswered  // no answer: time-out, lost connection, no connection, or given up
+  };
+  // Texts from the server are cut to this many characters: no cell, caption or status line
+  // shows more, and a server's megabyte of name must not reach the screen.
+  static constexpr int kMaxTextChars = 256;
+  // The blink code of a state keyword: 2 for keywords such as "B_ALARM" (more than two
+  // characters, "_" second), else 0.
+  static int BlinkCode(const QString& stateName);
 
   explicit ServerConnector(QObject* parent = nullptr);
   ~ServerConnector() override;
@@ -46,6 +59,7 @@ class ServerConnector : public QObject {
   // The login exchange; true when the server answered "OK". The wait ends on the reply,
   // the box's button, a lost connection or the login time-out.
   bool Authorization(QString login, QString psw);
+  LoginOutcome LastLoginOutcome() const { return m_loginOutcome; }
   // Closes and deletes the socket object.
   void Close();
   void SendRequest(int rType, QString param, int param1);
@@ -56,6 +70,9 @@ class ServerConnector : public QObject {
   QList<RTOAction*>* GetActions(int rtoType);
   // The objects of the latest object-list replies; the caller takes them over.
   QList<RTOObject*> GetRTOList() const { return m_rtoObjects; }
+  // The same objects, handed over: the connector forgets them, so that a caller that
+  // takes them reply by reply receives each object once.
+  QList<RTOObject*> TakeRTOList();
   QList<int>* GetRTOIDList() { return &m_rtoAllID; }
   void WriteJsonToServer(Json::Value& data);
 
@@ -78,6 +95,8 @@ class ServerConnector : public QObject {
   void eventRecieved(int rtoID, int evID, int eventType, QString name, QString date, QString time,
                      QString param, QString rtoName);
   void operate(int rtoID);
+  // A whole message came in (before it is dispatched): the server is alive.
+  void messageReceived();
 
  public slots:
   void readyRead();
@@ -99,6 +118,10 @@ class ServerConnector : public QObject {
   void EndWaitOnDrop(class QEventLoop& loop);
   ConnectorPrompts* Prompts();
   void SendIdList(const char* signature, QList<int>* ids, bool subscribe);
+  // Replies are taken only as answers to requests of this connection: one more is expected
+  // for each request sent, and a list nobody asked for is dropped.
+  void Asked(const char* replySignature);
+  bool TakeAnswer(const QString& replySignature);
 
   std::unique_ptr<Json::Reader2> m_jsonReader;
   QList<RTOObject*> m_rtoObjects;
@@ -115,4 +138,6 @@ class ServerConnector : public QObject {
   bool m_loginResult = false;
   bool m_wiredForLoss = false;  // a login succeeded on this socket object
   qint64 m_lastEventId = 0;
+  LoginOutcome m_loginOutcome = kLoginUnanswered;
+  QHash<QString, int> m_pendingReplies;  // reply signature -> requests not answered yet
 };

@@ -52,7 +52,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= listOfEvents.size() || index.column() >= columnCount()) return QVariant();
   const EventRow* row = listOfEvents.at(index.row());
   switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {  // the whole text of a cell too narrow for it
       const QString* text = row->*kColumns[index.column()];
       return text ? QVariant(*text) : QVariant();
     }

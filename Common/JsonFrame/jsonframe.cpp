@@ -116,17 +116,7 @@ bool HasString(const Json::Value& obj, const char* key) { return Member(obj, key
 
 std::string GetString(const Json::Value& obj, const char* key, const std::string& def) {
   const Json::Value& v = Member(obj, key);
-  switch (v.type()) {
-    case Json::stringValue:
-      return v.asString();
-    case Json::intValue:
-    case Json::uintValue:
-    case Json::realValue:
-    case Json::booleanValue:
-      return v.asString();
-    default:
-      return def;
-  }
+  return v.isString() ? v.asString() : def;
 }
 
 }  // namespace JsonFrame

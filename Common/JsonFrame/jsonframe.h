@@ -23,8 +23,8 @@ bool Parse(const std::string& text, Json::Value& out, std::string* errors = null
 // Type-checked access: a missing or wrong-typed member counts as missing.
 bool IsObject(const Json::Value& v);
 const Json::Value& Member(const Json::Value& obj, const char* key);
-// The member as text when it is a string (numbers and booleans are also taken as text);
-// otherwise `def`.
+// The member when it is a string; otherwise (missing, a number, a boolean, an array, an
+// object or null) `def`: a value of the wrong type is missing, never converted.
 std::string GetString(const Json::Value& obj, const char* key, const std::string& def = std::string());
 bool HasString(const Json::Value& obj, const char* key);
 

@@ -37,12 +37,15 @@ class DemoStation : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Start({"demo"}));
+    ASSERT_TRUE(keys.Connect());
+    OpenWindow();
+  }
+  void OpenWindow() {
     window = std::make_unique<MainWindow>(dir.Path(), &boxes);
     window->SetPrompts(&prompts);
     StationTest::AnswerLogin("operator1", "any");
     ASSERT_TRUE(window->Start());
-    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }, 15000));
-    ASSERT_TRUE(keys.Connect());
+    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 15000));
     ASSERT_TRUE(Subscribed());
   }
 
@@ -111,31 +114,36 @@ Visualizer* IconOn(GraphPlan* plan, int rtoID) {
   return nullptr;
 }
 
-// The window at its form's size, as the workstation opens without a window manager: every
-// icon must stand inside the image and inside its own room as the image is scaled to the view.
+// The window at its form's size and at two others: every icon stands inside the image and
+// inside its own room as the demo generator laid them out, and the plan fills the view.
 TEST_F(DemoStation, EveryIconStandsInItsRoomOfAPlanFillingTheView) {
   const QList<SiteFloor> floors = DemoFloors();
   ASSERT_EQ(floors.size(), window->Plans().size());
   window->show();
   GraphArea* view = window->PlanView();
-  for (int f = 0; f < floors.size(); ++f) {
-    window->Form()->comboBoxPlanes->setCurrentIndex(f);
-    ASSERT_EQ(window->CurrentPlan()->planeID, floors[f].planID);
-    ASSERT_TRUE(WaitFor([&] { return view->PlanImageItem() && view->PlanImageItem()->pixmap().size() == view->viewport()->size(); }, 3000))
-        << "view " << view->viewport()->width() << "x" << view->viewport()->height();
-    const QRectF image = view->PlanImageItem()->sceneBoundingRect();
-    EXPECT_GE(view->mapFromScene(image).boundingRect().width(), view->viewport()->width() - 6) << "plan drawn small";
-    const QTransform toScene = QTransform::fromScale(image.width() / SiteLayout::kPlanWidth, image.height() / SiteLayout::kPlanHeight);
-    auto expectInside = [&](int rtoID, const QRect& room) {
-      Visualizer* vis = IconOn(window->CurrentPlan(), rtoID);
-      ASSERT_TRUE(vis && vis->m_graphItem) << rtoID;
-      const QRectF icon = vis->m_graphItem->sceneBoundingRect();
-      EXPECT_TRUE(image.contains(icon)) << rtoID;
-      EXPECT_TRUE(toScene.mapRect(QRectF(room)).contains(icon)) << rtoID;
-    };
-    for (const SiteRoom& room : floors[f].rooms)
-      for (const SiteObject& o : room.objects) expectInside(o.id, room.area);
-    expectInside(-1, floors[f].stairs);
+  for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(1366, 700)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    for (int f = 0; f < floors.size(); ++f) {
+      window->Form()->comboBoxPlanes->setCurrentIndex(f);
+      ASSERT_EQ(window->CurrentPlan()->planeID, floors[f].planID);
+      ASSERT_NE(view->PlanImageItem(), nullptr);
+      const QRectF image = view->PlanImageItem()->sceneBoundingRect();
+      EXPECT_EQ(image, QRectF(0, 0, SiteLayout::kPlanWidth, SiteLayout::kPlanHeight));
+      const QRect shown = view->mapFromScene(image).boundingRect();
+      EXPECT_TRUE(shown.width() >= view->viewport()->width() - 2 || shown.height() >= view->viewport()->height() - 2)
+          << "plan drawn small at " << size.width() << "x" << size.height();
+      auto expectInside = [&](int rtoID, const QRect& room) {
+        Visualizer* vis = IconOn(window->CurrentPlan(), rtoID);
+        ASSERT_TRUE(vis && vis->m_graphItem) << rtoID;
+        const QRectF icon = vis->m_graphItem->sceneBoundingRect();
+        EXPECT_TRUE(image.contains(icon)) << rtoID;
+        EXPECT_TRUE(QRectF(room).contains(icon)) << rtoID;
+      };
+      for (const SiteRoom& room : floors[f].rooms)
+        for (const SiteObject& o : room.objects) expectInside(o.id, room.area);
+      expectInside(-1, floors[f].stairs);
+    }
   }
 }
 
@@ -146,29 +154,35 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
   EXPECT_TRUE(WaitFor([&] { return dir.PlayerStarts().size() == 1; }));
   EXPECT_EQ(dir.PlayerStarts(), QStringList{dir.Path() + "/Config/Sound/Alarm.wav"});
   EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
+  EXPECT_EQ(dir.Player().Running(), 1);
   EXPECT_TRUE(window->PlanView()->BlinkingList().contains(IconOf(kWindow22)));
   EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 1; }));
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 
-  // A second alarm on the other floor: the sound starts again, the first stays current.
-  QTest::qWait(1100);  // past the second in which further alarms leave the sound playing
+  // A second alarm on the other floor: the sound goes on (one player), the first stays
+  // current, stepping moves the plan and leaves the sound on.
   PressKey("3");
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
-  EXPECT_TRUE(WaitFor([&] { return dir.PlayerStarts().size() == 2; }));
   EXPECT_EQ(window->CurrentPlan()->planeID, 1);
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
   EXPECT_EQ(window->CurrentPlan()->planeID, 2);
-  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   window->Form()->pushButtonLeft->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
+  EXPECT_EQ(dir.Player().Running(), 1);
 
+  // Accepting the first leaves the second sounding; accepting the second ends the sound.
   window->Form()->pushButtonAccept->click();  // ID_EVENT_ACCEPT; the server's accept event answers
   EXPECT_TRUE(WaitFor([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }));
-  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   EXPECT_TRUE(window->UsedObject(kSmoke63)->m_alarmNotAccepted);
+  window->Form()->pushButtonRight->click();
+  window->Form()->pushButtonAccept->click();
+  EXPECT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_EQ(dir.Player().Running(), 0);
 }
 
 TEST_F(DemoStation, ActionButtonChangesTheObjectsState) {
@@ -215,6 +229,43 @@ TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents
     if (row.contains("Дым 4.2")) continue;  // the probes of Subscribed() may repeat within a second
     EXPECT_TRUE(rows.insert(row).second) << row.toStdString();
   }
+}
+
+// The real server restarted, and a key pressed before the workstation logged in again: the
+// alarm is in the queue with its sound after the re-login, as a live one.
+TEST_F(DemoStation, AlarmRaisedWhileDisconnectedIsQueuedAfterTheReconnection) {
+  keys.Close();
+  server.Kill9();
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 3000));
+  ASSERT_TRUE(server.Start({"demo"}));
+  ASSERT_TRUE(keys.Connect());
+  PressKey("1");  // the workstation is still waiting to reconnect
+  ASSERT_TRUE(window->IsConnectionLost());
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 25000));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
+  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_TRUE(window->PlanView()->BlinkingList().contains(IconOf(kWindow22)));
+}
+
+// A workstation that starts during a demo alarm shows it, with the sound.
+class DemoStationStartedDuringAnAlarm : public DemoStation {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start({"demo"}));
+    ASSERT_TRUE(keys.Connect());
+    PressKey("1");
+    keys.Request("ID_PING");
+    OpenWindow();
+  }
+};
+
+TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
+  ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
+  EXPECT_EQ(window->Board()->Count(260), 1);
+  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 }
 
 }  // namespace

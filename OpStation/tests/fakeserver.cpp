@@ -8,8 +8,10 @@ namespace {
 
 QString Text(const Json::Value& v, const char* key) { return QString::fromStdString(JsonFrame::GetString(v, key)); }
 
-// An intrusion loop, ready.
-Json::Value ObjectItem(const std::string& id) {
+}  // namespace
+
+// An intrusion loop, ready unless another state is set.
+Json::Value FakeServer::ObjectItem(const std::string& id) const {
   Json::Value item;
   item["RTO"]["ID"] = id;
   item["RTO"]["FriendlyName"] = "Зона " + id + " : ШС " + id;
@@ -21,10 +23,18 @@ Json::Value ObjectItem(const std::string& id) {
   item["RtoState"]["RtoStateType"] = "0";
   item["RtoState"]["Name"] = "READY";
   item["RtoState"]["FriendlyName"] = "Готов";
+  auto listed = mListedStates.find(id);
+  if (listed != mListedStates.end()) item["RtoState"] = listed->second;
   return item;
 }
 
-}  // namespace
+void FakeServer::SetListedState(int rtoID, int stateID, int stateClass, const std::string& name) {
+  Json::Value& state = mListedStates[std::to_string(rtoID)];
+  state["RtoStateId"] = std::to_string(stateID);
+  state["RtoStateType"] = std::to_string(stateClass);
+  state["Name"] = name;
+  state["FriendlyName"] = name;
+}
 
 FakeServer::FakeServer() {
   acceptLogin = [](const QString&, const QString&) { return true; };
@@ -46,9 +56,16 @@ QList<FakeServer::Received> FakeServer::Messages(const QString& signature) const
 }
 
 void FakeServer::Push(int connection, const Json::Value& message) {
-  if (!IsOpen(connection)) return;
   const std::string frame = JsonFrame::Frame(message);
-  mPeers[connection - 1]->socket->write(frame.data(), static_cast<qint64>(frame.size()));
+  PushBytes(connection, QByteArray(frame.data(), static_cast<int>(frame.size())));
+}
+
+void FakeServer::PushBytes(int connection, const QByteArray& bytes) {
+  if (IsOpen(connection)) mPeers[connection - 1]->socket->write(bytes);
+}
+
+void FakeServer::Drop(int connection) {
+  if (IsOpen(connection)) mPeers[connection - 1]->socket->abort();
 }
 
 void FakeServer::OnConnection() {
@@ -71,7 +88,7 @@ void FakeServer::OnData(int connection) {
       peer.socket->disconnectFromHost();
       return;
     }
-    Answer(connection, message);
+    if (!mute) Answer(connection, message);
   }
 }
 
@@ -96,6 +113,8 @@ void FakeServer::Answer(int connection, const Json::Value& request) {
     reply["ACTIONS"]["0"]["ID"] = "257";
     reply["ACTIONS"]["0"]["FriendlyName"] = "Поставить на охрану";
     Push(connection, reply);
+  } else if (signature == "ID_PING") {
+    Push(connection, request);
   } else if (signature == "ID_DO_ACTION") {
     reply["Signature"] = "ID_DO_ACTION_RESULT";
     reply["result"] = "Выполнено";

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <map>
 #include <json/json.h>
 #include <memory>
 #include <vector>
@@ -32,11 +33,18 @@ class FakeServer : public QObject {
   std::function<bool(int connection, const Json::Value& request)> admit;
   // Called after each login reply with its result.
   std::function<void(bool accepted)> afterLogin;
+  // A server that reads everything and answers nothing, its connections left open.
+  bool mute = false;
+  // The state the object lists give an object (ready unless set).
+  void SetListedState(int rtoID, int stateID, int stateClass, const std::string& name);
 
   int Connections() const { return static_cast<int>(mPeers.size()); }
   bool IsOpen(int connection) const;
   QList<Received> Messages(const QString& signature) const;
   void Push(int connection, const Json::Value& message);
+  void PushBytes(int connection, const QByteArray& bytes);
+  void Drop(int connection);
+  void StopListening() { mServer.close(); }
 
  private slots:
   void OnConnection();
@@ -49,7 +57,10 @@ class FakeServer : public QObject {
   void OnData(int connection);
   void Answer(int connection, const Json::Value& request);
 
+  Json::Value ObjectItem(const std::string& id) const;
+
   QTcpServer mServer;
   std::vector<std::unique_ptr<Peer>> mPeers;
   QList<Received> mReceived;
+  std::map<std::string, Json::Value> mListedStates;
 };

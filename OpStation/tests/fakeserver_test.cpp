@@ -7,13 +7,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QHeaderView>
+#include <QLayout>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QGraphicsPixmapItem>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "alarmqueue.h"
 #include "alarmview.h"
 #include "commandbutton.h"
 #include "fakeserver.h"
+#include "grapharea.h"
+#include "jsonframe.h"
+#include "roomplan.h"
+#include "rtoview.h"
 #include "mainwindow.h"
 #include "rocomlib.h"
 #include "stationfixture.h"
@@ -43,6 +54,20 @@ QByteArray Configuration(int count, const QString& planFile = "floor1.jpg") {
   return ARMConfig::Serialize("127.0.0.1", {&plan}, ids);
 }
 
+Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
+  Json::Value m;
+  m["Signature"] = "ID_RTO_EVENT";
+  m["RTO"]["ID"] = std::to_string(rtoID);
+  m["Event"]["ID"] = std::to_string(eventID);
+  m["Event"]["Type"] = std::to_string(eventClass);
+  m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
+  m["Date"] = date;
+  m["Time"] = time;
+  return m;
+}
+
+constexpr int kAccept = 7;
+
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
   Json::Value m;
   m["Signature"] = "ID_RTO_STATE";
@@ -62,11 +87,24 @@ class FakeStation : public ::testing::Test {
     dir.WriteArmconf(Configuration(objects, planFile));
     window = std::make_unique<MainWindow>(dir.Path(), &boxes);
     window->SetPrompts(&prompts);
+    window->Connector().SetConnectTimeout(1000);  // reconnections come quickly
     StationTest::AnswerLogin("op", password);
     ASSERT_TRUE(window->Start());
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }));
   }
+  // The most players seen at once while waiting `ms`.
+  int MostPlayersWithin(int ms) {
+    int most = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QTest::qWait(20);
+      most = qMax(most, dir.Player().Running());
+    }
+    return most;
+  }
+  bool Playing() { return window->Alarms()->IsSoundPlaying() && dir.Player().Running() == 1; }
 
   QStringList LoginsOn(int connection) {
     QStringList logins;
@@ -97,7 +135,8 @@ TEST_F(FakeStation, ObjectsLoadTenAtATimeThenOneSubscriptionWithAll) {
   StartWindow(25);
   QList<int> chunks;
   for (const FakeServer::Received& r : server.Messages("ID_GET_RTO_SUBLIST")) chunks << r.message["RtoList"].size();
-  EXPECT_EQ(chunks, (QList<int>{10, 10, 5}));
+  // The loading, then once more after the subscription, for states that changed meanwhile.
+  EXPECT_EQ(chunks, (QList<int>{10, 10, 5, 10, 10, 5}));
   EXPECT_TRUE(window->Form()->progressBar->isHidden());
   EXPECT_EQ(server.Messages("ID_GET_RTO_ACTIONLIST").size(), 10);
   ASSERT_TRUE(WaitFor([&] { return !server.Messages("ID_SET_LIST_RTO_EVENTS").isEmpty(); }, 3000));
@@ -115,7 +154,7 @@ TEST_F(FakeStation, ConnectionLostDuringLoadingLoadsAgainAfterTheReLogin) {
   QList<int> chunksAfterReLogin;
   for (const FakeServer::Received& r : server.Messages("ID_GET_RTO_SUBLIST"))
     if (r.connection == 2) chunksAfterReLogin << r.message["RtoList"].size();
-  EXPECT_EQ(chunksAfterReLogin, (QList<int>{10, 10, 5}));
+  EXPECT_EQ(chunksAfterReLogin, (QList<int>{10, 10, 5, 10, 10, 5}));  // loading, then the states again
   EXPECT_EQ(window->UsedObject(25)->GetName(), "Зона 25 : ШС 25");
   EXPECT_FALSE(window->IsConnectionLost());
 }
@@ -235,6 +274,311 @@ TEST_F(FakeStation, PlanFileNameWithAPathIsRefused) {
   StartWindow(1, "good", "../outside.jpg");
   EXPECT_EQ(window->Form()->comboBoxPlanes->count(), 0);
   EXPECT_EQ(window->UsedObject(1)->m_Visualizers.first()->GetPixMap(), nullptr);
+}
+
+// An alarm raised while the workstation was away: after the re-login the listed state goes
+// the way of a live one (queue, sound, blinking icon, board), and a restore the same.
+TEST_F(FakeStation, AlarmRaisedDuringAnOutageIsQueuedWithSoundAfterTheReconnection) {
+  StartWindow(3);
+  RTOObject* rto = window->UsedObject(2);
+  server.Drop(1);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  server.SetListedState(2, 260, 2, "B_ALARM");  // raised while nobody listens
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && window->Alarms()->GetNumAbnormalRTO() == 1; }, 15000));
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), rto);
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_TRUE(window->PlanView()->BlinkingList().contains(rto->m_Visualizers.first()));
+  EXPECT_EQ(window->Board()->Count(260), 1);
+  EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
+
+  server.Drop(2);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  server.SetListedState(2, 258, 0, "READY");
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 15000));
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_EQ(window->Board()->Count(260), 0);
+}
+
+// A server that keeps the connection open and stops answering (or answers a byte a second)
+// is lost within 5 s, shown in red, and reconnected as after a drop.
+TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {
+  for (const bool trickle : {false, true}) {
+    StartWindow(1);
+    const int connection = server.Connections();
+    server.mute = true;
+    QTimer drip;
+    int dripped = 0;
+    const std::string frame = JsonFrame::Frame(State(1, 258, 0, "READY"));
+    QObject::connect(&drip, &QTimer::timeout, [&] { server.PushBytes(connection, QByteArray(1, frame[dripped++ % frame.size()])); });
+    if (trickle) drip.start(1000);
+    QElapsedTimer silent;
+    silent.start();
+    ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 8000)) << trickle;
+    EXPECT_LE(silent.elapsed(), 5000) << trickle;
+    EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
+    EXPECT_FALSE(server.IsOpen(connection)) << "the silent connection is given up";
+    drip.stop();
+    server.mute = false;
+    ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 15000)) << trickle;
+    EXPECT_EQ(LoginsOn(server.Connections()), QStringList{"op"});
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
+    window.reset();
+  }
+}
+
+// Two alarms: accepting one, stepping, and another workstation's accept of an object that
+// is not queued all leave the sound on while an alarm is unaccepted; the button blinks
+// exactly while the shown alarm is.
+TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
+  StartWindow(3);
+  QPushButton* accept = window->Form()->pushButtonAccept;
+  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Push(1, State(2, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
+
+  accept->click();
+  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }));
+  EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
+  server.Push(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
+  ASSERT_TRUE(WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }));
+  EXPECT_EQ(accept->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);") << "steady";
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
+  EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
+
+  server.Push(1, Event(3, kAccept, 0, "01.02.2024", "12:30:10 "));  // another workstation, another object
+  window->Form()->pushButtonRight->click();
+  EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
+  EXPECT_EQ(MostPlayersWithin(300), 1) << "neither the step nor the other accept silences it";
+
+  server.Push(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));
+  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_EQ(dir.Player().Running(), 0);
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
+
+  // A new alarm behind the accepted one shown: counter and sound, the button stays steady.
+  server.Push(1, State(3, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:3"; }));
+  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
+}
+
+// The player is started again and again until the alarm is accepted, never twice at once.
+TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
+  dir.Player().SetSeconds(0.3);
+  StartWindow(1);
+  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return !dir.PlayerStarts().isEmpty(); }));
+  EXPECT_EQ(MostPlayersWithin(3200), 1);
+  EXPECT_GE(dir.PlayerStarts().size(), 3);
+  server.Push(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
+  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  const int starts = dir.PlayerStarts().size();
+  QTest::qWait(1500);
+  EXPECT_EQ(dir.PlayerStarts().size(), starts);
+}
+
+// The state arrives before its event: the alarm panel and the selected object's caption
+// take the time of the alarm's own event when it comes.
+TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
+  StartWindow(1);
+  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
+  const QString time = "01.02.24 12:30:05";
+  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith(time); }))
+      << window->Alarms()->AlarmLabel()->text().toStdString();
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << window->Form()->label_RTOName->text().toStdString();
+  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->label_RTOName->text().endsWith("12:31:00"); }));
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(time));
+}
+
+// No answer to a login is no refusal: the operator is told that the server does not answer,
+// and the next attempt connects anew. With nothing listening the exit says there is no
+// connection, not that the password was wrong.
+TEST_F(FakeStation, UnansweredLoginAndUnreachableServerAreNotCalledRefusals) {
+  dir.WriteArmconf(Configuration(1));
+  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  window->SetPrompts(&prompts);
+  window->Connector().SetLoginTimeout(400);
+  server.mute = true;
+  QString shownSecond;
+  StationTest::AnswerLogin("op", "good", false, [&](QDialog*) {
+    StationTest::AnswerLogin("op", "good", false, [&](QDialog* d) {
+      shownSecond = StationTest::LabelText(d, "label_AuthRes");
+      server.mute = false;
+    });
+  });
+  ASSERT_TRUE(window->Start());
+  EXPECT_EQ(shownSecond, "Сервер не отвечает");
+  EXPECT_EQ(server.Connections(), 2) << "the second attempt on a new connection";
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+
+  server.StopListening();
+  QString shownAfterExit;
+  StationTest::AnswerClose(true, QString(), "adminpw", false, [&](QDialog*) {
+    StationTest::AnswerClose(true, QString(), QString(), true,
+                             [&](QDialog* d) { shownAfterExit = StationTest::LabelText(d, "label_ResA"); });
+  });
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(shownAfterExit, "Нет подключения к серверу");
+}
+
+// A damaged armconf.dat is named, and kept as it is; no login is asked for.
+TEST_F(FakeStation, DamagedConfigurationIsNamedAndKept) {
+  QByteArray damaged = Configuration(2);
+  damaged.chop(1);
+  dir.WriteArmconf(damaged);
+  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  EXPECT_FALSE(window->Start());
+  ASSERT_EQ(boxes.shown.size(), 1);
+  EXPECT_TRUE(boxes.shown[0].contains(dir.Path() + "/Config/armconf.dat")) << boxes.shown[0].toStdString();
+  EXPECT_TRUE(boxes.shown[0].contains("повреждён")) << boxes.shown[0].toStdString();
+  QFile file(dir.Path() + "/Config/armconf.dat");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+// A new size of the window keeps the selected icon marked and its short blink going.
+TEST_F(FakeStation, ResizeKeepsTheSelection) {
+  StartWindow(2);
+  RTOObject* rto = window->UsedObject(2);
+  window->SelectRTO(rto);
+  Visualizer* icon = rto->m_Visualizers.first();
+  ASSERT_TRUE(icon->m_graphItem && icon->m_graphItem->graphicsEffect());
+  window->resize(1200, 1000);
+  QTest::qWait(50);
+  ASSERT_NE(icon->m_graphItem, nullptr);
+  EXPECT_NE(icon->m_graphItem->graphicsEffect(), nullptr) << "the selection mark";
+  EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 2"));
+  bool hidden = false;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 800 && !hidden) {
+    QTest::qWait(10);
+    hidden = !icon->m_graphItem->isVisible();
+  }
+  EXPECT_TRUE(hidden) << "the short blink goes on";
+}
+
+// Texts of any length from the server reach the event table cut short, and a list reply
+// nobody asked for adds no object.
+TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
+  StartWindow(1);
+  Json::Value event = Event(1, 259, 2, "01.02.2024", "12:30:05 ");
+  event["EventParametrs"] = std::string(1 << 20, 'x');
+  server.Push(1, event);
+  ASSERT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 1; }));
+  EXPECT_EQ(window->EventTable()->data(window->EventTable()->index(0, 4), Qt::DisplayRole).toString().size(),
+            ServerConnector::kMaxTextChars);
+  Json::Value unasked;
+  unasked["Signature"] = "ID_GET_RTO_SUBLIST";
+  unasked["RtoList"]["0"]["RTO"]["ID"] = "1";
+  unasked["RtoList"]["0"]["RtoState"]["RtoStateId"] = "260";
+  unasked["RtoList"]["0"]["RtoState"]["RtoStateType"] = "2";
+  for (int i = 0; i < 50; ++i) server.Push(1, unasked);
+  QTest::qWait(300);
+  EXPECT_TRUE(window->Connector().GetRTOList().isEmpty());
+  EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "an unasked list changes no state";
+}
+
+// At the form's size and at the sizes of common screens (1366x768 with and without a window
+// manager's bars, and larger) every control of the side panel is whole, inside the window
+// and apart from every other; the plan and the event table take what is left.
+TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
+  StartWindow(2);
+  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Push(1, State(2, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  Ui::MainWindow* f = window->Form();
+  const QList<QWidget*> controls = {f->label_Time, f->label_3, window->Board(), f->label_Alarm,
+                                    window->Alarms()->AlarmLabel(), f->labelCount, f->pushButtonLeft,
+                                    f->pushButtonRight, f->pushButtonAccept, f->label_6, f->comboBoxPlanes,
+                                    f->label, f->label_RTOName, f->label_Actions, f->widgetActions,
+                                    window->PlanView(), window->findChild<QTableView*>()};
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1366, 708), QSize(1600, 1200), QSize(1920, 1080)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_EQ(window->size(), size) << "the window fits " << at;
+    const QRect inside(window->centralWidget()->mapTo(window.get(), QPoint(0, 0)), window->centralWidget()->size());
+    QList<QRect> rects;
+    for (QWidget* w : controls) {
+      const QString name = w->objectName();
+      ASSERT_TRUE(w->isVisible()) << name.toStdString() << " " << at;
+      const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(inside.contains(r)) << name.toStdString() << " leaves the window at " << at;
+      QWidget* parent = w->parentWidget();
+      if (parent->layout() && parent->layout()->indexOf(w) >= 0) {
+        // A control of a layout gets at least the least height the form gives it.
+        const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        EXPECT_GE(r.height(), least) << name.toStdString() << " squeezed at " << at;
+      } else {
+        // A control at a fixed place of the form lies wholly inside its parent.
+        EXPECT_TRUE(parent->rect().contains(w->geometry())) << name.toStdString() << " cut by its panel at " << at;
+      }
+      auto* label = qobject_cast<QLabel*>(w);
+      if (label && label->textFormat() != Qt::RichText && !label->wordWrap()) {
+        EXPECT_GE(r.width(), label->sizeHint().width()) << name.toStdString() << " cut at " << at;
+      }
+      for (int i = 0; i < rects.size(); ++i)
+        EXPECT_FALSE(rects[i].intersects(r)) << name.toStdString() << " overlaps " << controls[i]->objectName().toStdString()
+                                             << " at " << at;
+      rects << r;
+    }
+    EXPECT_GE(window->PlanView()->viewport()->height(), 300) << "the plan keeps room at " << at;
+    auto* events = window->findChild<QTableView*>();
+    for (int column = 0; column < events->model()->columnCount(); ++column)
+      EXPECT_LE(events->horizontalHeader()->sectionViewportPosition(column) + events->horizontalHeader()->sectionSize(column),
+                events->viewport()->width())
+          << "event table column " << column << " out of sight at " << at;
+  }
+}
+
+// A plan of coloured rooms with an icon in each: at the form's size and maximized on a large
+// screen each icon is drawn inside its own room (the image and the icons scale together).
+TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
+  ASSERT_TRUE(RoomPlan::Image(QSize(1000, 700)).save(dir.Path() + "/Config/Planes/rooms.jpg", "JPG"));
+  ASSERT_TRUE(RoomPlan::IconImage().save(dir.Path() + "/Config/Icons/ALARM/Default/READY.bmp", "BMP"));
+  GraphPlan plan;
+  plan.fileName = "rooms.jpg";
+  plan.gplanName = "Комнаты";
+  plan.planeID = 1;
+  std::vector<std::unique_ptr<Visualizer>> icons;
+  QList<int> ids;
+  for (int room = 0; room < RoomPlan::kRooms; ++room) {
+    icons.push_back(std::make_unique<Visualizer>());
+    icons.back()->m_ID = room + 1;
+    icons.back()->m_rtoObjID = room + 1;
+    icons.back()->x = RoomPlan::IconPlace(room).x();
+    icons.back()->y = RoomPlan::IconPlace(room).y();
+    plan.AddVisualizer(icons.back().get());
+    ids << room + 1;
+  }
+  dir.WriteArmconf(ARMConfig::Serialize("127.0.0.1", {&plan}, ids));
+  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  window->SetPrompts(&prompts);
+  StationTest::AnswerLogin("op", "good");
+  ASSERT_TRUE(window->Start());
+  window->show();
+  ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+  GraphArea* view = window->PlanView();
+  for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(874, 900)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    QList<QRect> boxes;
+    for (Visualizer* vis : *window->CurrentPlan()->GetVisualizers())
+      boxes << view->mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();
+    EXPECT_EQ(RoomPlan::IconsInTheirRooms(view->viewport()->grab().toImage(), boxes).toStdString(), "")
+        << size.width() << "x" << size.height();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The workstation's small parts: dialogs, paths built from outside names, the icon cache
 // and the board's counts.
+#include <QApplication>
 #include <QBitmap>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +14,7 @@
 
 #include "closedialog.h"
 #include "iconcache.h"
+#include "qttranslation.h"
 #include "rtoview.h"
 #include "startdialog.h"
 #include "stationpaths.h"
@@ -50,6 +54,49 @@ TEST(Dialogs, CloseDialogShowsTheLoginOnlyForAChangeOfUser) {
   EXPECT_TRUE(login->isVisible());
 }
 
+// Every control of a dialog shows its whole text (the longest result line included, the
+// standard buttons in Russian) and none covers another.
+void ExpectWholeAndApart(QDialog& dialog, const char* resultLabel, const QStringList& results, const char* which) {
+  for (const QString& text : results) {
+    dialog.findChild<QLabel*>(resultLabel)->setText(text);
+    QList<QWidget*> shown;
+    for (QWidget* w : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) shown << w;
+    for (int i = 0; i < shown.size(); ++i) {
+      QWidget* w = shown[i];
+      const std::string name = std::string(which) + " " + w->objectName().toStdString() + " with " + text.toStdString();
+      EXPECT_TRUE(dialog.rect().contains(w->geometry())) << name;
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->wordWrap()) EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+        else EXPECT_LE(label->sizeHint().width(), label->width()) << name;
+      } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        EXPECT_LE(radio->sizeHint().width(), radio->width()) << name;
+      } else if (auto* box = qobject_cast<QDialogButtonBox*>(w)) {
+        for (QAbstractButton* b : box->buttons()) {
+          EXPECT_TRUE(box->rect().contains(b->geometry())) << name;
+          EXPECT_LE(b->sizeHint().width(), b->width()) << name;
+          EXPECT_FALSE(b->text().contains("Cancel")) << name << ": " << b->text().toStdString();
+        }
+      }
+      for (int j = 0; j < i; ++j) EXPECT_FALSE(shown[j]->geometry().intersects(w->geometry())) << name << " covers " << shown[j]->objectName().toStdString();
+    }
+  }
+}
+
+TEST(Dialogs, EveryTextIsWholeAndNothingOverlaps) {
+  ASSERT_TRUE(InstallQtRussian(*qApp)) << "set-up installs qttranslations5-l10n";
+  StartDialog login(nullptr);
+  login.SetIP();
+  login.show();
+  ExpectWholeAndApart(login, "label_AuthRes", {"Ошибка подключения", "Ошибка авторизации", "Сервер не отвечает"}, "login");
+  const QStringList closeResults = {"Ошибка авторизации", "Нет подключения к серверу", "Сервер не отвечает"};
+  CloseDialog close(nullptr);
+  close.show();
+  ExpectWholeAndApart(close, "label_ResA", closeResults, "change of user");
+  close.findChild<QRadioButton*>("radioButtonExit")->click();
+  ExpectWholeAndApart(close, "label_ResA", closeResults, "exit");
+}
+
 TEST(StationPaths, OnlyPlainNamesBecomePaths) {
   struct Case {
     const char* name;
@@ -83,6 +130,20 @@ TEST(IconCache, ReadsAndMasksEachFileOnce) {
   EXPECT_EQ(cache.Get(path).cacheKey(), first.cacheKey());  // not read again
   EXPECT_TRUE(cache.Get(dir.path() + "/missing.bmp").isNull());
   EXPECT_EQ(cache.NewCopy(dir.path() + "/missing.bmp"), nullptr);
+}
+
+// State keywords from the server become paths: the cache keeps only so many of them.
+TEST(IconCache, KeepsABoundedNumberOfPaths) {
+  QTemporaryDir dir;
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString path = dir.path() + "/icon.bmp";
+  ASSERT_TRUE(image.save(path));
+  IconCache cache;
+  for (int i = 0; i < 3 * IconCache::kMaxPaths; ++i) cache.Get(dir.path() + QString("/B_STATE%1.bmp").arg(i));
+  EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
+  EXPECT_FALSE(cache.Get(path).isNull());
+  EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
 }
 
 TEST(RTOView, CountsMoveBetweenRowsOneObjectAtATime) {

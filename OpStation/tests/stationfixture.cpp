@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -31,23 +32,50 @@ void Type(QDialog* dialog, const char* field, const QString& text) {
 
 }  // namespace
 
-StationDir::StationDir() {
-  PlanHandover::CopyTree(DEMO_STATION_DIR, mDir.path());
-  const QString bin = mDir.path() + "/bin";
-  QDir().mkpath(bin);
-  QFile player(bin + "/aplay");
+StandInPlayer::StandInPlayer(const QString& binDir) : mBin(binDir) {
+  QDir().mkpath(mBin);
+  QFile player(mBin + "/aplay");
   player.open(QIODevice::WriteOnly);
-  player.write("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/aplay.log\"\nexec sleep 30\n");
+  player.write("#!/bin/sh\n"
+               "d=$(dirname \"$0\")\n"
+               "echo \"$@\" >> \"$d/aplay.log\"\n"
+               "echo $$ >> \"$d/aplay.pids\"\n"
+               "exec sleep \"$(cat \"$d/aplay.seconds\" 2>/dev/null || echo 30)\"\n");
   player.close();
   player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))).toLocal8Bit());
+  qputenv("PATH", (mBin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))).toLocal8Bit());
 }
 
-QStringList StationDir::PlayerStarts() const {
-  QFile log(mDir.path() + "/bin/aplay.log");
+void StandInPlayer::SetSeconds(double seconds) const {
+  QFile f(mBin + "/aplay.seconds");
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(QByteArray::number(seconds));
+}
+
+namespace {
+QStringList Lines(const QString& path) {
+  QFile log(path);
   if (!log.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
+}  // namespace
+
+QStringList StandInPlayer::Starts() const { return Lines(mBin + "/aplay.log"); }
+
+// A process that ended counts as ended even before its parent collected it.
+int StandInPlayer::Running() const {
+  int running = 0;
+  for (const QString& pid : Lines(mBin + "/aplay.pids")) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = stat.readAll();
+    const int afterName = text.lastIndexOf(')');
+    if (afterName >= 0 && text.mid(afterName + 2, 1) != "Z") ++running;
+  }
+  return running;
+}
+
+StationDir::StationDir() : mPlayer(mDir.path() + "/bin") { PlanHandover::CopyTree(DEMO_STATION_DIR, mDir.path()); }
 
 void StationDir::WriteArmconf(const QByteArray& bytes) const {
   QFile f(mDir.path() + "/Config/armconf.dat");
@@ -57,21 +85,29 @@ void StationDir::WriteArmconf(const QByteArray& bytes) const {
 
 namespace StationTest {
 
-void AnswerLogin(const QString& login, const QString& password, bool cancel) {
+void AnswerLogin(const QString& login, const QString& password, bool cancel, std::function<void(QDialog*)> first) {
   WhenModal<StartDialog>([=](StartDialog* d) {
+    if (first) first(d);
     Type(d, "lineEdit_Login", login);
     Type(d, "lineEdit_Passw", password);
     cancel ? d->reject() : d->accept();
   });
 }
 
-void AnswerClose(bool exit, const QString& login, const QString& password, bool cancel) {
+void AnswerClose(bool exit, const QString& login, const QString& password, bool cancel,
+                 std::function<void(QDialog*)> first) {
   WhenModal<CloseDialog>([=](CloseDialog* d) {
+    if (first) first(d);
     if (auto* radio = d->findChild<QRadioButton*>(exit ? "radioButtonExit" : "radioButtonAuth")) radio->click();
     Type(d, "lineEditLogin", login);
     Type(d, "lineEditPassword", password);
     cancel ? d->reject() : d->accept();
   });
+}
+
+QString LabelText(QDialog* dialog, const char* name) {
+  auto* label = dialog->findChild<QLabel*>(name);
+  return label ? label->text() : QString("(no label %1)").arg(name);
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {

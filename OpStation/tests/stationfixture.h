@@ -11,6 +11,7 @@
 #include "messageboxes.h"
 
 class MainWindow;
+class QDialog;
 
 class SilentPrompts : public ConnectorPrompts {
  public:
@@ -25,24 +26,45 @@ class RecordedBoxes : public MessageBoxes {
   QStringList shown;
 };
 
+// A stand-in "aplay" put first on PATH: it records the arguments of each start (one line
+// per start) and its process id, then "plays" for the seconds set (30 unless set).
+class StandInPlayer {
+ public:
+  explicit StandInPlayer(const QString& binDir);
+  void SetSeconds(double seconds) const;
+  QStringList Starts() const;
+  // How many of the players started are running now.
+  int Running() const;
+
+ private:
+  QString mBin;
+};
+
 class StationDir {
  public:
   StationDir();  // the demonstration installation and the stand-in player
   QString Path() const { return mDir.path(); }
   // Arguments of every start of the stand-in player, one line per start.
-  QStringList PlayerStarts() const;
+  QStringList PlayerStarts() const { return mPlayer.Starts(); }
+  const StandInPlayer& Player() const { return mPlayer; }
   void WriteArmconf(const QByteArray& bytes) const;
 
  private:
   QTemporaryDir mDir;
+  StandInPlayer mPlayer;
 };
 
 namespace StationTest {
 
-// Fills the login dialog once it is the active modal window and presses OK (or Cancel).
-void AnswerLogin(const QString& login, const QString& password, bool cancel = false);
+// Fills the login dialog once it is the active modal window and presses OK (or Cancel);
+// `first` runs before, with the dialog as it was shown.
+void AnswerLogin(const QString& login, const QString& password, bool cancel = false,
+                 std::function<void(QDialog*)> first = nullptr);
 // The same for the close dialog: change of user (exit false) or exit.
-void AnswerClose(bool exit, const QString& login, const QString& password, bool cancel = false);
+void AnswerClose(bool exit, const QString& login, const QString& password, bool cancel = false,
+                 std::function<void(QDialog*)> first = nullptr);
+// The text of a dialog's label.
+QString LabelText(QDialog* dialog, const char* name);
 // Waits for `done` while handling events; false after the time-out.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 

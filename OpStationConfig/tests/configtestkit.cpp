@@ -11,6 +11,7 @@
 
 #include "cooisesign.h"
 #include "startdialog.h"
+#include "tablemodelcnfg.h"
 #include "ui_cooisesign.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
@@ -22,7 +23,9 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless the test runs in a real X server (under xvfb-run).
+    if (qEnvironmentVariable("V46_REAL_X") == "1") qunsetenv("QT_QPA_PLATFORM");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "opstationconfig_tests";
     static char* argv[] = {name, nullptr};
@@ -104,6 +107,7 @@ QString TestDialogs::OpenFileName(QWidget*, const QString&, const QString& dir, 
 
 int TestDialogs::ExecDialog(QDialog* dialog) {
   if (auto* start = qobject_cast<StartDialog*>(dialog)) {
+    if (onLoginDialog) onLoginDialog(static_cast<int>(loginLabels.size()));
     loginLabels.push_back(start->ui->label_Result->text());
     if (logins.empty()) return QDialog::Rejected;
     start->ui->lineEditIP->setText(logins.front().ip);
@@ -176,4 +180,17 @@ QStringList PlanNames(const QList<GraphPlan*>& plans) {
   QStringList names;
   for (const GraphPlan* gp : plans) names << gp->gplanName;
   return names;
+}
+
+std::vector<int> TableIds(MainWindow& w) {
+  std::vector<int> ids;
+  for (int row = 0; row < w.table->rowCount(); ++row)
+    ids.push_back(TableModelCnfg::ObjectOf(w.table->index(row, 0).data(Qt::UserRole))->m_ID);
+  return ids;
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> ids;
+  for (int id = from; id <= to; ++id) ids.push_back(id);
+  return ids;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class TestDialogs : public DialogSeam {
     QString ip, password;
   };
   std::deque<Login> logins;
+  // Runs as each login dialog opens, with the number of dialogs opened before it.
+  std::function<void(int)> onLoginDialog;
   std::vector<QString> loginLabels;  // the result label as each login dialog opened
   std::deque<QMessageBox::StandardButton> answers;
   std::vector<Box> boxes;
@@ -103,6 +106,9 @@ void AddPlan(MainWindow& w, TestDialogs& dialogs, const QString& file);
 // The plan names in the order of the plan list widget and of the window's plan list.
 QStringList ListNames(MainWindow& w);
 QStringList PlanNames(const QList<GraphPlan*>& plans);
+// The object ids of the table's rows, in row order; the ids from..to.
+std::vector<int> TableIds(MainWindow& w);
+std::vector<int> Range(int from, int to);
 
 // Readable texts in the messages of failed expectations.
 #include <ostream>

@@ -32,12 +32,23 @@ class FakeServer : public QObject {
   const std::vector<int>& SublistSizes() const { return mSublists; }
   const std::vector<std::string>& Signatures() const { return mSignatures; }
   int Connections() const { return mConnections; }
+  // A refused login closes the connection, as a server that restarts meanwhile would.
+  bool closeAfterRefusal = false;
+  // The connection is closed instead of answering the sublist request with this number
+  // (counted from 1 over the server's life); 0: never.
+  int dropAtSublist = 0;
+  // Sent on every connection: a reply nobody asked for.
+  void Broadcast(const Json::Value& message);
+  // The ID_GET_RTO_SUBLIST reply with the objects of these ids.
+  Json::Value Sublist(const std::vector<int>& ids) const;
+  Json::Value IdList() const;
 
  private slots:
   void OnConnection();
 
  private:
   void OnData(QTcpSocket* socket);
+  static void Write(QTcpSocket* socket, Json::Value reply);
   void Answer(QTcpSocket* socket, const Json::Value& request);
   Json::Value Item(const FakeObject& o) const;
 

@@ -8,6 +8,7 @@
 
 #include "configtestkit.h"
 #include "fakeserver.h"
+#include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
 
@@ -74,15 +75,27 @@ TEST(ConfiguratorLogin, DialogFieldsAndChooserWithoutSelection) {
   EXPECT_EQ(chooser.windowTitle(), "Выбор значка");
 }
 
-TEST(ConfiguratorLoading, FortyFiveIdsComeAsTwentyTwentyAndFive) {
+namespace {
+
+// A window started against the in-process server, returned before its objects are loaded.
+class ConfiguratorLoading : public ::testing::Test {
+ protected:
+  std::unique_ptr<MainWindow> Construct() {
+    dialogs.logins.push_back({"127.0.0.1", "pw"});
+    return std::make_unique<MainWindow>(nullptr, ConfiguratorSetup{site.Dir(), server.Port(), &dialogs, &prompts});
+  }
   TestSite site;
-  FakeServer server("pw");
-  server.SetObjects(SampleObjects(45));
+  FakeServer server{"pw"};
   TestDialogs dialogs;
   TestPrompts prompts;
-  dialogs.logins.push_back({"127.0.0.1", "pw"});
-  ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, &prompts};
-  MainWindow window(nullptr, setup);
+};
+
+}  // namespace
+
+TEST_F(ConfiguratorLoading, FortyFiveIdsComeAsTwentyTwentyAndFive) {
+  server.SetObjects(SampleObjects(45));
+  auto owned = Construct();
+  MainWindow& window = *owned;
   QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
   window.show();
   ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
@@ -98,15 +111,64 @@ TEST(ConfiguratorLoading, FortyFiveIdsComeAsTwentyTwentyAndFive) {
   EXPECT_EQ(window.m_serverObjects.m_rtoObjects.at(44)->m_rowInTable, 44);
 }
 
-TEST(ConfiguratorLoading, EmptyServerStillLoadsTheConfigurationAtTheTick) {
-  TestSite site;
-  FakeServer server("pw");
-  TestDialogs dialogs;
-  TestPrompts prompts;
+TEST_F(ConfiguratorLoading, EmptyServerStillLoadsTheConfigurationAtTheTick) {
   auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw", false);
   EXPECT_FALSE(window->ui->progressBar->isVisible());
   EXPECT_EQ(window->table->rowCount(), 0);
   EXPECT_FALSE(window->ui->pushButton_SaveCnfg->isEnabled()) << "nothing may be saved before the file was read";
   EXPECT_TRUE(WaitFor([&] { return window->ui->pushButton_SaveCnfg->isEnabled(); }, 4000));
   EXPECT_EQ(window->statusBar()->findChild<QLabel*>("labelTotals")->text(), "Всего: Планы - 0; ОДР - 0: Значки - 0");
+}
+
+TEST(ConfiguratorLogin, RefusedLoginThenADropThenTheRightOneLogsIn) {
+  TestSite site;
+  FakeServer server("pw");
+  server.SetObjects(SampleObjects(3));
+  server.closeAfterRefusal = true;
+  TestDialogs dialogs;
+  TestPrompts prompts;
+  dialogs.logins.push_back({"127.0.0.1", "wrong"});
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
+  ASSERT_FALSE(window->LoginCancelled());
+  EXPECT_EQ(dialogs.loginLabels, (std::vector<QString>{"", "Ошибка авторизации"}));
+  EXPECT_EQ(server.Connections(), 2) << "the broken connection is made anew";
+  EXPECT_EQ(window->table->rowCount(), 3);
+}
+
+
+TEST_F(ConfiguratorLoading, RepliesNobodyAskedForAddNoRows) {
+  server.SetObjects(SampleObjects(45));
+  auto owned = Construct();
+  MainWindow& window = *owned;
+  // Before the first chunk is answered: objects of a later chunk and a repeated id list.
+  server.Broadcast(server.Sublist(Range(30, 45)));
+  server.Broadcast(server.IdList());
+  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
+  // After the load: the id list and sublists again, the same objects and others.
+  for (int i = 0; i < 5; ++i) {
+    server.Broadcast(server.IdList());
+    server.Broadcast(server.Sublist(Range(1, 20)));
+  }
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5})) << "nothing asked again";
+  EXPECT_EQ(TableIds(window), Range(1, 45)) << "one row per object";
+  EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 45);
+}
+
+TEST_F(ConfiguratorLoading, ALoadCutOffByADropIsToldAndGoesOnAfterTheReconnection) {
+  server.SetObjects(SampleObjects(45));
+  server.dropAtSublist = 2;
+  auto owned = Construct();
+  MainWindow& window = *owned;
+  QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }));
+  EXPECT_EQ(dialogs.boxes[0].title, "Загрузка объектов");
+  EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Связь с сервером потеряна: загрузка объектов остановлена (20 из 45)."))
+      << dialogs.boxes[0].text.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 10000));
+  EXPECT_EQ(server.Connections(), 2);
+  EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 20, 5})) << "the lost chunk asked again, then the rest";
+  EXPECT_EQ(TableIds(window), Range(1, 45));
+  EXPECT_EQ(progress.last().at(0).toInt(), 45);
+  EXPECT_FALSE(window.ui->progressBar->isVisible());
 }

@@ -100,7 +100,7 @@ TEST_F(PlansTest, DeletingAsksFirstAndTheLastDeletionLeavesNothingCurrent) {
   Press(window->ui->pushButton_DelPlan, QMessageBox::No);
   EXPECT_EQ(window->m_gplanList.size(), 2);
   ASSERT_EQ(dialogs.boxes.back().title, "Удаление плана");
-  EXPECT_EQ(dialogs.boxes.back().text, "Удалить?");
+  EXPECT_EQ(dialogs.boxes.back().text, "Удалить план «floor» со всеми значками на нем (0)?");
 
   // The object's only icon lies on the plan that is deleted: the object is free again.
   ClickRow(*window, 1);
@@ -155,4 +155,81 @@ TEST_F(PlansTest, ClosingAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(dialogs.boxes.back().text, "Вы действительно хотите выйти?");
   dialogs.answers.push_back(QMessageBox::Yes);
   EXPECT_TRUE(window->close());
+}
+
+TEST_F(PlansTest, DeletingNamesTheHighlightedPlanAndTakesTheReferencesToItAlong) {
+  site.AddPlanRefIcon();
+  for (const char* name : {"floor", "hall"}) AddPlan(*window, dialogs, Plan(name));
+  QListWidget* list = window->ui->listWidget_Plans;
+  GraphPlan* floor = window->m_gplanList.at(0);
+  GraphPlan* hall = window->m_gplanList.at(1);
+  // Two icons on "floor"; on "hall" a reference to "floor" and one to itself.
+  list->setCurrentRow(0);
+  window->ui->pushButton->click();
+  for (int id : {1, 3}) {
+    ClickRow(*window, id);
+    window->ui->pushButton_AddVis->click();
+  }
+  list->setCurrentRow(1);
+  window->ui->pushButton->click();
+  list->setCurrentRow(0);
+  window->ui->pushButton_AddPlanRef->click();
+  list->setCurrentRow(1);
+  window->ui->pushButton_AddPlanRef->click();
+  ASSERT_EQ(hall->GetVisualizers()->size(), 2);
+
+  // "hall" is shown, "floor" highlighted: the question names "floor".
+  list->setCurrentRow(0);
+  Press(window->ui->pushButton_DelPlan, QMessageBox::No);
+  EXPECT_EQ(dialogs.boxes.back().text,
+            "Удалить план «floor» со всеми значками на нем (2) и ссылками на него с других планов (1)?");
+  EXPECT_EQ(window->m_gplanList.size(), 2);
+  Press(window->ui->pushButton_DelPlan);
+  EXPECT_EQ(ListNames(*window), (QStringList{"hall"}));
+  ASSERT_EQ(hall->GetVisualizers()->size(), 1);
+  EXPECT_EQ(hall->GetVisualizers()->first()->m_planID, hall->planeID) << "only the reference to the deleted plan goes";
+  EXPECT_EQ(window->m_graphicsView->items().size(), 2) << "the plan and its one icon are shown";
+  EXPECT_EQ(window->m_armObjects.m_rtoObjects.size(), 0);
+  (void)floor;
+
+  window->ui->pushButton_SaveCnfg->click();
+  QList<GraphPlan*> plans;
+  QList<int> ids;
+  ASSERT_TRUE(ARMConfig::LoadConfig(&plans, &ids));
+  ASSERT_EQ(plans.size(), 1);
+  EXPECT_EQ(plans[0]->GetVisualizers()->size(), 1);
+  for (GraphPlan* gp : plans) {
+    qDeleteAll(*gp->GetVisualizers());
+    delete gp;
+  }
+}
+
+TEST_F(PlansTest, APlanImageFromElsewhereIsCopiedIntoThePlansDirectory) {
+  TestSite other;  // draws images of other colours under names the site has too
+  const QString north = other.AddPlanImage("north", Qt::magenta);
+  const QString hall = other.AddPlanImage("hall", Qt::blue);
+  AddPlan(*window, dialogs, north);
+  AddPlan(*window, dialogs, hall);
+  ASSERT_EQ(window->m_gplanList.size(), 2);
+  EXPECT_EQ(window->m_gplanList[0]->fileName, "north");
+  EXPECT_EQ(window->m_gplanList[1]->fileName, "hall_2") << "Config/Planes/hall.jpg is another plan";
+  EXPECT_EQ(window->m_gplanList[1]->gplanName, "hall");
+  QFile copied(site.Dir() + "/Config/Planes/hall_2.jpg"), chosen(hall);
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && chosen.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), chosen.readAll());
+  AddPlan(*window, dialogs, hall);  // the same image again: its copy is used
+  EXPECT_EQ(window->m_gplanList[2]->fileName, "hall_2");
+
+  window->ui->pushButton_SaveCnfg->click();
+  TestDialogs again;
+  TestPrompts prompts2;
+  auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
+  ASSERT_EQ(reloaded->m_gplanList.size(), 3);
+  for (int i = 0; i < 2; ++i) {
+    const QImage image = reloaded->m_gplanList[i]->m_pix->toImage();
+    ASSERT_FALSE(image.isNull()) << i;
+    const QColor shown(image.pixel(100, 100)), drawn(i == 0 ? Qt::magenta : Qt::blue);
+    EXPECT_LT(qAbs(shown.red() - drawn.red()) + qAbs(shown.green() - drawn.green()) + qAbs(shown.blue() - drawn.blue()), 24)
+        << i << " " << shown.name().toStdString();
+  }
 }

@@ -2,6 +2,8 @@
 // longer knows, and through the library code the workstation reads it with.
 #include <QGraphicsPixmapItem>
 #include <QListWidget>
+#include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
@@ -162,7 +164,11 @@ TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
   unknown.m_ID = 2;
   unknown.m_rtoObjID = 99;
   unknown.m_fileName = "/Config/Planes/../../escape.bmp";
-  for (Visualizer* vis : {&known, &unknown}) inside.AddVisualizer(vis);
+  Visualizer beside;  // a plain path, but not one of an icon
+  beside.m_ID = 3;
+  beside.m_rtoObjID = 98;
+  beside.m_fileName = "/escape.bmp";
+  for (Visualizer* vis : {&known, &unknown, &beside}) inside.AddVisualizer(vis);
   QFile conf(site.ArmConfPath());
   ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
   conf.write(ARMConfig::Serialize("127.0.0.1", {&inside, &outside}, {1}));
@@ -178,4 +184,71 @@ TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
   EXPECT_FALSE(window->m_gplanList[0]->m_pix->isNull());
   EXPECT_TRUE(window->m_gplanList[1]->m_pix->isNull());
   for (Visualizer* vis : *window->m_gplanList[0]->GetVisualizers()) EXPECT_EQ(vis->GetPixMap(), nullptr);
+}
+
+namespace {
+
+// One way to find a damaged or unreadable file, and what it does to the configurator.
+struct Damage {
+  const char* what;
+  std::function<void(const QString& path)> apply;
+};
+
+}  // namespace
+
+TEST_F(SaveLoadTest, AFileThatCannotBeReadIsToldKeptAndReplacedOnlyWithAYes) {
+  const Damage damages[] = {
+      {"one byte cut off", [](const QString& path) { QFile f(path); f.open(QIODevice::ReadWrite); f.resize(f.size() - 1); }},
+      {"an id count past its bytes",
+       [](const QString& path) {
+         QFile f(path);
+         f.open(QIODevice::ReadWrite);
+         const QByteArray head = f.read(4);  // the address's length; the id count follows it
+         f.seek(4 + qFromBigEndian<quint32>(head.constData()));
+         f.write(QByteArray("\x7f\xff\xff\xff", 4));
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    QFile::remove(site.ArmConfPath());
+    QFile::remove(site.ArmConfPath() + ".bad");
+    QFile fresh(site.ArmConfPath());
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.write(saved);
+    fresh.close();
+    d.apply(site.ArmConfPath());
+    const QByteArray damaged = site.ArmConf();
+    ASSERT_NE(damaged, saved);
+
+    TestDialogs again;
+    TestPrompts prompts2;
+    auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
+    ASSERT_EQ(again.boxes.size(), 1u);
+    EXPECT_EQ(again.boxes[0].title, "Загрузка конфигурации");
+    EXPECT_TRUE(again.boxes[0].text.contains(site.ArmConfPath())) << "which file";
+    EXPECT_TRUE(reloaded->m_gplanList.isEmpty());
+    ASSERT_TRUE(reloaded->ui->pushButton_SaveCnfg->isEnabled());
+
+    again.answers.push_back(QMessageBox::No);
+    reloaded->ui->pushButton_SaveCnfg->click();
+    ASSERT_EQ(again.boxes.size(), 2u);
+    EXPECT_EQ(again.boxes[1].title, "Сохранение конфигурации");
+    EXPECT_TRUE(again.boxes[1].text.contains(site.ArmConfPath() + ".bad"));
+    EXPECT_EQ(site.ArmConf(), damaged) << "declined: the damaged file byte for byte";
+
+    AddPlan(*reloaded, again, site.Dir() + "/Config/Planes/first.jpg");
+    again.answers.push_back(QMessageBox::Yes);
+    reloaded->ui->pushButton_SaveCnfg->click();
+    QFile kept(site.ArmConfPath() + ".bad");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "kept beside the new file";
+    QList<GraphPlan*> plans;
+    QList<int> ids;
+    ASSERT_TRUE(ARMConfig::LoadConfig(&plans, &ids));
+    EXPECT_EQ(PlanNames(plans), QStringList{"first"});
+    for (GraphPlan* gp : plans) delete gp;
+    EXPECT_EQ(again.boxes.size(), 3u);
+    reloaded->ui->pushButton_SaveCnfg->click();  // the new file is its own: no question
+    EXPECT_EQ(again.boxes.size(), 3u);
+  }
 }

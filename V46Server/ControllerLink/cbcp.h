@@ -13,7 +13,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
-#include <deque>
+#include <chrono>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -30,6 +30,7 @@
 #include "blockingsocket.h"
 #include "critsec.h"
 #include "eventbacklog.h"
+#include "eventcursor.h"
 #include "zoneconfig.h"
 
 namespace Json {
@@ -39,7 +40,30 @@ class Value;
 class QUdpSocket;
 class QTcpSocket;
 class CSerialPort;
-class ExpectedReply;
+
+// True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
+// a late reply to an earlier request, which must not be taken as this one's answer.
+bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);
+
+// What the reply to one request must answer: its command and, for the state of a single
+// TCO, that TCO. Detectors are polled one after the other with the same command, so a late
+// answer about the previous detector would otherwise pass for this one's, and the lag would
+// run on through the list.
+class ExpectedReply {
+ public:
+  ExpectedReply(const void* request, int len);
+  ExpectedReply() = default;
+  // True when `frame` (an assembled reply of `len` bytes) answers another request.
+  bool IsOtherRequestsReply(const uint8_t* frame, int len) const;
+  // True when a reply to `earlier` could pass for the answer to this request. Replies about
+  // two single TCOs are told apart (only a refusal, which costs a retry, is not).
+  bool CanTakeReplyTo(const ExpectedReply& earlier) const;
+
+ private:
+  uint8_t mCmd = 0;
+  bool mSingleTco = false;
+  TCOID mTco{};
+};
 
 class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
@@ -59,6 +83,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // frame error number; never assembles more than one frame (at most 263 bytes).
   static int V46PacketAssemble(const uint8_t* Buffer, int Received, uint16_t SerialNumber, int* pNdx, int* pFirstSymNdxB9,
                                int* pFirstSymNdxB6, uint8_t* Packet, int* pPacketLen, int RemoveStartSeq);
+  // A UDP or TCP reply (unstuffed) checked as a frame of this controller that holds at least
+  // the reply header: 0 with the frame in `frame`, a frame error number, or 1 for a frame too
+  // short to be a reply. Only such a frame makes an exchange, on every link.
+  int AssembleNetworkReply(const uint8_t* raw, int len, uint8_t* frame, int* frameLen) const;
 
   // ---- link ----
   void SetSerialPortConfiguration(const QString& name, int boud);
@@ -182,17 +210,23 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   bool WaitForEventRoom();
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
-  bool mStepFailed = false;   // the step ended on a controller that does not advance
-  // Event reading: a failed step sends the next one to the idle request and index -1; the
-  // last batches handed over, with the index that came with each, keep a batch sent again
-  // from being handed over twice.
+  bool mStepFailed = false;   // the step failed or the controller repeated itself: pause after it
+  // Event reading: a failed step sends the next one to the idle request and index -1, after
+  // a pause that grows while the reading keeps failing; the controller's own indexes tell
+  // which records of a reply were handed over already.
   bool mEventsFromIdle = false;
-  struct DeliveredBatch {
-    int16_t index;
-    QByteArray records;
-  };
-  std::deque<DeliveredBatch> mRecentEventBatches;  // oldest first
-  int FailEventStep(int rc);  // rc passed through
+  int mFailedEventReads = 0;  // in a row
+  EventCursor mEventCursor;
+  int FailEventStep(int rc, bool answered = true);  // rc passed through
+  // A controller object made anew for the same controller (an edit, a renumber) goes on where
+  // the old one handed its events over to: read after the old thread has stopped, set before
+  // the new one starts. Its last acknowledgement may not have reached the controller, and
+  // then the records handed over come again, known by their indexes.
+  int EventsHandedOverTo() const { return mEventCursor.HandedOverTo(); }
+  void ContinueEventsFrom(int handedOverTo) { mEventCursor.ContinueFrom(handedOverTo); }
+  void EventReadDone() { mFailedEventReads = 0; }
+  // The pause after a step that found nothing to do or failed.
+  unsigned long PauseAfterStep() const;
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
 
   // ---- controller clock ----
@@ -286,29 +320,18 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void DrainTcp();
   void MarkTcpBroken();
 
-  int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen);
+  int ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen, int windowMs);
   int AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expected, uint8_t* assembled, int* plen);
-  void DropLateSerialReplies(const ExpectedReply& expected, int count);
+  // Replies that may still come after their window: awaited and dropped before a request
+  // that could take one for its own answer.
+  struct LateSerialReplies {
+    ExpectedReply request;
+    int count = 0;
+    std::chrono::steady_clock::time_point until;
+  };
+  LateSerialReplies mLateSerial;
+  void NoteLateSerialReplies(const ExpectedReply& request, int count);
+  void DropLateSerialReplies(const ExpectedReply& next);
 
   QObject* ChildParent();
-};
-
-// True when `frame` (an assembled reply of `len` bytes) answers another command than `cmd`:
-// a late reply to an earlier request, which must not be taken as this one's answer.
-bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd);
-
-// What the reply to one request must answer: its command and, for the state of a single
-// TCO, that TCO. Detectors are polled one after the other with the same command, so a late
-// answer about the previous detector would otherwise pass for this one's, and the lag would
-// run on through the list.
-class ExpectedReply {
- public:
-  ExpectedReply(const void* request, int len);
-  // True when `frame` (an assembled reply of `len` bytes) answers another request.
-  bool IsOtherRequestsReply(const uint8_t* frame, int len) const;
-
- private:
-  uint8_t mCmd = 0;
-  bool mSingleTco = false;
-  TCOID mTco{};
 };

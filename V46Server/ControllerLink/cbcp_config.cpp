@@ -101,8 +101,8 @@ int CBcp::ReadZonesDictionary() {
 
 int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
   *pRetCode = 0;
-  CMD_GetWords cmd(255);
-  SeenIndexes seen(255);
+  CMD_GetWords cmd(CMD_GetWords::kFromStart);
+  SeenIndexes seen(CMD_GetWords::kFromStart);
   for (int n = 0; n <= 256; ++n) {
     PACKET frame;
     int rc = 0;
@@ -115,7 +115,9 @@ int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
     }
     if (r->Check(cmd) != 0) return TARSK_ERR_FIELD;
     if (r->m_WordStr.CalcCRC() != r->m_WordStr.CRC) return TARSK_ERR_RECORD_CRC;
-    if (seen.Repeats(r->m_ID)) {
+    // Asking after word 255 would ask for the first word again: the list ends with it.
+    const bool last = r->m_ID == CMD_GetWords::kFromStart;
+    if (!last && seen.Repeats(r->m_ID)) {
       LOG_WARN() << "Bcp " << m_SerialNumber << ": word list does not advance at id " << r->m_ID;
       return 1;
     }
@@ -125,6 +127,7 @@ int CBcp::ReadDictionaryFromBcp(int* pRetCode) {
       DevToUtf8(word, mReadDictionary[r->m_ID - 128].Rec, static_cast<int>(kUserWordBytes));
     }
     ++cntDict;
+    if (last) return 0;
     cmd.m_Index = r->m_ID;
   }
   return 1;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "cbcp.h"
+#include "commands.h"
 #include "crc.h"
 #include "tarskframe.h"
 
@@ -60,6 +61,14 @@ int CBcp::V46PacketAssemble(const uint8_t* Buffer, int Received, uint16_t Serial
   return TARSK_ERR_INCOMPLETE;
 }
 
+int CBcp::AssembleNetworkReply(const uint8_t* raw, int len, uint8_t* frame, int* frameLen) const {
+  int ndx = 0, b9 = -1, b6 = -1;
+  *frameLen = 0;
+  const int rc = V46PacketAssemble(raw, len, m_SerialNumber, &ndx, &b9, &b6, frame, frameLen, 0);
+  if (rc != 0) return rc;
+  return GetReplyRecord<RESP_Base>(frame, *frameLen) ? 0 : TARSK_NO_REPLY;
+}
+
 bool IsReplyToOtherCommand(const uint8_t* frame, int len, uint8_t cmd) {
   constexpr int kEchoOffset = kFrameHeaderSize + 4;  // RESP_Base::m_Cmd
   return len > kEchoOffset && frame[5] > 4 && frame[kEchoOffset] != cmd;
@@ -81,4 +90,9 @@ bool ExpectedReply::IsOtherRequestsReply(const uint8_t* frame, int len) const {
   // A refusal carries no state and stays this request's answer.
   const auto* r = GetReplyRecord<RESP_GetTCOIntegralState>(frame, len);
   return r && r->RESP_BaseTCOState::Check(STATE_SINGLE) == 0 && r->m_State.m_TCOId != mTco;
+}
+
+bool ExpectedReply::CanTakeReplyTo(const ExpectedReply& earlier) const {
+  if (mCmd != earlier.mCmd) return false;
+  return !(mSingleTco && earlier.mSingleTco && mTco != earlier.mTco);
 }

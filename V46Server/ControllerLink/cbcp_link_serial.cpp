@@ -31,20 +31,21 @@ int CBcp::AssembleSerial(uint8_t* rx, int* received, const ExpectedReply& expect
     *plen = 0;
     const int rc = V46PacketAssemble(rx, *received, m_SerialNumber, &ndx, &b9, &b6, assembled, plen, 1);
     if (rc != 0 || !expected.IsOtherRequestsReply(assembled, *plen)) return rc;
+    if (mLateSerial.count > 0 && !mLateSerial.request.IsOtherRequestsReply(assembled, *plen)) --mLateSerial.count;
     *received -= ndx + 1;
     std::memmove(rx, rx + ndx + 1, static_cast<size_t>(*received));
   }
 }
 
-// Reads for up to a second and assembles everything received after every read. Ends at
+// Reads for up to `windowMs` and assembles everything received after every read. Ends at
 // once with a whole frame or with an error that more bytes cannot mend (address, CRC).
-int CBcp::ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen) {
+int CBcp::ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int* pOutPacketLen, int windowMs) {
   PACKET rx;
   int received = 0;
   int result = 1;
   QElapsedTimer timer;
   timer.start();
-  for (int slice; (slice = NextSlice(timer.elapsed(), kSerialReadWindowMs)) > 0;) {
+  for (int slice; (slice = NextSlice(timer.elapsed(), windowMs)) > 0;) {
     serialPort->waitForReadyRead(slice);
     const int n = serialPort->read(rx + received, kPacketSize - received);
     if (n < 0) {
@@ -68,15 +69,29 @@ int CBcp::ReadSerialReply(const ExpectedReply& expected, uint8_t* OutPacket, int
   return result;
 }
 
-// An attempt that timed out may still be answered, and nothing in a reply tells which
-// request it answers: read later, its reply would be taken for the next request's answer
-// and keep the reading one reply behind. Each such reply is waited for, one read window at
-// most, and dropped.
-void CBcp::DropLateSerialReplies(const ExpectedReply& expected, int count) {
+// An attempt that timed out may still be answered, up to one more window later, and nothing
+// in a reply tells which request it answers: taken by a later request of the same kind, it
+// would keep the reading one reply behind. A request that could take it waits for it (until
+// its time is over) and drops it; any other request tells it apart and drops it when it
+// comes, so a silent controller costs one window per exchange.
+void CBcp::NoteLateSerialReplies(const ExpectedReply& request, int count) {
+  mLateSerial.request = request;
+  mLateSerial.count = count;
+  mLateSerial.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSerialReadWindowMs);
+}
+
+void CBcp::DropLateSerialReplies(const ExpectedReply& next) {
+  using namespace std::chrono;
+  const auto left = [&] { return duration_cast<milliseconds>(mLateSerial.until - steady_clock::now()).count(); };
+  if (mLateSerial.count > 0 && left() <= 0) mLateSerial.count = 0;
+  if (mLateSerial.count == 0 || !next.CanTakeReplyTo(mLateSerial.request)) return;
   PACKET late;
   int len = 0;
-  for (int i = 0; i < count && bRun; ++i)
-    if (ReadSerialReply(expected, late, &len) != 0) return;
+  while (mLateSerial.count > 0 && bRun && left() > 0) {
+    if (ReadSerialReply(mLateSerial.request, late, &len, static_cast<int>(left())) != 0) break;
+    --mLateSerial.count;
+  }
+  mLateSerial.count = 0;
 }
 
 int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen) {
@@ -92,6 +107,7 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
   int result = 1;
   const int attempts = m_Connected ? 3 : 1;
   const ExpectedReply expected(InData, InDataLen);
+  DropLateSerialReplies(expected);
   int unanswered = 0;
   for (int a = 0; a < attempts && result == 1 && bRun; ++a) {
     PACKET frame;
@@ -100,10 +116,10 @@ int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOut
     serialPort->clearInput();  // bytes of an earlier, late reply
     if (serialPort->write(frame, len) < 0) break;
     TraceFrame("Bcp:%d SERIAL Sended %d bytes : %s", frame, len);
-    result = ReadSerialReply(expected, OutPacket, pOutPacketLen);
+    result = ReadSerialReply(expected, OutPacket, pOutPacketLen, kSerialReadWindowMs);
     if (result == 1 || result == TARSK_ERR_INCOMPLETE) ++unanswered;  // its window ended
   }
-  DropLateSerialReplies(expected, unanswered);
+  if (unanswered > 0) NoteLateSerialReplies(expected, unanswered);
   if (result != 0) {
     LOG_ERROR() << "Ошибка Com порт. Нет связи с БЦП " << m_SerialNumber;
   }

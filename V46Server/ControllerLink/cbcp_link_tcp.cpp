@@ -211,6 +211,15 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
     CreatePacketForSendToTarsk(m_SerialNumber, Data, DataLen, frame, &len, 0);
     if (WriteTcpFrame(frame, len)) result = ReadTcpReply(ExpectedReply(Data, DataLen), OutPacket, pOutPacketLen);
   }
+  if (result == 0) {
+    // Only a valid frame of this controller makes an exchange. One that fails its checks may
+    // also carry a wrong length, leaving the stream out of step: the next exchange starts a
+    // new connection.
+    PACKET checked;
+    int checkedLen = 0;
+    result = AssembleNetworkReply(OutPacket, *pOutPacketLen, checked, &checkedLen);
+    if (result != 0) DeleteTcpSocket();
+  }
   CountExchange(result);
   return result;
 }

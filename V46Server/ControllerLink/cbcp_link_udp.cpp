@@ -122,13 +122,14 @@ int CBcp::WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_
     UdpErrorCnt = 0;
     if (n == 0 || !FromControllerAddress(from, controller)) continue;
     PACKET assembled;
-    int ndx = 0, b9 = -1, b6 = -1, plen = 0;
-    if (V46PacketAssemble(OutPacket, static_cast<int>(n), m_SerialNumber, &ndx, &b9, &b6, assembled, &plen, 0) == 0 &&
-        expected.IsOtherRequestsReply(assembled, plen))
-      continue;  // a late answer to an earlier request
+    int plen = 0;
+    const int rc = AssembleNetworkReply(OutPacket, static_cast<int>(n), assembled, &plen);
+    if (rc == 0 && expected.IsOtherRequestsReply(assembled, plen)) continue;  // a late answer to an earlier request
     *pOutPacketLen = static_cast<int>(n);
     TraceFrame("Bcp:%d UDP Received %d bytes : %s", OutPacket, *pOutPacketLen);
-    return 0;
+    // A datagram from the controller's address is no exchange by itself: an echo, noise, a
+    // damaged or foreign frame fails it, as on a serial line.
+    return rc;
   }
 }
 
@@ -149,10 +150,10 @@ int CBcp::SAndR(QUdpSocket* socket, const void* InData, int InDataLen, uint8_t* 
     waitEnded = waitEnded || result == 1;
   }
   // A late answer to an attempt of this exchange answers this request and may be taken by
-  // its next attempt, but one that comes after the exchange would be read as the answer to
-  // a later request (nothing in a reply tells which one it answers): a new socket, on a new
-  // local port, never receives it.
-  if (waitEnded && bRun) RenewUdpSocket(0);
+  // its next attempt, but one that comes after the exchange (also after a datagram that was
+  // no valid reply) would be read as the answer to a later request (nothing in a reply tells
+  // which one it answers): a new socket, on a new local port, never receives it.
+  if ((waitEnded || result != 0) && bRun) RenewUdpSocket(0);
   else if (result == 0 && UdpErrorCnt > kRenewAfterEarlyFails) RenewUdpSocket(kRenewSleepMs);
   if (result == 0) return 0;
   LOG_ERROR() << "Ошибка. Нет связи с БЦП. Udp connection  " << m_SerialNumber;

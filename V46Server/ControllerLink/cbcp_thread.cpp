@@ -42,8 +42,10 @@ void CBcp::run() {
     bool refreshed = false;
     PollUnreadStates(&refreshed);
     if (!bRun) break;
-    const bool idle = CheckBcp(!refreshed);
-    if (idle && !refreshed) SleepWhileRunning(static_cast<unsigned long>(mIdleSleepMs.load()));
+    const bool pause = CheckBcp(!refreshed);
+    // A failed step pauses even after a state was refreshed: a controller that refuses must
+    // not be asked again at once.
+    if (pause && (!refreshed || mStepFailed)) SleepWhileRunning(PauseAfterStep());
   }
   Send_GetProtocolRecords();
   delete pSocket;
@@ -115,7 +117,7 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
     // idle pause, so an event waits at most one idle period.
     if (m_StateWord & (kStateWordEvents | kStateWordMarkedStates)) nothingDone = false;
   }
-  // A controller that repeats itself gets the idle pause instead of being asked at once again.
+  // A controller that refuses or repeats itself gets a pause instead of being asked at once again.
   return nothingDone || mStepFailed;
 }
 

@@ -54,8 +54,10 @@ struct CMD_GetParZoneTCOs : CMD_Conf {
       : CMD_Conf(ROBJTYPE_TCO, CONF_GET_TCOS), Index(index), ZoneID(zone), TCOType(tcoType) {}
 };
 struct CMD_GetWords : CMD_Conf {
-  uint8_t m_Index;  // 255: from the start
-  explicit CMD_GetWords(uint8_t index = 255) : CMD_Conf(ROBJTYPE_USERWORD, CONF_GET_WORDS), m_Index(index) {}
+  // 255 asks for the first word; it is also the last word id a dictionary can hold.
+  static constexpr uint8_t kFromStart = 255;
+  uint8_t m_Index;
+  explicit CMD_GetWords(uint8_t index = kFromStart) : CMD_Conf(ROBJTYPE_USERWORD, CONF_GET_WORDS), m_Index(index) {}
 };
 
 struct CMD_Base {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "filereplace.h"
 #include "httprequest.h"
 #include "httpsink.h"
 #include "mimetypes.h"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "filestogether.h"
 
@@ -20,7 +21,7 @@ const char kJournal[] = "/FilesTogether.journal";
 TEST(FilesTogether, AnInterruptedReplacementIsFinishedAtTheNextStart) {
   QTemporaryDir dir;
   const QString d = dir.path();
-  ASSERT_TRUE(WriteFilesTogether(d, {{"a.cfg", "new a"}, {"b.cfg", "new b"}}));
+  ASSERT_EQ(WriteFilesTogether(d, {{"a.cfg", "new a"}, {"b.cfg", "new b"}}), Together::kWritten);
   EXPECT_EQ(Read(d + "/a.cfg"), "new a");
   EXPECT_EQ(Read(d + "/b.cfg"), "new b");
   EXPECT_FALSE(QFile::exists(d + kJournal));
@@ -28,7 +29,7 @@ TEST(FilesTogether, AnInterruptedReplacementIsFinishedAtTheNextStart) {
   // first is new, the journal stays, and the next start finishes once the way is free.
   ASSERT_TRUE(QFile::remove(d + "/b.cfg"));
   ASSERT_TRUE(QDir().mkpath(d + "/b.cfg/x"));
-  EXPECT_FALSE(WriteFilesTogether(d, {{"a.cfg", "newer a"}, {"b.cfg", "newer b"}}));
+  EXPECT_EQ(WriteFilesTogether(d, {{"a.cfg", "newer a"}, {"b.cfg", "newer b"}}), Together::kPending);
   EXPECT_EQ(Read(d + "/a.cfg"), "newer a");
   EXPECT_TRUE(QFile::exists(d + kJournal));
   ASSERT_TRUE(QDir(d + "/b.cfg").removeRecursively());
@@ -40,11 +41,11 @@ TEST(FilesTogether, AnInterruptedReplacementIsFinishedAtTheNextStart) {
 TEST(FilesTogether, ADamagedJournalIsDroppedWithoutWritingAnything) {
   QTemporaryDir dir;
   const QString d = dir.path();
-  ASSERT_TRUE(WriteFilesTogether(d, {{"a.cfg", "a"}}));
+  ASSERT_EQ(WriteFilesTogether(d, {{"a.cfg", "a"}}), Together::kWritten);
   // A real journal cut short, and garbage.
   QTemporaryDir other;
-  ASSERT_TRUE(QDir().mkpath(other.path() + "/b.cfg/x"));
-  EXPECT_FALSE(WriteFilesTogether(other.path(), {{"b.cfg", "x"}}));
+  ASSERT_TRUE(QDir().mkpath(other.path() + "/c.cfg/x"));
+  EXPECT_EQ(WriteFilesTogether(other.path(), {{"b.cfg", "x"}, {"c.cfg", "x"}}), Together::kPending);
   QByteArray journal = Read(other.path() + kJournal);
   ASSERT_FALSE(journal.isEmpty());
   for (const QByteArray& bad : {journal.left(journal.size() - 3), QByteArray("garbage")}) {
@@ -57,4 +58,24 @@ TEST(FilesTogether, ADamagedJournalIsDroppedWithoutWritingAnything) {
     EXPECT_FALSE(QFile::exists(d + "/b.cfg"));
     EXPECT_EQ(Read(d + "/a.cfg"), "a");
   }
+}
+
+// When not even the first file can be replaced nothing has changed: no journal stays that
+// the next start would carry out. The journal itself is for this process only (mode 0600).
+TEST(FilesTogether, NothingReplacedLeavesNoJournal) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  ASSERT_EQ(WriteFilesTogether(d, {{"a.cfg", "a"}, {"b.cfg", "b"}}), Together::kWritten);
+  ASSERT_TRUE(QFile::remove(d + "/a.cfg"));
+  ASSERT_TRUE(QDir().mkpath(d + "/a.cfg/x"));
+  EXPECT_EQ(WriteFilesTogether(d, {{"a.cfg", "new a"}, {"b.cfg", "new b"}}), Together::kUnchanged);
+  EXPECT_FALSE(QFile::exists(d + kJournal));
+  EXPECT_EQ(Read(d + "/b.cfg"), "b");
+  ASSERT_TRUE(QDir(d + "/a.cfg").removeRecursively());
+  ASSERT_TRUE(QFile::remove(d + "/b.cfg"));
+  ASSERT_TRUE(QDir().mkpath(d + "/b.cfg/x"));
+  EXPECT_EQ(WriteFilesTogether(d, {{"a.cfg", "new a"}, {"b.cfg", "new b"}}), Together::kPending);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(d + kJournal).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

@@ -66,13 +66,28 @@ TEST_F(ProtocolFilesTest, RotationByLinesAndAfterARestart) {
   EXPECT_EQ(count, 1);
 }
 
-TEST_F(ProtocolFilesTest, ManyLinesInOneSecondShareAFileWithoutSavingEachTime) {
+// Files begun within one second are numbered, so none holds more than "PeriodRecords"
+// lines; the numbered names still tell when their files were begun, also after a restart.
+TEST_F(ProtocolFilesTest, ManyLinesInOneSecondStillRotateByLines) {
   protocol["PeriodRecords"] = "10";
   int saves = 0;
   for (int i = 0; i < 35; ++i) saves += Write("line", t0) ? 1 : 0;
-  EXPECT_EQ(Files().size(), 1);
-  EXPECT_EQ(saves, 1);  // only the first name was new
-  EXPECT_EQ(Content(Files().first()).count('\n'), 35);
+  const QString base = "15.12.2026_10-00-00";
+  EXPECT_EQ(Files(), (QStringList{base + ".txt", base + "_2.txt", base + "_3.txt", base + "_4.txt"}));
+  for (const auto& [name, lines] : {std::pair<QString, int>{base, 10}, {base + "_2", 10}, {base + "_3", 10}, {base + "_4", 5}})
+    EXPECT_EQ(Content(name + ".txt").count('\n'), lines) << name.toStdString();
+  EXPECT_EQ(saves, 4);  // one save per new name
+  // Restart within the same second: the current file is filled up, the next one takes a
+  // number no file has yet.
+  count = 0;
+  counted = false;
+  for (int i = 0; i < 6; ++i) Write("after restart", t0);
+  EXPECT_EQ(Content(base + "_4.txt").count('\n'), 10);
+  EXPECT_EQ(protocol["CurrentProtocolFile"].asString(), (base + "_5").toStdString());
+  // The time in a numbered name counts for "PeriodDays".
+  EXPECT_FALSE(Write("same day", t0.addSecs(86400)));
+  EXPECT_TRUE(Write("next day", t0.addSecs(86401)));
+  EXPECT_EQ(protocol["CurrentProtocolFile"].asString(), "16.12.2026_10-00-01");
 }
 
 TEST_F(ProtocolFilesTest, RotationByDays) {

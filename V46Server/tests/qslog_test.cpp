@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 #include "qslog.h"
 
@@ -63,4 +66,34 @@ TEST_F(LoggerTest, RemovedFileDestinationWritesNothingMore) {
   const QByteArray content = f.readAll();
   EXPECT_TRUE(content.contains("one"));
   EXPECT_FALSE(content.contains("two"));
+}
+
+// Texts written in the code are UTF-8 in every destination, whatever their C++ type.
+TEST_F(LoggerTest, TextsWrittenInTheCodeReachEveryDestinationAsUtf8) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/Log.txt";
+  QsLogging::SetLoggerLevel(logger, QsLogging::TraceLevel);
+  QsLogging::SetFunctionDestination(logger, &Collect);
+  ASSERT_TRUE(QsLogging::SetFileDestination(logger, QFile::encodeName(path).constData(), 1000000));
+  QsLogging::SetDebugDestination(logger);
+  // The debug output goes to standard error: into a file for the time of the line.
+  QFile err(dir.path() + "/stderr");
+  ASSERT_TRUE(err.open(QIODevice::ReadWrite));
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ::dup2(err.handle(), 2);
+  const char array[] = "массив";
+  const char* pointer = "указатель";
+  LOG_ERROR() << "Связь с БЦП " << std::string("строка ") << array << ' ' << pointer << QByteArray(" байты");
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  const QString expected = QString::fromUtf8("Связь с БЦП строка массив указатель байты");
+  ASSERT_EQ(gLines.size(), 1);
+  EXPECT_TRUE(gLines[0].endsWith(expected)) << gLines[0].toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(expected.toUtf8()));
+  err.seek(0);
+  EXPECT_TRUE(err.readAll().contains(expected.toUtf8()));
 }

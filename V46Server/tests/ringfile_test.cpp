@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <deque>
@@ -70,4 +72,29 @@ TEST(RingFile, ABatchLeavesTheLatestEventsOfAllSaves) {
       ASSERT_EQ(ring.Records()[i]->Text(), EventText(n)) << name << " at " << i;
     }
   }
+}
+
+// A ring file cut short (an older server on a full disk made only its first blocks) keeps
+// its events and is given its whole size before anything more is written to it.
+TEST(RingFile, AFileCutShortKeepsItsEventsAndGetsItsWholeSize) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/SaveProtQue.dat";
+  {
+    RingFile file;
+    file.SetPath(path);
+    ASSERT_TRUE(file.Append(Batch(1, 3), 0));
+  }
+  ASSERT_TRUE(QFile::resize(path, 131072));
+  {
+    RingFile file;
+    file.SetPath(path);
+    ASSERT_TRUE(file.Append(Batch(4, 4), 0));
+  }
+  EXPECT_EQ(QFileInfo(path).size(), EventRing::kFileSize);
+  EventRing ring(path);
+  ring.Read();
+  ASSERT_EQ(ring.Records().size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ring.Records()[i]->eventId, static_cast<uint32_t>(i + 1));
+  // No temporary file is left beside it.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"SaveProtQue.dat"});
 }

@@ -117,6 +117,7 @@ void ListBench() {
   ServerConnector connector;
   const double dispatch = bench::MedianSeconds(
       [&] {
+        connector.SendRequest(ServerConnector::kGetAllRtoList, "", 0);  // the reply is taken only when asked
         FeedInSegments(connector, frame);
         qDeleteAll(connector.GetRTOList());
       },

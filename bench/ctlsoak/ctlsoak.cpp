@@ -1,6 +1,7 @@
 // Soak of the controller link (not run by CI): the real server with 8 simulated controllers,
 // 4 over UDP and 4 over TCP, for 10 minutes (or the seconds given as the first argument).
-// A fifth of the replies are dropped or come late; every 30 s one controller is edited (its
+// A fifth of the replies are dropped or come late, or a third of the event requests are
+// refused as busy (by controller); every 30 s one controller is edited (its
 // link switched between UDP and TCP) and another renumbered; the controllers' event indexes
 // wrap every few hundred records. Every event must reach the subscribed client exactly once
 // and on its own object. Prints the events, duplicates, losses, wrong objects and wraps.
@@ -84,12 +85,21 @@ class Soak : public servertest::ControllerServer {
     const auto byTco = SubscribeAll(mOp);
     for (Controller& c : mControllers)
       for (int d = 1; d <= kDetectors; ++d) c.objectOf[d] = byTco.at(std::to_string(c.serial) + " " + std::to_string(d));
-    for (Controller& c : mControllers) {
+    for (size_t i = 0; i < mControllers.size(); ++i) {
       ctlsim::Faults f;
       f.percent = 20;
-      if (c.serial % 2) f.drop = true;
-      else f.delayMs = 1300;  // past the link's wait: the reply arrives late, during the next exchange
-      c.sim->SetFaults(f);
+      if (i % 3 == 0) {
+        f.drop = true;
+      } else if (i % 3 == 1) {
+        f.delayMs = 1300;  // past the link's wait: the reply arrives late, during the next exchange
+      } else {
+        // Busy: the event request is refused, and the acknowledgement it carries not taken, so
+        // the controller brings records handed over already again.
+        f.returnCode = 51;
+        f.command = 0x8D;
+        f.percent = 30;
+      }
+      mControllers[i].sim->SetFaults(f);
     }
     return true;
   }

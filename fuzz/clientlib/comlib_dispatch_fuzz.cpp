@@ -15,6 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QObject::connect(&connector, &ServerConnector::dataRead, [&](int, QString) {
     for (RTOObject* oo : connector.GetRTOList()) objects.insert(oo);
   });
+  // Lists are read only as answers: a few of each kind are asked for first (without a
+  // socket nothing is sent).
+  QList<int> ids{1};
+  for (int i = 0; i < 4; ++i) {
+    connector.SendRequest(ServerConnector::kGetAllRtoList, "", 0);
+    connector.SendRequest(ServerConnector::kGetAllIdRtoList, "", 0);
+    connector.SendRequest(ServerConnector::kGetRtoActionList, "1", 0);
+    connector.SendRTOGetSublist(&ids);
+  }
   size_t at = 0;
   while (at < size) {
     const size_t chunk = 1 + data[at] % 128;

@@ -147,10 +147,32 @@ Bytes Controller::Handle(const Bytes& req) {
   if (it == kHandlers.end()) Header(rep, req, kRcUnknownCommand);
   else if (it->second == nullptr) Header(rep, req, kRcOk);
   else (this->*(it->second))(req, rep);
+  Finish(req, rep);
+  return rep;
+}
+
+// A refusal as the controller words it for each command: the header, the echoed object kind
+// and sub-command of the configuration and state families, an empty event batch (index -1,
+// count 0), a zone action that touched nothing. Nothing of the request is done (a busy
+// controller does not take the acknowledgement an event request carries).
+Bytes Controller::Refusal(const Bytes& req, uint16_t rc) const {
+  Bytes rep;
+  const uint8_t cmd = req.empty() ? 0 : req[0];
+  Header(rep, req, rc, cmd == kCmdConf || cmd == kCmdState ? 2 : 0);
+  if (cmd == kCmdEvents) {
+    Put16(rep, static_cast<uint16_t>(-1));
+    rep.push_back(0);
+  } else if (cmd == kCmdZoneAction) {
+    Put16(rep, 0);
+  }
+  Finish(req, rep);
+  return rep;
+}
+
+void Controller::Finish(const Bytes& req, Bytes& rep) const {
   if (m_.padErrorReplies && (rep[5] | rep[6]) != 0 && rep.size() < FullReplySize(req)) rep.resize(FullReplySize(req), 0);
   const uint32_t w = StateWord();
   for (int i = 0; i < 4; ++i) rep[i] = static_cast<uint8_t>(w >> (8 * i));
-  return rep;
 }
 
 void Controller::Version(const Bytes& req, Bytes& rep) {

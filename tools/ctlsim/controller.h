@@ -35,6 +35,8 @@ class Controller {
   explicit Controller(ControllerModel model);
 
   Bytes Handle(const Bytes& data);
+  // The reply refusing `data` with return code `rc`; the request is not acted on.
+  Bytes Refusal(const Bytes& data, uint16_t rc) const;
 
   uint16_t Serial() const { return m_.serial; }
   void SetSerial(uint16_t serial);
@@ -58,6 +60,8 @@ class Controller {
     size_t detector;  // position in the model's detectors
   };
   using Handler = void (Controller::*)(const Bytes& req, Bytes& rep);
+
+  void Finish(const Bytes& req, Bytes& rep) const;  // padding of refusals, the state word
 
   void Version(const Bytes& req, Bytes& rep);
   void Conf(const Bytes& req, Bytes& rep);

@@ -17,10 +17,13 @@ struct Faults {                 // each applies to the next `count` replies (-1:
   bool otherPort = false;       // UDP: the reply comes from another port of the same address
   int percent = 100;            // share of the replies spoilt; the others go out clean (and do not count)
   int command = 0;              // only replies to this command byte are spoilt (and count); 0: every command
+  int returnCode = 0;           // the request is refused with this return code (no payload) and not acted on
+  bool echo = false;            // the request frame comes back instead of a reply
+  bool noiseOnly = false;       // noise bytes come instead of the reply frame
 
   bool Any() const {
     return drop || delayMs > 0 || split || garbage || wrongCrc || wrongSerial || wrongEcho || truncate ||
-           staleLate || tcpClose || trailing || otherPort;
+           staleLate || tcpClose || trailing || otherPort || returnCode != 0 || echo || noiseOnly;
   }
 };
 

@@ -9,7 +9,7 @@ constexpr size_t kEchoOffset = 4;   // command echo within the reply data
 constexpr size_t kTruncateBy = 3;
 }  // namespace
 
-ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffed, bool tcp) {
+ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, const Bytes& request, bool stuffed, bool tcp) {
   ShapedReply out;
   if (f.tcpClose && tcp) {
     out.close = true;
@@ -20,6 +20,8 @@ ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffe
   Bytes frame = EncodeReply(f.wrongSerial ? static_cast<uint16_t>(serial + 1) : serial, data);
   if (f.wrongCrc) frame[frame.size() - 2] ^= 0x5A;
   if (stuffed) frame = StuffReply(frame);
+  if (f.echo) frame = request;
+  if (f.noiseOnly) frame = kNoise;
   if (f.truncate) frame.resize(frame.size() > kTruncateBy ? frame.size() - kTruncateBy : 0);
   if (f.garbage) frame.insert(frame.begin(), kNoise.begin(), kNoise.end());
   if (f.trailing) frame.insert(frame.end(), kNoise.begin(), kNoise.end());

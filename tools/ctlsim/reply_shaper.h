@@ -22,6 +22,7 @@ struct ShapedReply {
 // The noise put before a frame: a lone 0x46, a 0xB9 not followed by 0x46, a 0xB6.
 extern const Bytes kNoise;
 
-ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, bool stuffed, bool tcp);
+// `request` is the request frame as received (what an echoing line sends back).
+ShapedReply ShapeReply(uint16_t serial, Bytes data, const Faults& f, const Bytes& request, bool stuffed, bool tcp);
 
 }  // namespace ctlsim

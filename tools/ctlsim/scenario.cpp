@@ -68,7 +68,9 @@ class Reader {
 
 bool ReadWord(const Json::Value& v, Word* w, std::string* err) {
   Reader r(v, "word: ", err);
-  w->id = static_cast<uint8_t>(r.Int("id", 0, 0, 254));  // 255 asks for the first word
+  // 255 is also the request for the first word: after word 255 the computer asks for the
+  // first word again, so a full dictionary (128..255) ends there.
+  w->id = static_cast<uint8_t>(r.Int("id", 0, 0, 255));
   Bytes text = r.Has("hex") ? r.Hex("hex", 16) : EncodeDisplayText(r.Str("text", ""));
   if (text.size() > 16) r.Fail("text", "at most 16 display characters");
   std::copy(text.begin(), text.begin() + std::min<size_t>(text.size(), 16), w->rec.word);

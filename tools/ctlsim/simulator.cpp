@@ -138,7 +138,9 @@ struct Simulator::Impl {
       Release(id, ch.stale, ch.stalePeer);
     }
     const Bytes data(frame.begin() + kHeaderSize, frame.end() - 2);
-    ShapedReply s = ShapeReply(ctl->Serial(), ctl->Handle(data), TakeFaults(cmd), ch.kind == kPty, ch.kind == kTcp);
+    const Faults f = TakeFaults(cmd);
+    const Bytes reply = f.returnCode ? ctl->Refusal(data, static_cast<uint16_t>(f.returnCode)) : ctl->Handle(data);
+    ShapedReply s = ShapeReply(ctl->Serial(), reply, f, frame, ch.kind == kPty, ch.kind == kTcp);
     if (s.close) return CloseChannel(id);
     if (s.holdStale) {
       ch.hasStale = true;

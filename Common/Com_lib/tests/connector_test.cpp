@@ -38,6 +38,16 @@ class ConnectorTest : public ::testing::Test, public WithApp {
     server.rawFrames.clear();
   }
 
+  // Requests whose replies the tests then feed (without a socket nothing is sent).
+  void Ask(int fullLists, int idLists, int sublists, int actionLists) {
+    for (int i = 0; i < fullLists; ++i) connector.SendRequest(ServerConnector::kGetAllRtoList, "", 0);
+    for (int i = 0; i < idLists; ++i) connector.SendRequest(ServerConnector::kGetAllIdRtoList, "", 0);
+    QList<int> ids{1};
+    for (int i = 0; i < sublists; ++i) connector.SendRTOGetSublist(&ids);
+    for (int i = 0; i < actionLists; ++i) connector.SendRequest(ServerConnector::kGetRtoActionList, "1", 0);
+  }
+  void Feed(const QByteArray& bytes) { connector.FeedData(bytes.constData(), bytes.size()); }
+
   FakeServer server;
   RecordingPrompts prompts;
   ServerConnector connector;
@@ -129,6 +139,7 @@ TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
                     "ACTIONS":{"0":{"ID":"259","FriendlyName":"Сброс"}}})") +
       FrameText(R"({"Signature":"ID_DO_ACTION_RESULT","TAG_ID":"1","result":"OK"})") +
       FrameText(R"({"Signature":"ID_UNKNOWN"})");
+  Ask(1, 1, 2, 2);
   connector.FeedData(stream.constData(), stream.size());
 
   ASSERT_EQ(data.size(), 5);
@@ -167,6 +178,7 @@ TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
 
 TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
   QSignalSpy data(&connector, &ServerConnector::dataRead);
+  Ask(1, 0, 1, 0);
   const QByteArray one = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})");
   connector.FeedData(one.constData(), one.size());
   QList<RTOObject*> taken = connector.GetRTOList();
@@ -176,6 +188,22 @@ TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
   ASSERT_EQ(data.size(), 2);
   EXPECT_EQ(data[1][0].toInt(), 0);
   qDeleteAll(taken);
+}
+
+TEST_F(ConnectorTest, TakenObjectsAreHandedOverOnce) {
+  Ask(0, 0, 2, 0);
+  const QByteArray first = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})");
+  const QByteArray second = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"7"}}}})");
+  connector.FeedData(first.constData(), first.size());
+  const QList<RTOObject*> one = connector.TakeRTOList();
+  connector.FeedData(second.constData(), second.size());
+  const QList<RTOObject*> two = connector.TakeRTOList();
+  ASSERT_EQ(one.size(), 1);
+  ASSERT_EQ(two.size(), 1);
+  EXPECT_EQ(one[0]->m_ID, 6);
+  EXPECT_EQ(two[0]->m_ID, 7);
+  EXPECT_TRUE(connector.GetRTOList().isEmpty());
+  qDeleteAll(one + two);
 }
 
 TEST_F(ConnectorTest, BlinkCodeFromTheStateName) {
@@ -234,6 +262,7 @@ TEST_F(ConnectorTest, MalformedAndWrongTypedMessagesAreDropped) {
   stream += QByteArray("{ \"Signature\" : \"ID_RTO_STATE\", broken\n\xF8\xEF");
   stream += QByteArray(300, '[') + "\n\xF8\xEF";
   stream += FrameText(R"({"Signature":"ID_DO_ACTION_RESULT","result":"after"})");
+  Ask(1, 1, 1, 1);  // the hostile lists come as answers, so they are read
   connector.FeedData(stream.constData(), stream.size());
   ASSERT_FALSE(data.isEmpty());
   EXPECT_EQ(data.last()[0].toInt(), 5);
@@ -276,10 +305,12 @@ TEST_F(ConnectorTest, RefusedThenAcceptedOnOneConnection) {
   server.onLogin = [&accept](FakeServer& s, const Json::Value&) { s.Send(FakeServer::LoginReply(accept)); };
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_FALSE(connector.Authorization("a", "wrong"));
+  EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginRefused);
   server.Send(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"8"}})"));
   EXPECT_TRUE(WaitUntil([&] { return states.size() == 1; }));
   accept = true;
   EXPECT_TRUE(connector.Authorization("a", "right"));
+  EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginAccepted);
   EXPECT_EQ(server.connections, 1);
   // Once logged in, a refused re-login still leaves the loss reported.
   accept = false;
@@ -297,6 +328,7 @@ TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
   clock.start();
   EXPECT_FALSE(connector.Authorization("a", "b"));
   EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginUnanswered);
   EXPECT_FALSE(prompts.open);
   EXPECT_TRUE(WaitUntil([&] { return prompts.brokenNotices == 1; }));
   // Not before a login: no loss is reported for a connection never logged in.
@@ -310,6 +342,7 @@ TEST_F(ConnectorTest, UnansweredLoginTimesOutAndAbortEndsIt) {
   connector.SetLoginTimeout(300);
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_FALSE(connector.Authorization("a", "b"));
+  EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginUnanswered) << "no answer is no refusal";
   connector.SetLoginTimeout(20000);
   prompts.abortAfterMs = 50;
   QElapsedTimer clock;
@@ -329,6 +362,7 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
   ServerConnector c;
   c.SetPrompts(&prompts);
   EXPECT_FALSE(c.Authorization("a", "b"));  // no socket object yet
+  EXPECT_EQ(c.LastLoginOutcome(), ServerConnector::kLoginUnanswered);
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(c.ConnectToServer("127.0.0.1", closedPort, false));
@@ -391,6 +425,89 @@ TEST_F(ConnectorTest, CloseDeletesTheSocketAndRequestsAreDropped) {
   EXPECT_EQ(server.frames.size(), 1);  // the farewell went out, nothing after it
   EXPECT_EQ(JsonFrame::GetString(server.frames[0], "Signature"), "ID_BYE");
   EXPECT_TRUE(lost.isEmpty());
+}
+
+// A list reply is taken only as the answer to a request of this connection; a server that
+// repeats or invents replies cannot grow the object list.
+TEST_F(ConnectorTest, RepliesNobodyAskedForAreDropped) {
+  QSignalSpy data(&connector, &ServerConnector::dataRead);
+  const QByteArray sublist = FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"6"}}}})");
+  const QByteArray unasked[] = {
+      sublist, FrameText(R"({"Signature":"ID_GET_ALLRTO_LIST","RtoList":{"0":{"RTO":{"ID":"7"}}}})"),
+      FrameText(R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","ID":{"0":"5"}})"),
+      FrameText(R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":{"ID":"1"},"ACTIONS":{"0":{"ID":"257"}}})")};
+  for (const QByteArray& frame : unasked) Feed(frame);
+  EXPECT_TRUE(data.isEmpty());
+  EXPECT_TRUE(connector.GetRTOList().isEmpty());
+  EXPECT_TRUE(connector.GetRTOIDList()->isEmpty());
+  EXPECT_TRUE(connector.GetActions(1)->isEmpty());
+
+  Ask(0, 0, 1, 0);
+  Feed(sublist + sublist);  // one asked, one repeated
+  ASSERT_EQ(data.size(), 1);
+  EXPECT_EQ(connector.GetRTOList().size(), 1);
+
+  // A new connection forgets what the old one asked.
+  Ask(0, 0, 1, 0);
+  ConnectAndLogin();
+  server.Send(sublist);
+  Spin(200);
+  EXPECT_EQ(data.size(), 1);
+  EXPECT_EQ(connector.GetRTOList().size(), 1);
+}
+
+// Texts of any length from the server end as a few hundred characters.
+TEST_F(ConnectorTest, ServerTextsAreCutToWhatAScreenShows) {
+  QSignalSpy events(&connector, &ServerConnector::eventRecieved);
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  const std::string huge(1 << 20, 'x');
+  Json::Value event = Parsed(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"Event":{"ID":"9"}})");
+  for (Json::Value* text : {&event["RTO"]["FriendlyName"], &event["Event"]["FriendlyName"], &event["Date"],
+                            &event["Time"], &event["EventParametrs"]})
+    *text = huge;
+  Json::Value state = Parsed(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"1"}})");
+  state["RtoState"]["Name"] = "B_" + huge;
+  state["RtoState"]["FriendlyName"] = huge;
+  Json::Value list = Parsed(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":{"RTO":{"ID":"2"}}}})");
+  list["RtoList"]["0"]["RTO"]["FriendlyName"] = huge;
+  list["RtoList"]["0"]["RtoState"]["Name"] = huge;
+  Ask(0, 0, 1, 0);
+  Feed(FakeServer::FrameOf(event) + FakeServer::FrameOf(state) + FakeServer::FrameOf(list));
+  ASSERT_EQ(events.size(), 1);
+  for (int i : {3, 4, 5, 6, 7}) EXPECT_EQ(events[0][i].toString().size(), ServerConnector::kMaxTextChars) << i;
+  ASSERT_EQ(states.size(), 1);
+  EXPECT_EQ(states[0][2].toInt(), 2);
+  EXPECT_EQ(states[0][3].toString().size(), ServerConnector::kMaxTextChars);
+  EXPECT_EQ(states[0][4].toString().size(), ServerConnector::kMaxTextChars);
+  ASSERT_EQ(connector.GetRTOList().size(), 1);
+  EXPECT_EQ(connector.GetRTOList()[0]->name.size(), ServerConnector::kMaxTextChars);
+  EXPECT_EQ(connector.GetRTOList()[0]->stateName.size(), ServerConnector::kMaxTextChars);
+}
+
+// The sign of a live server: every whole message, of any kind; a part of one is none.
+TEST_F(ConnectorTest, EveryWholeMessageIsASignOfLife) {
+  QSignalSpy life(&connector, &ServerConnector::messageReceived);
+  const QByteArray stream = FrameText(R"({"Signature":"ID_PING"})") + FrameText(R"({"Signature":"ID_UNKNOWN"})");
+  connector.FeedData(stream.constData(), stream.size() - 3);
+  EXPECT_EQ(life.size(), 1);
+  connector.FeedData(stream.constData() + stream.size() - 3, 3);
+  EXPECT_EQ(life.size(), 2);
+}
+
+// Listed objects carry a state unless the list left it empty, as it does for zones.
+TEST_F(ConnectorTest, ObjectsTellWhetherTheListGaveThemAState) {
+  Ask(0, 0, 1, 0);
+  Feed(FrameText(R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{
+      "0":{"RTO":{"ID":"1"},"RtoState":{"RtoStateId":"258","RtoStateType":"0"}},
+      "1":{"RTO":{"ID":"2"},"RtoState":{"RtoStateId":"","RtoStateType":""}},
+      "2":{"RTO":{"ID":"3"},"RtoState":{"RtoStateId":"0"}}}})"));
+  const QList<RTOObject*> objects = connector.TakeRTOList();
+  ASSERT_EQ(objects.size(), 3);
+  EXPECT_TRUE(connector.GetRTOList().isEmpty()) << "handed over";
+  EXPECT_TRUE(objects[0]->stateReported);
+  EXPECT_FALSE(objects[1]->stateReported);
+  EXPECT_TRUE(objects[2]->stateReported);
+  qDeleteAll(objects);
 }
 
 }  // namespace

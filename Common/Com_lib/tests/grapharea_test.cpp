@@ -1,5 +1,6 @@
 // The plan view offscreen: hit test on the icon's mask, selection, the held press before a
-// drag, blinking over time, and icons removed or plans reloaded while they blink.
+// drag, blinking over time, icons removed or plans reloaded while they blink, and the plan
+// with its icons scaled as one at every size of the view.
 #include <gtest/gtest.h>
 
 #include <QBitmap>
@@ -16,6 +17,8 @@
 #include "grapharea.h"
 #include "rtoobject.h"
 #include "graphplan.h"
+#include "planframe.h"
+#include "roomplan.h"
 #include "testsupport.h"
 #include "visualizer.h"
 
@@ -31,6 +34,11 @@ QPixmap* HalfIcon() {
   return pix;
 }
 
+// A view whose viewport shows `size` pixels.
+void ResizeViewport(GraphArea& view, const QSize& size) {
+  view.resize(size + QSize(2 * view.frameWidth(), 2 * view.frameWidth()));
+}
+
 QPixmap* SolidIcon() {
   auto* pix = new QPixmap(20, 20);
   pix->fill(Qt::blue);
@@ -40,7 +48,7 @@ QPixmap* SolidIcon() {
 class GraphAreaTest : public ::testing::Test, public WithApp {
  protected:
   void SetUp() override {
-    view.resize(400, 300);
+    ResizeViewport(view, PlanFrame::Rect().size().toSize());  // a frame unit is a pixel
     view.show();
     plan.m_pix = new QPixmap(400, 300);
     plan.m_pix->fill(Qt::white);
@@ -247,17 +255,101 @@ TEST_F(GraphAreaTest, ReloadingAPlanRebuildsItsItemsWithoutSelection) {
   EXPECT_EQ(solid->m_graphItem, nullptr);
 }
 
-// A view that grew and shrank again shows the plan image at its new size, filling it: the
-// scene does not keep the larger rectangle of the earlier image.
-TEST_F(GraphAreaTest, ImageFillsTheViewAfterItShrinks) {
-  view.resize(800, 600);
+// The scene is the plan's frame at every size of the view: the image stretched over the
+// frame, and the frame as large as the view allows. (A view that grew and shrank again once
+// kept the larger scene and shrank the plan.)
+TEST_F(GraphAreaTest, FrameFillsTheViewAtEverySize) {
+  for (const QSize& size : {QSize(1500, 1100), QSize(300, 900), QSize(400, 300)}) {
+    ResizeViewport(view, size);
+    EXPECT_EQ(view.scene()->sceneRect(), PlanFrame::Rect());
+    ASSERT_NE(view.PlanImageItem(), nullptr);
+    EXPECT_EQ(view.PlanImageItem()->sceneBoundingRect(), PlanFrame::Rect());
+    const QRect shown = view.mapFromScene(PlanFrame::Rect()).boundingRect();
+    EXPECT_TRUE(view.viewport()->rect().adjusted(-1, -1, 1, 1).contains(shown)) << size.width();
+    EXPECT_TRUE(shown.width() >= size.width() - 2 || shown.height() >= size.height() - 2) << size.width();
+  }
+}
+
+// At a view of the frame's size a plan drawn at that size shows pixel for pixel, with its
+// icons where they stand: the picture the installations' files were placed on.
+TEST_F(GraphAreaTest, AtTheFramesSizeThePlanShowsPixelForPixel) {
+  QImage drawing = RoomPlan::Image(PlanFrame::Rect().size().toSize());
+  QPainter(&drawing).drawLine(0, 0, PlanFrame::kWidth, PlanFrame::kHeight);  // a thin line, not smoothed away
+  *plan.m_pix = QPixmap::fromImage(drawing);
   view.LoadPlan(&plan);
-  view.resize(400, 300);
-  view.LoadPlan(&plan);
-  ASSERT_NE(view.PlanImageItem(), nullptr);
-  EXPECT_EQ(view.PlanImageItem()->pixmap().size(), view.viewport()->size());
-  EXPECT_EQ(view.scene()->sceneRect(), view.PlanImageItem()->sceneBoundingRect());
-  EXPECT_GE(view.mapFromScene(view.scene()->sceneRect()).boundingRect().width(), view.viewport()->width() - 6);
+  Spin(50);
+  QImage expected = drawing;
+  QPainter painter(&expected);
+  for (Visualizer* vis : plan.m_Visualizers) painter.drawPixmap(QPointF(vis->x, vis->y), *vis->m_pix);
+  painter.end();
+  const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), expected.size());
+  EXPECT_EQ(shot, expected);
+}
+
+class RoomPlanView : public ::testing::Test, public WithApp {
+ protected:
+  void SetUp() override {
+    view.show();
+    plan.m_pix = new QPixmap(QPixmap::fromImage(RoomPlan::Image(QSize(800, 450))));  // not the frame's shape
+    view.LoadPlan(&plan);
+    for (int room = 0; room < RoomPlan::kRooms; ++room) {
+      auto* icon = new QPixmap(QPixmap::fromImage(RoomPlan::IconImage()));
+      icon->setMask(icon->createHeuristicMask(true));
+      const QPointF at = RoomPlan::IconPlace(room);
+      icons << view.AddVisualizer(icon, "/Config/Icons/ALARM/Default/default.bmp", room + 1, int(at.x()), int(at.y()));
+    }
+  }
+  void TearDown() override {
+    qDeleteAll(plan.m_Visualizers);
+    delete plan.m_pix;
+  }
+  // Empty when every icon is inside its room in a picture of the view.
+  std::string Check() {
+    Spin(50);
+    QList<QRect> boxes;
+    for (Visualizer* vis : icons) boxes << view.mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();
+    return RoomPlan::IconsInTheirRooms(view.viewport()->grab().toImage(), boxes).toStdString();
+  }
+
+  GraphArea view;
+  GraphPlan plan;
+  QList<Visualizer*> icons;
+};
+
+TEST_F(RoomPlanView, IconsStayInTheirRoomsAtEverySize) {
+  for (const QSize& size : {QSize(PlanFrame::kWidth, PlanFrame::kHeight), QSize(1600, 1200), QSize(700, 700),
+                            QSize(1100, 530), QSize(300, 360)}) {
+    ResizeViewport(view, size);
+    EXPECT_EQ(Check(), "") << size.width() << "x" << size.height();
+  }
+  view.LoadPlan(&plan);  // a plan shown again at the new size: the same
+  EXPECT_EQ(Check(), "");
+}
+
+// A new size of the view keeps what the user sees of the icons: the selection mark, the
+// short blink and the alarm blinking.
+TEST_F(RoomPlanView, ResizeKeepsTheSelectionAndTheBlinking) {
+  Visualizer* alarm = icons[1];
+  alarm->m_Blinking = true;
+  view.ChangeVisualizer(alarm);
+  view.SelectVis(icons[2], 1000);
+  QGraphicsItem* selectedItem = icons[2]->m_graphItem;
+  ResizeViewport(view, QSize(1200, 900));
+  Spin(20);
+  EXPECT_EQ(icons[2]->m_graphItem, selectedItem) << "items not rebuilt";
+  EXPECT_NE(selectedItem->graphicsEffect(), nullptr) << "selection mark kept";
+  EXPECT_EQ(plan.m_SelectedVis, icons[2]);
+  EXPECT_TRUE(view.BlinkingList().contains(alarm));
+  int changes = 0;
+  bool shown = selectedItem->isVisible();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 600) {
+    Spin(5);
+    if (selectedItem->isVisible() != shown) ++changes, shown = selectedItem->isVisible();
+  }
+  EXPECT_GE(changes, 2) << "the short blink goes on";
 }
 
 }  // namespace

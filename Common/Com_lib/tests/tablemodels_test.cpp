@@ -29,6 +29,7 @@ TEST_F(TableModelsTest, EventsNewestOnTopCappedAtAThousand) {
   EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "1000");
   EXPECT_EQ(model.data(model.index(999, 1), Qt::DisplayRole).toString(), "1");  // "0" left
   EXPECT_EQ(model.data(model.index(0, 4), Qt::DisplayRole).toString(), "п");
+  EXPECT_EQ(model.data(model.index(0, 3), Qt::ToolTipRole).toString(), "Объект") << "the whole text of a narrow cell";
   EXPECT_TRUE(model.removeRows(0, 10));
   EXPECT_EQ(model.rowCount(), 990);
 }

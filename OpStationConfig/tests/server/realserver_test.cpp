@@ -1,10 +1,13 @@
 // The configurator against the real server in normal mode, with a users table and an
 // object file written by the test.
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
+#include "loopbackproxy.h"
 #include "registryfile.h"
+#include "tablemodelcnfg.h"
 #include "serverprocess.h"
 #include "ui_mainwindow.h"
 #include "usersfile.h"
@@ -46,4 +49,63 @@ TEST(ConfiguratorRealServer, LoginRefusedThenAcceptedAndFortyFiveObjectsLoaded) 
   EXPECT_EQ(reloaded->m_armObjects.GetRTOByID(45)->m_Visualizers.size(), 1);
   reloaded->ui->pushButton_SaveCnfg->click();
   EXPECT_EQ(site.ArmConf(), saved);
+}
+
+namespace {
+
+// The real server in normal mode with `objects` objects, reached through a forwarder
+// that the test can cut.
+class CutConnectionTest : public ::testing::Test {
+ protected:
+  void Start(int objects) {
+    server.WriteFile("Config/Users.cfg", MakeUsersFile("Secret1", {}));
+    server.WriteFile("Config/RtoConfig.cfg", MakeRegistryFile(SampleRegistry(objects)));
+    ASSERT_TRUE(server.Start());
+  }
+  ServerProcess server;
+  LoopbackProxy proxy{8081};
+  TestSite site;
+  TestDialogs dialogs;
+  TestPrompts prompts;
+};
+
+}  // namespace
+
+TEST_F(CutConnectionTest, ALoginAfterARefusedOneAndADropSucceeds) {
+  Start(5);
+  dialogs.logins.push_back({"127.0.0.1", "wrong"});
+  dialogs.onLoginDialog = [this](int opened) {
+    if (opened == 1) proxy.DropAll();  // while the installer types again
+  };
+  auto window = OpenWindow(site, dialogs, prompts, proxy.Port(), "Secret1");
+  ASSERT_FALSE(window->LoginCancelled());
+  EXPECT_EQ(dialogs.loginLabels, (std::vector<QString>{"", "Ошибка авторизации"}));
+  EXPECT_EQ(TableIds(*window), Range(1, 5));
+}
+
+TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowPerObject) {
+  Start(3000);
+  dialogs.logins.push_back({"127.0.0.1", "Secret1"});
+  ConfiguratorSetup setup{site.Dir(), proxy.Port(), &dialogs, &prompts};
+  MainWindow window(nullptr, setup);
+  ASSERT_FALSE(window.LoginCancelled());
+  QElapsedTimer t;
+  t.start();
+  while (window.ui->progressBar->value() < 200 && t.elapsed() < 20000) QCoreApplication::processEvents();
+  ASSERT_LT(window.ui->progressBar->value(), 3000) << "cut while loading";
+  proxy.DropAll();
+  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 30000));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].title, "Загрузка объектов");
+  EXPECT_EQ(TableIds(window), Range(1, 3000));
+
+  // Replies to requests the load did not make (sent here behind its back) change nothing.
+  QList<int> some{1, 2, 3};
+  for (int i = 0; i < 3; ++i) {
+    window.m_serverConnector.SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
+    window.m_serverConnector.SendRTOGetSublist(&some);
+  }
+  WaitFor([] { return false; }, 1000);
+  EXPECT_EQ(window.table->rowCount(), 3000);
+  EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 3000);
 }

@@ -113,10 +113,14 @@ TEST_F(UdpLink, OnlyWrongEchoesIsNoReply) {
   EXPECT_EQ(V(errors->codes), std::vector<long>{3});
 }
 
-TEST_F(UdpLink, DatagramFailingFrameChecksIsStillTakenHere) {
+// A datagram from the controller's address is no exchange by itself: one that fails the
+// frame checks fails the exchange, as on a serial line, and the link is not marked connected.
+TEST_F(UdpLink, DatagramFailingFrameChecksFailsTheExchange) {
   Open([](const Bytes& req) { return Answer(ReplyFrame(kSerial + 1, ReplyData(req[0]))); });
-  EXPECT_EQ(V(Ask(*bcp).rc), 0);  // the reply validation of the polling thread rejects it
-  EXPECT_EQ(V(bcp->mCntRequest), 1u);
+  EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_ADDRESS);
+  EXPECT_EQ(V(bcp->mCntRequest), 0u);
+  EXPECT_EQ(V(bcp->mCntError), 1u);
+  EXPECT_EQ(V(bcp->m_Connected), 0u);
 }
 
 TEST_F(UdpLink, HexTraceOfBothDirections) {

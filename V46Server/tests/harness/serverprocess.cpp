@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,23 +32,49 @@ void CopyTree(const QString& from, const QString& to) {
 }
 
 // A server whose test process dies (a ctest time-out, an abort) must not live on holding
-// port 8081 for every test after it: the kernel kills it with its parent.
+// port 8081 for every test after it: the kernel kills it with its parent. A server run as
+// another user changes its credentials first (which would clear that setting).
 class ChildOfTheTest : public QProcess {
  public:
-  explicit ChildOfTheTest(int fileLimit) : mFileLimit(fileLimit) {}
+  ChildOfTheTest(bool otherUser, uid_t uid, gid_t gid, int fileLimit)
+      : mOtherUser(otherUser), mUid(uid), mGid(gid), mFileLimit(fileLimit) {}
 
  protected:
   void setupChildProcess() override {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (mFileLimit > 0) {
       const rlimit limit{static_cast<rlim_t>(mFileLimit), static_cast<rlim_t>(mFileLimit)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (mOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(mGid) != 0 || ::setuid(mUid) != 0)) ::_exit(126);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   }
 
  private:
+  bool mOtherUser;
+  uid_t mUid;
+  gid_t mGid;
   int mFileLimit;
 };
+
+// Qt keeps the key files of the server's single-instance guard in the temporary directory.
+// The servers of one test process share one of their own: servers of other test processes,
+// in IPC namespaces of their own, would otherwise remove and make again the files that the
+// guard's keys are derived from while this test's server starts.
+QString GuardKeyDirectory() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    ::chmod(QFile::encodeName(dir.path()).constData(), 01777);  // like /tmp: also for a server run as another user
+    return dir.path();
+  }();
+  return path;
+}
+
+bool GiveTree(const QString& dir, uid_t uid, gid_t gid) {
+  bool ok = ::chown(QFile::encodeName(dir).constData(), uid, gid) == 0;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+  return ok;
+}
 
 }  // namespace
 
@@ -91,9 +122,20 @@ bool ServerProcess::PortAccepts(quint16 port) {
   return ok;
 }
 
+bool ServerProcess::RunAs(uid_t uid, gid_t gid) {
+  if (::geteuid() != 0 || !GiveTree(mDir, uid, gid)) return false;
+  mUid = uid;
+  mGid = gid;
+  mOtherUser = true;
+  return true;
+}
+
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
-  mProcess = std::make_unique<ChildOfTheTest>(mFileLimit);
+  mProcess = std::make_unique<ChildOfTheTest>(mOtherUser, mUid, mGid, mFileLimit);
   mProcess->setWorkingDirectory(mDir);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", GuardKeyDirectory());
+  mProcess->setProcessEnvironment(environment);
   mProcess->start(mDir + "/V46Server", args);
   if (!mProcess->waitForStarted(5000)) return false;
   if (!waitForPort) return true;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
 class ServerProcess {
  public:
@@ -26,6 +27,10 @@ class ServerProcess {
 
   // The descriptor limit (soft and hard) of the servers started from now on; 0: the test's.
   void SetFileLimit(int descriptors) { mFileLimit = descriptors; }
+  // Later starts run the server as that user and group; its directory is given to them.
+  // False when that cannot be done (the test does not run as root).
+  bool RunAs(uid_t uid, gid_t gid);
+
   // Starts the server; with waitForPort it returns once port 8081 accepts connections
   // (false when the process ended first or the time ran out).
   bool Start(const QStringList& args = {}, bool waitForPort = true, int timeoutMs = 15000);
@@ -55,4 +60,7 @@ class ServerProcess {
   std::unique_ptr<QProcess> mProcess;
   QByteArray mOut, mErr;
   int mFileLimit = 0;
+  uid_t mUid = 0;
+  gid_t mGid = 0;
+  bool mOtherUser = false;
 };

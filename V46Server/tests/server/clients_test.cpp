@@ -176,10 +176,9 @@ TEST_F(ClientsTest, UsersListRoundTripAndEdits) {
   EXPECT_EQ(list["0"]["Password"].asString(), "pw1");
   EXPECT_EQ(list["0"]["BcpUserId"].asString(), "12");
   EXPECT_EQ(list["3"]["BcpUserId"].asString(), "22");
-  // Rename the twins, add one too long entry: the twin connection loses its login and is closed.
+  // Rename the twins: the twin connection loses its login and is closed.
   Json::Value edited(Json::objectValue);
   edited["0"] = Obj({{"Login", "sidorov"}, {"Password", "pw9"}, {"BcpUserId", "40"}});
-  edited["1"] = Obj({{"Login", std::string(64, 'l')}, {"Password", "x"}, {"BcpUserId", "41"}});
   root.SendSignature("ID_SAVE_USERS_LIST", Obj({{"Users_list", edited}}));
   list = root.Request("ID_GET_USERS_LIST")["Users_list"];
   ASSERT_EQ(list.size(), 1u);
@@ -242,6 +241,88 @@ TEST_F(ClientsTest, AdministratorPassword) {
   ASSERT_TRUE(Connect(admin));
   EXPECT_FALSE(admin.Login("admin", kAdminPassword));
   EXPECT_TRUE(admin.Login("admin", "newpass"));
+}
+
+// A users list the server cannot keep whole is refused with its failure answer; the table,
+// the file and every login stay as they were. Null is the empty list.
+TEST_F(ClientsTest, UsersListThatCannotBeKeptWholeIsRefused) {
+  TestClient root, twin;
+  ASSERT_TRUE(LoginRoot(root));
+  ASSERT_TRUE(Connect(twin));
+  ASSERT_TRUE(twin.Login("twin", "tw"));
+  const Json::Value good = Obj({{"Login", "sidorov"}, {"Password", "pw9"}, {"BcpUserId", "40"}});
+  Json::Value longLogin = good, longPassword = good;
+  longLogin["Login"] = std::string(64, 'l');
+  longPassword["Password"] = std::string(64, 'p');
+  const Json::Value cases[] = {
+      "sidorov",                                   // a text
+      5,                                           // a number
+      Json::Value(Json::arrayValue),               // an array
+      true,                                        // a boolean
+      Obj({{"0", "sidorov"}}),                     // an entry that is no object
+      Obj({{"1", good}}),                          // keys that are not "0", "1", ...
+      Obj({{"0", good}, {"1", longLogin}}),        // a login longer than the server keeps
+      Obj({{"0", longPassword}, {"1", good}}),     // a password longer than the server keeps
+      Json::Value(),                               // no "Users_list" at all
+  };
+  const Json::Value before = root.Request("ID_GET_USERS_LIST")["Users_list"];
+  const QByteArray file = server.ReadFile("Config/Users.cfg");
+  for (const Json::Value& list : cases) {
+    const std::string what = JsonFrame::StyledText(list);
+    const Json::Value reply = root.Request("ID_SAVE_USERS_LIST", list.isNull() ? Json::Value() : Obj({{"Users_list", list}}));
+    EXPECT_EQ(GetString(reply, "result"), "Error") << what;
+    EXPECT_EQ(root.Request("ID_GET_USERS_LIST")["Users_list"], before) << what;
+    EXPECT_EQ(server.ReadFile("Config/Users.cfg"), file) << what;
+    EXPECT_EQ(GetString(twin.Request("ID_PING"), "Signature"), "ID_PING") << what;
+  }
+  // The empty list is sent as null: every operator goes, and a saved list is not answered.
+  root.SendSignature("ID_SAVE_USERS_LIST", Obj({{"Users_list", Json::Value()}}));
+  const Json::Value after = root.Request("ID_GET_USERS_LIST");
+  EXPECT_TRUE(after["Users_list"].isNull());
+  EXPECT_EQ(server.ReadFile("Config/Users.cfg").size(), 48);
+  EXPECT_TRUE(twin.WaitClosed());
+}
+
+// Where a request asks for a text, any other type is missing, never turned into a text.
+TEST_F(ClientsTest, ValuesOfAnotherTypeThanTextAreMissing) {
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  const QByteArray users = server.ReadFile("Config/Users.cfg");
+  for (const Json::Value& password :
+       {Json::Value(1e20), Json::Value(true), Json::Value(12345), Json::Value(Json::arrayValue),
+        Obj({{"0", "abc"}}), Json::Value()}) {
+    const std::string what = JsonFrame::StyledText(Obj({{"Password", password}}));
+    EXPECT_EQ(GetString(root.Request("ID_SET_ADMIN_PASSWORD", Obj({{"Password", password}})), "result"), "Error") << what;
+    EXPECT_EQ(server.ReadFile("Config/Users.cfg"), users) << what;
+  }
+  TestClient admin;
+  EXPECT_TRUE(LoginAdmin(admin));  // the old password still holds
+  root.SendSignature("ID_SET_PROTOCOL_PARAMS", Obj({{"Protocol", "Prot2"}, {"PeriodDays", 7}, {"PeriodRecords", true}}));
+  const Json::Value p = root.Request("ID_GET_PROTOCOL_PARAMS")["Protocol"];
+  EXPECT_EQ(p["Protocol"].asString(), "Prot2");
+  EXPECT_EQ(p["PeriodDays"].asString(), "1");
+  EXPECT_EQ(p["PeriodRecords"].asString(), "1000");
+}
+
+// A ping comes back as it was sent, except that whatever is not UTF-8 in its texts and
+// names becomes U+FFFD: every text the server sends is UTF-8.
+TEST_F(ClientsTest, PingEchoesValidUtf8Only) {
+  TestClient op;
+  ASSERT_TRUE(LoginOperator(op));
+  ASSERT_TRUE(op.SendRaw(QByteArray("{\n\"Signature\": \"ID_PING\", \"Text\": \"a\xFF\xC0\x80" "b\xED\xA0\x80\","
+                                    " \"K\xFE\": \"\xD0\x94\xD0\xB0\", \"List\": [\"\xE2\x82\"]\n}\n\xF8\xEF")));
+  const Json::Value reply = op.ReadUntil("ID_PING");
+  const auto isUtf8 = [](const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())).toStdString() == s; };
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string text = GetString(reply, "Text");
+  EXPECT_TRUE(isUtf8(text));
+  EXPECT_EQ(text.substr(0, 4), "a" + bad);
+  EXPECT_NE(text.find(bad + "b" + bad), std::string::npos);
+  EXPECT_EQ(GetString(reply, ("K" + bad).c_str()), "Да");
+  EXPECT_TRUE(isUtf8(reply["List"][0].asString()));
+  EXPECT_EQ(reply["List"][0].asString().substr(0, 3), bad);
+  for (const std::string& name : reply.getMemberNames()) EXPECT_TRUE(isUtf8(name));
+  EXPECT_EQ(GetString(reply, "VERSION"), "1");
 }
 
 TEST_F(ClientsTest, ProtocolParameters) {

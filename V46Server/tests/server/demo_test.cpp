@@ -145,6 +145,52 @@ TEST_F(DemoTest, KeysRaiseStatesAndNumberedEvents) {
   EXPECT_EQ(all["RtoList"]["2"]["RtoState"]["Name"].asString(), "B_ALARM");
 }
 
+// An empty key is contained in every list of keys ("12&13&"): an empty, missing or
+// non-text key presses nothing.
+TEST_F(DemoTest, EmptyMissingOrNonTextKeyPressesNothing) {
+  StartWith(kObjects, kEvents);
+  TestClient c;
+  Subscribe(c);
+  for (const Json::Value& key : {Json::Value(""), Json::Value(), Json::Value(12)}) {
+    Json::Value req(Json::objectValue);
+    if (!key.isNull()) req["KBDCode"] = key;
+    c.SendSignature("ID_DEMO_EVENT_SET", req);
+    EXPECT_TRUE(Drain(c).empty()) << JsonFrame::StyledText(req);
+  }
+  Press(c, "13");
+  EXPECT_EQ(Drain(c).size(), 1u);
+}
+
+// Log lines whose texts are written in the code (Russian ones here) reach the log file and
+// the console as UTF-8.
+TEST_F(DemoTest, LogLinesWrittenInTheCodeAreUtf8) {
+  StartWith(kObjects, kEvents);
+  TestClient root;
+  ASSERT_TRUE(root.Connect());
+  Json::Value login(Json::objectValue);
+  login["Login"] = "admin";
+  login["Password"] = "x";
+  login["RootUser"] = "1";
+  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", login), "result"), "OK");
+  Json::Value log(Json::objectValue);
+  for (const auto& kv : {std::make_pair("OnOff", "1"), {"BcpProtocolOnOff", "0"}, {"Level", "0"},
+                         {"RecordOnOff", "1"}, {"LogFileName", "utf.log"}})
+    log[kv.first] = kv.second;
+  root.SendSignature("ID_SET_LOG_STATUS", log);
+  TestClient c;
+  Subscribe(c);
+  Press(c, "12");
+  Drain(c);
+  const std::string sent = "Передача события. ";
+  std::string forwarded;
+  for (Json::Value record = root.ReadUntil("ID_LOG_RECORD"); !record.isNull() && forwarded.find(sent) == std::string::npos;
+       record = root.ReadUntil("ID_LOG_RECORD"))
+    forwarded = GetString(record, "LogRecord");
+  EXPECT_NE(forwarded.find(sent), std::string::npos) << forwarded;
+  EXPECT_NE(forwarded.find("Пользователь :"), std::string::npos) << forwarded;
+  EXPECT_TRUE(server.ReadFile("Log/Demo/utf.log").contains(QByteArray::fromStdString(sent)));
+}
+
 TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   StartWith(kObjects, kEvents);
   TestClient c;

@@ -110,6 +110,11 @@ TEST_F(PipelineTest, ControllerObjectsEventsStatesAndActions) {
   for (int i = 0; i < 10 && st["RtoState"]["RtoStateId"].asString() != "260"; ++i) st = op.ReadUntil("ID_RTO_STATE", 5000);
   EXPECT_EQ(st["RtoState"]["RtoStateId"].asString(), "260");
   EXPECT_EQ(st["RTO"]["ID"].asString(), items["4"]["RTO"]["ID"].asString());
+  // The object lists report the state pushed last (a client loading now sees it).
+  const Json::Value listed =
+      op.Request("ID_GET_RTO_SUBLIST", Obj({{"RtoList", Obj({{"0", items["4"]["RTO"]["ID"]}})}}))["RtoList"]["0"];
+  EXPECT_EQ(listed["RtoState"]["RtoStateId"].asString(), "260");
+  EXPECT_EQ(listed["RTO"]["RtoStateId"].asString(), "104");
   // An action on a detector.
   Json::Value act = Obj({{"RTO", items["1"]["RTO"]["ID"]}, {"ACTION_ID", "257"}, {"TAG_ID", "77"}});
   op.SendSignature("ID_DO_ACTION", act);

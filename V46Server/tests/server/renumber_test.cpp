@@ -2,17 +2,23 @@
 // restart the controller list and the objects agree on the controllers there are.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 #include <csignal>
 #include <cstring>
 #include <numeric>
+#include <pwd.h>
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "jsonframe.h"
 #include "serverprocess.h"
 #include "testclient.h"
+#include "registryfile.h"
 #include "usersfile.h"
 
 using JsonFrame::GetString;
@@ -24,44 +30,7 @@ constexpr int kObjects = 3000;  // a registry big enough that saving it takes a 
 
 constexpr int kHeader = 44, kEntry = 363;  // RtoConfig.cfg: header, then one record an object
 
-// RtoConfig.cfg from its byte layout, kObjects objects shared out evenly among the
-// `serials` (a divisor of kObjects): each controller's first object is a zone, the others
-// detectors of it.
-QByteArray RegistryFile(const std::vector<int>& serials) {
-  // A std::string, whose data() g++ sees as the whole buffer: QByteArray's detaching
-  // data() may, as far as it can tell, be the empty shared array.
-  std::string file(kHeader + kEntry * kObjects, '\0');
-  char* h = &file[0];
-  std::memcpy(h, "01.01.2026 00:00:00", 19);
-  const int32_t next = 1, count = kObjects, tag = 0x1234567;
-  std::memcpy(h + 32, &next, 4);
-  std::memcpy(h + 36, &count, 4);
-  std::memcpy(h + 40, &tag, 4);
-  const int perController = kObjects / static_cast<int>(serials.size());
-  for (int i = 0; i < kObjects; ++i) {
-    char* e = h + kHeader + kEntry * i;
-    const int serial = serials[static_cast<size_t>(i / perController)];
-    const bool zone = i % perController == 0;
-    const int32_t id = i + 1, parentZone = zone ? -1 : i - i % perController + 1, state = 0;
-    const uint32_t parent = static_cast<uint32_t>(serial);
-    const uint16_t bcp = static_cast<uint16_t>(serial), tco = static_cast<uint16_t>(i % perController);
-    std::memcpy(e, &id, 4);
-    std::memcpy(e + 4, &parentZone, 4);
-    std::memcpy(e + 8, &parent, 4);
-    e[12] = zone ? 2 : 1;  // zone, detector
-    if (zone) {
-      e[13] = 1;  // zone number 1
-    } else {
-      std::memcpy(e + 13, &bcp, 2);
-      std::memcpy(e + 15, &tco, 2);
-    }
-    e[29] = zone ? 32 : 1;
-    const std::string name = "Объект " + std::to_string(i);
-    std::memcpy(e + 30, name.data(), name.size());
-    std::memcpy(e + 94, &state, 4);
-  }
-  return QByteArray::fromStdString(file);
-}
+QByteArray RegistryFile(const std::vector<int>& serials) { return MakeRegistryFile(serials, kObjects); }
 
 QByteArray ConfigFile(const std::vector<int>& serials) {
   Json::Value cfg(Json::objectValue);
@@ -212,5 +181,50 @@ TEST(DeleteController, KilledAtAnyMomentLeavesTheListAndTheObjectsAgreeing) {
   listed = ListedControllers(server.ReadFile("Config/ServerConfig.cfg"));
   EXPECT_EQ(listed.count(last), 0u);
   EXPECT_EQ(ObjectOwners(server.ReadFile("Config/RtoConfig.cfg")), listed);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A renumber whose object file cannot be replaced leaves its journal behind; a server that
+// does not run as root (on a directory of its own) reads it at its next start and finishes
+// the renumber.
+TEST(Renumber, AJournalLeftBehindIsFinishedByAServerThatIsNotRoot) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("pw", {}));
+  server.WriteFile("Config/ServerConfig.cfg", ConfigFile({kFirstSerial}));
+  server.WriteFile("Config/RtoConfig.cfg", MakeRegistryFile({kFirstSerial}, 30));
+  ASSERT_TRUE(server.RunAs(nobody->pw_uid, nobody->pw_gid));
+  ASSERT_TRUE(server.Start());
+  // A directory where the object file was (the server has read it): it cannot be replaced.
+  const QString objects = server.ConfigDir() + "/RtoConfig.cfg";
+  ASSERT_TRUE(QFile::remove(objects));
+  ASSERT_TRUE(QDir().mkdir(objects));
+  {
+    TestClient root;
+    ASSERT_TRUE(LoginRoot(root));
+    Json::Value req(Json::objectValue);
+    req["OLD_NUMBER"] = std::to_string(kFirstSerial);
+    req["NEW_NUMBER"] = std::to_string(kFirstSerial + 1);
+    root.SendSignature("ID_CHANGE_BCP_NUMBER", req);
+    EXPECT_EQ(Read(root).controller, std::to_string(kFirstSerial + 1));
+  }
+  const QString journal = server.ConfigDir() + "/FilesTogether.journal";
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(journal).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  ASSERT_EQ(server.Stop(SIGTERM), 0);
+  ASSERT_TRUE(QDir().rmdir(objects));
+  ASSERT_TRUE(server.Start());
+  EXPECT_FALSE(QFile::exists(journal));
+  const std::set<std::string> renumbered{std::to_string(kFirstSerial + 1)};
+  EXPECT_EQ(ListedControllers(server.ReadFile("Config/ServerConfig.cfg")), renumbered);
+  EXPECT_EQ(ObjectOwners(server.ReadFile("Config/RtoConfig.cfg")), renumbered);
+  TestClient root;
+  ASSERT_TRUE(LoginRoot(root));
+  const Numbers n = Read(root);
+  EXPECT_EQ(n.controller, std::to_string(kFirstSerial + 1));
+  EXPECT_EQ(n.objects, renumbered);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

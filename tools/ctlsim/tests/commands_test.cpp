@@ -89,6 +89,48 @@ TEST_P(Commands, UserWords) {
   EXPECT_EQ(office, expected);
 }
 
+// A full dictionary holds word 255, the request value for the first word: the request after
+// word 255 gets the first word again.
+TEST_P(Commands, FullDictionaryEndsWithWord255) {
+  Json::Value s = BasicScenario();
+  s["words"] = Json::Value(Json::arrayValue);
+  for (int id = 128; id <= 255; ++id) {
+    Json::Value w;
+    w["id"] = id;
+    w["text"] = "W" + std::to_string(id);
+    s["words"].append(w);
+  }
+  Start(s);
+  std::vector<int> ids;
+  uint8_t index = 255;
+  for (int i = 0; i < 129; ++i) {
+    const Bytes r = Ask(ReqWords(index));
+    ASSERT_EQ(RetCode(r), 0);
+    ids.push_back(r[9]);
+    index = r[9];
+  }
+  EXPECT_EQ(ids.front(), 128);
+  EXPECT_EQ(ids[127], 255);
+  EXPECT_EQ(ids[128], 128);
+}
+
+// The same event twice (an alarm, its restore and the alarm again within one second): two
+// records, byte for byte alike, each with an index of its own.
+TEST_P(Commands, RepeatedRecordIsByteForByteAlike) {
+  Json::Value ev;
+  ev["time"] = 850640700;
+  ev["tco"] = 2;
+  ev["event"] = 258;
+  Ask(ReqEvents(5));
+  sim_->AppendEvent(ev);
+  sim_->AppendEvent(ev);
+  const Bytes r = Ask(ReqEvents(-1));
+  ASSERT_EQ(r[9], 2);
+  EXPECT_EQ(S16(r, 7), 7);
+  EXPECT_EQ(Bytes(r.begin() + 10, r.begin() + 26), Bytes(r.begin() + 26, r.begin() + 42));
+  EXPECT_EQ(RetCode(Ask(ReqEvents(6))), 0) << "the second one from its own index";
+}
+
 TEST_P(Commands, SingleAndListedStates) {
   const Bytes one = Ask(ReqOneState(3));
   ASSERT_EQ(one.size(), 19u);

@@ -55,6 +55,8 @@ const SpoiltCase kSpoilt[] = {
     {"WrongSerial", Make([](Faults& f) { f.wrongSerial = true; }), kAddressMismatch},
     {"Truncate", Make([](Faults& f) { f.truncate = true; }), kIncomplete},
     {"Drop", Make([](Faults& f) { f.drop = true; }), kNoReply},
+    {"Echo", Make([](Faults& f) { f.echo = true; }), kIncomplete},
+    {"NoiseOnly", Make([](Faults& f) { f.noiseOnly = true; }), kIncomplete},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllLinks, SpoiltReplies,
@@ -147,6 +149,39 @@ TEST_P(FaultsOn, CountLimitsTheFault) {
   }
   ASSERT_TRUE(client_->Send(ReqStateWord()));
   EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+}
+
+// An echoing line sends the request back as it came.
+TEST_P(FaultsOn, EchoSendsTheRequestBack) {
+  sim_->SetFaults(Make([](Faults& f) { f.echo = true; }));
+  Bytes frame, raw;
+  ASSERT_TRUE(client_->Send(ReqVersion()));
+  client_->Receive(kShortWaitMs, &frame, &raw);
+  EXPECT_EQ(raw, RequestFrame(kSerial, ReqVersion()));
+}
+
+// A refusal carries the code and no payload, and the controller does not act on the
+// request: a refused event request acknowledges nothing.
+TEST_P(FaultsOn, RefusedRequestIsNotActedOn) {
+  Bytes r = client_->Exchange(ReqEvents(-1));
+  ASSERT_EQ(r.size(), 10u + 5 * 16);
+  Faults f;
+  f.returnCode = 51;
+  f.command = 0x8D;
+  sim_->SetFaults(f);
+  r = client_->Exchange(ReqEvents(5));
+  ASSERT_EQ(r.size(), 10u);
+  EXPECT_EQ(RetCode(r), 51);
+  EXPECT_EQ(S16(r, 7), -1);
+  EXPECT_EQ(r[9], 0);
+  EXPECT_TRUE(U32(r, 0) & 0x08);
+  EXPECT_EQ(sim_->EventCursor(), 0u);
+  r = client_->Exchange(ReqStateWord());
+  EXPECT_EQ(RetCode(r), 0) << "other commands are answered";
+  sim_->ClearFaults();
+  r = client_->Exchange(ReqEvents(5));
+  EXPECT_EQ(RetCode(r), 31);
+  EXPECT_EQ(sim_->EventCursor(), 5u);
 }
 
 TEST_P(FaultsOn, TcpClose) {

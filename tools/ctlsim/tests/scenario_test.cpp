@@ -40,7 +40,7 @@ TEST(Scenario, WrongValuesAreRefused) {
       R"({"zones": [{"number": "1x"}]})",
       R"({"detectors": [{"id": 1, "zone": "1", "number": "1", "type": 12}]})",
       R"({"detectors": [{"id": 1, "zone": "1", "number": "1", "config": "0102030"}]})",
-      R"({"words": [{"id": 255, "text": "a"}]})",
+      R"({"words": [{"id": 256, "text": "a"}]})",
       R"({"words": [{"id": 130, "text": "слишком длинное слово"}]})",
       R"({"events": [{"object_type": 1, "zone": 5}]})",
       R"({"events_per_reply": 16})",

@@ -7,6 +7,8 @@
 #include <QString>
 #include <json/json.h>
 
+#include "planframe.h"
+
 struct SiteObject {
   int id = 0;
   int type = 0;
@@ -32,14 +34,11 @@ struct SiteFloor {
 
 namespace SiteLayout {
 
-// Icon positions are scene coordinates of the plan image as the view scales it to its own
-// size, so they hold for one size of view only. The demo plans are drawn at the size of the
-// workstation's plan view in its window of the form's size: the image is then shown unscaled
-// and its pixels are the scene coordinates the icons are placed in. (Other fonts change that
-// size by a few pixels: the image is then scaled a little, and the rooms' margins keep the
-// icons inside them.)
-constexpr int kPlanWidth = 588;
-constexpr int kPlanHeight = 711;
+// Icon positions are units of the plan frame (planframe.h). The demo plans are drawn at the
+// frame's size, so a unit is a pixel of the image, and a plan view of the frame's size
+// shows them pixel for pixel.
+constexpr int kPlanWidth = PlanFrame::kWidth;
+constexpr int kPlanHeight = PlanFrame::kHeight;
 constexpr int kIconSize = 32;
 
 // The floors from the demo object list ("RtoList" as the server sends it); empty when the

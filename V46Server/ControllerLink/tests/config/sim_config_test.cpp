@@ -268,10 +268,13 @@ TEST_P(ScriptedFaults, OnlyACompleteReadingIsPosted) {
   ASSERT_TRUE(link.bcp->InitBcp("LAN", false));
   EXPECT_EQ(link.bcp->ReadZonesDictionary(), c.result);
   EXPECT_EQ(link.Count(1025), c.result == 0 ? 1 : 0);
-  if (c.fault == Fault::None) {
+  if (c.fault == Fault::None || c.fault == Fault::Word255) {
     EXPECT_EQ(link.bcp->cntZone, 2);
     EXPECT_EQ(link.bcp->cntTco, 2);
-    EXPECT_EQ(link.bcp->cntDict, 1);
+    EXPECT_EQ(link.bcp->cntDict, 1);  // word 255 is stored and ends the list
+    QString word;
+    link.bcp->get_WordByID(c.fault == Fault::Word255 ? 255 : 128, word);
+    EXPECT_TRUE(word.startsWith("Skl")) << word.toStdString();  // in the display character set
   }
   // The lock is free again whatever the outcome.
   CAutoLock lock(link.bcp->GetLock());
@@ -285,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptedFaults,
                          ::testing::Values(FaultCase{"none", Fault::None, 0, 0, 0, 0},
                                            FaultCase{"zone_list_code", Fault::ZoneListCode, 1, 0, 1, RC_BUSY},
                                            FaultCase{"tco_crc", Fault::TcoCrc, 1, 0, TARSK_ERR_RECORD_CRC, 0},
-                                           FaultCase{"word_255", Fault::Word255, 1, 1, 0, 0},
+                                           FaultCase{"word_255", Fault::Word255, 0, 0, 0, 0},
                                            FaultCase{"zone_index_stuck", Fault::ZoneIndexStuck, 1, 0, 1, 0},
                                            FaultCase{"word_id_repeats", Fault::WordIdRepeats, 1, 1, 0, 0}),
                          [](const auto& i) { return std::string(i.param.name); });

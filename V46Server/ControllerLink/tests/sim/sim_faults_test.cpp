@@ -30,17 +30,20 @@ ctlsim::Faults Once(void (*set)(ctlsim::Faults&)) {
   return f;
 }
 
-// UDP hands on any datagram of the controller (the polling thread's validation rejects a
-// bad one); TCP waits for a whole frame; the serial line assembles and checks it itself.
+// Only a valid frame of the controller makes an exchange, on every link: UDP checks the one
+// datagram, TCP waits for a whole frame and checks it, the serial line assembles and checks it
+// as the bytes come.
 const FaultCase kCases[] = {
     {"drop", Once([](ctlsim::Faults& f) { f.drop = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
     {"delay", Once([](ctlsim::Faults& f) { f.delayMs = 300; }), {OK, OK}, {OK, OK}, {OK, OK}},
-    {"split", Once([](ctlsim::Faults& f) { f.split = true; }), {OK, INC}, {OK, OK}, {OK, OK}},
+    {"split", Once([](ctlsim::Faults& f) { f.split = true; }), {INC, kAny}, {OK, OK}, {OK, OK}},
     {"garbage", Once([](ctlsim::Faults& f) { f.garbage = true; }), {OK, OK}, {OK, OK}, {OK, OK}},
-    {"wrong crc", Once([](ctlsim::Faults& f) { f.wrongCrc = true; }), {OK, CRC}, {OK, CRC}, {CRC, kAny}},
-    {"wrong serial", Once([](ctlsim::Faults& f) { f.wrongSerial = true; }), {OK, ADDR}, {OK, ADDR}, {ADDR, kAny}},
+    {"wrong crc", Once([](ctlsim::Faults& f) { f.wrongCrc = true; }), {CRC, kAny}, {CRC, kAny}, {CRC, kAny}},
+    {"wrong serial", Once([](ctlsim::Faults& f) { f.wrongSerial = true; }), {ADDR, kAny}, {ADDR, kAny}, {ADDR, kAny}},
     {"wrong echo", Once([](ctlsim::Faults& f) { f.wrongEcho = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
-    {"truncated", Once([](ctlsim::Faults& f) { f.truncate = true; }), {OK, INC}, {NO, kAny}, {INC, kAny}},
+    {"truncated", Once([](ctlsim::Faults& f) { f.truncate = true; }), {INC, kAny}, {NO, kAny}, {INC, kAny}},
+    {"echo", Once([](ctlsim::Faults& f) { f.echo = true; }), {INC, kAny}, {NO, kAny}, {INC, kAny}},
+    {"noise only", Once([](ctlsim::Faults& f) { f.noiseOnly = true; }), {INC, kAny}, {NO, kAny}, {INC, kAny}},
     {"stale late", Once([](ctlsim::Faults& f) { f.staleLate = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
     {"tcp close", Once([](ctlsim::Faults& f) { f.tcpClose = true; }), {NO, kAny}, {NO, kAny}, {INC, kAny}},
 };

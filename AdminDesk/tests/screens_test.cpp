@@ -1,0 +1,188 @@
+// The console's windows and boxes in a real X server (run by ctest under xvfb-run at the
+// form's size and at 1366x768) against the real server in demo mode: each is shown as the
+// administrator meets it, photographed into the build directory, and checked for texts
+// cut off, standard buttons in English and scroll bars the screen does not need.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "consoletest.h"
+#include "democontrolform.h"
+#include "qttranslation.h"
+#include "rtolist.h"
+#include "serverlog.h"
+#include "serverprocess.h"
+#include "startup.h"
+#include "setipaddressserver.h"
+#include "ui_dialog.h"
+#include "ui_setipaddressserver.h"
+#include "ui_mainwindow.h"
+#include "ui_rtolist.h"
+#include "ui_serverlog.h"
+
+namespace {
+
+QString ShotDir() {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString dir = QString("%1/screens-%2x%3").arg(ADMINDESK_SCREENSHOT_DIR).arg(screen.width()).arg(screen.height());
+  QDir().mkpath(dir);
+  return dir;
+}
+
+// Lets the windows paint, then photographs the whole screen.
+void Shoot(const QString& name) {
+  WaitUntil([] { return false; }, 400);
+  QProcess::execute("import", {"-window", "root", ShotDir() + "/" + name + ".png"});
+}
+
+// The captions of a window whose text is wider than the room its widget gives it.
+QStringList CutTexts(QWidget* window) {
+  QStringList cut;
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->wordWrap() || !label->isVisibleTo(window)) continue;
+    if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) cut << label->text();
+  }
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+    QString text = button->text();
+    text.remove('&');
+    const int needed = qobject_cast<QCheckBox*>(button) ? button->sizeHint().width()
+                                                         : button->fontMetrics().horizontalAdvance(text) + 8;
+    if (needed > button->width()) cut << button->text();
+  }
+  return cut;
+}
+
+// Answers the next message box: photographs it, notes its button captions, presses `press`.
+void AnswerBox(const QString& shot, QMessageBox::StandardButton press, QStringList* captions) {
+  OnModalWidget("QMessageBox", [=](QWidget* w) {
+    auto* box = static_cast<QMessageBox*>(w);
+    Shoot(shot);
+    for (QAbstractButton* b : box->buttons()) *captions << b->text();
+    box->button(press)->click();
+  });
+}
+
+// Every caption holds Cyrillic letters: none of Qt's English standard texts.
+bool AllRussian(const QStringList& captions) {
+  const QRegularExpression cyrillic("[А-Яа-яЁё]");
+  for (const QString& c : captions)
+    if (!c.contains(cyrillic)) return false;
+  return !captions.isEmpty();
+}
+
+}  // namespace
+
+// Readable texts in the messages of failed expectations.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
+  ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
+  bFlagDemoMode = false;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start({"demo"}));
+  QTemporaryDir consoleDir;  // no address file yet: the address dialog asks
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const bool smallScreen = screen.height() < 920;
+
+  InstallQtRussian(*qApp);  // as the program's main does
+  ConsoleStartup startup({"demo"}, consoleDir.path());
+  QStringList demoQuestion;
+  AnswerBox("demo-question", QMessageBox::Yes, &demoQuestion);
+  QStringList addressButtons;
+  OnModal<SetIpAddressServer>([&](SetIpAddressServer* d) {
+    d->SetIpAddresAndPort("127.0.0.1", 8081);
+    Shoot("address");
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) addressButtons << b->text();
+    EXPECT_EQ(CutTexts(d), QStringList());
+    d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+  });
+  OnModal<Dialog>([](Dialog* d) {
+    d->ui->lineEditPassword->setText("any");
+    Shoot("login");
+    d->ui->pushButton->click();
+  });
+  ASSERT_TRUE(startup.Run());
+  EXPECT_EQ(demoQuestion, (QStringList{"Да", "Выход"}));
+  EXPECT_TRUE(AllRussian(addressButtons)) << addressButtons.join(",").toStdString();
+  MainWindow& w = startup.window;
+  Ui::MainWindow* ui = w.ui;
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
+  Shoot("main");
+  EXPECT_EQ(CutTexts(&w), QStringList());
+  EXPECT_FALSE(w.TopWindow()->horizontalScrollBar()->isVisible()) << "the screen is wide enough for the form";
+  EXPECT_EQ(w.TopWindow()->verticalScrollBar()->isVisible(), smallScreen);
+  EXPECT_FALSE(ui->tableView->horizontalScrollBar()->isVisible());
+  EXPECT_LE(ui->tableView->horizontalHeader()->length(), ui->tableView->viewport()->width() + 1) << "every column in view";
+  EXPECT_FALSE(ui->demoButton->geometry().intersects(ui->pushButton_8->geometry()));
+
+  // The object list, loaded whole, with its names not cut.
+  ui->pushButton_9->click();
+  RtoList* list = w.mRtoList;
+  ASSERT_TRUE(WaitUntil([&] {
+    return list->ui->lineEdit_AllRto->text() != "0" && list->ui->lineEdit_LoadRto->text() == list->ui->lineEdit_AllRto->text();
+  }, 10000));
+  Shoot("objects");
+  EXPECT_EQ(list->windowTitle(), "Список RTO");
+  EXPECT_EQ(CutTexts(list), QStringList());
+  QTableView* objects = list->ui->tableView;
+  for (int row = 0; row < objects->model()->rowCount(); ++row) {
+    const QString name = objects->model()->index(row, 1).data().toString();
+    EXPECT_LE(objects->fontMetrics().horizontalAdvance(name), objects->columnWidth(1)) << name.toStdString();
+  }
+  list->hide();
+
+  // The log window with forwarding on (a demo server forwards no lines).
+  ServerLog* log = OpenLogAtTraceLevel(w);
+  ASSERT_NE(log, nullptr);
+  Shoot("log");
+  EXPECT_EQ(log->windowTitle(), "Диагностика");
+  EXPECT_EQ(CutTexts(log), QStringList());
+  log->hide();
+
+  // The demo keys.
+  ui->demoButton->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.pDemoControl && !w.pDemoControl->mButtons.isEmpty(); }));
+  Shoot("demo");
+  w.pDemoControl->hide();
+
+  // A refused controller number, and the protocol records box with Qt's own Yes.
+  QStringList refusal, records;
+  AnswerBox("refusal", QMessageBox::Yes, &refusal);
+  ui->lineEditSerialNumber->setText("04660");
+  ui->pushButton_2->click();
+  EXPECT_EQ(refusal, QStringList{"Закрыть."});
+  AnswerBox("records", QMessageBox::Yes, &records);
+  ui->lineEditPeriodProtoclFileRecords->setText("5");
+  ui->pushButton_10->click();
+  EXPECT_TRUE(AllRussian(records)) << records.join(",").toStdString();
+
+  // The server goes away: the notice, then the end.
+  QSignalSpy ended(&w, &MainWindow::programEnded);
+  QStringList loss;
+  AnswerBox("loss", QMessageBox::Close, &loss);
+  server.Stop(SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }, 10000));
+  EXPECT_EQ(loss, QStringList{"Выход"});
+  bFlagDemoMode = false;
+}

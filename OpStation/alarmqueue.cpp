@@ -1,0 +1,82 @@
+#include "alarmqueue.h"
+
+int AlarmQueue::IndexOf(int rtoID) const {
+  for (int i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i].rtoID == rtoID) return i;
+  return -1;
+}
+
+bool AlarmQueue::Add(int rtoID, const QDateTime& now) {
+  if (Contains(rtoID)) return false;
+  m_entries.append(Entry{rtoID, false, now, false});
+  if (m_current < 0) m_current = 0;
+  m_wasAlarm = false;
+  return true;
+}
+
+bool AlarmQueue::Remove(int rtoID) {
+  const int index = IndexOf(rtoID);
+  if (index < 0) return false;
+  m_entries.removeAt(index);
+  if (m_entries.isEmpty()) {
+    m_current = -1;
+    m_wasAlarm = false;
+    return true;
+  }
+  if (index < m_current) --m_current;
+  m_current = qMin(m_current, m_entries.size() - 1);
+  m_wasAlarm = true;
+  return true;
+}
+
+bool AlarmQueue::Accept(int rtoID) {
+  const int index = IndexOf(rtoID);
+  if (index < 0) return false;
+  m_entries[index].accepted = true;
+  return true;
+}
+
+void AlarmQueue::EventAt(int rtoID, const QDateTime& when) {
+  const int index = IndexOf(rtoID);
+  if (index < 0 || m_entries[index].eventSeen || !when.isValid()) return;
+  m_entries[index].time = when;
+  m_entries[index].eventSeen = true;
+}
+
+bool AlarmQueue::Step(int step) {
+  const int next = m_current + step;
+  if (m_current < 0 || next < 0 || next >= m_entries.size()) return false;
+  m_current = next;
+  return true;
+}
+
+int AlarmQueue::Unaccepted() const {
+  int n = 0;
+  for (const Entry& e : m_entries)
+    if (!e.accepted) ++n;
+  return n;
+}
+
+bool AlarmQueue::IsAccepted(int rtoID) const {
+  const int index = IndexOf(rtoID);
+  return index >= 0 && m_entries[index].accepted;
+}
+
+int AlarmQueue::Current() const { return m_current < 0 ? 0 : m_entries[m_current].rtoID; }
+
+int AlarmQueue::Position() const { return m_current + 1; }
+
+QDateTime AlarmQueue::AlarmTime(int rtoID) const {
+  const int index = IndexOf(rtoID);
+  return index < 0 ? QDateTime() : m_entries[index].time;
+}
+
+AlarmQueue::Button AlarmQueue::AcceptButton() const {
+  if (m_current < 0) return Button::Disabled;
+  return m_entries[m_current].accepted ? Button::Steady : Button::Blinking;
+}
+
+QString AlarmQueue::Counter() const {
+  if (m_entries.isEmpty()) return "0";
+  return QString::number(Position()) + ":" + QString::number(Count());
+}

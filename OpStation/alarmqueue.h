@@ -1,0 +1,60 @@
+#pragma once
+// The rules of the alarm queue, without widgets: which objects are in alarm in the order
+// they came, which one is shown, which alarms are not accepted yet, when the sound is due,
+// how the accept button looks and which time each alarm has. The alarm panel only shows it.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class AlarmQueue {
+ public:
+  enum class Button {
+    Disabled,  // nothing queued
+    Blinking,  // the shown alarm is not accepted
+    Steady     // the shown alarm is accepted
+  };
+
+  // A new alarm of the object, not accepted, with `now` as its time until its event comes;
+  // false when the object is queued already. The shown alarm stays shown (an empty queue
+  // shows the new one).
+  bool Add(int rtoID, const QDateTime& now);
+  // The object left the alarm; false when it was not queued. When it was the shown alarm,
+  // the one that took its place is shown.
+  bool Remove(int rtoID);
+  // The server's accept of the object; false when it is not queued.
+  bool Accept(int rtoID);
+  // An alarm-class event of the object: the first one after it was queued is the alarm's own
+  // and gives the alarm its time.
+  void EventAt(int rtoID, const QDateTime& when);
+  // Shows the alarm `step` places on; false (nothing changes) outside the queue.
+  bool Step(int step);
+
+  int Count() const { return m_entries.size(); }
+  int Unaccepted() const;
+  bool Contains(int rtoID) const { return IndexOf(rtoID) >= 0; }
+  bool IsAccepted(int rtoID) const;
+  int Current() const;   // the shown object's id, 0 when the queue is empty
+  int Position() const;  // the shown alarm's place counted from 1, 0 when empty
+  QDateTime AlarmTime(int rtoID) const;
+  // The sound plays while any queued alarm is not accepted.
+  bool SoundWanted() const { return Unaccepted() > 0; }
+  Button AcceptButton() const;
+  // "position:count", or "0" when empty.
+  QString Counter() const;
+  // A removal left other alarms queued (and no alarm came since): the first-alarm rule of
+  // the window, which brings a lone alarm onto the screen, then holds back.
+  bool WasAlarm() const { return m_wasAlarm; }
+
+ private:
+  struct Entry {
+    int rtoID;
+    bool accepted;
+    QDateTime time;
+    bool eventSeen;  // the time is that of the alarm's own event
+  };
+  int IndexOf(int rtoID) const;
+
+  QList<Entry> m_entries;
+  int m_current = -1;  // index into m_entries, -1 when empty
+  bool m_wasAlarm = false;
+};

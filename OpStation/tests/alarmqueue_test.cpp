@@ -1,0 +1,146 @@
+// The alarm queue's rules without a window, and the alarm sound against a stand-in player.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "alarmplayer.h"
+#include "alarmqueue.h"
+#include "stationfixture.h"
+
+namespace {
+
+using Button = AlarmQueue::Button;
+
+// What the panel shows and hears after each step.
+struct Seen {
+  int current;
+  const char* counter;
+  Button button;
+  bool sound;
+};
+
+void ExpectSeen(const AlarmQueue& q, const Seen& want, const char* step) {
+  EXPECT_EQ(q.Current(), want.current) << step;
+  EXPECT_EQ(q.Counter().toStdString(), want.counter) << step;
+  EXPECT_EQ(q.AcceptButton(), want.button) << step;
+  EXPECT_EQ(q.SoundWanted(), want.sound) << step;
+}
+
+// The sound lasts while any queued alarm is unaccepted, whichever is shown; the button
+// blinks exactly while the shown one is unaccepted; a new alarm waits behind the shown one.
+TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
+  const QDateTime now = QDateTime::currentDateTime();
+  AlarmQueue q;
+  struct Step {
+    const char* what;
+    std::function<bool(AlarmQueue&)> act;
+    bool changed;
+    Seen seen;
+  };
+  const Step steps[] = {
+      {"empty", [](AlarmQueue&) { return true; }, true, {0, "0", Button::Disabled, false}},
+      {"alarm 1", [&](AlarmQueue& a) { return a.Add(1, now); }, true, {1, "1:1", Button::Blinking, true}},
+      {"alarm 1 again", [&](AlarmQueue& a) { return a.Add(1, now); }, false, {1, "1:1", Button::Blinking, true}},
+      {"alarm 2 waits behind", [&](AlarmQueue& a) { return a.Add(2, now); }, true, {1, "1:2", Button::Blinking, true}},
+      {"accept 1: 2 still sounds", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:2", Button::Steady, true}},
+      {"accept of an object not queued", [](AlarmQueue& a) { return a.Accept(9); }, false,
+       {1, "1:2", Button::Steady, true}},
+      {"step to 2", [](AlarmQueue& a) { return a.Step(1); }, true, {2, "2:2", Button::Blinking, true}},
+      {"no step past the end", [](AlarmQueue& a) { return a.Step(1); }, false, {2, "2:2", Button::Blinking, true}},
+      {"accept 2: silence", [](AlarmQueue& a) { return a.Accept(2); }, true, {2, "2:2", Button::Steady, false}},
+      {"alarm 3 while 2 is shown", [&](AlarmQueue& a) { return a.Add(3, now); }, true,
+       {2, "2:3", Button::Steady, true}},
+      {"step back to 1", [](AlarmQueue& a) { return a.Step(-1); }, true, {1, "1:3", Button::Steady, true}},
+      {"1 restored: 2 takes its place", [](AlarmQueue& a) { return a.Remove(1); }, true,
+       {2, "1:2", Button::Steady, true}},
+      {"3 restored unaccepted: silence", [](AlarmQueue& a) { return a.Remove(3); }, true,
+       {2, "1:1", Button::Steady, false}},
+      {"2 restored", [](AlarmQueue& a) { return a.Remove(2); }, true, {0, "0", Button::Disabled, false}},
+      {"restore of an object not queued", [](AlarmQueue& a) { return a.Remove(2); }, false,
+       {0, "0", Button::Disabled, false}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.act(q), step.changed) << step.what;
+    ExpectSeen(q, step.seen, step.what);
+  }
+}
+
+TEST(AlarmQueue, TheAlarmsTimeIsItsOwnEvents) {
+  const QDateTime stateCame(QDate(2026, 3, 1), QTime(10, 0, 5));
+  const QDateTime event(QDate(2026, 3, 1), QTime(10, 0, 3)), later(QDate(2026, 3, 1), QTime(10, 2, 0));
+  AlarmQueue q;
+  q.EventAt(1, event);  // not queued: nothing to time
+  q.Add(1, stateCame);
+  EXPECT_EQ(q.AlarmTime(1), stateCame) << "until the event comes";
+  q.EventAt(1, QDateTime());  // an event time that did not read
+  EXPECT_EQ(q.AlarmTime(1), stateCame);
+  q.EventAt(1, event);
+  q.EventAt(1, later);  // a later alarm event of the same alarm
+  EXPECT_EQ(q.AlarmTime(1), event);
+  q.Remove(1);
+  q.Add(1, later);
+  EXPECT_EQ(q.AlarmTime(1), later) << "a new alarm, a new time";
+}
+
+TEST(AlarmQueue, TheFirstAlarmRuleHoldsBackOnlyAfterARemovalThatLeftOthers) {
+  const QDateTime now = QDateTime::currentDateTime();
+  AlarmQueue q;
+  q.Add(1, now);
+  EXPECT_FALSE(q.WasAlarm());
+  q.Add(2, now);
+  q.Remove(1);
+  EXPECT_TRUE(q.WasAlarm());
+  q.Remove(2);
+  EXPECT_FALSE(q.WasAlarm());
+}
+
+class AlarmPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sound.SetFile("/x/Alarm.wav"); }
+
+  QTemporaryDir dir;
+  StandInPlayer player{dir.path() + "/bin"};
+  AlarmPlayer sound;
+};
+
+// The player is started again each time it ends while the sound is wanted, one at a time,
+// and not at all once the sound is no longer wanted.
+TEST_F(AlarmPlayerTest, RepeatsOnePlayerAtATimeUntilNotWanted) {
+  player.SetSeconds(0.3);
+  sound.SetWanted(true);
+  sound.SetWanted(true);  // wanted twice: still one player
+  QElapsedTimer clock;
+  clock.start();
+  int most = 0;
+  while (clock.elapsed() < 3300) {
+    QTest::qWait(20);
+    most = qMax(most, player.Running());
+  }
+  EXPECT_EQ(most, 1) << "never two players at once";
+  EXPECT_GE(player.Starts().size(), 3);
+  EXPECT_EQ(player.Starts().first(), "/x/Alarm.wav");
+  sound.SetWanted(false);
+  EXPECT_FALSE(sound.IsPlaying());
+  const int starts = player.Starts().size();
+  QTest::qWait(1500);
+  EXPECT_EQ(player.Starts().size(), starts);
+  EXPECT_EQ(player.Running(), 0);
+}
+
+// A long sound is cut when it is no longer wanted; a player that ends at once is started
+// again at most once a second.
+TEST_F(AlarmPlayerTest, StopsAtOnceAndRetriesABrokenPlayerOnceASecond) {
+  sound.SetWanted(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Running() == 1; }, 3000));
+  sound.SetWanted(false);
+  EXPECT_EQ(player.Running(), 0);
+  player.SetSeconds(0);
+  sound.SetWanted(true);
+  QTest::qWait(2500);
+  EXPECT_GE(player.Starts().size(), 1 + 2);
+  EXPECT_LE(player.Starts().size(), 1 + 4);
+}
+
+}  // namespace

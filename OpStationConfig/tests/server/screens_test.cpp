@@ -1,0 +1,196 @@
+// The configurator's dialogs and boxes in a real X server (run by ctest under xvfb-run at
+// the form's size and at 1366x768), on the shipped demonstration installation against the
+// server in demo mode, with the real dialogs: each is photographed into the build
+// directory and checked for texts cut off and standard buttons in English.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "configtestkit.h"
+#include "plansummary.h"
+#include "qttranslation.h"
+#include "serverprocess.h"
+#include "ui_cooisesign.h"
+#include "ui_mainwindow.h"
+#include "ui_startdialog.h"
+
+namespace {
+
+QString ShotPath(const QString& name) {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QString dir = QString("%1/%2x%3").arg(SCREENSHOT_DIR).arg(screen.width()).arg(screen.height());
+  QDir().mkpath(dir);
+  return dir + "/" + name + ".png";
+}
+
+void Shoot(const QString& name) {
+  WaitFor([] { return false; }, 400);  // painted first
+  QProcess::execute("import", {"-window", "root", ShotPath(name)});
+}
+
+// What a modal window shows when it is photographed: captions cut off, button texts.
+struct Seen {
+  QStringList cut, buttons;
+  QString text;
+};
+
+Seen Look(QWidget* w) {
+  Seen seen;
+  for (QLabel* label : w->findChildren<QLabel*>())
+    if (label->isVisibleTo(w) && !label->wordWrap() &&
+        label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+      seen.cut << label->text();
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(w) || b->text().isEmpty()) continue;
+    seen.buttons << b->text();
+    const int needed = qobject_cast<QCheckBox*>(b) ? b->sizeHint().width()
+                                                    : b->fontMetrics().horizontalAdvance(QString(b->text()).remove('&')) + 8;
+    if (needed > b->width()) seen.cut << b->text();
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(w)) seen.text = box->text();
+  return seen;
+}
+
+// Photographs the next modal window of that class, looks at it, then lets `act` answer it.
+void WhenModal(const char* className, const QString& shot, Seen* seen, std::function<void(QWidget*)> act,
+               int triesLeft = 500) {
+  QTimer::singleShot(20, qApp, [=] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->inherits(className) || !modal->isVisible()) {
+      if (triesLeft > 0) WhenModal(className, shot, seen, act, triesLeft - 1);
+      return;
+    }
+    Shoot(shot);
+    *seen = Look(modal);
+    act(modal);
+  });
+}
+
+void Press(QWidget* box, QMessageBox::StandardButton button) { static_cast<QMessageBox*>(box)->button(button)->click(); }
+
+// The login dialog answered with any password (the demo server takes every one).
+void LogInThrough(const QString& shot, Seen* seen) {
+  WhenModal("StartDialog", shot, seen, [](QWidget* w) {
+    auto* dialog = static_cast<StartDialog*>(w);
+    dialog->ui->lineEditIP->setText("127.0.0.1");
+    dialog->ui->lineEdit_Passw->setText("any");
+    dialog->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+  });
+}
+
+bool AllRussian(const QStringList& captions) {
+  const QRegularExpression cyrillic("[А-Яа-яЁё]");
+  for (const QString& c : captions)
+    if (!c.contains(cyrillic)) return false;
+  return !captions.isEmpty();
+}
+
+class RealScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariable("V46_REAL_X") != "1") GTEST_SKIP() << "runs under xvfb-run only";
+    InstallQtRussian(*qApp);  // as the program's main does
+    ASSERT_TRUE(server.Start({"demo"}));
+    PlanHandover::CopyTree(DEMO_STATION_DIR, site.Dir());
+  }
+  // The window as the program opens it, with its real dialogs and boxes.
+  std::unique_ptr<MainWindow> Open(Seen* login) {
+    LogInThrough(login == &firstLogin ? "login" : "login-again", login);
+    ConfiguratorSetup setup;
+    setup.appDir = site.Dir();
+    auto window = std::make_unique<MainWindow>(nullptr, setup);
+    if (window->LoginCancelled()) return window;
+    window->showMaximized();
+    EXPECT_TRUE(WaitFor([&] { return window->m_objectLoaded; }, 10000));
+    return window;
+  }
+  ServerProcess server;
+  TestSite site;
+  Seen firstLogin, secondLogin;
+};
+
+}  // namespace
+
+TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
+  auto window = Open(&firstLogin);
+  ASSERT_FALSE(window->LoginCancelled());
+  EXPECT_EQ(firstLogin.cut, QStringList());
+  EXPECT_TRUE(AllRussian(firstLogin.buttons)) << firstLogin.buttons.join(",").toStdString();
+  window->TimerSlot();  // the saved plans, without waiting for the load timer
+  ASSERT_GE(window->m_gplanList.size(), 2);
+  Shoot("main");
+  EXPECT_EQ(Look(window.get()).cut, QStringList());
+  // A window manager maximizes the window to the screen; "Сохранить" must stay reachable.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(window->minimumSizeHint().height(), screen.height() - 40) << "a maximized window fits the screen";
+  window->setGeometry(screen.adjusted(0, 30, 0, 0));  // as maximized below a title bar
+  WaitFor([] { return false; }, 200);
+  window->ui->scrollAreaTools->ensureWidgetVisible(window->ui->pushButton_SaveCnfg);
+  Shoot("main-maximized");
+  const QRect save(window->ui->pushButton_SaveCnfg->mapToGlobal(QPoint(0, 0)), window->ui->pushButton_SaveCnfg->size());
+  EXPECT_TRUE(screen.contains(save)) << "the save button on the screen";
+
+  // Deleting the plan highlighted in the list while the first one is shown: declined.
+  Seen deletion;
+  WhenModal("QMessageBox", "delete-plan", &deletion, [](QWidget* box) { Press(box, QMessageBox::No); });
+  window->ui->listWidget_Plans->setCurrentRow(1);
+  window->ui->pushButton_DelPlan->click();
+  EXPECT_TRUE(deletion.text.startsWith("Удалить план «" + window->m_gplanList.at(1)->gplanName + "»"))
+      << deletion.text.toStdString();
+  EXPECT_TRUE(AllRussian(deletion.buttons)) << deletion.buttons.join(",").toStdString();
+  EXPECT_EQ(window->m_gplanList.size(), 2);
+
+  // The icon set chooser, cancelled.
+  Visualizer* icon = nullptr;
+  for (Visualizer* vis : *window->m_curGPlan->GetVisualizers())
+    if (vis->m_rtoObjID >= 0) icon = vis;
+  ASSERT_NE(icon, nullptr);
+  ClickIcon(*window, icon);
+  Seen chooser;
+  WhenModal("ChooiseSign", "icon-set", &chooser, [](QWidget* w) {
+    static_cast<ChooiseSign*>(w)->ui->buttonBox->button(QDialogButtonBox::Cancel)->click();
+  });
+  window->ui->pushButton_ChangeSign->click();
+  EXPECT_TRUE(AllRussian(chooser.buttons)) << chooser.buttons.join(",").toStdString();
+  EXPECT_EQ(chooser.cut, QStringList());
+
+  Seen closing;
+  WhenModal("QMessageBox", "close", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
+  window->close();
+  EXPECT_TRUE(AllRussian(closing.buttons));
+  window.reset();
+
+  // A damaged armconf.dat: told at loading, kept when the installer declines to replace it.
+  QFile conf(site.ArmConfPath());
+  ASSERT_TRUE(conf.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(conf.resize(conf.size() - 1));
+  conf.close();
+  const QByteArray damaged = site.ArmConf();
+  window = Open(&secondLogin);
+  ASSERT_FALSE(window->LoginCancelled());
+  Seen unread, replace;
+  WhenModal("QMessageBox", "damaged-file", &unread, [](QWidget* box) { Press(box, QMessageBox::Ok); });
+  window->TimerSlot();
+  EXPECT_TRUE(unread.text.contains(site.ArmConfPath())) << unread.text.toStdString();
+  EXPECT_EQ(unread.buttons, QStringList{"ОК"});
+  WhenModal("QMessageBox", "replace-file", &replace, [](QWidget* box) { Press(box, QMessageBox::No); });
+  window->ui->pushButton_SaveCnfg->click();
+  EXPECT_TRUE(AllRussian(replace.buttons)) << replace.buttons.join(",").toStdString();
+  EXPECT_EQ(site.ArmConf(), damaged);
+  WhenModal("QMessageBox", "close-again", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
+  window->close();
+}
