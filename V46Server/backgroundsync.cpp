@@ -3,6 +3,7 @@
 #include <QFile>
 #include <chrono>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "threadstop.h"
@@ -27,6 +28,7 @@ int BackgroundSync::Flushes() const {
 }
 
 void BackgroundSync::Run() {
+  pthread_setname_np(pthread_self(), "RingSync");
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
     mWake.wait_for(lock, std::chrono::milliseconds(mPeriodMs), [this] { return mStop; });

@@ -1,6 +1,7 @@
 #include "ringwriter.h"
 
 #include <chrono>
+#include <pthread.h>
 
 #include "threadstop.h"
 
@@ -43,6 +44,7 @@ void RingWriter::WaitWritten() {
 }
 
 void RingWriter::Run() {
+  pthread_setname_np(pthread_self(), "RingWriter");
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
     mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });

@@ -1,5 +1,7 @@
 #include "jsonframe.h"
 
+#include "styledwriter.h"
+
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -61,9 +63,17 @@ class TextSink : public std::streambuf {
   }
 };
 
-// The text of `value` and a line feed, then `tail`. The stream is kept per thread as well:
-// a new one sets up its locale each time.
+// The text of `value` and a line feed, then `tail`: written directly, or by the library
+// for a value with an array. The stream is kept per thread as well: a new one sets up its
+// locale each time.
 std::string Written(const Json::Value& value, std::string_view tail) {
+  std::string direct;
+  direct.reserve(512);
+  if (AppendStyled(value, direct)) {
+    direct.push_back('\n');
+    direct.append(tail);
+    return direct;
+  }
   thread_local TextSink sink;
   thread_local std::ostream out(&sink);
   sink.text.clear();

@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
     cpuPerTrip[name].push_back(r.cpuSeconds / (static_cast<double>(clients) * pings));
   });
   const double mqttRate = bench::Median(rates["mosquitto"]), mqttCpu = bench::Median(cpuPerTrip["mosquitto"]);
-  std::printf("round trips, %d clients x %d pings, medians of %d rounds:\n", clients, pings, rounds);
+  std::printf("round trips, %d clients x %d pings, medians of %d rounds (each client one ping outstanding; the rate\n"
+              "  and the peer's CPU, every thread from its CPU clock, from the first ping to the last answer):\n",
+              clients, pings, rounds);
   for (const auto& [name, r] : rates) {
     const double rate = bench::Median(r), cpu = bench::Median(cpuPerTrip[name]);
     std::printf("  %-12s %8.0f round trips/s  cpu %5.2f us per round trip  errors %zu", name.c_str(), rate, cpu * 1e6,

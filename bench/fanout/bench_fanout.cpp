@@ -9,15 +9,16 @@
 //
 // With --sustained 1 it then finds, per number of subscribers, the highest rate of 8
 // controllers (publishers) streaming evenly at which every subscriber gets every event
-// with a 99th percentile latency under 1 s, counted from each event's hand-over.
+// with a 99th percentile latency under 1 s, counted from each event's hand-over (the
+// rate doubled, then the last step halved twice).
 //
 // Each round runs every server build and mosquitto once, in alternating order, for each
 // number of subscribers; the closing table gives medians over the rounds: deliveries per
 // second and the time to drain the backlog, both counted from the moment the backlog was
 // handed to the controllers or publishers to the last delivery, the time to the first
-// delivery, the CPU
-// seconds of the delivering process and of the driver's busiest reading thread, and the
-// ratios against mosquitto. BENCH_THREADS=1 also prints the server's CPU seconds per thread.
+// delivery, the CPU seconds of the delivering process (see kCpuCounts) and of the driver's
+// busiest reading thread, and the ratios against mosquitto. Each run also gives the
+// delivering process's CPU seconds per thread name.
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -59,10 +60,20 @@ constexpr uint16_t kMqttPort = 18831;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// What the CPU figures hold, printed with them.
+constexpr const char* kCpuCounts =
+    "cpu: the delivering process's CPU seconds (every thread, from its CPU clock in nanoseconds) from the hand-over\n"
+    "  of the backlog until the driver stops reading (0.2 s after the last delivery). The server's holds polling the\n"
+    "  8 controllers over UDP and taking their records, numbering, the ring file and the protocol files (written once\n"
+    "  per event, whatever the number of subscribers) and the sends; mosquitto's holds reading the 8 publishers' TCP\n"
+    "  streams and the sends (QoS 0: nothing stored). The simulated controllers and the publishers run in the driver\n"
+    "  and count on neither side. Per delivery: that CPU divided by the deliveries (events x subscribers).\n";
+
 struct Run {
   size_t delivered = 0, expected = 0, lost = 0, duplicates = 0, unattributed = 0;
   double drainSeconds = 0, deliverySeconds = 0, cpuSeconds = 0, driverCpuSeconds = 0;
   bench::ThreadCpu busiest;  // of the delivering process
+  std::map<std::string, double> cpuByThread;  // of the delivering process, by thread name
   size_t messageBytes = 0;
   bool ok = false;
   // Deliveries per second from the moment the backlog was handed over (to the controllers
@@ -170,9 +181,7 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   r.cpuSeconds = bench::ProcessCpuSeconds(server.Pid()) - cpu0;
   const auto threads1 = bench::ThreadCpuSeconds(server.Pid());
   r.busiest = bench::BusiestThread(threads0, threads1);
-  if (std::getenv("BENCH_THREADS"))
-    for (const auto& [name, seconds] : bench::CpuByThreadName(threads0, threads1))
-      std::printf("    %s thread %-16s %6.3f s\n", variant.name.c_str(), name.c_str(), seconds);
+  r.cpuByThread = bench::CpuByThreadName(threads0, threads1);
   TakeReceived(got, t0, r);
   r.messageBytes = frameBytes;
   return r;
@@ -289,7 +298,9 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
   for (auto& w : writers) w.join();
   reader.join();
   r.cpuSeconds = bench::ProcessCpuSeconds(broker.Pid()) - cpu0;
-  r.busiest = bench::BusiestThread(threads0, bench::ThreadCpuSeconds(broker.Pid()));
+  const auto threads1 = bench::ThreadCpuSeconds(broker.Pid());
+  r.busiest = bench::BusiestThread(threads0, threads1);
+  r.cpuByThread = bench::CpuByThreadName(threads0, threads1);
   TakeReceived(got, t0, r);
   r.messageBytes = size;
   return r;
@@ -345,19 +356,32 @@ bench::StreamResult StreamMosquitto(int subscribers, int rate, size_t size) {
   });
 }
 
-// The highest of the doubling rates per controller that every subscriber got whole with
-// a 99th percentile latency under the bound; 0 when even the lowest was not.
+// The highest rate per controller that every subscriber got whole with a 99th percentile
+// latency under the bound: the rate doubled from 125 until a trial fails, then the step
+// between the last rate sustained and the first one not halved twice, so that the figure
+// lies within a quarter of that step of the limit (the same search for every side); 0 when
+// even the lowest rate was not sustained.
 int HighestSustained(const std::string& name, int subscribers, const std::function<bench::StreamResult(int rate)>& trial) {
-  int best = 0;
-  for (int rate = 125; rate <= 64000; rate *= 2) {
+  const auto sustained = [&](int rate) {
     const bench::StreamResult r = trial(rate);
     std::printf("    %-12s %3d subscribers, %6d events/s per controller (%7d in all): p99 %8.1f ms, longest %8.1f ms, "
                 "incomplete %zu of %zu%s\n",
                 name.c_str(), subscribers, rate, rate * kControllers, r.p99Ms, r.longestMs, r.incomplete, r.events,
                 r.Sustained(kLatencyBoundMs) ? "" : "  (not sustained)");
     std::fflush(stdout);
-    if (!r.Sustained(kLatencyBoundMs)) break;
-    best = rate;
+    return r.Sustained(kLatencyBoundMs);
+  };
+  constexpr int kLowest = 125, kHighest = 64000;
+  int best = 0, failed = 0;
+  for (int rate = kLowest; rate <= kHighest && !failed; rate *= 2) {
+    if (sustained(rate)) best = rate;
+    else failed = rate;
+  }
+  if (best == 0 || failed == 0) return best;
+  for (int step = 0; step < 2; ++step) {
+    const int middle = (best + failed) / 2;
+    if (sustained(middle)) best = middle;
+    else failed = middle;
   }
   return best;
 }
@@ -370,11 +394,15 @@ void PrintRun(const std::string& name, int subscribers, int round, const Run& r)
               round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.FirstSeconds(), r.cpuSeconds, r.busiest.name.c_str(),
               r.busiest.seconds, r.driverCpuSeconds, r.delivered, r.expected, r.lost, r.duplicates, r.unattributed,
               r.ok ? "" : "  (failed)");
+  std::printf("           cpu by thread:");
+  for (const auto& [thread, seconds] : r.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), seconds);
+  std::printf("\n");
   std::fflush(stdout);
 }
 
 struct Series {
   std::vector<double> rate, drain, cpu, cpuPerDelivery, driver;
+  std::map<std::string, std::vector<double>> cpuByThread;
   size_t errors = 0;
   // A failed run counts as an error and adds no figures.
   void Add(const Run& r) {
@@ -385,6 +413,7 @@ struct Series {
     cpu.push_back(r.cpuSeconds);
     cpuPerDelivery.push_back(r.delivered ? r.cpuSeconds / static_cast<double>(r.delivered) : 0);
     driver.push_back(r.driverCpuSeconds);
+    for (const auto& [thread, seconds] : r.cpuByThread) cpuByThread[thread].push_back(seconds);
   }
 };
 
@@ -402,7 +431,7 @@ int main(int argc, char** argv) {
   // Mosquitto's messages take the size of the server's event frames, as the first server
   // run measures it (each round of the first count begins with a server).
   size_t size = 0;
-  std::printf("fan-out: %d controllers x %d events, %d rounds\n", kControllers, events, rounds);
+  std::printf("fan-out: %d controllers x %d events, %d rounds\n%s", kControllers, events, rounds, kCpuCounts);
 
   for (int subscribers : counts) {
     std::map<std::string, Series> series;
@@ -424,6 +453,8 @@ int main(int argc, char** argv) {
       if (name != "mosquitto")
         std::printf("  vs mosquitto: rate %.2fx, cpu per delivery %.2fx", rate / std::max(bench::Median(mq.rate), 1e-9),
                     cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
+      std::printf("\n               cpu by thread (medians):");
+      for (const auto& [thread, seconds] : s.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), bench::Median(seconds));
       std::printf("\n");
     }
     std::fflush(stdout);
@@ -431,7 +462,8 @@ int main(int argc, char** argv) {
   if (options.Int("sustained", 0) == 0) return 0;
   // The highest sustained rate of 8 controllers streaming evenly, p99 under 1 s.
   std::printf("sustained streams, %d s each (at most 65535 events per controller), the rate doubled until a side no "
-              "longer keeps up:\n", kStreamSeconds);
+              "longer keeps up, then the last step halved twice; latency from each event's hand-over (appended to its\n"
+              "controller's log, or written by its publisher) to its arrival at the last subscriber:\n", kStreamSeconds);
   for (int subscribers : counts) {
     std::map<std::string, int> best;
     for (const bench::ServerVariant& server : servers)

@@ -13,9 +13,13 @@ namespace bench {
 
 namespace {
 
-// CPU seconds and name from a /proc .../stat file; false when it cannot be read.
-bool ReadStat(const std::string& path, ThreadCpu& out) {
-  FILE* f = std::fopen(path.c_str(), "r");
+double Seconds(const timespec& ts) { return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9; }
+
+// The name and CPU seconds of a thread: the name from its stat file, the time in
+// nanoseconds from its schedstat (stat counts clock ticks of 10 ms, too coarse for runs of
+// a tenth of a second), else from stat; false when it cannot be read.
+bool ReadThread(const std::string& dir, ThreadCpu& out) {
+  FILE* f = std::fopen((dir + "/stat").c_str(), "r");
   if (!f) return false;
   char line[1024] = {};
   const size_t n = std::fread(line, 1, sizeof line - 1, f);
@@ -30,14 +34,22 @@ bool ReadStat(const std::string& path, ThreadCpu& out) {
   if (std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return false;
   out.name.assign(open + 1, close);
   out.seconds = static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  if (FILE* sched = std::fopen((dir + "/schedstat").c_str(), "r")) {
+    unsigned long long ns = 0;
+    if (std::fscanf(sched, "%llu", &ns) == 1) out.seconds = static_cast<double>(ns) / 1e9;
+    std::fclose(sched);
+  }
   return true;
 }
 
 }  // namespace
 
 double ProcessCpuSeconds(long pid) {
-  ThreadCpu all;
-  return ReadStat("/proc/" + std::to_string(pid) + "/stat", all) ? all.seconds : -1;
+  // The process's CPU clock: nanoseconds, every thread included, also those that ended.
+  clockid_t clock{};
+  timespec ts{};
+  if (::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+  return Seconds(ts);
 }
 
 std::map<long, ThreadCpu> ThreadCpuSeconds(long pid) {
@@ -47,7 +59,7 @@ std::map<long, ThreadCpu> ThreadCpuSeconds(long pid) {
   if (!d) return out;
   while (const dirent* e = ::readdir(d)) {
     ThreadCpu t;
-    if (e->d_name[0] != '.' && ReadStat(dir + "/" + e->d_name + "/stat", t)) out[std::atol(e->d_name)] = t;
+    if (e->d_name[0] != '.' && ReadThread(dir + "/" + e->d_name, t)) out[std::atol(e->d_name)] = t;
   }
   ::closedir(d);
   return out;
@@ -76,7 +88,7 @@ std::map<std::string, double> CpuByThreadName(const std::map<long, ThreadCpu>& b
 double ThreadCpuSeconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  return Seconds(ts);
 }
 
 void RaiseFileLimit() {

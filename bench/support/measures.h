@@ -8,10 +8,11 @@
 
 namespace bench {
 
-// User and system CPU seconds of a process so far (its threads included), from /proc;
-// -1 when it cannot be read.
+// User and system CPU seconds of a process so far (its threads included, in nanoseconds
+// from the process's CPU clock); -1 when it cannot be read.
 double ProcessCpuSeconds(long pid);
-// The same for each thread of the process, by thread id, with the thread's name.
+// The same for each thread of the process still running, by thread id, with the thread's
+// name (nanoseconds from /proc/.../schedstat).
 struct ThreadCpu {
   std::string name;
   double seconds = 0;
