@@ -8,8 +8,9 @@
 class SingleInstanceGuard {
  public:
   SingleInstanceGuard();
-  // True when this process now holds the guard; false when another instance runs.
-  bool Acquire();
+  // True when this process now holds the guard; false when another instance runs (it still
+  // holds the guard after `settleMs`).
+  bool Acquire(int settleMs = 2000);
 
  private:
   QSystemSemaphore sema;
