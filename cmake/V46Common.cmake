@@ -39,3 +39,18 @@ function(v46_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Qt5::Core)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
 endfunction()
+
+# One layer of the server: a static library of the calling directory's sources. What links
+# it sees its headers; it sees only the headers of the layers it links (`LINKS`), so an
+# include that runs upwards does not compile. Its tests/ join when tests are built.
+# Usage: v46_layer(NAME lib LINKS lower-layer-or-library...)
+function(v46_layer)
+  cmake_parse_arguments(L "" "NAME" "LINKS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${L_NAME} STATIC ${_srcs})
+  target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
+  if(V46_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+endfunction()
