@@ -182,40 +182,6 @@ QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExist
   return polled;
 }
 
-void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
-  disconnect(bcp, nullptr, this, nullptr);
-  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
-  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
-  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
-}
-
-void CMainThread::TakeControllerMessages() { TakeMessages(mControllerPipe, &CMainThread::TakeControllerMessages); }
-
-void CMainThread::TakeClientMessages() { TakeMessages(mClientPipe, &CMainThread::TakeClientMessages); }
-
-// A pipe's messages in batches, for up to 2 ms per turn; the rest after the other work of
-// the loop (the other pipe, timers), which a burst must not hold up. The frames a batch
-// gives the client server wake it once. The controllers' messages wait while the client
-// server is full; it wakes this thread when it has room.
-void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) {
-  constexpr size_t kMessagesPerBatch = 64;
-  constexpr qint64 kTurnNs = 2'000'000;
-  QElapsedTimer turn;
-  turn.start();
-  bool more = true;
-  while (more && turn.nsecsElapsed() < kTurnNs) {
-    if (&pipe == &mControllerPipe && mSendPressure.HoldBack()) return;
-    const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
-    if (mTcpServer) mTcpServer->HoldWakes();
-    for (const MessagePipe::Message& m : batch) {
-      if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
-      else ResiveMessage(m.mes, m.w, m.l, m.id);
-    }
-    if (mTcpServer) mTcpServer->ReleaseWakes();
-  }
-  if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
-}
-
 unsigned CMainThread::NextBcpThreadId() const { return THREAD_ID_FIRST_BCP + cntBcp; }
 
 CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
@@ -513,19 +479,6 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
     if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());
   StoreEntries(entries);
   SaveConfigurationToFile();
-}
-
-void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
-  message->mTime = GetTickCount();
-  if (serial != -1) {
-    CBcp* b = SearchBcp(serial);
-    if (b) b->PutToQue(message);
-    else delete message;
-    return;
-  }
-  // One record of its own per controller: each thread takes and deletes its own.
-  for (CBcp* b : bcpList) b->PutToQue(new MSGQ(*message));
-  delete message;
 }
 
 void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {

@@ -38,7 +38,7 @@ bool CMainThread::CheckUserPassword(const std::string& login, const std::string&
   return matched;
 }
 
-bool CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
+void CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   const std::string login = GetString(request, "Login");
   const std::string password = GetString(request, "Password");
   const std::string rootUser = GetString(request, "RootUser");
@@ -47,7 +47,6 @@ bool CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   if (bFlagDemoMode) ok = true;
   if (!ok) LOG_WARN() << "Login refused for connection " << id;
   emit sPostMessage(MES_LOGIN_RESULT, ok ? 1 : 0, 0, id);
-  return true;
 }
 
 bool CMainThread::TestAdminPasswordIsCorrect(const Json::Value& request, int) {
