@@ -13,6 +13,7 @@
 #include "filestogether.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "tcpserver.h"
 #include "qslog.h"
@@ -35,9 +36,7 @@ long Number(const Json::Value& obj, const char* key) { return std::strtol(GetStr
 // The stored controller list as a vector of entries in key order.
 std::vector<Json::Value> StoredEntries() {
   std::vector<Json::Value> entries;
-  const Json::Value& list = Member(mainConfig, "Devices_list");
-  if (!JsonFrame::IsObject(list)) return entries;
-  for (unsigned i = 0; i < list.size(); ++i) entries.push_back(Member(list, std::to_string(i).c_str()));
+  JsonFrame::ForEachKeyed(Member(mainConfig, "Devices_list"), [&](const Json::Value& entry) { entries.push_back(entry); });
   return entries;
 }
 
@@ -51,7 +50,7 @@ Together SaveControllersWithObjects(const Json::Value& config, const RtoRegistry
 
 Json::Value ListOf(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
-  for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
+  for (const Json::Value& entry : entries) JsonFrame::AppendKeyed(list, entry);
   return list.empty() ? Json::Value() : list;
 }
 
@@ -246,7 +245,7 @@ void CMainThread::ApplyBcpProtocolFlag() {
 Json::Value CMainThread::GetSerialPortsList() {
   Json::Value ports(Json::objectValue);
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    ports[std::to_string(ports.size())] = info.portName().toStdString();
+    JsonFrame::AppendKeyed(ports, info.portName().toStdString());
   return ports.empty() ? Json::Value() : ports;
 }
 
@@ -490,11 +489,12 @@ void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
 void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {
   Json::Value list(Json::objectValue);
   for (CBcp* b : bcpList) {
-    Json::Value& item = list[std::to_string(list.size())];
+    Json::Value item(Json::objectValue);
     item["serial_number"] = std::to_string(b->m_SerialNumber);
     item["TRANSACTIONS"] = std::to_string(static_cast<uint32_t>(b->mCntRequest));
     item["ERRORS"] = std::to_string(static_cast<uint32_t>(b->mCntError));
     item["CONNECT"] = b->CheckConnected() ? "Есть" : "Нет";
+    JsonFrame::AppendKeyed(list, std::move(item));
   }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_CONNECTION_STATUS";

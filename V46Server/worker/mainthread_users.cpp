@@ -2,6 +2,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -66,13 +67,12 @@ void CMainThread::SendJsonUsersList(const Json::Value&, int id) {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_USERS_LIST";
   Json::Value list(Json::objectValue);
-  int i = 0;
   for (const UserItem& user : pUsersCfg->usersImem) {
     Json::Value entry(Json::objectValue);
     entry["Login"] = user.login;
     entry["Password"] = user.password;
     entry["BcpUserId"] = std::to_string(user.bcpUserId);
-    list[std::to_string(i++)] = entry;
+    JsonFrame::AppendKeyed(list, std::move(entry));
   }
   reply["Users_list"] = list.empty() ? Json::Value() : list;
   SendJsonValue(reply, id);
