@@ -158,7 +158,7 @@ class CMainThread : public CThread {
   // Object lists and actions.
   void SendJsonAllIdRtoList(const Json::Value& request, int id);
   void SendJsonRtosubList(const Json::Value& request, int id);
-  // ID_GET_RTO_SUBLIST replies under way, by connection (sublistreply.cpp).
+  // ID_GET_RTO_SUBLIST replies under way, by connection (mainthread_sublist.cpp).
   struct SublistReply;
   QHash<int, SublistReply*> mSublistReplies;
   void StartSublistReply(const Json::Value& request, int id);
@@ -207,7 +207,7 @@ class CMainThread : public CThread {
   Json::Value BcpListReply(bool totals, bool ports) const;
   void SendBcpConfig(const Json::Value& request, int id);
   static Json::Value GetSerialPortsList();
-  // Controller messages handled by the hub.
+  // What the controllers report, as the hub routes it (mainthread_reports.cpp).
   void ConfigurationLoaded(long serial);
   void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.

@@ -1,6 +1,5 @@
 // The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -15,13 +14,11 @@
 #include "jsonframe.h"
 #include "jsonkeyedlist.h"
 #include "mainthread.h"
-#include "tcpserver.h"
 #include "qslog.h"
 #include "qtutils.h"
 #include "rtoregistry.h"
 #include "serialnumber.h"
 #include "serverconfig.h"
-#include "tickcount.h"
 
 using JsonFrame::GetString;
 using JsonFrame::Member;

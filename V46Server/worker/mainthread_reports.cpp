@@ -1,6 +1,5 @@
 // What the controller threads report to the worker: configuration loaded, event records
 // for the protocol files, states, link changes, action results, clock messages.
-#include <QDebug>
 #include <QStringBuilder>
 
 #include "ServerDefines.h"
