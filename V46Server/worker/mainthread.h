@@ -1,4 +1,27 @@
 #pragma once
+// The main worker CMainThread: it owns every server file and handles every client request
+// and every controller report, one thread message at a time, in its own thread. Its methods
+// are spread over files by concern:
+//   mainthread_hub.cpp          every thread message in and out: the pipes, the routing
+//                               switch, the wiring to the client server, the controllers
+//                               and the network test
+//   mainthread.cpp              construction, run, the threads it starts and stops
+//   requesttable.cpp            every client request: its handler and who may send it
+//   mainthread_dispatch.cpp     client requests: framing per connection, the access rule,
+//                               routing, the end of a connection
+//   mainthread_basic.cpp        small requests: demo query, ping, goodbye, memory use,
+//                               protocol file settings
+//   mainthread_users.cpp        logins and the users table
+//   mainthread_log.cpp          the logger, the log settings, log lines to the console
+//   mainthread_events.cpp       subscriptions, numbering, the event ring, pushing events
+//   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
+//   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
+//   mainthread_fleet.cpp        the controller fleet: create, edit, renumber, delete
+//   mainthread_reports.cpp      what the controllers report: configuration, records,
+//                               states, link, actions, clocks
+//   mainthread_actions.cpp      object actions and configuration uploads to the controllers
+//   mainthread_rtomerge.cpp     a controller's configuration merged into the registry
+//   mainthread_demo.cpp         demo mode: objects, keys and events from the demo files
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -12,6 +35,7 @@
 #include "sendpressure.h"
 #include "eventslistener.h"
 #include "reader2.h"
+#include "requesttable.h"
 #include "rtoregistry.h"
 #include "tcpclient.h"
 #include "VarnelDefine.h"
@@ -44,8 +68,6 @@ struct DataFromClient {
   UnsentBytes unsent;           // posted for the connection, not yet taken by its socket
 };
 
-// The main worker: owns every server file and handles every client request and every
-// controller report, one thread message at a time, in its own thread.
 class CMainThread : public CThread {
   Q_OBJECT
  public:
@@ -72,9 +94,10 @@ class CMainThread : public CThread {
   void JsonProcess(TcpPack* pack);
   void SendJsonValue(Json::Value& value, int id);
   static long ValueToLong(const Json::Value& value, bool& ok);
-  bool IsAdministrativeRequest(const std::string& signature) const;
   bool IsLoggedIn(int id) const;
   bool IsAdministrator(int id) const;
+  // Whether connection `id` may send a request of that access (requesttable.h).
+  bool MaySend(RequestAccess access, int id) const;
 
   // Requests the worker answers itself.
   void CheckDemo(const Json::Value& request, int id);
@@ -100,7 +123,7 @@ class CMainThread : public CThread {
   void ApplyBcpProtocolFlag();
 
   // Users and logins.
-  bool AuthorizationProcess(const Json::Value& request, int id);
+  void AuthorizationProcess(const Json::Value& request, int id);
   bool CheckAdminPassword(const std::string& password, int id, bool bRoot);
   bool CheckUserPassword(const std::string& login, const std::string& password, int id);
   bool TestAdminPasswordIsCorrect(const Json::Value& request, int id);
@@ -135,7 +158,7 @@ class CMainThread : public CThread {
   // Object lists and actions.
   void SendJsonAllIdRtoList(const Json::Value& request, int id);
   void SendJsonRtosubList(const Json::Value& request, int id);
-  // ID_GET_RTO_SUBLIST replies under way, by connection (sublistreply.cpp).
+  // ID_GET_RTO_SUBLIST replies under way, by connection (mainthread_sublist.cpp).
   struct SublistReply;
   QHash<int, SublistReply*> mSublistReplies;
   void StartSublistReply(const Json::Value& request, int id);
@@ -184,7 +207,7 @@ class CMainThread : public CThread {
   Json::Value BcpListReply(bool totals, bool ports) const;
   void SendBcpConfig(const Json::Value& request, int id);
   static Json::Value GetSerialPortsList();
-  // Controller messages handled by the hub.
+  // What the controllers report, as the hub routes it (mainthread_reports.cpp).
   void ConfigurationLoaded(long serial);
   void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
@@ -194,7 +217,9 @@ class CMainThread : public CThread {
   void SendConfigurationPacker(const Json::Value& request, int id);
   void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
   void SendConfigError(long tag, int id);
-  bool HandleControllerMessage(long mes, long w, long l, long id);
+  void ApplyPendingBcpEdit(long serial);  // thread message 1032
+  void FollowMasterClock(long masterSerial, uint32_t packedTime);  // 1033
+  void SetBcpClockNow(long serial);  // 1034
   // The "result" text of an executed action command.
   static std::string ActionResultText(const DoAcitonCmd& cmd, bool linkFailed);
 

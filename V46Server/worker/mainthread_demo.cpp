@@ -11,6 +11,7 @@
 #include "filereplace.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -33,8 +34,6 @@ QByteArray ReadWhole(const QString& path) {
   }
   return f.readAll();
 }
-
-void Append(Json::Value& list, const Json::Value& record) { list[std::to_string(list.size())] = record; }
 
 Json::Value StateObject(const RTOStateDataStruct32& state) {
   Json::Value s(Json::objectValue);
@@ -63,9 +62,9 @@ void CMainThread::ReadRtoDemoList() {
   const QByteArray events = ReadWhole(ConfigDemoPathName + "/EventsDemoList.txt");
   for (const Json::Value& record : ReadDemoRecords(events)) {
     const std::string sig = GetString(record, "Signature");
-    if (sig == "ID_RTO_DEMOEVENT") Append(demoEventsList, record);
-    else if (sig == "ID_RTO_DEMOACTION") Append(demoActionsList, record);
-    else if (sig == "ID_KBD_DESCRIPTION") Append(demoKbdDescriptionsList, record);
+    if (sig == "ID_RTO_DEMOEVENT") JsonFrame::AppendKeyed(demoEventsList, record);
+    else if (sig == "ID_RTO_DEMOACTION") JsonFrame::AppendKeyed(demoActionsList, record);
+    else if (sig == "ID_KBD_DESCRIPTION") JsonFrame::AppendKeyed(demoKbdDescriptionsList, record);
   }
   LOG_INFO() << "Demo files: " << Member(demoRtoList, "RtoList").size() << " objects, " << demoEventsList.size()
              << " key records, " << demoActionsList.size() << " action records";
@@ -102,18 +101,17 @@ bool CMainThread::SearchInDemoRtoList(const Json::Value& idValue, Json::Value*& 
 
 void CMainThread::CreateDemoRtoState(const std::string& key, int id) {
   const std::string keyAmp = key + "&";
-  for (unsigned i = 0; i < demoEventsList.size(); ++i) {
-    const Json::Value record = demoEventsList[std::to_string(i)];
+  JsonFrame::ForEachKeyed(demoEventsList, [&](const Json::Value& record) {
     const std::string codes = GetString(record, "KBDCode");
-    if (codes.find(keyAmp) == std::string::npos && codes != key) continue;
+    if (codes.find(keyAmp) == std::string::npos && codes != key) return;
     const Json::Value& rtoId = Member(Member(record, "RTO"), "ID");
     Json::Value* item = nullptr;
-    if (!SearchInDemoRtoList(rtoId, item)) continue;
+    if (!SearchInDemoRtoList(rtoId, item)) return;
     const RTOStateDataStruct32& state = StateOfControllerCode(Member(Member(record, "RtoState"), "RtoStateId"));
     SendRtoStateToClient(Number(rtoId), GetString(Member(*item, "RTO"), "FriendlyName"), true, state, id);
     SetNewRtoState(*item, record);
     SetDemoEvent(key);
-  }
+  });
 }
 
 void CMainThread::SetNewRtoState(const Json::Value& item, const Json::Value& record) {

@@ -1,7 +1,6 @@
-// Request dispatch of the client protocol: framing per connection, access rules, routing.
+// Request dispatch of the client protocol: framing per connection, the access rule of the
+// request table (requesttable.cpp), routing, and the end of a connection.
 #include <QElapsedTimer>
-#include <QHash>
-#include <QSet>
 #include <QTimer>
 #include <cstring>
 
@@ -10,12 +9,12 @@
 #include "jsonframe.h"
 #include "mainthread.h"
 #include "qslog.h"
+#include "requesttable.h"
 #include "tcpclient.h"
+#include "tcpserver.h"
 #include "usersconfig.h"
 
 namespace {
-
-using Handler = void (CMainThread::*)(const Json::Value&, int);
 
 // Bytes a connection may hold, complete frames or not, and values one frame may hold: a
 // client that has not logged in needs a few small requests only.
@@ -34,59 +33,16 @@ constexpr qint64 kReadSliceMs = 4;
 constexpr qint64 kUnsentPause = 1 << 20;
 constexpr int kUnsentRecheckMs = 20;
 
-const QSet<QString>& AdministrativeSignatures() {
-  static const QSet<QString> set = {
-      "ID_GET_BCP_LIST",        "ID_GET_BCP_CONFIG",     "BCP_CONFIG",          "ID_CHANGE_BCP_NUMBER",
-      "ID_CONNECTION_STATUS",   "ID_DELETE_NOT_EXIST_RTO", "ID_SEND_CONFIG",    "ID_GET_USERS_LIST",
-      "ID_SAVE_USERS_LIST",     "ID_SET_ADMIN_PASSWORD", "ID_CHECK_ADMIN_PASSWORD", "ID_GET_PROTOCOL_PARAMS",
-      "ID_SET_PROTOCOL_PARAMS", "ID_GET_LOG_STATUS",     "ID_SET_LOG_STATUS",   "ID_SAVE_ALLRTO_LIST_DEMO",
-  };
-  return set;
-}
-
-// The handlers by Signature. Requests whose handlers belong to modules not yet in this
-// table get no reply, like any Signature the server does not know.
-const QHash<QString, Handler>& Handlers() {
-  static const QHash<QString, Handler> table = {
-      {"ID_CHECK_ADMIN_PASSWORD", &CMainThread::CheckAdminPasswordRequest},
-      {"ID_GET_USERS_LIST", &CMainThread::SendJsonUsersList},
-      {"ID_GET_ALLRTO_LIST", &CMainThread::SendJsonAllRtoList},
-      {"ID_GET_ALL_ID_RTO_LIST", &CMainThread::SendJsonAllIdRtoList},
-      {"ID_SAVE_ALLRTO_LIST_DEMO", &CMainThread::SaveJsonAllRtoListDemo},
-      {"ID_GET_RTO_SUBLIST", &CMainThread::SendJsonRtosubList},
-      {"ID_SET_LIST_RTO_EVENTS", &CMainThread::SetRtoListForEventMonitoring},
-      {"ID_GET_RTO_ACTIONLIST", &CMainThread::SendRtoActionList},
-      {"BCP_CONFIG", &CMainThread::BcpConfigurationProcess},
-      {"ID_CHANGE_BCP_NUMBER", &CMainThread::ChangeBcpNumber},
-      {"ID_CONNECTION_STATUS", &CMainThread::SendBcpConnectionsStatus},
-      {"ID_SEND_CONFIG", &CMainThread::SendConfigurationPacker},
-      {"ID_DO_ACTION", &CMainThread::DoRtoAction},
-      {"ID_EVENT_ACCEPT", &CMainThread::WasAsseptedRtoState},
-      {"ID_SAVE_USERS_LIST", &CMainThread::SaveJsonUsersList},
-      {"ID_GET_PROTOCOL_PARAMS", &CMainThread::SendProtocolParams},
-      {"ID_SET_PROTOCOL_PARAMS", &CMainThread::SaveProtocolParams},
-      {"ID_GET_MEMORY_USED", &CMainThread::GetMemoryUsed},
-      {"ID_RTO_EVENT", &CMainThread::WasRecivedEventMessage},
-      {"ID_RTO_STATE", &CMainThread::WasRecivedStateMessage},
-      {"ID_SET_ADMIN_PASSWORD", &CMainThread::ChangeAdminPassword},
-      {"ID_BYE", &CMainThread::DisConnectClient},
-      {"ID_PING", &CMainThread::SendPing},
-      {"ID_GET_LOG_STATUS", &CMainThread::SendLogParams},
-      {"ID_DELETE_NOT_EXIST_RTO", &CMainThread::ClearNotActualRtoForBcp},
-      {"ID_SET_LOG_STATUS", &CMainThread::SaveLogParams},
-  };
-  return table;
-}
-
 }  // namespace
-
-bool CMainThread::IsAdministrativeRequest(const std::string& signature) const {
-  return AdministrativeSignatures().contains(QString::fromStdString(signature));
-}
 
 bool CMainThread::IsLoggedIn(int id) const { return pUsersCfg && pUsersCfg->CheckIdClient(id); }
 
 bool CMainThread::IsAdministrator(int id) const { return pUsersCfg && pUsersCfg->IsAdminConnection(id); }
+
+bool CMainThread::MaySend(RequestAccess access, int id) const {
+  if (bFlagDemoMode || access == RequestAccess::kAnyone) return true;
+  return IsLoggedIn(id) && (access == RequestAccess::kLoggedIn || IsAdministrator(id));
+}
 
 void CMainThread::ProcessPacket(TcpPack* pack) { JsonProcess(pack); }
 
@@ -171,34 +127,42 @@ void CMainThread::ReportBytesRead(DataFromClient& data) {
   data.bytesNotReported = 0;
 }
 
+void CMainThread::ForgetConnection(int id) {
+  if (pUsersCfg) pUsersCfg->ForgetConnection(id);
+  for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
+    if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
+  delete dataFromClientList.take(id);
+  DropSublistReply(id);
+  closedClientIds.insert(id);
+  LOG_TRACE() << "Connection " << id << " forgotten; ended connections awaited: " << closedClientIds.size();
+}
+
+// Bytes of an ended connection may still be on their way from the client server until it
+// has removed the connection. A call queued there behind the removal, and back here, comes
+// after the last of them: then the id can be let go.
+void CMainThread::ReleaseEndedIdLater(int id) {
+  if (!mTcpServer) {
+    closedClientIds.remove(id);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      mTcpServer,
+      [this, id] { QMetaObject::invokeMethod(this, [this, id] { closedClientIds.remove(id); }, Qt::QueuedConnection); },
+      Qt::QueuedConnection);
+}
+
 bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
   const std::string signature = JsonFrame::GetString(message, "Signature");
   try {
-    if (signature == "ID_CHECK_DEMO") {
-      CheckDemo(message, id);
-      return true;
-    }
-    if (signature == "ID_AUTHORIZATION") {
-      AuthorizationProcess(message, id);
-      return true;
-    }
-    if (!bFlagDemoMode && (!IsLoggedIn(id) || (IsAdministrativeRequest(signature) && !IsAdministrator(id)))) {
+    const ClientRequest* request = FindClientRequest(signature);
+    if (!MaySend(request ? request->access : RequestAccess::kLoggedIn, id)) {
       Json::Value fault(Json::objectValue);
       fault["Signature"] = "ID_AUTHORIZATION_FAULT";
       SendJsonValue(fault, id);
       return true;  // the frames behind it are read all the same
     }
-    if (signature == "ID_GET_BCP_LIST") {
-      SendBcpList(message, id);
-      return true;
-    }
-    if (signature == "ID_GET_BCP_CONFIG") {
-      SendBcpConfig(message, id);
-      return true;
-    }
-    const auto handler = Handlers().constFind(QString::fromStdString(signature));
-    if (handler != Handlers().constEnd()) {
-      (this->*handler.value())(message, id);
+    if (request) {
+      (this->*request->handler)(message, id);
       return signature != "ID_BYE";  // the connection is forgotten: stop at once
     }
     // Other Signatures: the demo command handler in demo mode, otherwise ignored.

@@ -8,6 +8,7 @@
 #include "global_def.h"
 #include "idsfile.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "protocolfiles.h"
 #include "qslog.h"
@@ -63,14 +64,11 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
     mListRtoEventsListener.append(listener);
   }
   QList<long> ids;
-  const Json::Value& list = Member(request, "RtoList");
-  if (JsonFrame::IsObject(list)) {
-    for (unsigned i = 0; i < list.size(); ++i) {
-      bool ok = false;
-      const long rto = ValueToLong(Member(list, std::to_string(i).c_str()), ok);
-      if (ok) ids.append(rto);
-    }
-  }
+  JsonFrame::ForEachKeyed(Member(request, "RtoList"), [&](const Json::Value& entry) {
+    bool ok = false;
+    const long rto = ValueToLong(entry, ok);
+    if (ok) ids.append(rto);
+  });
   listener->SetObjects(ids);
   bool ok = false;
   const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);

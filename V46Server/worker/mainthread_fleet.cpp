@@ -1,6 +1,5 @@
 // The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -13,14 +12,13 @@
 #include "filestogether.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
-#include "tcpserver.h"
 #include "qslog.h"
 #include "qtutils.h"
 #include "rtoregistry.h"
 #include "serialnumber.h"
 #include "serverconfig.h"
-#include "tickcount.h"
 
 using JsonFrame::GetString;
 using JsonFrame::Member;
@@ -35,9 +33,7 @@ long Number(const Json::Value& obj, const char* key) { return std::strtol(GetStr
 // The stored controller list as a vector of entries in key order.
 std::vector<Json::Value> StoredEntries() {
   std::vector<Json::Value> entries;
-  const Json::Value& list = Member(mainConfig, "Devices_list");
-  if (!JsonFrame::IsObject(list)) return entries;
-  for (unsigned i = 0; i < list.size(); ++i) entries.push_back(Member(list, std::to_string(i).c_str()));
+  JsonFrame::ForEachKeyed(Member(mainConfig, "Devices_list"), [&](const Json::Value& entry) { entries.push_back(entry); });
   return entries;
 }
 
@@ -51,7 +47,7 @@ Together SaveControllersWithObjects(const Json::Value& config, const RtoRegistry
 
 Json::Value ListOf(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
-  for (size_t i = 0; i < entries.size(); ++i) list[std::to_string(i)] = entries[i];
+  for (const Json::Value& entry : entries) JsonFrame::AppendKeyed(list, entry);
   return list.empty() ? Json::Value() : list;
 }
 
@@ -182,40 +178,6 @@ QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExist
   return polled;
 }
 
-void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
-  disconnect(bcp, nullptr, this, nullptr);
-  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
-  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
-  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
-}
-
-void CMainThread::TakeControllerMessages() { TakeMessages(mControllerPipe, &CMainThread::TakeControllerMessages); }
-
-void CMainThread::TakeClientMessages() { TakeMessages(mClientPipe, &CMainThread::TakeClientMessages); }
-
-// A pipe's messages in batches, for up to 2 ms per turn; the rest after the other work of
-// the loop (the other pipe, timers), which a burst must not hold up. The frames a batch
-// gives the client server wake it once. The controllers' messages wait while the client
-// server is full; it wakes this thread when it has room.
-void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) {
-  constexpr size_t kMessagesPerBatch = 64;
-  constexpr qint64 kTurnNs = 2'000'000;
-  QElapsedTimer turn;
-  turn.start();
-  bool more = true;
-  while (more && turn.nsecsElapsed() < kTurnNs) {
-    if (&pipe == &mControllerPipe && mSendPressure.HoldBack()) return;
-    const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
-    if (mTcpServer) mTcpServer->HoldWakes();
-    for (const MessagePipe::Message& m : batch) {
-      if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
-      else ResiveMessage(m.mes, m.w, m.l, m.id);
-    }
-    if (mTcpServer) mTcpServer->ReleaseWakes();
-  }
-  if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
-}
-
 unsigned CMainThread::NextBcpThreadId() const { return THREAD_ID_FIRST_BCP + cntBcp; }
 
 CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
@@ -280,7 +242,7 @@ void CMainThread::ApplyBcpProtocolFlag() {
 Json::Value CMainThread::GetSerialPortsList() {
   Json::Value ports(Json::objectValue);
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    ports[std::to_string(ports.size())] = info.portName().toStdString();
+    JsonFrame::AppendKeyed(ports, info.portName().toStdString());
   return ports.empty() ? Json::Value() : ports;
 }
 
@@ -515,19 +477,6 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
   SaveConfigurationToFile();
 }
 
-void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
-  message->mTime = GetTickCount();
-  if (serial != -1) {
-    CBcp* b = SearchBcp(serial);
-    if (b) b->PutToQue(message);
-    else delete message;
-    return;
-  }
-  // One record of its own per controller: each thread takes and deletes its own.
-  for (CBcp* b : bcpList) b->PutToQue(new MSGQ(*message));
-  delete message;
-}
-
 void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
   auto* m = new MSGQ;
   m->msg = MES_RELOAD_CONFIG;
@@ -537,11 +486,12 @@ void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
 void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {
   Json::Value list(Json::objectValue);
   for (CBcp* b : bcpList) {
-    Json::Value& item = list[std::to_string(list.size())];
+    Json::Value item(Json::objectValue);
     item["serial_number"] = std::to_string(b->m_SerialNumber);
     item["TRANSACTIONS"] = std::to_string(static_cast<uint32_t>(b->mCntRequest));
     item["ERRORS"] = std::to_string(static_cast<uint32_t>(b->mCntError));
     item["CONNECT"] = b->CheckConnected() ? "Есть" : "Нет";
+    JsonFrame::AppendKeyed(list, std::move(item));
   }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_CONNECTION_STATUS";

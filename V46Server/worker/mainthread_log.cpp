@@ -1,4 +1,5 @@
-// The log settings requests and the forwarding of log lines to the console.
+// The logger's set-up from "LoggerConfig", the log settings requests and the forwarding of
+// log lines to the console.
 #include <QFile>
 
 #include "critsec.h"
@@ -26,7 +27,38 @@ std::string CutUtf8(const std::string& text, size_t max) {
   return text.substr(0, n);
 }
 
+QString LoggerSetting(const char* key, const char* def) {
+  std::string v = JsonFrame::GetString(JsonFrame::Member(mainConfig, "LoggerConfig"), key);
+  return v.empty() ? QString(def) : QString::fromStdString(v);
+}
+
 }  // namespace
+
+void CMainThread::SetUpLogging() {
+  mLoggerPtr = QsLogging::InitLogger();
+  QsLogging::SetFunctionDestination(mLoggerPtr, &CMainThread::logFunction);
+  sLogOnOff = LoggerSetting("OnOff", "0");
+  sLogBcpProtocolOnOff = LoggerSetting("BcpProtocolOnOff", "0");
+  sLogLevel = LoggerSetting("Level", "5");
+  sLogRecordOnOff = LoggerSetting("RecordOnOff", "0");
+  sLogFileName = LoggerSetting("LogFileName", "Log.txt");
+  bool ok = false;
+  int level = sLogLevel.toInt(&ok);
+  QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
+  if (sLogRecordOnOff == "1") OpenLogFile();
+}
+
+// Recording is on only while the log file is really open.
+void CMainThread::OpenLogFile() {
+  sLogRecordOnOff = "0";
+  if (!IsPlainFileName(sLogFileName)) {
+    LOG_ERROR() << "Log file name refused: " << sLogFileName;
+    return;
+  }
+  const QString path = LOGGER_DIR + "/" + sLogFileName;
+  if (QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) sLogRecordOnOff = "1";
+  else LOG_ERROR() << "Log file cannot be opened: " << path;
+}
 
 void CMainThread::logFunction(const QString& message, QsLogging::Level) {
   CAutoLock lock(&mLogLock);

@@ -7,6 +7,7 @@
 #include "codemaps.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "rtoregistry.h"
 #include "usersconfig.h"
@@ -82,7 +83,11 @@ void CMainThread::CreateRtoItem(int index, Json::Value& item, long idOffset) {
 
 void CMainThread::CreateJsonAllRtoList(Json::Value& value) {
   Json::Value list(Json::objectValue);
-  for (int i = 0; i < Registry().Count(); ++i) CreateRtoItem(i, list[std::to_string(i)]);
+  for (int i = 0; i < Registry().Count(); ++i) {
+    Json::Value item;
+    CreateRtoItem(i, item);
+    JsonFrame::AppendKeyed(list, std::move(item));
+  }
   value["RtoList"] = OrNull(list);
 }
 
@@ -90,12 +95,10 @@ void CMainThread::SendJsonAllIdRtoList(const Json::Value&, int id) {
   Json::Value ids(Json::objectValue);
   if (bFlagDemoMode) {
     const Json::Value& list = Member(demoRtoList, "RtoList");
-    if (JsonFrame::IsObject(list))
-      for (unsigned i = 0; i < list.size(); ++i)
-        ids[std::to_string(i)] = Member(Member(Member(list, std::to_string(i).c_str()), "RTO"), "ID");
+    JsonFrame::ForEachKeyed(list, [&](const Json::Value& entry) { JsonFrame::AppendKeyed(ids, Member(Member(entry, "RTO"), "ID")); });
   } else {
     for (int i = 0; i < Registry().Count(); ++i)
-      ids[std::to_string(i)] = std::to_string(static_cast<uint32_t>(Registry().At(i).ID));
+      JsonFrame::AppendKeyed(ids, std::to_string(static_cast<uint32_t>(Registry().At(i).ID)));
   }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_ALL_ID_RTO_LIST";
@@ -133,9 +136,10 @@ void CMainThread::SendRtoActionList(const Json::Value& request, int id) {
   reply["RtoType"]["Name"] = name ? name : "";
   Json::Value list(Json::objectValue);
   for (const RTOActionDataStruct* a = actions; a->ID != 0; ++a) {
-    Json::Value& entry = list[std::to_string(list.size())];
+    Json::Value entry(Json::objectValue);
     entry["ID"] = std::to_string(a->ID);
     entry["FriendlyName"] = a->FriendlyName ? a->FriendlyName : "";
+    JsonFrame::AppendKeyed(list, std::move(entry));
   }
   reply["ACTIONS"] = OrNull(list);
   SendJsonValue(reply, id);

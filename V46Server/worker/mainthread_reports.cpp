@@ -1,6 +1,5 @@
 // What the controller threads report to the worker: configuration loaded, event records
 // for the protocol files, states, link changes, action results, clock messages.
-#include <QDebug>
 #include <QStringBuilder>
 
 #include "ServerDefines.h"
@@ -139,54 +138,22 @@ void CMainThread::ActionDone(DoAcitonCmd* cmd, bool linkFailed) {
   delete cmd;
 }
 
-// The hub's share of the controller messages; true when `mes` was one of them.
-bool CMainThread::HandleControllerMessage(long mes, long w, long l, long id) {
-  switch (mes) {
-    case MES_CONFIG_LOADED:
-      ConfigurationLoaded(w);
-      return true;
-    case MES_PROTOCOL_RECORD:
-      WriteProtocolRecord(w, reinterpret_cast<ProtocolRecord*>(l));
-      return true;
-    case MES_ACTION_DONE:
-      ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
-      return true;
-    case MES_BCP_RECONFIGURE: {
-      // The thread cleared bChangeParametrs before it posted this: the pending entry itself
-      // tells that an edit waits.
-      CBcp* bcp = SearchBcp(w);
-      if (bcp && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
-      return true;
-    }
-    case MES_MASTER_CLOCK:
-      qDebug() << "From BCP " << " " << id << "  Time = " << l;
-      // Every other controller that keeps its clock in step follows the master.
-      for (CBcp* b : bcpList)
-        if (b->m_SerialNumber != w && b->bTimeSynch) b->SetNewTime(static_cast<uint32_t>(l));
-      return true;
-    case MES_TIME_SYNC:
-      if (CBcp* bcp = SearchBcp(w)) {
-        const RTime now = CBcp::CreateBcpPackTime();
-        bcp->SetNewTime(CBcp::PackTime(&now));
-      }
-      return true;
-    case MES_CONFIG_PACKET_DONE:
-      delete reinterpret_cast<BcpConfigurePacket*>(w);
-      return true;
-    case MES_LOADING_PROGRESS:
-      SendLoadingProgress(w);
-      return true;
-    case MES_CONNECTION_STATUS: {
-      Json::Value* message = reinterpret_cast<Json::Value*>(l);
-      if (message) BroadCastToListener(w, *message);
-      delete message;
-      return true;
-    }
-    case MES_TEXT_AND_BUFFER:
-      delete reinterpret_cast<QString*>(w);
-      delete[] reinterpret_cast<char*>(l);
-      return true;
-    default:
-      return false;
+void CMainThread::ApplyPendingBcpEdit(long serial) {
+  // The thread cleared bChangeParametrs before it posted this: the pending entry itself
+  // tells that an edit waits.
+  CBcp* bcp = SearchBcp(serial);
+  if (bcp && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
+}
+
+void CMainThread::FollowMasterClock(long masterSerial, uint32_t packedTime) {
+  // Every other controller that keeps its clock in step follows the master.
+  for (CBcp* b : bcpList)
+    if (b->m_SerialNumber != masterSerial && b->bTimeSynch) b->SetNewTime(packedTime);
+}
+
+void CMainThread::SetBcpClockNow(long serial) {
+  if (CBcp* bcp = SearchBcp(serial)) {
+    const RTime now = CBcp::CreateBcpPackTime();
+    bcp->SetNewTime(CBcp::PackTime(&now));
   }
 }

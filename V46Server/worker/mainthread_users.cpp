@@ -2,6 +2,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "jsonkeyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -38,7 +39,7 @@ bool CMainThread::CheckUserPassword(const std::string& login, const std::string&
   return matched;
 }
 
-bool CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
+void CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   const std::string login = GetString(request, "Login");
   const std::string password = GetString(request, "Password");
   const std::string rootUser = GetString(request, "RootUser");
@@ -47,7 +48,6 @@ bool CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   if (bFlagDemoMode) ok = true;
   if (!ok) LOG_WARN() << "Login refused for connection " << id;
   emit sPostMessage(MES_LOGIN_RESULT, ok ? 1 : 0, 0, id);
-  return true;
 }
 
 bool CMainThread::TestAdminPasswordIsCorrect(const Json::Value& request, int) {
@@ -67,13 +67,12 @@ void CMainThread::SendJsonUsersList(const Json::Value&, int id) {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_USERS_LIST";
   Json::Value list(Json::objectValue);
-  int i = 0;
   for (const UserItem& user : pUsersCfg->usersImem) {
     Json::Value entry(Json::objectValue);
     entry["Login"] = user.login;
     entry["Password"] = user.password;
     entry["BcpUserId"] = std::to_string(user.bcpUserId);
-    list[std::to_string(i++)] = entry;
+    JsonFrame::AppendKeyed(list, std::move(entry));
   }
   reply["Users_list"] = list.empty() ? Json::Value() : list;
   SendJsonValue(reply, id);

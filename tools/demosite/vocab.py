@@ -29,7 +29,7 @@ def _blocks(source, row_type):
 
 def _type_values():
     values = {}
-    for name, value in re.findall(r"(RTO_TYPE_\w+)\s*=\s*(\d+)", _read("VarnelDefine.h")):
+    for name, value in re.findall(r"(RTO_TYPE_\w+)\s*=\s*(\d+)", _read("registry", "VarnelDefine.h")):
         values[name] = int(value)
     return values
 
@@ -51,7 +51,7 @@ class Vocabulary:
 
     # Object types: keyword and display name.
     def _read_types(self):
-        source = _read("RtoTypes.cpp")
+        source = _read("registry", "RtoTypes.cpp")
         names = re.search(r"RtoTypeNames\[kTcoTypeCount\]\s*=\s*\{(.*?)\};", source, re.S).group(1)
         texts = re.search(r"TCOTypeNameDictionary\[kTcoTypeCount\]\s*=\s*\{(.*?)\};", source, re.S).group(1)
         self.types = {}
@@ -61,7 +61,7 @@ class Vocabulary:
 
     # State lists per type: {type: {id: (class, keyword, text)}}; zones have the common list.
     def _read_states(self):
-        source = _read("RtoStates.cpp")
+        source = _read("registry", "RtoStates.cpp")
         lists = {}
         for name, body in _blocks(source, "RTOStateDataStruct32").items():
             rows = re.findall(r'\{(\d+),\s*(\d+),\s*"([^"]*)",\s*"([^"]*)"\}', body)
@@ -82,14 +82,14 @@ class Vocabulary:
 
     # Events: {id: (class, text)}.
     def _read_events(self):
-        rows = re.findall(r'\{(\d+),\s*(\d+),\s*"([^"]*)"\}', _read("RtoEvent.cpp"))
+        rows = re.findall(r'\{(\d+),\s*(\d+),\s*"([^"]*)"\}', _read("registry", "RtoEvent.cpp"))
         self.events = {}
         for i, c, t in rows:
             self.events.setdefault(int(i), (int(c), t))
 
     # Actions per type: {type: [(id, text)]}.
     def _read_actions(self):
-        source = _read("RtoActions.cpp")
+        source = _read("registry", "RtoActions.cpp")
         lists = {}
         for name, body in _blocks(source, "RTOActionDataStruct").items():
             lists[name] = [(int(i), t) for i, t in re.findall(r'\{(\d+),\s*"([^"]*)"\}', body)]

@@ -1,0 +1,190 @@
+// The worker's hub: every thread message that reaches CMainThread comes in here and goes to
+// its handler, and the worker's ways to the other threads are wired here. The message
+// numbers and what their words carry are in ServerDefines.h; the receiver frees what a
+// pointer in them names.
+//
+// In:  the client server -> mClientPipe            (TcpServer posts it; StartTcpServer)
+//      each controller   -> mControllerPipe        (RouteThroughControllerPipe)
+//      the network test  -> ResiveMessage, queued  (TestNetWork)
+//      both pipes are drained by TakeMessages into ResiveMessage / ResiveRtoState.
+// Out: the client server <- sPostMessage, connected to TcpServer::PostMessage
+//                           (frames, login results, bytes read, ring saves, closes)
+//      a controller      <- an MSGQ record in its MsgQue (PutMessageToBcp)
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include "ServerDefines.h"
+#include "actionrecords.h"
+#include "cbcp.h"
+#include "global_def.h"
+#include "mainthread.h"
+#include "pingprocedure.h"
+#include "qslog.h"
+#include "tcpserver.h"
+#include "tickcount.h"
+
+bool CMainThread::StartTcpServer() {
+  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRing.WrittenMark(), &mSendPressure);
+  pTcpServer = mTcpServer;
+  mTcpServer->SERVERROOT = DEF_ROOT_DIR;
+  mTcpServer->moveToThread(mTcpServer);
+  mTcpServer->StartThread();
+  // Into the client server's message pipe, in the emitting thread (also the client
+  // server's own, for log forwarding); the client server takes them in its thread.
+  connect(this, &CThread::sPostMessage, mTcpServer, &TcpServer::PostMessage, Qt::DirectConnection);
+  return true;
+}
+
+void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
+  disconnect(bcp, nullptr, this, nullptr);
+  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
+  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
+  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
+}
+
+CPingProcedure* CMainThread::TestNetWork(long serialNumbBcp) {
+  if (pPingLocalHost) return pPingLocalHost;
+  pPingLocalHost = new CPingProcedure(this, serialNumbBcp);
+  pPingLocalHost->moveToThread(pPingLocalHost);
+  connect(pPingLocalHost, SIGNAL(sPostMessage(long, long, long, long)), this,
+          SLOT(ResiveMessage(long, long, long, long)));
+  pPingLocalHost->StartThread();
+  return pPingLocalHost;
+}
+
+void CMainThread::TakeControllerMessages() { TakeMessages(mControllerPipe, &CMainThread::TakeControllerMessages); }
+
+void CMainThread::TakeClientMessages() { TakeMessages(mClientPipe, &CMainThread::TakeClientMessages); }
+
+// A pipe's messages in batches, for up to 2 ms per turn; the rest after the other work of
+// the loop (the other pipe, timers), which a burst must not hold up. The frames a batch
+// gives the client server wake it once. The controllers' messages wait while the client
+// server is full; it wakes this thread when it has room.
+void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) {
+  constexpr size_t kMessagesPerBatch = 64;
+  constexpr qint64 kTurnNs = 2'000'000;
+  QElapsedTimer turn;
+  turn.start();
+  bool more = true;
+  while (more && turn.nsecsElapsed() < kTurnNs) {
+    if (&pipe == &mControllerPipe && mSendPressure.HoldBack()) return;
+    const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
+    if (mTcpServer) mTcpServer->HoldWakes();
+    for (const MessagePipe::Message& m : batch) {
+      if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
+      else ResiveMessage(m.mes, m.w, m.l, m.id);
+    }
+    if (mTcpServer) mTcpServer->ReleaseWakes();
+  }
+  if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
+}
+
+void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
+  if (mes == MES_RTO_EVENT || mes == MES_PROTOCOL_RECORD) mControllerEvents.Handled();
+  switch (mes) {
+    // From the client server (id: the connection).
+    case MES_CLIENT_DATA: {
+      TcpPack* pack = reinterpret_cast<TcpPack*>(w);
+      ProcessPacket(pack);
+      delete pack;
+      break;
+    }
+    case MES_CLIENT_CLOSED:  // also posted here by the worker itself to end a connection
+      ForgetConnection(static_cast<int>(id));
+      emit sPostMessage(mes, w, l, id);
+      ReleaseEndedIdLater(static_cast<int>(id));
+      break;
+
+    // From the controller threads (w: the controller's serial number, unless said).
+    case MES_RTO_EVENT: {
+      Json::Value* message = reinterpret_cast<Json::Value*>(l);
+      if (message) {
+        try {
+          ProcessRtoEvent(*message);
+        } catch (const std::exception& e) {
+          LOG_WARN() << "Event dropped: " << e.what();
+        }
+        delete message;
+      }
+      break;
+    }
+    case MES_PROTOCOL_RECORD:
+      WriteProtocolRecord(w, reinterpret_cast<ProtocolRecord*>(l));
+      break;
+    case MES_CONFIG_LOADED:
+      ConfigurationLoaded(w);
+      break;
+    case MES_LOADING_PROGRESS:
+      SendLoadingProgress(w);
+      break;
+    case MES_CONNECTION_STATUS: {
+      Json::Value* message = reinterpret_cast<Json::Value*>(l);
+      if (message) BroadCastToListener(w, *message);
+      delete message;
+      break;
+    }
+    case MES_ACTION_DONE:  // w: the DoAcitonCmd handed over with MES_DO_ACTION
+      ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
+      break;
+    case MES_CONFIG_PACKET_DONE:  // w: the BcpConfigurePacket handed over with MES_CONFIG_PACKET
+      delete reinterpret_cast<BcpConfigurePacket*>(w);
+      break;
+    case MES_BCP_RECONFIGURE:
+      ApplyPendingBcpEdit(w);
+      break;
+    case MES_MASTER_CLOCK:
+      qDebug() << "From BCP " << " " << id << "  Time = " << l;
+      FollowMasterClock(w, static_cast<uint32_t>(l));
+      break;
+    case MES_TIME_SYNC:
+      SetBcpClockNow(w);
+      break;
+    case MES_LINK_ERROR:  // l: LINK_ERROR_NO_REPLY or LINK_ERROR_SEND
+      ProcessConnectionError(mes, w, l, id);
+      break;
+
+    // From the network self-test that a send error started.
+    case MES_PING_RESULT:
+      ProcessConnectionError(mes, w, l, id);
+      break;
+
+    case MES_TEXT_AND_BUFFER:
+      delete reinterpret_cast<QString*>(w);
+      delete[] reinterpret_cast<char*>(l);
+      break;
+    default:  // anything else goes on to the client server
+      emit sPostMessage(mes, w, l, id);
+      break;
+  }
+}
+
+void CMainThread::ProcessConnectionError(long mes, long serial, long code, long /*id*/) {
+  if (mes == MES_LINK_ERROR) {
+    if (code == LINK_ERROR_SEND) TestNetWork(serial);
+    return;
+  }
+  if (mes == MES_PING_RESULT) {
+    if (code != 0) {
+      QString* text = reinterpret_cast<QString*>(code);
+      qDebug() << *text;
+      delete text;
+    }
+    delete pPingLocalHost;  // stops its thread
+    pPingLocalHost = nullptr;
+  }
+}
+
+void CMainThread::CloseTcpClient(int id) { emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, id); }
+
+void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
+  message->mTime = GetTickCount();
+  if (serial != -1) {
+    CBcp* b = SearchBcp(serial);
+    if (b) b->PutToQue(message);
+    else delete message;
+    return;
+  }
+  // One record of its own per controller: each thread takes and deletes its own.
+  for (CBcp* b : bcpList) b->PutToQue(new MSGQ(*message));
+  delete message;
+}
