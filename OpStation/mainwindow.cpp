@@ -198,11 +198,11 @@ void MainWindow::SendUsingRTOChunk(int& asked) {
 
 void MainWindow::DataRead(int code, QString text) {
   switch (code) {
-    case 0:
+    case ServerConnector::kAllRtoListRead:
       LoadObjects();
       m_objectLoaded = true;
       break;
-    case 1:
+    case ServerConnector::kRtoSublistRead:
       if (m_objectLoaded) {
         TakeRefreshedStates();
         break;
@@ -214,10 +214,10 @@ void MainWindow::DataRead(int code, QString text) {
       }
       ui->progressBar->hide();
       LoadObjects();
-      for (int type : kRtoTypes) m_serverConnector.SendRequest(3, QString::number(type), 0);
+      for (int type : kRtoTypes) m_serverConnector.SendRequest(ServerConnector::kGetRtoActionList, QString::number(type), 0);
       m_objectLoaded = true;
       break;
-    case 5:
+    case ServerConnector::kActionResultRead:
       statusBar()->showMessage("Результат выполнения последней операции: " + text);
       break;
     default:
@@ -284,7 +284,7 @@ void MainWindow::ClockTimerSlot() {
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
-    else m_serverConnector.SendRequest(10, QString(), 0);
+    else m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
     return;
   }
   m_inReconnect = true;
@@ -356,7 +356,7 @@ bool MainWindow::ChangeUser(bool& closedForChange, bool& connected) {
   m_reConnect = true;
   if (!closedForChange) {
     m_replyWatch.Stop();  // the connection goes on purpose
-    m_serverConnector.SendRequest(7, QString(), 0);
+    m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
     m_serverConnector.Close();
     closedForChange = true;
   }

@@ -193,7 +193,7 @@ void ServerConnector::Close() {
   tcp->deleteLater();
 }
 
-void ServerConnector::SendRequest(int rType, QString param, int param1) {
+void ServerConnector::SendRequest(RequestCode rType, QString param, int param1) {
   static const QHash<int, const char*> kSignatures = {
       {kGetAllRtoList, "ID_GET_ALLRTO_LIST"}, {kGetRtoActionList, "ID_GET_RTO_ACTIONLIST"},
       {kDoAction, "ID_DO_ACTION"},           {kEventAccept, "ID_EVENT_ACCEPT"},

@@ -60,19 +60,19 @@ TEST_F(ConnectorTest, EachRequestAsSent) {
     std::function<void()> send;
     const char* expected;  // null: nothing is sent
   } cases[] = {
-      {[&] { connector.SendRequest(0, "", 0); }, R"({"Signature":"ID_GET_ALLRTO_LIST","VERSION":"1"})"},
-      {[&] { connector.SendRequest(3, "32", 0); },
+      {[&] { connector.SendRequest(ServerConnector::kGetAllRtoList, "", 0); }, R"({"Signature":"ID_GET_ALLRTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kGetRtoActionList, "32", 0); },
        R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":"32","VERSION":"1"})"},
-      {[&] { connector.SendRequest(4, "12", 7); },
+      {[&] { connector.SendRequest(ServerConnector::kDoAction, "12", 7); },
        R"({"Signature":"ID_DO_ACTION","RTO":"12","ACTION_ID":"7","TAG_ID":"1","VERSION":"1"})"},
-      {[&] { connector.SendRequest(4, "13", 8); },
+      {[&] { connector.SendRequest(ServerConnector::kDoAction, "13", 8); },
        R"({"Signature":"ID_DO_ACTION","RTO":"13","ACTION_ID":"8","TAG_ID":"2","VERSION":"1"})"},
-      {[&] { connector.SendRequest(6, "12", 0); }, R"({"Signature":"ID_EVENT_ACCEPT","RTO":"12","VERSION":"1"})"},
-      {[&] { connector.SendRequest(7, "", 0); }, R"({"Signature":"ID_BYE","VERSION":"1"})"},
-      {[&] { connector.SendRequest(10, "", 0); }, R"({"Signature":"ID_PING","VERSION":"1"})"},
-      {[&] { connector.SendRequest(11, "", 0); }, R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","VERSION":"1"})"},
-      {[&] { connector.SendRequest(5, "x", 1); }, nullptr},
-      {[&] { connector.SendRequest(99, "x", 1); }, nullptr},
+      {[&] { connector.SendRequest(ServerConnector::kEventAccept, "12", 0); }, R"({"Signature":"ID_EVENT_ACCEPT","RTO":"12","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kBye, "", 0); }, R"({"Signature":"ID_BYE","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kPing, "", 0); }, R"({"Signature":"ID_PING","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kGetAllIdRtoList, "", 0); }, R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::RequestCode(5), "x", 1); }, nullptr},  // codes of no request
+      {[&] { connector.SendRequest(ServerConnector::RequestCode(99), "x", 1); }, nullptr},
       {[&] { connector.SendUsingRTO(&ids); },
        R"({"Signature":"ID_SET_LIST_RTO_EVENTS","LastEventMessageId":"1","RtoList":{"0":"3","1":"40"},"VERSION":"1"})"},
       {[&] { connector.SendRTOGetSublist(&ids); },
@@ -82,7 +82,7 @@ TEST_F(ConnectorTest, EachRequestAsSent) {
     server.frames.clear();
     server.rawFrames.clear();
     c.send();
-    connector.SendRequest(10, "", 0);  // a ping marks the end of what the case sent
+    connector.SendRequest(ServerConnector::kPing, "", 0);  // a ping marks the end of what the case sent
     ASSERT_TRUE(server.WaitForFrames(1));
     ASSERT_TRUE(server.WaitForFrames(c.expected ? 2 : 1));
     if (!c.expected) {
@@ -143,7 +143,9 @@ TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
   connector.FeedData(stream.constData(), stream.size());
 
   ASSERT_EQ(data.size(), 5);
-  const int codes[] = {11, 0, 1, 1, 5};
+  const int codes[] = {ServerConnector::kAllIdListRead, ServerConnector::kAllRtoListRead,
+                       ServerConnector::kRtoSublistRead, ServerConnector::kRtoSublistRead,
+                       ServerConnector::kActionResultRead};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(data[i][0].toInt(), codes[i]);
   EXPECT_EQ(data[4][1].toString(), "OK");
   EXPECT_EQ(*connector.GetRTOIDList(), (QList<int>{5, 9, 0}));
@@ -186,7 +188,7 @@ TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
   connector.FeedData(empty.constData(), empty.size());
   EXPECT_TRUE(connector.GetRTOList().isEmpty());
   ASSERT_EQ(data.size(), 2);
-  EXPECT_EQ(data[1][0].toInt(), 0);
+  EXPECT_EQ(data[1][0].toInt(), ServerConnector::kAllRtoListRead);
   qDeleteAll(taken);
 }
 
@@ -265,7 +267,7 @@ TEST_F(ConnectorTest, MalformedAndWrongTypedMessagesAreDropped) {
   Ask(1, 1, 1, 1);  // the hostile lists come as answers, so they are read
   connector.FeedData(stream.constData(), stream.size());
   ASSERT_FALSE(data.isEmpty());
-  EXPECT_EQ(data.last()[0].toInt(), 5);
+  EXPECT_EQ(data.last()[0].toInt(), ServerConnector::kActionResultRead);
   EXPECT_EQ(data.last()[1].toString(), "after");
   EXPECT_EQ(states.size(), 1);  // the wrong-typed state still arrives, with zeros
   EXPECT_EQ(states[0][0].toInt(), 0);
@@ -368,7 +370,7 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
   EXPECT_FALSE(c.ConnectToServer("127.0.0.1", closedPort, false));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(prompts.waits.last(), "Ожидание подключения. ");
-  c.SendRequest(10, "", 0);  // dropped: the socket is not connected
+  c.SendRequest(ServerConnector::kPing, "", 0);  // dropped: the socket is not connected
   // The socket object is reused for the next attempt.
   EXPECT_TRUE(c.ConnectToServer("127.0.0.1", port, false));
   EXPECT_TRUE(c.IsConnected());
@@ -415,11 +417,11 @@ TEST_F(ConnectorTest, ResubscriptionAfterReconnectionAsksFromTheNewestEvent) {
 TEST_F(ConnectorTest, CloseDeletesTheSocketAndRequestsAreDropped) {
   ConnectAndLogin();
   QSignalSpy lost(&connector, &ServerConnector::connectLost);
-  connector.SendRequest(7, "", 0);
+  connector.SendRequest(ServerConnector::kBye, "", 0);
   connector.Close();
   connector.Close();
   EXPECT_FALSE(connector.IsConnected());
-  connector.SendRequest(10, "", 0);
+  connector.SendRequest(ServerConnector::kPing, "", 0);
   ASSERT_TRUE(server.WaitForFrames(1));
   Spin(100);
   EXPECT_EQ(server.frames.size(), 1);  // the farewell went out, nothing after it
