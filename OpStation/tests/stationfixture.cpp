@@ -38,8 +38,8 @@ StandInPlayer::StandInPlayer(const QString& binDir) : mBin(binDir) {
   player.open(QIODevice::WriteOnly);
   player.write("#!/bin/sh\n"
                "d=$(dirname \"$0\")\n"
+               "echo $$ >> \"$d/aplay.pids\"\n"  // before the start line: a start seen is a player counted
                "echo \"$@\" >> \"$d/aplay.log\"\n"
-               "echo $$ >> \"$d/aplay.pids\"\n"
                "exec sleep \"$(cat \"$d/aplay.seconds\" 2>/dev/null || echo 30)\"\n");
   player.close();
   player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
