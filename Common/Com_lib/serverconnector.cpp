@@ -66,7 +66,7 @@ void ServerConnector::SetPrompts(ConnectorPrompts* prompts) { m_prompts = prompt
 
 ConnectorPrompts* ServerConnector::Prompts() {
   if (m_prompts) return m_prompts;
-  if (!m_defaultPrompts) m_defaultPrompts.reset(new MessageBoxPrompts);
+  if (!m_defaultPrompts) m_defaultPrompts.reset(new ConnectorPrompts);
   return m_defaultPrompts.get();
 }
 

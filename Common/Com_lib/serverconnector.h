@@ -76,7 +76,7 @@ class ServerConnector : public QObject {
   QList<int>* GetRTOIDList() { return &m_rtoAllID; }
   void WriteJsonToServer(Json::Value& data);
 
-  // Seam for the waiting boxes; null restores the real message boxes. Not owned.
+  // Seam for the waiting boxes; null restores the real boxes. Not owned.
   void SetPrompts(ConnectorPrompts* prompts);
   void SetLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
   // The wait of ConnectToServer without the box (10 s unless set).

@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTest>
 #include <QTimer>
 
 #include "closedialog.h"
@@ -108,16 +106,6 @@ void AnswerClose(bool exit, const QString& login, const QString& password, bool 
 QString LabelText(QDialog* dialog, const char* name) {
   auto* label = dialog->findChild<QLabel*>(name);
   return label ? label->text() : QString("(no label %1)").arg(name);
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QTest::qWait(20);
-  }
-  return true;
 }
 
 }  // namespace StationTest

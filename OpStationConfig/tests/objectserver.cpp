@@ -1,32 +1,55 @@
-#include "fakeserver.h"
+#include "objectserver.h"
 
 #include <cstdlib>
 
 #include "jsonframe.h"
+#include "keyedlist.h"
 
-FakeServer::FakeServer(std::string password) : mPassword(std::move(password)) {
-  connect(&mServer, &QTcpServer::newConnection, this, &FakeServer::OnConnection);
-  mServer.listen(QHostAddress::LocalHost, 0);
+namespace {
+
+// Every reply as the server writes it, "VERSION" "1" set.
+Json::Value Reply(const char* signature) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = signature;
+  reply["VERSION"] = "1";
+  return reply;
 }
 
-void FakeServer::OnConnection() {
-  while (QTcpSocket* socket = mServer.nextPendingConnection()) {
-    ++mConnections;
-    mReaders[socket] = std::make_unique<Json::Reader2>();
-    socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnData(socket); });
+}  // namespace
+
+ObjectServer::ObjectServer(std::string password) : mPassword(std::move(password)) {
+  On("ID_AUTHORIZATION", [this](int connection, const Json::Value& request) { AnswerLogin(connection, request); });
+  On("ID_GET_ALL_ID_RTO_LIST", [this](int connection, const Json::Value&) { Send(connection, IdList()); });
+  On("ID_GET_RTO_SUBLIST", [this](int connection, const Json::Value& request) { AnswerSublist(connection, request); });
+}
+
+void ObjectServer::AnswerLogin(int connection, const Json::Value& request) {
+  const bool ok = JsonFrame::GetString(request, "Login") == "admin" &&
+                  JsonFrame::GetString(request, "Password") == mPassword;
+  Json::Value reply = Reply("ID_AUTHORIZATION");
+  reply["result"] = ok ? "OK" : "Error";
+  Send(connection, reply);
+  if (!ok && closeAfterRefusal) Close(connection);
+}
+
+void ObjectServer::AnswerSublist(int connection, const Json::Value& request) {
+  if (CountOf("ID_GET_RTO_SUBLIST") == dropAtSublist) {
+    Drop(connection);
+    return;
   }
+  std::vector<int> ids;
+  JsonFrame::ForEachEntry(JsonFrame::Member(request, "RtoList"),
+                          [&](const Json::Value& id) { ids.push_back(std::atoi(JsonFrame::StringOf(id).c_str())); });
+  Send(connection, Sublist(ids));
 }
 
-void FakeServer::OnData(QTcpSocket* socket) {
-  const QByteArray bytes = socket->readAll();
-  Json::Reader2& reader = *mReaders[socket];
-  reader.AddData(bytes.constData(), bytes.size());
-  Json::Value request;
-  while (reader.GetValue(request)) Answer(socket, request);
+std::vector<int> ObjectServer::SublistSizes() const {
+  std::vector<int> sizes;
+  for (const Request& r : Messages("ID_GET_RTO_SUBLIST")) sizes.push_back(int(JsonFrame::Member(r.message, "RtoList").size()));
+  return sizes;
 }
 
-Json::Value FakeServer::Item(const FakeObject& o) const {
+Json::Value ObjectServer::Item(const FakeObject& o) const {
   Json::Value item;
   item["RTO"]["ID"] = std::to_string(o.id);
   item["RTO"]["FriendlyName"] = o.name;
@@ -42,61 +65,22 @@ Json::Value FakeServer::Item(const FakeObject& o) const {
   return item;
 }
 
-Json::Value FakeServer::IdList() const {
-  Json::Value ids(Json::objectValue);
-  for (const FakeObject& o : mObjects) ids[std::to_string(ids.size())] = std::to_string(o.id);
-  Json::Value reply(Json::objectValue);
-  reply["Signature"] = "ID_GET_ALL_ID_RTO_LIST";
-  reply["ID"] = ids.empty() ? Json::Value() : ids;
+Json::Value ObjectServer::IdList() const {
+  Json::Value ids;  // null when there are no objects
+  for (const FakeObject& o : mObjects) JsonFrame::AppendEntry(ids, std::to_string(o.id));
+  Json::Value reply = Reply("ID_GET_ALL_ID_RTO_LIST");
+  reply["ID"] = ids;
   return reply;
 }
 
-Json::Value FakeServer::Sublist(const std::vector<int>& ids) const {
-  Json::Value list(Json::objectValue);
+Json::Value ObjectServer::Sublist(const std::vector<int>& ids) const {
+  Json::Value list;  // null when none of the ids is an object
   for (int id : ids)
     for (const FakeObject& o : mObjects)
-      if (o.id == id) list[std::to_string(list.size())] = Item(o);
-  Json::Value reply(Json::objectValue);
-  reply["Signature"] = "ID_GET_RTO_SUBLIST";
-  reply["RtoList"] = list.empty() ? Json::Value() : list;
+      if (o.id == id) JsonFrame::AppendEntry(list, Item(o));
+  Json::Value reply = Reply("ID_GET_RTO_SUBLIST");
+  reply["RtoList"] = list;
   return reply;
-}
-
-void FakeServer::Write(QTcpSocket* socket, Json::Value reply) {
-  reply["VERSION"] = "1";
-  const std::string frame = JsonFrame::Frame(reply);
-  socket->write(frame.data(), static_cast<qint64>(frame.size()));
-}
-
-void FakeServer::Broadcast(const Json::Value& message) {
-  for (const auto& entry : mReaders) Write(entry.first, message);
-}
-
-void FakeServer::Answer(QTcpSocket* socket, const Json::Value& request) {
-  const std::string signature = JsonFrame::GetString(request, "Signature");
-  mSignatures.push_back(signature);
-  if (signature == "ID_AUTHORIZATION") {
-    const bool ok = JsonFrame::GetString(request, "Login") == "admin" &&
-                    JsonFrame::GetString(request, "Password") == mPassword;
-    Json::Value reply(Json::objectValue);
-    reply["Signature"] = signature;
-    reply["result"] = ok ? "OK" : "Error";
-    Write(socket, reply);
-    if (!ok && closeAfterRefusal) socket->disconnectFromHost();
-  } else if (signature == "ID_GET_ALL_ID_RTO_LIST") {
-    Write(socket, IdList());
-  } else if (signature == "ID_GET_RTO_SUBLIST") {
-    const Json::Value& wanted = JsonFrame::Member(request, "RtoList");
-    mSublists.push_back(static_cast<int>(wanted.size()));
-    if (static_cast<int>(mSublists.size()) == dropAtSublist) {
-      socket->abort();
-      return;
-    }
-    std::vector<int> ids;
-    for (unsigned i = 0; i < wanted.size(); ++i)
-      ids.push_back(std::atoi(JsonFrame::GetString(wanted, std::to_string(i).c_str()).c_str()));
-    Write(socket, Sublist(ids));
-  }
 }
 
 std::vector<FakeObject> SampleObjects(int n) {
