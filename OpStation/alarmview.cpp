@@ -53,13 +53,16 @@ RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
 void AlarmView::AddRTO(RTOObject* rto) {
   if (!rto || !m_queue.Add(rto->m_ID, QDateTime::currentDateTime())) return;
+  if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, rto->GetAlarmEvent()->m_DateTime);
   m_abnormalRTO.append(rto);
   rto->m_alarmNotAccepted = true;
   ShowQueueState();
 }
 
 bool AlarmView::RemoveRTO(RTOObject* rto) {
-  if (!rto || !m_queue.Remove(rto->m_ID)) return true;
+  if (!rto) return true;
+  rto->m_lastEventIsAlarm = false;  // that alarm is over: its event belongs to no later one
+  if (!m_queue.Remove(rto->m_ID)) return true;
   m_abnormalRTO.removeAll(rto);
   ShowQueueState();
   if (m_queue.Count() > 0) return true;

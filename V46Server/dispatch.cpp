@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <cstring>
 
 #include "ServerDefines.h"
@@ -27,6 +28,11 @@ constexpr size_t kFrameBeforeLogin = 64u << 10;  // a login is far smaller; a lo
 // a flood (each answer is larger than the smallest request) and the connection is closed.
 constexpr int kAnswersBeforeLogin = 256;
 constexpr qint64 kReadSliceMs = 4;
+// A connection that has this much posted and not yet taken by its socket gets no further
+// requests answered until it has read: a client that does not read its replies costs
+// about this much, whatever it asks.
+constexpr qint64 kUnsentPause = 1 << 20;
+constexpr int kUnsentRecheckMs = 20;
 
 const QSet<QString>& AdministrativeSignatures() {
   static const QSet<QString> set = {
@@ -92,6 +98,7 @@ void CMainThread::JsonProcess(TcpPack* pack) {
     data = new DataFromClient;
     data->id = id;
   }
+  if (!data->unsent) data->unsent = pack->unsent;
   if (pack->len <= 0 || !pack->buf) return;
   const bool loggedIn = bFlagDemoMode || IsLoggedIn(id);
   data->reader2.SetLimit(loggedIn ? kLimitAfterLogin : kLimitBeforeLogin);
@@ -108,19 +115,19 @@ void CMainThread::JsonProcess(TcpPack* pack) {
   if (!data->readingScheduled) ReadFrames(id);
 }
 
-// The rest is read after the messages already waiting, other clients' bytes among them.
-void CMainThread::ScheduleReading(DataFromClient& data) {
+// The rest is read after the messages already waiting, other clients' bytes among them
+// (or after `delayMs`).
+void CMainThread::ScheduleReading(DataFromClient& data, int delayMs) {
   data.readingScheduled = true;
   const int id = data.id;
-  QMetaObject::invokeMethod(
-      this,
-      [this, id] {
-        DataFromClient* d = dataFromClientList.value(id);
-        if (!d) return;  // the connection ended meanwhile
-        d->readingScheduled = false;
-        ReadFrames(id);
-      },
-      Qt::QueuedConnection);
+  const auto read = [this, id] {
+    DataFromClient* d = dataFromClientList.value(id);
+    if (!d) return;  // the connection ended meanwhile
+    d->readingScheduled = false;
+    ReadFrames(id);
+  };
+  if (delayMs > 0) QTimer::singleShot(delayMs, this, read);
+  else QMetaObject::invokeMethod(this, read, Qt::QueuedConnection);
 }
 
 // Handles the complete frames the connection holds for one slice of the worker's time,
@@ -130,7 +137,11 @@ void CMainThread::ReadFrames(int id) {
   slice.start();
   for (;;) {
     DataFromClient* data = dataFromClientList.value(id);
-    if (!data) return;  // the connection ended while a message was handled
+    if (!data || data->replyUnderWay) return;  // ended; or its reply takes it up again
+    if (data->unsent && *data->unsent > kUnsentPause) {
+      if (!data->readingScheduled) ScheduleReading(*data, kUnsentRecheckMs);
+      return;
+    }
     if (slice.elapsed() >= kReadSliceMs) {
       ScheduleReading(*data);
       return;

@@ -36,10 +36,20 @@ void TraceSend(const EventsListener& l, const Json::Value& m) {
 
 }  // namespace
 
-void CMainThread::SendFrame(const std::string& frame, int id) {
+void CMainThread::SendFrame(const std::string& frame, int id, bool numberedEvent) {
   char* bytes = new char[frame.size()];
   std::memcpy(bytes, frame.data(), frame.size());
-  emit sPostMessage(MES_SEND_BUFFER, reinterpret_cast<long>(bytes), static_cast<long>(frame.size()), id);
+  emit sPostMessage(numberedEvent ? MES_SEND_EVENT : MES_SEND_BUFFER, reinterpret_cast<long>(bytes),
+                    static_cast<long>(frame.size()), id);
+}
+
+// The client server holds every frame posted after this until the ring file holds the
+// latest save: an event reaches no client before it would survive a kill.
+void CMainThread::AfterLatestRingSave() {
+  if (mEventRing.LastSave() > mRingSaveAnnounced) {
+    mRingSaveAnnounced = mEventRing.LastSave();
+    emit sPostMessage(MES_AFTER_RING_SAVE, static_cast<long>(mRingSaveAnnounced), 0, 0);
+  }
 }
 
 void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int id) {
@@ -75,13 +85,15 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
 void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
   const unsigned long mark = listener->mLastEventMessageId;
   if (mark == 0) return;
+  AfterLatestRingSave();  // saves the writer may not have reached yet
   for (const RTO_EVENT_STATE_BUFFER* record : mEventRing.Records()) {
     if (!listener->Holds(static_cast<long>(record->rtoId)) || record->eventId <= mark ||
         listener->WasSent(record->eventId))
       continue;
     Json::Value message;
     if (!JsonFrame::Parse(record->Text(), message) || !message.isObject()) continue;
-    SendJsonValue(message, static_cast<int>(listener->id));
+    message["VERSION"] = "1";
+    SendFrame(JsonFrame::Frame(message), static_cast<int>(listener->id), true);
     listener->MarkSent(record->eventId, mEventRing.OldestEventId());
     listener->mLastEventMessageId = record->eventId;
   }
@@ -99,7 +111,7 @@ void CMainThread::SendToSubscribers(long rtoId, const Json::Value& message, std:
     if (!l->Holds(rtoId)) continue;
     if (frame.empty()) frame = JsonFrame::Frame(message);
     TraceSend(*l, message);
-    SendFrame(frame, static_cast<int>(l->id));
+    SendFrame(frame, static_cast<int>(l->id), numbered);
     if (numbered) l->MarkSent(static_cast<uint32_t>(number), mEventRing.OldestEventId());
   }
 }
@@ -122,12 +134,12 @@ void CMainThread::ProcessRtoEvent(Json::Value& message) {
   // Written once: the saved text is the frame's text, "VERSION" included.
   message[K("VERSION")] = K("1");
   const std::string text = JsonFrame::StyledText(message);
+  if (SaveProtocolRecordToQue(rtoId, number, text)) AfterLatestRingSave();
   SendToSubscribers(rtoId, message, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1));
-  SaveProtocolRecordToQue(rtoId, number, text);
 }
 
-void CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
-  mEventRing.Save(rtoId, eventId, text);
+bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
+  return mEventRing.Save(rtoId, eventId, text);
 }
 
 void CMainThread::WriteEventToLog(const QString& line) {

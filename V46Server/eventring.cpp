@@ -62,7 +62,7 @@ bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
   slot->eventId = eventId;
   std::memcpy(slot->buf, text.data(), text.size());
   saveProtocolRecords.append(slot);
-  mWriter.Append(*slot);
+  mLastSave = mWriter.Append(*slot);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // The ring of the latest events, in memory and in SaveProtQue.dat (head, tail and 1000
 // slots of 1040 bytes; at most 999 events), so that a client that subscribes again gets
 // the events it missed. The memory holds a save at once; the file follows from a writer
-// thread of its own.
+// thread of its own, and no client gets an event before the file holds it.
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -32,6 +32,10 @@ class EventRing {
   void Read();
   // Saves one event; false when the text does not fit a slot (it is not saved then).
   bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
+  // The number of the latest save in the order of saves (0 before the first): the file
+  // holds it once WrittenMark() has reached it.
+  uint64_t LastSave() const { return mLastSave; }
+  RingWrittenMark* WrittenMark() { return mWriter.WrittenMark(); }
   // Returns once every event saved so far is in the file (or its write failed).
   void WaitWritten() { mWriter.WaitWritten(); }
   const QList<RTO_EVENT_STATE_BUFFER*>& Records() const { return saveProtocolRecords; }
@@ -43,5 +47,6 @@ class EventRing {
  private:
   QString mPath;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
+  uint64_t mLastSave = 0;
   RingWriter mWriter{kSyncPeriodMs};
 };

@@ -195,7 +195,8 @@ void CMainThread::TakeClientMessages() { TakeMessages(mClientPipe, &CMainThread:
 
 // A pipe's messages in batches, for up to 2 ms per turn; the rest after the other work of
 // the loop (the other pipe, timers), which a burst must not hold up. The frames a batch
-// gives the client server wake it once.
+// gives the client server wake it once. The controllers' messages wait while the client
+// server is full; it wakes this thread when it has room.
 void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) {
   constexpr size_t kMessagesPerBatch = 64;
   constexpr qint64 kTurnNs = 2'000'000;
@@ -203,6 +204,7 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
   turn.start();
   bool more = true;
   while (more && turn.nsecsElapsed() < kTurnNs) {
+    if (&pipe == &mControllerPipe && mSendPressure.HoldBack()) return;
     const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
     if (mTcpServer) mTcpServer->HoldWakes();
     for (const MessagePipe::Message& m : batch) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTextCodec>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "filestogether.h"
 #include "global_def.h"
@@ -35,6 +36,15 @@ void MakeDirectories() {
   MakeServerDir(LOGGER_DIR);
 }
 
+// Every client connection holds a descriptor: the soft limit (often 1024) would be reached
+// long before the hard one.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::perror("setrlimit");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -43,6 +53,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   SignalWatcher::InstallHandlers();
+  RaiseDescriptorLimit();
   qDebug() << "---------- Start vr-tek-server ------ " << NowText("dd.MM.yyyy_hh-mm-ss");
 
   // Qt's own event dispatcher rather than GLib's: it wakes a thread once for all the

@@ -38,6 +38,7 @@ CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(b
 }
 
 CMainThread::~CMainThread() {
+  DropSublistReplies();
   qDeleteAll(dataFromClientList);
   qDeleteAll(mListRtoEventsListener);
   delete mMsgQue;
@@ -84,7 +85,7 @@ void CMainThread::run() {
 }
 
 bool CMainThread::StartTcpServer() {
-  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER);
+  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRing.WrittenMark(), &mSendPressure);
   pTcpServer = mTcpServer;
   mTcpServer->SERVERROOT = DEF_ROOT_DIR;
   mTcpServer->moveToThread(mTcpServer);
@@ -144,6 +145,7 @@ void CMainThread::ForgetConnection(int id) {
   for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
     if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
   delete dataFromClientList.take(id);
+  DropSublistReply(id);
   closedClientIds.insert(id);
   LOG_TRACE() << "Connection " << id << " forgotten; ended connections awaited: " << closedClientIds.size();
 }

@@ -9,9 +9,11 @@
 #include "eventbacklog.h"
 #include "eventring.h"
 #include "messagepipe.h"
+#include "sendpressure.h"
 #include "eventslistener.h"
 #include "reader2.h"
 #include "rtoregistry.h"
+#include "tcpclient.h"
 #include "VarnelDefine.h"
 
 #include "cthread.h"
@@ -38,6 +40,8 @@ struct DataFromClient {
   bool readingScheduled = false;  // its frames are taken up again by a queued call
   int answersBeforeLogin = 0;
   qint64 bytesNotReported = 0;  // read, not yet reported to the client server
+  bool replyUnderWay = false;   // a reply built in slices: the next requests wait for it
+  UnsentBytes unsent;           // posted for the connection, not yet taken by its socket
 };
 
 // The main worker: owns every server file and handles every client request and every
@@ -116,8 +120,11 @@ class CMainThread : public CThread {
   // written already, else empty.
   void SendToSubscribers(long rtoId, const Json::Value& message, std::string frame);
   void ProcessRtoEvent(Json::Value& message);  // thread message 1029
-  void SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
-  void SendFrame(const std::string& frame, int id);
+  // False when the text does not fit a ring slot (the event is then pushed only).
+  bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
+  // `numberedEvent`: the frame of an event with a number (live or replayed).
+  void SendFrame(const std::string& frame, int id, bool numberedEvent = false);
+  void AfterLatestRingSave();
   void WriteEventToLog(const QString& line);
   void ScheduleConfigSave();
   void FlushConfigSave();  // a save still pending is written now
@@ -128,6 +135,13 @@ class CMainThread : public CThread {
   // Object lists and actions.
   void SendJsonAllIdRtoList(const Json::Value& request, int id);
   void SendJsonRtosubList(const Json::Value& request, int id);
+  // ID_GET_RTO_SUBLIST replies under way, by connection (sublistreply.cpp).
+  struct SublistReply;
+  QHash<int, SublistReply*> mSublistReplies;
+  void StartSublistReply(const Json::Value& request, int id);
+  void ContinueSublistReply(int id);
+  void DropSublistReply(int id);
+  void DropSublistReplies();
   void SendJsonAllRtoList(const Json::Value& request, int id);
   void SendRtoActionList(const Json::Value& request, int id);
   void DoRtoAction(const Json::Value& request, int id);
@@ -226,7 +240,7 @@ class CMainThread : public CThread {
   void OpenLogFile();
   void ForgetConnection(int id);
   void ReleaseEndedIdLater(int id);
-  void ScheduleReading(DataFromClient& data);
+  void ScheduleReading(DataFromClient& data, int delayMs = 0);
   void ReportBytesRead(DataFromClient& data);
   void ReadFrames(int id);
   // Dispatches one message; false when the connection was closed by it.
@@ -249,6 +263,7 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  uint64_t mRingSaveAnnounced = 0;  // the latest ring save the client server was told to wait for
   // Event messages of the controller threads not handled yet: at most a few hundred events
   // (their records and JSON, about 1 MB) wait in memory.
   EventBacklog mControllerEvents{1024};
@@ -258,6 +273,9 @@ class CMainThread : public CThread {
   // The same for the client server's messages (received bytes, ended connections), in
   // the order it sent them.
   MessagePipe mClientPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }};
+  // Taken while the client server can take the events they bring: otherwise they wait in
+  // the pipe (and the controller threads leave further events in the controllers).
+  SendPressure mSendPressure{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
   void TakeControllerMessages();
   void TakeClientMessages();
   void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());

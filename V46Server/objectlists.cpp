@@ -103,22 +103,7 @@ void CMainThread::SendJsonAllIdRtoList(const Json::Value&, int id) {
   SendJsonValue(reply, id);
 }
 
-void CMainThread::SendJsonRtosubList(const Json::Value& request, int id) {
-  const Json::Value& wanted = Member(request, "RtoList");
-  Json::Value list(Json::objectValue);
-  if (JsonFrame::IsObject(wanted)) {
-    for (unsigned i = 0; i < wanted.size(); ++i) {
-      bool ok = false;
-      const long rtoId = ValueToLong(Member(wanted, std::to_string(i).c_str()), ok);
-      const int index = ok ? Registry().IndexOfId(static_cast<int32_t>(rtoId)) : -1;
-      if (index >= 0) CreateRtoItem(index, list[std::to_string(list.size())]);
-    }
-  }
-  Json::Value reply(Json::objectValue);
-  reply["Signature"] = "ID_GET_RTO_SUBLIST";
-  reply["RtoList"] = OrNull(list);
-  SendJsonValue(reply, id);
-}
+void CMainThread::SendJsonRtosubList(const Json::Value& request, int id) { StartSublistReply(request, id); }
 
 void CMainThread::SendJsonAllRtoList(const Json::Value&, int id) {
   Json::Value reply(Json::objectValue);

@@ -19,8 +19,9 @@ void RingWriter::SetPath(const QString& path) {
   mWake.notify_one();
 }
 
-void RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
+uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
   bool wasIdle = false;
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mPending.size() >= RingLayout::kSlots) {
@@ -29,9 +30,10 @@ void RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
     }
     wasIdle = mPending.empty();
     mPending.push_back(slot);
-    ++mAppended;
+    number = ++mAppended;
   }
   if (wasIdle) mWake.notify_one();  // otherwise the writer has yet to take the queue
+  return number;
 }
 
 void RingWriter::WaitWritten() {
@@ -65,6 +67,8 @@ void RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
   lock.unlock();  // the worker saves on meanwhile
   if (mFile.Append(batch, superseded)) mSync.MarkChanged();
   batch.clear();
+  // A failed write lets the events go all the same: an alarm is never held for the file.
+  mMark.Advance(through);
   lock.lock();
   mWritten = through;
   mWrittenChanged.notify_all();

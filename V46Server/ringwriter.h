@@ -11,6 +11,7 @@
 
 #include "backgroundsync.h"
 #include "ringfile.h"
+#include "ringwritten.h"
 
 class RingWriter {
  public:
@@ -21,10 +22,13 @@ class RingWriter {
 
   // Later saves go to `path`; those before it to the file named before.
   void SetPath(const QString& path);
-  void Append(const RTO_EVENT_STATE_BUFFER& slot);
+  // Returns the save's number in the order of saves (1 for the first).
+  uint64_t Append(const RTO_EVENT_STATE_BUFFER& slot);
   // Returns once every save appended so far went to the file (or failed to).
   void WaitWritten();
   int Flushes() const { return mSync.Flushes(); }
+  // How far the file has got, for those that must not go ahead of it.
+  RingWrittenMark* WrittenMark() { return &mMark; }
 
  private:
   static constexpr int kGatherMs = 2;
@@ -33,6 +37,7 @@ class RingWriter {
   void WriteBatch(std::unique_lock<std::mutex>& lock);
 
   BackgroundSync mSync;  // destroyed last: it syncs the final batch
+  RingWrittenMark mMark;
   RingFile mFile;        // the writer thread's alone
   std::mutex mMutex;
   std::condition_variable mWake;

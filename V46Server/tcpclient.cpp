@@ -13,14 +13,26 @@ TcpClient::TcpClient(QTcpSocket* s, unsigned id) : socket(s), mId(static_cast<in
   // then reaches the worker in small pieces, whose memory is used again, between which
   // the other clients are read and written.
   socket->setReadBufferSize(kReadChunk);
+  mSinceProgress.start();
+  mSinceAccepted.start();
   qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
   qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
 }
 
 TcpClient::~TcpClient() {
   CAutoLock lock(&mLock);
-  qDeleteAll(pListTcp);
-  pListTcp.clear();
+  while (!pListTcp.isEmpty()) DropHead();
+}
+
+void TcpClient::DropHead() {
+  TcpBuffer* b = pListTcp.takeFirst();
+  mQueuedBytes -= b->len;
+  *mUnsent -= b->len;
+  if (b->eventSave) {
+    mQueuedEventBytes -= b->len;
+    mQueuedEvents.pop_front();
+  }
+  delete b;
 }
 
 void TcpClient::run(const Poster& post) {
@@ -58,6 +70,7 @@ void TcpClient::readyRead() {
   pack->len = static_cast<int>(n);
   pack->buf = bytes;
   pack->peerAddr = socket->peerAddress();
+  pack->unsent = mUnsent;
   mUnread += n;
   emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
 }
@@ -73,17 +86,24 @@ void TcpClient::WriteHeadPiece(TcpBuffer* head) {
   if (w > 0) head->index += static_cast<int>(w);
 }
 
-bool TcpClient::Queue(char* data, int len) {
+bool TcpClient::Queue(char* data, int len, uint64_t eventSave, bool counted) {
   CAutoLock lock(&mLock);
-  if (mQueuedBytes + len > kMaxQueuedBytes) {
+  if (!counted) *mUnsent += len;
+  if (*mUnsent > kMaxQueuedBytes) {
+    *mUnsent -= len;
     delete[] data;
     return false;
   }
   auto* b = new TcpBuffer;
   b->buf = data;
   b->len = len;
+  b->eventSave = eventSave;
   pListTcp.append(b);
   mQueuedBytes += len;
+  if (eventSave) {
+    mQueuedEventBytes += len;
+    mQueuedEvents.push_back(eventSave);
+  }
   return true;
 }
 
@@ -120,16 +140,13 @@ void TcpClient::Flush() {
       RemoveFromTcpQue();
       continue;
     }
-    // Bytes in Qt's buffer go first; while it holds any, the queue follows through it.
-    if (socket->bytesToWrite() == 0 && WriteDirect()) continue;
-    if (socket->bytesToWrite() > kSocketPause) {
-      qDebug() << "Tcp writer Buffer is full";  // the next bytesWritten tries again
-      return;
-    }
+    // Bytes in Qt's buffer go first: bytesWritten comes once they are written.
+    if (socket->bytesToWrite() > 0) return;
+    if (WriteDirect()) continue;
     CAutoLock lock(&mLock);
     bRunTransfer = true;
     WriteHeadPiece(head);
-    if (head->index < head->len) return;  // a big frame: its next piece after bytesWritten
+    return;
   }
 }
 
@@ -155,6 +172,7 @@ bool TcpClient::WriteDirect() {
   // Full or failed: the rest goes through Qt's buffer, which waits for the socket and
   // reports a broken connection.
   if (written <= 0) return false;
+  mSinceProgress.start();
   Consume(written);
   return true;
 }
@@ -167,9 +185,7 @@ void TcpClient::Consume(qint64 written) {
     b->index += take;
     written -= take;
     if (b->index < b->len) return;
-    pListTcp.removeFirst();
-    mQueuedBytes -= b->len;
-    delete b;
+    DropHead();
   }
 }
 
@@ -184,10 +200,10 @@ TcpBuffer* TcpClient::GetFromTcpQue() {
 
 void TcpClient::RemoveFromTcpQue() {
   CAutoLock lock(&mLock);
-  if (pListTcp.isEmpty()) return;
-  TcpBuffer* b = pListTcp.takeFirst();
-  mQueuedBytes -= b->len;
-  delete b;
+  if (!pListTcp.isEmpty()) DropHead();
 }
 
-void TcpClient::bytesWritten(qint64) { Flush(); }
+void TcpClient::bytesWritten(qint64 bytes) {
+  if (bytes > 0) mSinceProgress.start();
+  Flush();
+}

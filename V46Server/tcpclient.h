@@ -2,10 +2,20 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
 
 #include "critsec.h"
+
+// The bytes of a connection's frames that its socket has not taken yet, counted from the
+// moment they are posted for it: what a connection does not read counts against its send
+// cap, and the worker reads no further requests of a connection that is behind with its
+// replies. Shared by the connection and the worker.
+using UnsentBytes = std::shared_ptr<std::atomic<qint64>>;
 
 // One queued outgoing frame of a connection.
 struct TcpBuffer {
@@ -13,6 +23,7 @@ struct TcpBuffer {
   int len = 0;
   int index = 0;        // bytes already written to the socket
   int written = 0;
+  uint64_t eventSave = 0;  // a numbered event's frame: the ring save it came with; else 0
   ~TcpBuffer() { delete[] buf; }
 };
 
@@ -22,6 +33,7 @@ struct TcpPack {
   int len = 0;
   char* buf = nullptr;  // len bytes and a terminating 0 byte, owned
   QHostAddress peerAddr;
+  UnsentBytes unsent;  // of the connection
   ~TcpPack() { delete[] buf; }
 };
 
@@ -29,9 +41,10 @@ struct TcpPack {
 class TcpClient : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kWriteChunk = 32768;
+  // While the kernel takes nothing, a piece this large waits in Qt's buffer, whose writing
+  // tells when the kernel takes more; the rest stays in the queue, where it is counted.
+  static constexpr int kWriteChunk = 4096;
   static constexpr qint64 kReadChunk = 65536;
-  static constexpr qint64 kSocketPause = 131072;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
   static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
   // Bytes handed to the worker and not yet read by it past which the socket is left
@@ -52,11 +65,12 @@ class TcpClient : public QObject {
   bool PutToTcpQue(const char* data, int len);
   bool PutToTcpQueJsonBuffer(const char* text, int len);
   // Queues the array itself (new[]; the queue frees it, also when it is refused past the
-  // cap) without writing yet: several frames then go out in one write.
-  bool Queue(char* data, int len);
+  // cap) without writing yet: several frames then go out in one write. `eventSave`: see
+  // TcpBuffer. `counted`: the bytes are in Unsent() already (counted when posted).
+  bool Queue(char* data, int len, uint64_t eventSave = 0, bool counted = false);
   // Writes what is queued. While Qt's socket buffer is empty the queued frames go straight
-  // to the socket, as many in one call as it takes; what it does not take goes through
-  // Qt's buffer in pieces of at most 32768 bytes, and bytesWritten brings the rest.
+  // to the socket, as many in one call as it takes; when it takes nothing, one piece of at
+  // most kWriteChunk bytes goes through Qt's buffer, and bytesWritten brings the rest.
   void Flush();
   // True the first time after a Flush: the caller then keeps the connection for its next
   // round of flushes.
@@ -69,6 +83,16 @@ class TcpClient : public QObject {
   QTcpSocket* Socket() const { return socket; }
   // The worker has read `bytes` more of what this connection handed it.
   void BytesRead(qint64 bytes);
+  const UnsentBytes& Unsent() const { return mUnsent; }
+  // Bytes of numbered events' frames queued, and the ring save of the oldest (0: none).
+  qint64 QueuedEventBytes() const { return mQueuedEventBytes; }
+  uint64_t OldestQueuedEvent() const { return mQueuedEvents.empty() ? 0 : mQueuedEvents.front(); }
+  // Since the socket last took bytes of this connection.
+  qint64 MsSinceProgress() const { return mSinceProgress.elapsed(); }
+  // The client server counts it among the reading connections that hold back the worker.
+  bool mHoldsBack = false;
+  bool mLoggedIn = false;  // a login on it succeeded
+  qint64 MsSinceAccepted() const { return mSinceAccepted.elapsed(); }
 
   unsigned long mTimConnection = 0;
 
@@ -85,6 +109,8 @@ class TcpClient : public QObject {
   bool WriteDirect();
   // Takes `written` bytes off the front of the queue.
   void Consume(qint64 written);
+  // Deletes the head of the queue, under mLock.
+  void DropHead();
 
   bool bRunTransfer = false;
   QTcpSocket* socket;
@@ -94,6 +120,11 @@ class TcpClient : public QObject {
   int mId;
   QList<TcpBuffer*> pListTcp;
   qint64 mQueuedBytes = 0;
+  qint64 mQueuedEventBytes = 0;
+  std::deque<uint64_t> mQueuedEvents;  // ring saves of the queued event frames, oldest first
+  UnsentBytes mUnsent = std::make_shared<std::atomic<qint64>>(0);
+  QElapsedTimer mSinceProgress;
+  QElapsedTimer mSinceAccepted;
   qint64 mUnread = 0;  // handed to the worker, not yet read by it
   CCritSec mLock;
 };

@@ -8,35 +8,72 @@
 #include "qslog.h"
 #include "tickcount.h"
 
-TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == 4; }
+
+// The lowest descriptor not in use (descriptors are handed out lowest first, so those in
+// use lie below it); the limit when none is free.
+int LowestFreeDescriptor(int limit) {
+  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return limit;
+  ::close(fd);
+  return fd;
+}
+
+int DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > 1u << 30) return 1 << 30;
+  return static_cast<int>(limit.rlim_cur);
+}
+
+}  // namespace
+
+TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten,
+                     SendPressure* pressure)
     : CThread(id),
       mPort(port),
       mToWorker(toWorker),
-      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }) {}
+      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }),
+      mRingWritten(ringWritten),
+      mPressure(pressure) {}
 
 TcpServer::~TcpServer() {
-  // Frames the worker posted that were never taken are freed with the server.
+  // Frames the worker posted that were never sent are freed with the server.
   for (bool more = true; more;)
-    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more))
-      if (m.mes == 2 || m.mes == MES_SEND_BUFFER || m.mes == 4) delete[] reinterpret_cast<char*>(m.w);
+    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
+  for (const MessagePipe::Message& m : mTaken)
+    if (IsFrame(m.mes)) delete[] reinterpret_cast<char*>(m.w);
   qDeleteAll(tcpclientsList);
   delete server;
 }
 
 void TcpServer::run() {
   bRun = true;
+  mDescriptorLimit = DescriptorLimit();
   server = new QTcpServer;
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
   qDebug() << "server connect = " << connect(server, &QTcpServer::newConnection, this, &TcpServer::incommingConnection);
+  connect(server, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
   connect(this, &TcpServer::sPostMessage, this, &TcpServer::PostToWorker, Qt::DirectConnection);
   // A pass runs from one wake of the loop to the next; `awake` also ends a pass that went
   // on without blocking.
   QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
   connect(loop, &QAbstractEventDispatcher::awake, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
   connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TcpServer::ReleaseWorker, Qt::DirectConnection);
+  // A connection that stops reading is found out even when nothing is sent to it.
+  mPressureTimer = new QTimer;
+  connect(mPressureTimer, &QTimer::timeout, this, &TcpServer::Watch);
+  mPressureTimer->start(100);
   exec();
+  delete mPressureTimer;
+  mPressureTimer = nullptr;
   // Leaving the loop (server stop): the connections go with the thread.
   qDeleteAll(tcpclientsList);
   tcpclientsList.clear();
@@ -47,15 +84,67 @@ void TcpServer::run() {
 void TcpServer::incommingConnection() {
   CAutoLock lock(&mLock);
   while (QTcpSocket* socket = server->nextPendingConnection()) {
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
     auto* client = new TcpClient(socket, THREAD_ID_FIRST_CLIENT + mAccepted++);
     connect(socket, &QAbstractSocket::errorOccurred, this, &TcpServer::displayError);
     connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
-    connect(socket, &QIODevice::bytesWritten, client, &TcpClient::bytesWritten);
+    connect(socket, &QIODevice::bytesWritten, client, [this, client](qint64 bytes) {
+      client->bytesWritten(bytes);
+      UpdatePressure(client);
+    });
     connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
     client->mTimConnection = GetTickCount();
     tcpclientsList.append(client);
+    {
+      CAutoLock unsentLock(&mUnsentLock);
+      mUnsentById.insert(client->GetId(), client->Unsent());
+    }
+    BoundConnectionsWithoutLogin();
     client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
   }
+  AcceptWhileDescriptorsLast();
+}
+
+// Taking a pending connection lets Qt accept again, and a failed accept for lack of
+// descriptors comes back at once: the pause is renewed after every connection taken.
+void TcpServer::AcceptWhileDescriptorsLast() {
+  const bool scarce = LowestFreeDescriptor(mDescriptorLimit) >= mDescriptorLimit - kSpareDescriptors;
+  if (scarce) {
+    server->pauseAccepting();
+    if (!mAcceptPaused) LOG_WARN() << "Descriptors run short: client connections wait until others end";
+  } else if (mAcceptPaused) {
+    server->resumeAccepting();
+  }
+  mAcceptPaused = scarce;
+}
+
+// Out of descriptors (or another lasting failure): Qt stops accepting; it takes it up again
+// after a pause, by when connections may have ended.
+void TcpServer::acceptFailed(QAbstractSocket::SocketError socketError) {
+  if (socketError == QAbstractSocket::TemporaryError) return;
+  server->pauseAccepting();
+  LOG_WARN() << "Client connections cannot be accepted now: " << server->errorString();
+  QTimer::singleShot(kAcceptPauseMs, this, [this] {
+    if (server && !mAcceptPaused) server->resumeAccepting();
+  });
+}
+
+void TcpServer::BoundConnectionsWithoutLogin() {
+  int without = 0;
+  for (TcpClient* c : tcpclientsList) without += !c->mLoggedIn && !c->IsClosed();
+  for (int i = 0; without > kMostWithoutLogin && i < tcpclientsList.size(); ++i) {
+    TcpClient* c = tcpclientsList[i];
+    if (c->mLoggedIn || c->IsClosed()) continue;
+    EndConnection(c, "too many connections without a login");
+    --without;
+  }
+}
+
+void TcpServer::Watch() {
+  UpdatePressureOfAll();
+  AcceptWhileDescriptorsLast();
+  for (TcpClient* c : tcpclientsList)
+    if (!c->mLoggedIn && !c->IsClosed() && c->MsSinceAccepted() > kLoginWithinMs) EndConnection(c, "no login");
 }
 
 TcpClient* TcpServer::Find(int id) {
@@ -94,7 +183,17 @@ void TcpServer::socketDisconnected() {
   }
 }
 
-void TcpServer::PostMessage(long mes, long w, long l, long id) { mPipe.Post({mes, w, l, id}); }
+void TcpServer::PostMessage(long mes, long w, long l, long id) {
+  if (IsFrame(mes) && mes != MES_SEND_EVENT) CountUnsent(static_cast<int>(id), l);
+  if (mPressure && IsFrame(mes)) mPressure->FramePosted(l);
+  if (mPressure && mes == MES_AFTER_RING_SAVE) mPressure->EventPosted();
+  mPipe.Post({mes, w, l, id});
+}
+
+void TcpServer::CountUnsent(int id, qint64 bytes) {
+  CAutoLock lock(&mUnsentLock);
+  if (const UnsentBytes unsent = mUnsentById.value(id)) *unsent += bytes;
+}
 
 void TcpServer::PostToWorker(long mes, long w, long l, long id) {
   if (!mWorkerHeld) {
@@ -110,12 +209,36 @@ void TcpServer::ReleaseWorker() {
   mToWorker->Release();
 }
 
+// The worker's messages in the order it posted them; those behind a ring save the file does
+// not hold yet wait here, all of them, so that every connection keeps its order.
 void TcpServer::TakePostedMessages() {
+  const bool carried = !mTaken.empty();  // the pipe may have had more meanwhile
   bool more = false;
-  for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) Handle(m.mes, m.w, m.l, m.id);
+  if (!carried)
+    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
+  while (!mTaken.empty()) {
+    const MessagePipe::Message m = mTaken.front();
+    if (m.mes == MES_AFTER_RING_SAVE) {
+      if (!RingHolds(static_cast<uint64_t>(m.w))) break;
+      mLatestSave = static_cast<uint64_t>(m.w);
+      if (mPressure) mPressure->EventTaken();
+      // Within a long batch too: a connection is closed before the ring loses its events.
+      if (mLatestSave - mPressureCheckedAt >= kPressureCheckEvents) UpdatePressureOfAll();
+    }
+    mTaken.pop_front();
+    Handle(m.mes, m.w, m.l, m.id);
+  }
   FlushClients();
+  UpdatePressureOfAll();
   // The rest after the sockets had their turn in the event loop.
-  if (more) QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+  if (mTaken.empty() && (more || carried))
+    QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+}
+
+bool TcpServer::RingHolds(uint64_t save) {
+  return !mRingWritten || mRingWritten->WrittenOrWake(save, [this] {
+    QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection);
+  });
 }
 
 void TcpServer::FlushClients() {
@@ -137,10 +260,12 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
     case MES_LOGIN_RESULT:
       AuthorizationTcpClient(static_cast<int>(id), w);
       break;
-    case 2:
+    case MES_SEND_EVENT:
     case MES_SEND_BUFFER:
     case 4:
-      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
+      if (mPressure) mPressure->FrameTaken(l);
+      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l),
+                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
       break;
     case MES_CLIENT_BYTES_READ:
       if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
@@ -150,13 +275,14 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
   }
 }
 
-void TcpServer::SendBufferToClient(int id, char* bytes, int count) {
+void TcpServer::SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted) {
   TcpClient* c = Find(id);
   if (!c || c->IsClosed() || !bytes || count <= 0) {
+    if (c && counted) *c->Unsent() -= count;
     delete[] bytes;
     return;
   }
-  if (!c->Queue(bytes, count)) {
+  if (!c->Queue(bytes, count, eventSave, counted)) {
     LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
     EndConnection(c, "send queue full");
     return;
@@ -175,6 +301,7 @@ void TcpServer::AuthorizationTcpClient(int id, long what) {
   CAutoLock lock(&mLock);
   TcpClient* c = Find(id);
   if (!c || c->IsClosed()) return;
+  if (what != 0) c->mLoggedIn = true;
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_AUTHORIZATION";
   reply["result"] = what != 0 ? "OK" : "ERROR";
@@ -185,6 +312,11 @@ void TcpServer::AuthorizationTcpClient(int id, long what) {
 void TcpServer::RemoveTcpClient(int id) {
   TcpClient* c = Find(id);
   if (!c) return;
+  StopHoldingBack(c);
+  {
+    CAutoLock unsentLock(&mUnsentLock);
+    mUnsentById.remove(id);
+  }
   tcpclientsList.removeOne(c);
   mUnflushed.removeOne(c);
   c->MarkClosed();
@@ -197,3 +329,36 @@ void TcpServer::RemoveTcpClient(int id) {
 }
 
 int TcpServer::ConnectionCount() { return tcpclientsList.size(); }
+
+void TcpServer::StopHoldingBack(TcpClient* client) {
+  if (!client->mHoldsBack) return;
+  client->mHoldsBack = false;
+  if (mPressure) mPressure->ConnectionCaughtUp();
+}
+
+// A connection that reads holds back the worker while it is behind with its events; one
+// that stopped reading does not, and is closed before the ring loses what it has not been
+// sent.
+void TcpServer::UpdatePressure(TcpClient* client) {
+  if (client->IsClosed()) return StopHoldingBack(client);
+  const uint64_t oldest = client->OldestQueuedEvent();
+  const uint64_t age = oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
+  if (age > kCloseEvents) {
+    LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
+    StopHoldingBack(client);
+    EndConnection(client, "not reading");
+    return;
+  }
+  const bool behind = client->QueuedEventBytes() > kBehindEventBytes || age > kBehindEvents;
+  const bool holds = behind && client->MsSinceProgress() < kStalledMs;
+  if (holds == client->mHoldsBack) return;
+  if (!holds) return StopHoldingBack(client);
+  client->mHoldsBack = true;
+  if (mPressure) mPressure->ConnectionBehind();
+}
+
+void TcpServer::UpdatePressureOfAll() {
+  mPressureCheckedAt = mLatestSave;
+  for (TcpClient* c : tcpclientsList)
+    if (c->mHoldsBack || c->OldestQueuedEvent()) UpdatePressure(c);
+}

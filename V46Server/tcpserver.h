@@ -1,10 +1,15 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QHash>
 #include <QTcpServer>
+#include <QTimer>
+#include <deque>
 
 #include "cthread.h"
 #include "messagepipe.h"
+#include "ringwritten.h"
+#include "sendpressure.h"
 #include "tcpclient.h"
 
 // The thread of the client connections: listens on port 8081, owns one TcpClient per
@@ -15,8 +20,38 @@ class TcpServer : public CThread {
  public:
   // The messages for the worker (received bytes, ended connections) go into `toWorker`,
   // which wakes the worker once per pass of this thread's loop rather than once per
-  // message.
-  TcpServer(int port, MessagePipe* toWorker, unsigned id);
+  // message. `ringWritten` tells how far the event ring's file has got: the worker's
+  // messages after a MES_AFTER_RING_SAVE wait for it (null: they never wait). `pressure`
+  // learns how much waits here, so that the worker holds back while the clients cannot
+  // take more (null: it never does).
+  TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMark* ringWritten = nullptr,
+            SendPressure* pressure = nullptr);
+
+  // A reading connection holds back the worker while it has this many bytes of event
+  // frames queued, or an event frame queued this many ring saves old.
+  static constexpr qint64 kBehindEventBytes = 256 << 10;
+  static constexpr uint64_t kBehindEvents = 128;
+  // A connection whose socket took nothing for this long no longer holds back the others.
+  static constexpr qint64 kStalledMs = 500;
+  // A connection with an event frame queued this many ring saves old is closed: the ring
+  // still holds every event it has not been sent, so that it replays them when it comes
+  // back (the ring holds 999).
+  static constexpr uint64_t kCloseEvents = 640;
+  // The kernel's send buffer of a connection (it doubles it): what waits there goes out
+  // ahead of an alarm, and a connection that stops reading soon leaves its events here,
+  // where they are counted.
+  static constexpr int kSocketSendBuffer = 128 << 10;
+  // Connections without a login: at most this many (the oldest goes for a new one), each
+  // for at most this long (a login takes far less).
+  static constexpr int kMostWithoutLogin = 256;
+  static constexpr qint64 kLoginWithinMs = 30000;
+  // Accepting waits this long after it failed, instead of trying again at once for every
+  // connection waiting in the kernel.
+  static constexpr int kAcceptPauseMs = 250;
+  // Accepting stops while fewer descriptors than this are free (the files, the log and the
+  // controllers' sockets need theirs), and goes on once more are: a failed accept would
+  // come back at once for the connections waiting in the kernel.
+  static constexpr int kSpareDescriptors = 32;
   ~TcpServer() override;
 
   QString SERVERROOT;
@@ -35,6 +70,7 @@ class TcpServer : public CThread {
   void ReleaseWakes() { mPipe.Release(); }
   void incommingConnection();
   void displayError(QAbstractSocket::SocketError socketError);
+  void acceptFailed(QAbstractSocket::SocketError socketError);
   void socketDisconnected();
 
  protected:
@@ -49,14 +85,30 @@ class TcpServer : public CThread {
   static constexpr size_t kMessagesPerBatch = 1024;
 
   void Handle(long mes, long w, long l, long id);
+  // Whether the connection holds back the worker, or is to be closed for not reading.
+  void UpdatePressure(TcpClient* client);
+  void UpdatePressureOfAll();
+  // Every 100 ms: the pressure of every connection, the logins overdue.
+  void Watch();
+  void BoundConnectionsWithoutLogin();
+  // Pauses or resumes accepting by the descriptors still free.
+  void AcceptWhileDescriptorsLast();
+  void StopHoldingBack(TcpClient* client);
+  // True when the ring file holds save `save`; otherwise this thread takes the worker's
+  // messages up again once it does.
+  bool RingHolds(uint64_t save);
   void PostToWorker(long mes, long w, long l, long id);
   void FlushClients();
   TcpClient* Find(int id);
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  // Queues the array (new[]) for the connection, which frees it; freed here when it is not queued.
-  void SendBufferToClient(int id, char* bytes, int count);
+  // Queues the array (new[]) for the connection, which frees it; freed here when it is not
+  // queued. `eventSave` and `counted`: see TcpClient::Queue.
+  void SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted);
+  // Replies (frames other than events) count against their connection's cap from the
+  // moment they are posted.
+  void CountUnsent(int id, qint64 bytes);
 
   int mPort;
   MessagePipe* mToWorker;
@@ -65,6 +117,18 @@ class TcpServer : public CThread {
   unsigned mAccepted = 0;
   CCritSec mLock;
   MessagePipe mPipe;
+  RingWrittenMark* mRingWritten;
+  SendPressure* mPressure;
+  uint64_t mLatestSave = 0;  // the ring save of the latest event passed to the connections
+  static constexpr uint64_t kPressureCheckEvents = 32;
+  uint64_t mPressureCheckedAt = 0;  // mLatestSave when the connections were last looked at
+  QTimer* mPressureTimer = nullptr;
+  int mDescriptorLimit = 0;
+  bool mAcceptPaused = false;  // for lack of descriptors
+  CCritSec mUnsentLock;  // any thread posts
+  QHash<int, UnsentBytes> mUnsentById;
+  // Taken from the pipe, waiting for the ring file (the first is a MES_AFTER_RING_SAVE).
+  std::deque<MessagePipe::Message> mTaken;
   bool mWorkerHeld = false;  // this pass's posts to the worker wait for its end
   QList<TcpClient*> mUnflushed;  // connections given frames by the batch under way
 };

@@ -63,7 +63,8 @@ int RTOObject::GetStateID() const {
 void RTOObject::SetLastEvent(int eventType, QString eventName, QString param, QDateTime dt) {
   delete m_lastEvent;
   m_lastEvent = new RTOEvent(eventName, param, dt);
-  if (eventType >= 1) {
+  m_lastEventIsAlarm = eventType >= 1;
+  if (m_lastEventIsAlarm) {
     delete m_alarmEvent;
     m_alarmEvent = new RTOEvent(eventName, param, dt);
   }

@@ -60,6 +60,9 @@ class RTOObject {
   QDateTime m_dTime;
   RTOEvent* m_lastEvent = nullptr;   // owned
   RTOEvent* m_alarmEvent = nullptr;  // owned
+  // The newest event is the alarm event: an alarm whose state comes after it (replayed
+  // after an outage, before the states asked for again) takes its time from it.
+  bool m_lastEventIsAlarm = false;
 
  private:
   void AddAction() {}

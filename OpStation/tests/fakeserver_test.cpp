@@ -396,6 +396,26 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
   ASSERT_TRUE(WaitFor([&] { return window->Form()->label_RTOName->text().endsWith("12:31:00"); }));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(time));
+
+  // The restore, then an alarm whose event comes first, as after an outage: the replayed
+  // event arrives before the state the workstation asks for again. Its time is the alarm's.
+  server.Send(1, Event(1, 1, 0, "01.02.2024", "12:40:00 "));
+  server.Send(1, State(1, 257, 0, "ARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:45:10 "));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:45:10"))
+      << window->Alarms()->AlarmLabel()->text().toStdString();
+
+  // An alarm that ended without an event of its own lends its time to no later alarm.
+  server.Send(1, State(1, 257, 0, "ARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:50:20 "));
+  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:50:20"); }))
+      << window->Alarms()->AlarmLabel()->text().toStdString();
 }
 
 // No answer to a login is no refusal: the operator is told that the server does not answer,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -171,4 +173,30 @@ TEST(EventRing, SavesFollowAReplacedFile) {
     EXPECT_EQ(again.Records().back()->eventId, 200u) << c.name;
     EXPECT_EQ(again.Records().size(), c.keepCopy ? 4 : 1) << c.name;
   }
+}
+
+// Those who must not go ahead of the file learn when it holds a save: at once when it does,
+// else by one wake-up from the writer.
+TEST(EventRing, TheWrittenMarkFollowsTheFileAndWakesItsWaiterOnce) {
+  QTemporaryDir dir;
+  EventRing ring(dir.path() + "/SaveProtQue.dat");
+  ring.Read();
+  EXPECT_EQ(ring.LastSave(), 0u);
+  std::atomic<int> wakes{0};
+  for (uint32_t n = 1; n <= 50; ++n) {
+    ASSERT_TRUE(ring.Save(1, n, EventText(n)));
+    EXPECT_EQ(ring.LastSave(), n);
+    if (!ring.WrittenMark()->WrittenOrWake(n, [&] { ++wakes; })) {
+      const int before = wakes;
+      ring.WaitWritten();
+      EXPECT_EQ(wakes, before + 1) << n;
+    }
+    EXPECT_GE(ring.WrittenMark()->Written(), n);
+    // The file holds it: a reader of the file finds it.
+    EventRing reader(dir.path() + "/SaveProtQue.dat");
+    reader.Read();
+    ASSERT_FALSE(reader.Records().isEmpty());
+    EXPECT_EQ(reader.Records().back()->eventId, n);
+  }
+  EXPECT_GT(wakes, 0);
 }

@@ -4,13 +4,18 @@
 // from 8 publishers to N subscribers (QoS 0). Every message carries its source and a
 // number per source; the driver checks both sides alike.
 //
-//   bench_fanout [--subscribers 1,20,100] [--events 2000] [--rounds 3]
+//   bench_fanout [--subscribers 1,20,100] [--events 2000] [--rounds 3] [--sustained 1]
 //                [--server NAME=PATH[,VAR=VALUE...]]...
+//
+// With --sustained 1 it then finds, per number of subscribers, the highest rate of 8
+// controllers (publishers) streaming evenly at which every subscriber gets every event
+// with a 99th percentile latency under 1 s, counted from each event's hand-over.
 //
 // Each round runs every server build and mosquitto once, in alternating order, for each
 // number of subscribers; the closing table gives medians over the rounds: deliveries per
-// second (from the first delivery to the last), the time to drain the backlog (from the
-// moment it was handed to the controllers or publishers to the last delivery), the CPU
+// second and the time to drain the backlog, both counted from the moment the backlog was
+// handed to the controllers or publishers to the last delivery, the time to the first
+// delivery, the CPU
 // seconds of the delivering process and of the driver's busiest reading thread, and the
 // ratios against mosquitto. BENCH_THREADS=1 also prints the server's CPU seconds per thread.
 #include <QCoreApplication>
@@ -39,7 +44,9 @@
 #include "loopback.h"
 #include "measures.h"
 #include "receivers.h"
+#include "sustained.h"
 #include "serverprocess.h"
+#include "streamsite.h"
 #include "testclient.h"
 #include "usersfile.h"
 
@@ -47,7 +54,7 @@ namespace {
 
 using bench::SequenceCheck;
 using Clock = std::chrono::steady_clock;
-constexpr int kControllers = 8, kDetectors = 4, kNumberParamType = 4;  // parameter "... N<number>"
+constexpr int kControllers = 8;
 constexpr uint16_t kMqttPort = 18831;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -58,9 +65,11 @@ struct Run {
   bench::ThreadCpu busiest;  // of the delivering process
   size_t messageBytes = 0;
   bool ok = false;
-  // Deliveries per second from the first delivery to the last: the throughput, apart from
-  // how long the first event took to come (a controller is polled, a publisher is not).
-  double Rate() const { return deliverySeconds > 0 && delivered > 1 ? (delivered - 1) / deliverySeconds : 0; }
+  // Deliveries per second from the moment the backlog was handed over (to the controllers
+  // or the publishers) to the last delivery: the time the server takes to poll its first
+  // event counts, as it does for a site.
+  double Rate() const { return drainSeconds > 0 ? delivered / drainSeconds : 0; }
+  double FirstSeconds() const { return drainSeconds - deliverySeconds; }  // until the first delivery
   size_t Errors() const { return lost + duplicates + unattributed; }
 };
 
@@ -76,40 +85,6 @@ void TakeReceived(const bench::ReceiveResult& got, Clock::time_point t0, Run& r)
 }
 
 // ---- the server ----
-
-Json::Value Scenario(int serial) {
-  Json::Value s(Json::objectValue);
-  s["serial"] = serial;
-  s["events_per_reply"] = 15;
-  s["clock"] = "host";
-  Json::Value z(Json::objectValue);
-  z["number"] = "1";
-  z["word"] = 0;
-  s["zones"].append(z);
-  for (int d = 1; d <= kDetectors; ++d) {
-    Json::Value det(Json::objectValue);
-    det["id"] = d;
-    det["zone"] = "1";
-    det["type"] = 1;
-    det["number"] = "1." + std::to_string(d);
-    det["state"] = 257;
-    s["detectors"].append(det);
-  }
-  return s;
-}
-
-Json::Value DeviceEntry(int serial, uint16_t port) {
-  Json::Value e(Json::objectValue);
-  e["serial_number"] = std::to_string(serial);
-  e["ip_address"] = "127.0.0.1";
-  e["port"] = std::to_string(port);
-  e["Connection_Type"] = "LAN";
-  e["tcp_udp"] = "udp";
-  e["ComPortName"] = "Нет";
-  e["time_sync"] = "no";
-  e["time_master"] = "no";
-  return e;
-}
 
 // One frame of the server: an ID_RTO_EVENT, attributed to its controller by its object and
 // numbered by the number at the end of its parameter text.
@@ -132,61 +107,6 @@ size_t ParseServerFrames(const char* data, size_t size, const std::unordered_map
   return used;
 }
 
-struct Site {
-  std::vector<std::unique_ptr<ctlsim::Simulator>> sims;
-  std::unordered_map<long, int> controllerOf;  // object id -> controller index
-  Json::Value subscription;
-};
-
-bool LoadSite(ServerProcess& server, Site& site) {
-  Json::Value devices(Json::objectValue);
-  for (int c = 0; c < kControllers; ++c) {
-    site.sims.push_back(std::make_unique<ctlsim::Simulator>(Scenario(101 + c)));
-    site.sims.back()->StartUdp(0);
-    devices[std::to_string(c)] = DeviceEntry(101 + c, site.sims.back()->UdpPort());
-  }
-  Json::Value cfg(Json::objectValue);
-  cfg["Devices_list"] = devices;
-  // The protocol file settings of a new installation: a new file every day or 1000 lines.
-  cfg["Protocol"]["Protocol"] = "Protocol";
-  cfg["Protocol"]["CurrentProtocolFile"] = "";
-  cfg["Protocol"]["PeriodDays"] = "1";
-  cfg["Protocol"]["PeriodRecords"] = "1000";
-  server.WriteFile("Config/ServerConfig.cfg", QByteArray::fromStdString(JsonFrame::StyledText(cfg)));
-  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op", "pw", 1}}));
-  if (!server.Start()) {
-    std::fprintf(stderr, "the server did not start: %s\n", server.Stderr().right(300).constData());
-    return false;
-  }
-  TestClient root;
-  root.Connect();
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "adminpw";
-  login["RootUser"] = "1";
-  root.Request("ID_AUTHORIZATION", login);
-  Json::Value load(Json::objectValue);
-  load["command"] = "load_configuration";
-  load["serial_number"] = "";
-  root.SendSignature("BCP_CONFIG", load);
-  for (int done = 0; done < kControllers; ++done) {
-    if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) {
-      std::fprintf(stderr, "controller configurations loaded: %d of %d\n", done, kControllers);
-      return false;
-    }
-  }
-  const Json::Value all = root.Request("ID_GET_ALLRTO_LIST");
-  site.subscription = Json::Value(Json::objectValue);
-  for (unsigned i = 0; i < all["RtoList"].size(); ++i) {
-    const Json::Value& rto = all["RtoList"][std::to_string(i)]["RTO"];
-    site.controllerOf[std::strtol(rto["ID"].asCString(), nullptr, 10)] = std::atoi(rto["PARENT_BCP"].asCString()) - 101;
-    site.subscription["RtoList"][std::to_string(i)] = rto["ID"];
-  }
-  site.subscription["Signature"] = "ID_SET_LIST_RTO_EVENTS";
-  site.subscription["LastEventMessageId"] = "0";
-  return true;
-}
-
 void Discard(const std::vector<int>& fds) {
   char tmp[1 << 16];
   for (int fd : fds)
@@ -194,26 +114,43 @@ void Discard(const std::vector<int>& fds) {
     }
 }
 
+// The server of a variant with its controllers and `subscribers` subscribed connections.
+struct ServerSide {
+  explicit ServerSide(const bench::ServerVariant& variant)
+      : env(variant), server(QString(), QString::fromStdString(variant.binary)) {}
+  ~ServerSide() {
+    for (int fd : fds) ::close(fd);
+  }
+  bool Open(const std::string& name, int subscribers) {
+    if (!streamsite::Load(server, kControllers, site)) {
+      std::fprintf(stderr, "%s: no run this round\n", name.c_str());
+      return false;
+    }
+    Json::Value opLogin(Json::objectValue);
+    opLogin["Signature"] = "ID_AUTHORIZATION";
+    opLogin["Login"] = "op";
+    opLogin["Password"] = "pw";
+    for (int k = 0; k < subscribers; ++k) {
+      fds.push_back(ConnectLoopback(8081));
+      WriteAll(fds.back(), JsonFrame::Frame(opLogin) + JsonFrame::Frame(site.subscription));
+    }
+    QThread::msleep(1500);  // logins answered, link events of the controllers passed
+    Discard(fds);
+    return true;
+  }
+  bench::ScopedEnv env;
+  ServerProcess server;
+  streamsite::Site site;
+  std::vector<int> fds;
+};
+
 Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) {
   Run r;
-  bench::ScopedEnv env(variant);
-  ServerProcess server(QString(), QString::fromStdString(variant.binary));
-  Site site;
-  if (!LoadSite(server, site)) {
-    std::fprintf(stderr, "%s: no run this round\n", variant.name.c_str());
-    return r;
-  }
-  Json::Value opLogin(Json::objectValue);
-  opLogin["Signature"] = "ID_AUTHORIZATION";
-  opLogin["Login"] = "op";
-  opLogin["Password"] = "pw";
-  std::vector<int> fds;
-  for (int k = 0; k < subscribers; ++k) {
-    fds.push_back(ConnectLoopback(8081));
-    WriteAll(fds.back(), JsonFrame::Frame(opLogin) + JsonFrame::Frame(site.subscription));
-  }
-  QThread::msleep(1500);  // logins answered, link events of the controllers passed
-  Discard(fds);
+  ServerSide side(variant);
+  if (!side.Open(variant.name, subscribers)) return r;
+  ServerProcess& server = side.server;
+  streamsite::Site& site = side.site;
+  const std::vector<int>& fds = side.fds;
 
   r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
   const double cpu0 = bench::ProcessCpuSeconds(server.Pid());
@@ -227,17 +164,8 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
   };
   bench::ReceiveResult got;
   std::thread reader([&] { got = bench::Receive(fds, kControllers, events, parse, t0); });
-  for (int e = 0; e < events; ++e) {
-    for (auto& sim : site.sims) {
-      Json::Value ev(Json::objectValue);
-      ev["object_type"] = 2;
-      ev["tco"] = 1 + e % kDetectors;
-      ev["event"] = e % 2 ? 257 : 258;
-      ev["param_type"] = kNumberParamType;
-      ev["param_data"] = e;
-      sim->AppendEvent(ev);
-    }
-  }
+  for (int e = 0; e < events; ++e)
+    for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
   reader.join();
   r.cpuSeconds = bench::ProcessCpuSeconds(server.Pid()) - cpu0;
   const auto threads1 = bench::ThreadCpuSeconds(server.Pid());
@@ -247,7 +175,6 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
       std::printf("    %s thread %-16s %6.3f s\n", variant.name.c_str(), name.c_str(), seconds);
   TakeReceived(got, t0, r);
   r.messageBytes = frameBytes;
-  for (int fd : fds) ::close(fd);
   return r;
 }
 
@@ -304,26 +231,42 @@ size_t ParseMqtt(const char* data, size_t size, SequenceCheck& check) {
   return used;
 }
 
+// Mosquitto with `subscribers` subscribed connections and a publisher per controller.
+struct BrokerSide {
+  BrokerSide() : broker(kMqttPort, "max_queued_messages 0\n") {}
+  ~BrokerSide() {
+    for (int fd : subs) ::close(fd);
+    for (int fd : pubs) ::close(fd);
+  }
+  bool Open(int subscribers) {
+    if (!broker.Start()) {
+      std::fprintf(stderr, "mosquitto did not start\n");
+      return false;
+    }
+    for (int k = 0; k < subscribers; ++k) {
+      subs.push_back(ConnectLoopback(kMqttPort));
+      WriteAll(subs.back(), MqttConnect("sub" + std::to_string(k)) + Subscribe("ev/#"));
+    }
+    for (int c = 0; c < kControllers; ++c) {
+      pubs.push_back(ConnectLoopback(kMqttPort));
+      WriteAll(pubs.back(), MqttConnect("pub" + std::to_string(c)));
+    }
+    QThread::msleep(300);  // connections and subscriptions acknowledged
+    Discard(subs);
+    Discard(pubs);
+    return true;
+  }
+  bench::Broker broker;
+  std::vector<int> subs, pubs;
+};
+
 Run RunMosquitto(int subscribers, int events, size_t size) {
   Run r;
-  bench::Broker broker(kMqttPort, "max_queued_messages 0\n");
-  if (!broker.Start()) {
-    std::fprintf(stderr, "mosquitto did not start\n");
-    return r;
-  }
-  std::vector<int> subs;
-  for (int k = 0; k < subscribers; ++k) {
-    subs.push_back(ConnectLoopback(kMqttPort));
-    WriteAll(subs.back(), MqttConnect("sub" + std::to_string(k)) + Subscribe("ev/#"));
-  }
-  std::vector<int> pubs;
-  for (int c = 0; c < kControllers; ++c) {
-    pubs.push_back(ConnectLoopback(kMqttPort));
-    WriteAll(pubs.back(), MqttConnect("pub" + std::to_string(c)));
-  }
-  QThread::msleep(300);  // connections and subscriptions acknowledged
-  Discard(subs);
-  Discard(pubs);
+  BrokerSide side;
+  if (!side.Open(subscribers)) return r;
+  bench::Broker& broker = side.broker;
+  const std::vector<int>& subs = side.subs;
+  const std::vector<int>& pubs = side.pubs;
   r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
   const double cpu0 = bench::ProcessCpuSeconds(broker.Pid());
   const auto threads0 = bench::ThreadCpuSeconds(broker.Pid());
@@ -349,17 +292,82 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
   r.busiest = bench::BusiestThread(threads0, bench::ThreadCpuSeconds(broker.Pid()));
   TakeReceived(got, t0, r);
   r.messageBytes = size;
-  for (int fd : subs) ::close(fd);
-  for (int fd : pubs) ::close(fd);
   return r;
+}
+
+// ---- sustained streams ----
+
+constexpr int kStreamSeconds = 6;
+constexpr double kLatencyBoundMs = 1000;
+
+// Events per source of a stream: kStreamSeconds of them, at most as many as a controller's
+// 16-bit parameter numbers.
+long StreamEvents(int rate) { return std::min(static_cast<long>(rate) * kStreamSeconds, 0xFFFFL); }
+
+// Every controller (or publisher) hands over `rate` events a second, StreamEvents(rate) in
+// all, in steps of 5 ms; `put` puts the due events of one source, handing over each.
+void Stream(int rate, const std::function<void(int source, long from, long to)>& put) {
+  const long perSource = StreamEvents(rate);
+  const auto start = Clock::now();
+  long done = 0;
+  for (auto t = start; done < perSource; t += std::chrono::milliseconds(5)) {
+    std::this_thread::sleep_until(t);
+    const long due = std::min(perSource, static_cast<long>(Seconds(start, Clock::now()) * rate));
+    for (int c = 0; c < kControllers; ++c) put(c, done, due);
+    done = std::max(done, due);
+  }
+}
+
+bench::StreamResult StreamServer(const bench::ServerVariant& variant, int subscribers, int rate) {
+  ServerSide side(variant);
+  if (!side.Open(variant.name, subscribers)) return {};
+  const auto parse = [&](const char* d, size_t n, SequenceCheck& c) { return ParseServerFrames(d, n, side.site.controllerOf, c); };
+  return bench::MeasureStream(side.fds, kControllers, StreamEvents(rate), parse, [&](const auto& handOver) {
+    Stream(rate, [&](int c, long from, long to) {
+      for (long n = from; n < to; ++n) {
+        handOver(c, n);
+        streamsite::AppendEvent(side.site, c, static_cast<int>(n));
+      }
+    });
+  });
+}
+
+bench::StreamResult StreamMosquitto(int subscribers, int rate, size_t size) {
+  BrokerSide side;
+  if (!side.Open(subscribers)) return {};
+  return bench::MeasureStream(side.subs, kControllers, StreamEvents(rate), ParseMqtt, [&](const auto& handOver) {
+    Stream(rate, [&](int c, long from, long to) {
+      std::string batch;
+      for (long n = from; n < to; ++n) batch += Publish(c, static_cast<int>(n), size);
+      for (long n = from; n < to; ++n) handOver(c, n);
+      if (!batch.empty()) WriteAll(side.pubs[static_cast<size_t>(c)], batch);
+    });
+  });
+}
+
+// The highest of the doubling rates per controller that every subscriber got whole with
+// a 99th percentile latency under the bound; 0 when even the lowest was not.
+int HighestSustained(const std::string& name, int subscribers, const std::function<bench::StreamResult(int rate)>& trial) {
+  int best = 0;
+  for (int rate = 125; rate <= 64000; rate *= 2) {
+    const bench::StreamResult r = trial(rate);
+    std::printf("    %-12s %3d subscribers, %6d events/s per controller (%7d in all): p99 %8.1f ms, longest %8.1f ms, "
+                "incomplete %zu of %zu%s\n",
+                name.c_str(), subscribers, rate, rate * kControllers, r.p99Ms, r.longestMs, r.incomplete, r.events,
+                r.Sustained(kLatencyBoundMs) ? "" : "  (not sustained)");
+    std::fflush(stdout);
+    if (!r.Sustained(kLatencyBoundMs)) break;
+    best = rate;
+  }
+  return best;
 }
 
 // ---- rounds and report ----
 
 void PrintRun(const std::string& name, int subscribers, int round, const Run& r) {
-  std::printf("  round %d  %-12s %3d subscribers: %9.0f deliveries/s  drain %6.3f s  cpu %6.3f s (busiest thread %s "
-              "%.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
-              round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.cpuSeconds, r.busiest.name.c_str(),
+  std::printf("  round %d  %-12s %3d subscribers: %9.0f deliveries/s  drain %6.3f s (first after %5.3f s)  cpu %6.3f s "
+              "(busiest thread %s %.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
+              round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.FirstSeconds(), r.cpuSeconds, r.busiest.name.c_str(),
               r.busiest.seconds, r.driverCpuSeconds, r.delivered, r.expected, r.lost, r.duplicates, r.unattributed,
               r.ok ? "" : "  (failed)");
   std::fflush(stdout);
@@ -418,6 +426,22 @@ int main(int argc, char** argv) {
                     cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
       std::printf("\n");
     }
+    std::fflush(stdout);
+  }
+  if (options.Int("sustained", 0) == 0) return 0;
+  // The highest sustained rate of 8 controllers streaming evenly, p99 under 1 s.
+  std::printf("sustained streams, %d s each (at most 65535 events per controller), the rate doubled until a side no "
+              "longer keeps up:\n", kStreamSeconds);
+  for (int subscribers : counts) {
+    std::map<std::string, int> best;
+    for (const bench::ServerVariant& server : servers)
+      best[server.name] = HighestSustained(server.name, subscribers, [&](int rate) { return StreamServer(server, subscribers, rate); });
+    best["mosquitto"] = HighestSustained("mosquitto", subscribers, [&](int rate) { return StreamMosquitto(subscribers, rate, size ? size : 400); });
+    std::printf("  %3d subscribers, highest sustained events/s in all (p99 under 1 s):", subscribers);
+    for (const auto& [name, rate] : best)
+      std::printf("  %s %d (%.2fx mosquitto)", name.c_str(), rate * kControllers,
+                  best["mosquitto"] ? static_cast<double>(rate) / best["mosquitto"] : 0.0);
+    std::printf("\n");
     std::fflush(stdout);
   }
   return 0;

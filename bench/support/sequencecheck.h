@@ -16,6 +16,8 @@ class SequenceCheck {
   bool Complete() const { return mCompleteSources == mNext.size(); }
 
   size_t Delivered() const { return mDelivered; }
+  // The number expected next from `source`: those below it have arrived.
+  long Next(int source) const { return mNext[static_cast<size_t>(source)]; }
   // Numbers that never arrived (gaps, and the missing tail of each source).
   size_t Lost() const;
   // Numbers at or below one already taken: repeated or out of order.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -168,6 +169,22 @@ long ProcStatusKb(qint64 pid, const char* key) {
   for (std::string line; std::getline(status, line);)
     if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
   return -1;
+}
+
+double ProcessCpuSeconds(qint64 pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // The fields after the command name, which may hold blanks: state is the first, utime
+  // and stime the 12th and 13th.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12) ticks += std::stoull(field);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 FloodResult RunFlood(qint64 serverPid, const std::string& offenderLogin, const std::string& otherLogin,

@@ -44,3 +44,5 @@ FloodResult RunFlood(qint64 serverPid, const std::string& offenderLogin, const s
 
 // A line of /proc/<pid>/status in kilobytes ("VmRSS", "VmHWM"), -1 when not readable.
 long ProcStatusKb(qint64 pid, const char* key);
+// The user and system CPU seconds a process has used, -1 when not readable.
+double ProcessCpuSeconds(qint64 pid);

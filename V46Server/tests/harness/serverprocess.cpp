@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +36,15 @@ void CopyTree(const QString& from, const QString& to) {
 // another user changes its credentials first (which would clear that setting).
 class ChildOfTheTest : public QProcess {
  public:
-  ChildOfTheTest(bool otherUser, uid_t uid, gid_t gid) : mOtherUser(otherUser), mUid(uid), mGid(gid) {}
+  ChildOfTheTest(bool otherUser, uid_t uid, gid_t gid, int fileLimit)
+      : mOtherUser(otherUser), mUid(uid), mGid(gid), mFileLimit(fileLimit) {}
 
  protected:
   void setupChildProcess() override {
+    if (mFileLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(mFileLimit), static_cast<rlim_t>(mFileLimit)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (mOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(mGid) != 0 || ::setuid(mUid) != 0)) ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   }
@@ -46,6 +53,7 @@ class ChildOfTheTest : public QProcess {
   bool mOtherUser;
   uid_t mUid;
   gid_t mGid;
+  int mFileLimit;
 };
 
 // Qt keeps the key files of the server's single-instance guard in the temporary directory.
@@ -123,7 +131,7 @@ bool ServerProcess::RunAs(uid_t uid, gid_t gid) {
 }
 
 bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeoutMs) {
-  mProcess = std::make_unique<ChildOfTheTest>(mOtherUser, mUid, mGid);
+  mProcess = std::make_unique<ChildOfTheTest>(mOtherUser, mUid, mGid, mFileLimit);
   mProcess->setWorkingDirectory(mDir);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("TMPDIR", GuardKeyDirectory());
@@ -136,7 +144,11 @@ bool ServerProcess::Start(const QStringList& args, bool waitForPort, int timeout
   while (t.elapsed() < timeoutMs) {
     if (PortAccepts()) return true;
     // Waiting on the process (not sleeping) is what lets it notice that the server ended.
-    if (mProcess->waitForFinished(50) || !IsRunning()) return false;
+    if (mProcess->waitForFinished(50) || !IsRunning()) {
+      std::fprintf(stderr, "V46Server ended at its start (exit %d): %s\n", mProcess->exitCode(),
+                   (Stdout().right(1000) + Stderr().right(3000)).constData());
+      return false;
+    }
   }
   return false;
 }

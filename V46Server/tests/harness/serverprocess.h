@@ -25,6 +25,8 @@ class ServerProcess {
   void WriteFile(const QString& relPath, const QByteArray& data);
   QByteArray ReadFile(const QString& relPath) const;
 
+  // The descriptor limit (soft and hard) of the servers started from now on; 0: the test's.
+  void SetFileLimit(int descriptors) { mFileLimit = descriptors; }
   // Later starts run the server as that user and group; its directory is given to them.
   // False when that cannot be done (the test does not run as root).
   bool RunAs(uid_t uid, gid_t gid);
@@ -57,6 +59,7 @@ class ServerProcess {
   QString mDir;
   std::unique_ptr<QProcess> mProcess;
   QByteArray mOut, mErr;
+  int mFileLimit = 0;
   uid_t mUid = 0;
   gid_t mGid = 0;
   bool mOtherUser = false;

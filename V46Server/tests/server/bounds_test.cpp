@@ -4,14 +4,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "fill_registry.h"
 #include "hostileflood.h"
 #include "jsonframe.h"
 #include "loopback.h"
+#include "memoryenv.h"
 #include "serverprocess.h"
 #include "testclient.h"
 #include "usersfile.h"
@@ -28,28 +34,18 @@ Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> membe
   return v;
 }
 
-// Freed memory goes back to use at once under the address sanitizer too, so that resident
-// memory shows what the server holds rather than what the sanitizer keeps aside.
-class ScopedServerEnv {
- public:
-  ScopedServerEnv() : mOld(qgetenv("ASAN_OPTIONS")) {
-    qputenv("ASAN_OPTIONS", mOld + (mOld.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-  }
-  ~ScopedServerEnv() { qputenv("ASAN_OPTIONS", mOld); }
-
- private:
-  QByteArray mOld;
-};
-
 class BoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
     server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {{"op1", kPassword, 1}, {"op2", kPassword, 2}}));
+    Prepare();
     ScopedServerEnv env;
     ASSERT_TRUE(server.Start());
   }
   void TearDown() override { EXPECT_EQ(server.Stop(SIGTERM), 0); }
+  // Files the server is to find at its start.
+  virtual void Prepare() {}
 
   ServerProcess server;
 };
@@ -168,4 +164,92 @@ TEST(BoundsLog, RecordingIsReportedOnOnlyWhileTheFileIsOpen) {
   EXPECT_TRUE(QFileInfo(server.LogDir() + "/good.log").exists());
   EXPECT_EQ(set("0", "good.log"), "0");
   EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+namespace {
+
+constexpr int kObjects = 5000;
+
+// ID_GET_RTO_SUBLIST of these ids, as a frame.
+std::string Sublist(const std::vector<std::string>& ids) {
+  Json::Value request(Json::objectValue);
+  request["Signature"] = "ID_GET_RTO_SUBLIST";
+  for (size_t i = 0; i < ids.size(); ++i) request["RtoList"][std::to_string(i)] = ids[i];
+  return JsonFrame::Frame(request);
+}
+
+std::vector<std::string> EveryId(int times) {
+  std::vector<std::string> ids;
+  for (int t = 0; t < times; ++t)
+    for (int id = 1; id <= kObjects; ++id) ids.push_back(std::to_string(id));
+  return ids;
+}
+
+// A registry of kObjects objects.
+class BoundsSublist : public BoundsTest {
+ protected:
+  void Prepare() override {
+    FillRegistry(kObjects);
+    ASSERT_TRUE(Registry().Save(server.ConfigDir() + "/RtoConfig.cfg"));
+  }
+};
+
+}  // namespace
+
+TEST_F(BoundsSublist, RepeatedIdsAreAnsweredOnceAndAHugeListHoldsUpNoOne) {
+  const std::vector<std::string> copies(60000, "5");
+  const std::string stream = Sublist(copies) + Sublist(EveryId(3)) + Sublist(copies) + Sublist(EveryId(3));
+  const FloodResult r = RunFlood(server.Pid(), "op1", "op2", kPassword, stream, 120000, 20);
+  EXPECT_TRUE(r.offenderCaughtUp);
+  EXPECT_EQ(r.pingsAnswered, r.pingsSent);
+  // Seconds before the change; a few tens of milliseconds in a build without sanitizers
+  // (bench_hostile measures it).
+  EXPECT_LT(r.longestWaitMs, 1000) << "another client's longest wait for a ping";
+
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op1", kPassword));
+  ASSERT_TRUE(op.SendRaw(QByteArray::fromStdString(Sublist(copies))));
+  const Json::Value once = op.ReadUntil("ID_GET_RTO_SUBLIST", 30000)["RtoList"];
+  ASSERT_EQ(once.size(), 1u);
+  EXPECT_EQ(once["0"]["RTO"]["ID"].asString(), "5");
+  ASSERT_TRUE(op.SendRaw(QByteArray::fromStdString(Sublist(EveryId(3)))));
+  const Json::Value all = op.ReadUntil("ID_GET_RTO_SUBLIST", 30000)["RtoList"];
+  ASSERT_EQ(all.size(), static_cast<unsigned>(kObjects));
+  for (int k = 0; k < kObjects; ++k) ASSERT_EQ(all[std::to_string(k)]["RTO"]["ID"].asString(), std::to_string(k + 1)) << k;
+}
+
+// Eight connections ask for every object again and again and never read: each costs about
+// one reply, and another client is served all along.
+TEST_F(BoundsSublist, ConnectionsThatNeverReadTheirRepliesCostAboutOneReplyEach) {
+  const long before = ProcStatusKb(server.Pid(), "VmRSS");
+  std::ofstream("/proc/" + std::to_string(server.Pid()) + "/clear_refs") << "5";
+  Json::Value login(Json::objectValue);
+  login["Signature"] = "ID_AUTHORIZATION";
+  login["Login"] = "op1";
+  login["Password"] = kPassword;
+  std::string requests = JsonFrame::Frame(login);
+  const std::string all = Sublist(EveryId(1));
+  for (int i = 0; i < 30; ++i) requests += all;
+  std::vector<int> silent;
+  std::vector<std::thread> writers;
+  for (int c = 0; c < 8; ++c) {
+    silent.push_back(ConnectLoopback(8081));
+    writers.emplace_back([fd = silent.back(), &requests] { WriteAll(fd, requests); });  // blocks once the server stops reading
+  }
+  TestClient op;
+  ASSERT_TRUE(op.Connect());
+  ASSERT_TRUE(op.Login("op2", kPassword));
+  double longest = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6); std::chrono::steady_clock::now() < end;) {
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_FALSE(op.Request("ID_PING", Json::Value(), 5000).isNull());
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+  }
+  const long peak = ProcStatusKb(server.Pid(), "VmHWM");
+  EXPECT_LT(longest, 1000) << "another client's longest wait for a ping";
+  EXPECT_LT(peak - before, 64 * 1024) << "resident memory from " << before << " KB to a peak of " << peak << " KB";
+  for (int fd : silent) ::shutdown(fd, SHUT_RDWR);
+  for (std::thread& w : writers) w.join();
+  for (int fd : silent) ::close(fd);
 }

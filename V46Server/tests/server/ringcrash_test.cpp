@@ -1,11 +1,15 @@
 // The server killed in the middle of a burst of events: SaveProtQue.dat is left with or
-// without each event, its header naming only written slots, and the restarted server
-// replays exactly what the file holds.
+// without each event, its header naming only written slots, the restarted server replays
+// exactly what the file holds, and no client ever had an event the file lost.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "demodoor.h"
@@ -58,12 +62,16 @@ void Subscribe(TestClient& c, const char* mark) {
   c.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
 }
 
+uint32_t EventNumber(const Json::Value& v) {
+  return static_cast<uint32_t>(std::stoul(GetString(v, "EventCurrentId", "0")));
+}
+
 // The numbers of the events that arrive before the answer to a ping.
 std::vector<uint32_t> EventsBeforePing(TestClient& c) {
   c.SendSignature("ID_PING");
   std::vector<uint32_t> got;
   for (Json::Value v = c.Read(10000); !v.isNull() && GetString(v, "Signature") != "ID_PING"; v = c.Read(10000))
-    if (GetString(v, "Signature") == "ID_RTO_EVENT") got.push_back(static_cast<uint32_t>(std::stoul(GetString(v, "EventCurrentId"))));
+    if (GetString(v, "Signature") == "ID_RTO_EVENT") got.push_back(EventNumber(v));
   return got;
 }
 
@@ -107,4 +115,49 @@ TEST(RingCrash, KilledDuringABurstTheRingFileStaysConsistentAndIsReplayed) {
     EXPECT_EQ(EventsBeforePing(again), expected) << "round " << round;
   }
   EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+// A kill at a random moment of a burst: every event the subscriber had whole is in the ring
+// file, unless the 999 the ring holds are all newer.
+TEST(RingCrash, NoEventAClientReceivedIsMissingFromTheRingAfterAKill) {
+  constexpr int kKills = 40;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayUs(0, 200000);
+  ServerProcess server;
+  servertest::WriteDemoDoor(server);
+  Json::Value press(Json::objectValue);
+  press["Signature"] = "ID_DEMO_EVENT_SET";
+  press["KBDCode"] = "1";
+  QByteArray burst;
+  for (int i = 0; i < 1200; ++i) burst += QByteArray::fromStdString(JsonFrame::Frame(press));
+  for (int kill = 0; kill < kKills; ++kill) {
+    ASSERT_TRUE(server.Start({"demo"})) << "kill " << kill;
+    TestClient op;
+    ASSERT_TRUE(op.Connect());
+    ASSERT_TRUE(op.Login("op", "pw"));
+    Subscribe(op, "0");
+    ASSERT_TRUE(op.SendRaw(burst));
+    const pid_t pid = static_cast<pid_t>(server.Pid());
+    std::thread killer([pid, delay = delayUs(random)] {
+      ::usleep(static_cast<useconds_t>(delay));
+      ::kill(pid, SIGKILL);
+    });
+    std::vector<uint32_t> received;
+    for (Json::Value v = op.Read(10000); !v.isNull(); v = op.Read(10000)) {
+      if (GetString(v, "Signature") == "ID_RTO_EVENT") received.push_back(EventNumber(v));
+      if (received.size() % 64 == 0) server.TakeOutput();  // the demo mode writes a line per event
+    }
+    killer.join();
+    server.Kill9();
+    const std::vector<uint32_t> saved = RingFileEvents(server.ReadFile("Config/Demo/SaveProtQue.dat"));
+    const std::set<uint32_t> inRing(saved.begin(), saved.end());
+    for (uint32_t n : received) {
+      const bool pushedOut = saved.size() == 999 && saved.front() > n;
+      ASSERT_TRUE(inRing.count(n) || pushedOut)
+          << "kill " << kill << ": event " << n << " was received, the ring holds " << saved.size() << " up to "
+          << (saved.empty() ? 0 : saved.back()) << "; " << received.size() << " received";
+    }
+  }
 }

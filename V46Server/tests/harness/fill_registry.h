@@ -1,6 +1,6 @@
 #pragma once
 // Fills the object registry with `objects` entries: zones of nine detectors each, of
-// controller 101. Shared by the benchmarks that need a large registry.
+// controller 101. Shared by the tests and benchmarks that need a large registry.
 #include <string>
 
 #include "rtoregistry.h"
