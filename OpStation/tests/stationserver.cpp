@@ -25,8 +25,9 @@ StationServer::StationServer() : ScriptedServer(kStationPort) {
     if (Text(request, "RtoType") != "1") return;
     Json::Value reply = Reply("ID_GET_RTO_ACTIONLIST");
     reply["RtoType"]["ID"] = "1";
-    reply["ACTIONS"]["0"]["ID"] = "257";
-    reply["ACTIONS"]["0"]["FriendlyName"] = "Поставить на охрану";
+    Json::Value& arm = JsonFrame::AppendEntry(reply["ACTIONS"], Json::Value(Json::objectValue));
+    arm["ID"] = "257";
+    arm["FriendlyName"] = "Поставить на охрану";
     Send(connection, reply);
   });
   On("ID_PING", [this](int connection, const Json::Value& request) { Send(connection, request); });
