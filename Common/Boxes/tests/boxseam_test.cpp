@@ -41,7 +41,6 @@ void WhenBox(std::function<void(QMessageBox*)> act) {
 
 // Asks the real box; `press` answers it once what it showed was noted.
 QMessageBox::StandardButton AskReal(const BoxSpec& spec, Shown& shown, std::function<void(QMessageBox*)> press) {
-  App();
   WhenBox([&shown, press](QMessageBox* box) {
     shown = {box->icon(), box->windowTitle(), box->text(), box->informativeText(), {}, box->parentWidget()};
     for (QAbstractButton* b : box->buttons()) shown.captions << b->text();
@@ -53,9 +52,15 @@ QMessageBox::StandardButton AskReal(const BoxSpec& spec, Shown& shown, std::func
 
 void Click(QMessageBox* box, QMessageBox::StandardButton button) { box->button(button)->click(); }
 
+// The application comes before the test's own widgets.
+class RealBox : public ::testing::Test {
+ protected:
+  RealBox() { App(); }
+};
+
 }  // namespace
 
-TEST(BoxSeam, OneOkButtonWithoutParent) {
+TEST_F(RealBox, OneOkButtonWithoutParent) {
   Shown shown;
   const auto answer = AskReal({QMessageBox::Critical, "Закрытие", "Файл повреждён", QString(), {{QMessageBox::Ok, QString()}}},
                               shown, [](QMessageBox* box) { Click(box, QMessageBox::Ok); });
@@ -68,7 +73,7 @@ TEST(BoxSeam, OneOkButtonWithoutParent) {
   EXPECT_EQ(shown.parent, nullptr);
 }
 
-TEST(BoxSeam, CaptionsInformativeTextAndParent) {
+TEST_F(RealBox, CaptionsInformativeTextAndParent) {
   QWidget window;
   Shown shown;
   const auto answer = AskReal({QMessageBox::NoIcon, "Демо режим.", "Программа запущена в демо режиме. ", "Продолжить?",
@@ -82,7 +87,7 @@ TEST(BoxSeam, CaptionsInformativeTextAndParent) {
 }
 
 // A question dismissed with Escape answers with its No; a box ended without a button, with none.
-TEST(BoxSeam, DismissedBoxes) {
+TEST_F(RealBox, DismissedBoxes) {
   Shown shown;
   EXPECT_EQ(AskReal({QMessageBox::Question, "Удаление значка", "Удалить?", QString(),
                      {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}}},
