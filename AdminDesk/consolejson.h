@@ -6,26 +6,16 @@
 #include <string>
 
 #include "jsonframe.h"
+#include "keyedlist.h"
 
 // The member as text; a missing or wrong-typed member gives the empty text.
 inline QString Text(const Json::Value& obj, const char* key) {
   return QString::fromStdString(JsonFrame::GetString(obj, key));
 }
 
-// The member read as C atoi reads decimal text: text that is no number gives 0.
-inline int AtoiMember(const Json::Value& obj, const char* key) {
-  return std::atoi(JsonFrame::GetString(obj, key).c_str());
-}
+// A text value read as C atoi reads decimal text: text that is no number, or a value that
+// is no text, gives 0.
+inline int Atoi(const Json::Value& value) { return std::atoi(JsonFrame::StringOf(value).c_str()); }
 
-// The member `index` of a list object keyed "0", "1", ...
-inline const Json::Value& Entry(const Json::Value& list, Json::ArrayIndex index) {
-  return JsonFrame::Member(list, std::to_string(index).c_str());
-}
-
-// The number of entries of a list object; 0 when it is missing or no object.
-inline Json::ArrayIndex EntryCount(const Json::Value& list) { return JsonFrame::IsObject(list) ? list.size() : 0; }
-
-// Entry `index` of a list of decimal texts, read as atoi reads it.
-inline int AtoiEntry(const Json::Value& list, Json::ArrayIndex index) {
-  return std::atoi(JsonFrame::GetString(list, std::to_string(index).c_str()).c_str());
-}
+// The member read as Atoi reads a value.
+inline int AtoiMember(const Json::Value& obj, const char* key) { return Atoi(JsonFrame::Member(obj, key)); }

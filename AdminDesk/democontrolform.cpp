@@ -25,12 +25,9 @@ void DemoControlForm::remove(QLayout* layout) {
 void DemoControlForm::CreateButtons(const Json::Value& reply) {
   remove(hbox);
   ui->listWidget->clear();
-  const Json::Value& keys = JsonFrame::Member(reply, "KbdDescription");
-  if (!JsonFrame::IsObject(keys)) return;
-  for (Json::ArrayIndex i = 0; i < keys.size(); ++i) {
-    const Json::Value& entry = Entry(keys, i);
+  JsonFrame::ForEachEntry(JsonFrame::Member(reply, "KbdDescription"), [this](const Json::Value& entry) {
     const std::string code = JsonFrame::GetString(entry, "KBDCode");
-    if (code.empty()) continue;
+    if (code.empty()) return;
     const QString description = QString::fromStdString(JsonFrame::GetString(entry, "KbdDescription"));
     auto* button = new MyButton1("&" + QString::fromStdString(code), code, ui->groupBox);
     button->setToolTip(description);
@@ -38,7 +35,7 @@ void DemoControlForm::CreateButtons(const Json::Value& reply) {
     hbox->addWidget(button, 1);
     button->installEventFilter(this);
     ui->listWidget->addItem(QString::fromStdString(code) + " -  " + description);
-  }
+  });
 }
 
 void DemoControlForm::SendCommand(const QString& code) { emit SendDemoCode(code.toStdString()); }

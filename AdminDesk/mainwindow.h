@@ -63,8 +63,8 @@ class MainWindow : public QMainWindow {
   void InitUsersTable();
   void ClearFields();
   void clearUsersList();
-  // The object list.
-  void AppendToRtoList(const Json::Value& root, bool bClear);
+  // The object list: adds the rows of the reply's list; the number of entries it held.
+  int AppendToRtoList(const Json::Value& root, bool bClear);
 
   BcpTableModel* model = nullptr;
   UsersTableModel* modelUsers = nullptr;

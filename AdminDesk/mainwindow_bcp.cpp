@@ -104,11 +104,11 @@ void MainWindow::FillComPortList(const Json::Value& reply, const std::string& se
   ui->comboBoxPortName->clear();
   ui->comboBoxPortName->addItem("Нет");
   int current = 0;
-  for (Json::ArrayIndex i = 0; i < ports.size(); ++i) {
-    const std::string name = GetString(ports, std::to_string(i).c_str());
+  JsonFrame::ForEachEntry(ports, [&](const Json::Value& port) {
+    const std::string name = JsonFrame::StringOf(port);
     ui->comboBoxPortName->addItem(QString::fromStdString(name));
-    if (current == 0 && name == selected) current = static_cast<int>(i) + 1;
-  }
+    if (current == 0 && name == selected) current = ui->comboBoxPortName->count() - 1;
+  });
   ui->comboBoxPortName->setCurrentIndex(current);
 }
 
@@ -124,16 +124,13 @@ void MainWindow::CreateBcpList(const Json::Value& reply) {
   modelAboutToBeReset();
   qDeleteAll(model->list);
   model->list.clear();
-  const Json::Value& devices = Member(reply, "Devices_list");
-  const Json::ArrayIndex count = EntryCount(devices);
-  for (Json::ArrayIndex i = 0; i < count; ++i) {
-    const Json::Value& entry = Entry(devices, i);
+  JsonFrame::ForEachEntry(Member(reply, "Devices_list"), [this](const Json::Value& entry) {
     auto* item = new BcpItem;
     item->numbBcp = Text(entry, "serial_number");
     item->Version = Text(entry, "VERSION");
     item->cfg = entry;
     model->list.append(item);
-  }
+  });
   SetCountLabels(reply, reply);
   FillComPortList(reply, GetString(reply, "ComPortName"));
 }
@@ -179,13 +176,10 @@ void MainWindow::OnBcpConfig(const Json::Value& m) {
 }
 
 void MainWindow::OnConnectionStatus(const Json::Value& m) {
-  const Json::Value& status = Member(m, "CONNECTION_STATUS");
-  const Json::ArrayIndex count = EntryCount(status);
-  for (Json::ArrayIndex i = 0; i < count; ++i) {
-    const Json::Value& entry = Entry(status, i);
+  JsonFrame::ForEachEntry(Member(m, "CONNECTION_STATUS"), [this](const Json::Value& entry) {
     model->setConnectiosStatistic(Text(entry, "serial_number"), Text(entry, "CONNECT"), Text(entry, "TRANSACTIONS"),
                                   Text(entry, "ERRORS"));
-  }
+  });
   model->needReset();
   if (saveSelectedRow < 0) return;
   const int row = model->rowOfSerial(selectedSerialToRestore);

@@ -71,16 +71,13 @@ void MainWindow::SetProtocolEditing(bool enabled) { ui->pushButton_10->setEnable
 
 void MainWindow::OnUsersList(const Json::Value& m) {
   clearUsersList();
-  const Json::Value& users = Member(m, "Users_list");
-  const Json::ArrayIndex count = EntryCount(users);
-  for (Json::ArrayIndex i = 0; i < count; ++i) {
-    const Json::Value& entry = Entry(users, i);
+  JsonFrame::ForEachEntry(Member(m, "Users_list"), [this](const Json::Value& entry) {
     auto* item = new ConsoleUserItem;
     item->userLogin = Text(entry, "Login");
     item->userPassword = Text(entry, "Password");
     item->userNumber = Text(entry, "BcpUserId");
     modelUsers->list.append(item);
-  }
+  });
   modelUsers->needReset();
   selectedUsersRow = -1;
   SetUsersEditing(true);
@@ -160,18 +157,16 @@ void MainWindow::on_pushButton_5_clicked() {
 }
 
 void MainWindow::saveUsersList() {
-  Json::Value list(Json::objectValue);
-  for (int i = 0; i < modelUsers->list.size(); ++i) {
-    const ConsoleUserItem* item = modelUsers->list.at(i);
-    Json::Value entry(Json::objectValue);
+  Json::Value list;  // null when no operator is left
+  for (const ConsoleUserItem* item : modelUsers->list) {
+    Json::Value& entry = JsonFrame::AppendEntry(list, Json::Value(Json::objectValue));
     entry["Login"] = item->userLogin.toStdString();
     entry["Password"] = item->userPassword.toStdString();
     entry["BcpUserId"] = item->userNumber.toStdString();
-    list[std::to_string(i)] = entry;
   }
   Json::Value request(Json::objectValue);
   request["Signature"] = "ID_SAVE_USERS_LIST";
-  request["Users_list"] = list.empty() ? Json::Value() : list;
+  request["Users_list"] = list;
   WriteJsonToServer(request);
   savedUsers.clear();
   for (const ConsoleUserItem* item : modelUsers->list) savedUsers.append(*item);

@@ -45,11 +45,10 @@ bool MainWindow::TakeObjectListReply() {
 
 void MainWindow::OnAllIdList(const Json::Value& m) {
   if (!TakeObjectListReply()) return;
-  const Json::Value& ids = Member(m, "ID");
-  allRtoCnt = static_cast<int>(EntryCount(ids));
-  mRtoList->SetFields(allRtoCnt, 0);
   mRtoIdList.clear();
-  for (Json::ArrayIndex i = 0; i < EntryCount(ids); ++i) mRtoIdList.append(AtoiEntry(ids, i));
+  JsonFrame::ForEachEntry(Member(m, "ID"), [this](const Json::Value& id) { mRtoIdList.append(Atoi(id)); });
+  allRtoCnt = mRtoIdList.size();
+  mRtoList->SetFields(allRtoCnt, 0);
   RequestNextBatch();
 }
 
@@ -57,7 +56,7 @@ void MainWindow::RequestNextBatch() {
   const int n = std::min<int>(mRtoIdList.size(), kBatchIds);
   if (n <= 0) return;
   Json::Value list(Json::objectValue);
-  for (int i = 0; i < n; ++i) list[std::to_string(i)] = std::to_string(mRtoIdList.at(i));
+  for (int i = 0; i < n; ++i) JsonFrame::AppendEntry(list, std::to_string(mRtoIdList.at(i)));
   Json::Value request(Json::objectValue);
   request["Signature"] = "ID_GET_RTO_SUBLIST";
   request["RtoList"] = list;
@@ -65,29 +64,27 @@ void MainWindow::RequestNextBatch() {
   bObjectRequestInFlight = true;
 }
 
-void MainWindow::AppendToRtoList(const Json::Value& root, bool bClear) {
+int MainWindow::AppendToRtoList(const Json::Value& root, bool bClear) {
   if (bClear) mRtoList->clearList();
-  const Json::Value& items = Member(root, "RtoList");
-  const Json::ArrayIndex count = EntryCount(items);
   RtoTableModel* rows = mRtoList->Getmodel();
-  for (Json::ArrayIndex i = 0; i < count; ++i) {
+  int count = 0;
+  JsonFrame::ForEachEntry(Member(root, "RtoList"), [&](const Json::Value& entry) {
     auto* item = new RtoItem;
-    item->Fill(Entry(items, static_cast<Json::ArrayIndex>(i)));
+    item->Fill(entry);
     rows->list.append(item);
-  }
+    ++count;
+  });
   rows->needReset();
+  return count;
 }
 
 void MainWindow::OnRtoSublist(const Json::Value& m) {
   if (!TakeObjectListReply()) return;
-  AppendToRtoList(m, false);
-  const Json::Value& items = Member(m, "RtoList");
-  const int count = static_cast<int>(EntryCount(items));
+  const int count = AppendToRtoList(m, false);
   arrivedObjects += count;
   if (count > 0) {
-    for (int i = 0; i < count; ++i) {
-      mRtoIdList.removeOne(AtoiMember(Member(Entry(items, static_cast<Json::ArrayIndex>(i)), "RTO"), "ID"));
-    }
+    JsonFrame::ForEachEntry(Member(m, "RtoList"),
+                            [this](const Json::Value& entry) { mRtoIdList.removeOne(AtoiMember(Member(entry, "RTO"), "ID")); });
   } else {
     mRtoIdList.erase(mRtoIdList.begin(), mRtoIdList.begin() + std::min<int>(kBatchIds, mRtoIdList.size()));
   }

@@ -1,44 +1,19 @@
 #include "prompter.h"
 
-#include <QAbstractButton>
-
 namespace {
 
-class RealBoxes : public Prompter {
- public:
-  QMessageBox::StandardButton Ask(const BoxSpec& spec) override {
-    QMessageBox box(spec.icon, spec.title, spec.text);
-    if (!spec.informative.isEmpty()) box.setInformativeText(spec.informative);
-    QMessageBox::StandardButtons all;
-    for (const BoxButton& b : spec.buttons) all |= b.button;
-    box.setStandardButtons(all);
-    for (const BoxButton& b : spec.buttons) {
-      if (!b.caption.isEmpty()) box.setButtonText(b.button, b.caption);
-    }
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
-  }
-};
-
-RealBoxes gRealBoxes;
-Prompter* gPrompter = &gRealBoxes;
+BoxSeam gRealBoxes;
+BoxSeam* gBoxes = &gRealBoxes;
 
 }  // namespace
 
-Prompter& Boxes() { return *gPrompter; }
+BoxSeam& Boxes() { return *gBoxes; }
 
-void SetPrompter(Prompter* prompter) { gPrompter = prompter ? prompter : &gRealBoxes; }
+void SetBoxes(BoxSeam* boxes) { gBoxes = boxes ? boxes : &gRealBoxes; }
 
 QMessageBox::StandardButton AskBox(const QString& title, const QString& text, const QString& informative,
                                    const QVector<BoxButton>& buttons, QMessageBox::Icon icon) {
-  BoxSpec spec;
-  spec.icon = icon;
-  spec.title = title;
-  spec.text = text;
-  spec.informative = informative;
-  spec.buttons = buttons;
-  return Boxes().Ask(spec);
+  return Boxes().Ask({icon, title, text, informative, buttons});
 }
 
 QString FieldReason(const QString& field, const QString& reason) { return "«" + field + "»: " + reason; }

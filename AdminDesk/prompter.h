@@ -1,30 +1,13 @@
 #pragma once
 // The one way the console shows a message box, so that tests can answer them.
-#include <QMessageBox>
 #include <QString>
 #include <QVector>
 
-struct BoxButton {
-  QMessageBox::StandardButton button;
-  QString caption;  // empty: the toolkit's own caption
-};
+#include "boxseam.h"
 
-struct BoxSpec {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QString title, text, informative;
-  QVector<BoxButton> buttons;
-};
-
-class Prompter {
- public:
-  virtual ~Prompter() = default;
-  // Shows the box and returns the button chosen (the escape button when it was dismissed).
-  virtual QMessageBox::StandardButton Ask(const BoxSpec& box) = 0;
-};
-
-// The prompter in use: the real modal box unless a test put another in its place.
-Prompter& Boxes();
-void SetPrompter(Prompter* prompter);  // nullptr: back to the real boxes
+// The seam in use: the real modal box unless a test put another in its place.
+BoxSeam& Boxes();
+void SetBoxes(BoxSeam* boxes);  // nullptr: back to the real boxes
 
 // Shorthand for the boxes of the console.
 QMessageBox::StandardButton AskBox(const QString& title, const QString& text, const QString& informative,

@@ -131,5 +131,5 @@ void AlarmView::ShiftRTO(int step) {
 void AlarmView::AcceptPressed() {
   RTOObject* current = CurrentRTO();
   if (!m_serverConnector || !current) return;
-  m_serverConnector->SendRequest(6, QString::number(current->m_ID), 0);
+  m_serverConnector->SendRequest(ServerConnector::kEventAccept, QString::number(current->m_ID), 0);
 }

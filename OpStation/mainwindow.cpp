@@ -10,7 +10,6 @@
 
 #include "alarmview.h"
 #include "grapharea.h"
-#include "messageboxes.h"
 #include "rtoview.h"
 #include "ui_mainwindow.h"
 
@@ -30,15 +29,14 @@ QString LoginFailureText(ServerConnector::LoginOutcome outcome) {
 
 }  // namespace
 
-MainWindow::MainWindow(const QString& programDir, MessageBoxes* boxes, QWidget* parent)
+MainWindow::MainWindow(const QString& programDir, BoxSeam* boxes, QWidget* parent)
     : QMainWindow(parent),
       ui(new Ui::MainWindow),
       m_startDlg(nullptr),
       m_closeDlg(nullptr),
       m_serverConnector(nullptr),
       m_programDir(programDir),
-      m_boxes(boxes ? boxes : new MessageBoxes),
-      m_ownBoxes(!boxes) {
+      m_boxes(boxes ? boxes : &m_defaultBoxes) {
   Q_INIT_RESOURCE(opstation);  // the built-in images live in a static library
   ARMConfig::SetFilePath(programDir + "/Config/armconf.dat");
   m_clock.start();
@@ -69,20 +67,22 @@ MainWindow::~MainWindow() {
   qDeleteAll(objects);
   delete ui;
   delete m_IP;
-  if (m_ownBoxes) delete m_boxes;
+}
+
+void MainWindow::Tell(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  m_boxes->Ask({icon, title, text, QString(), {{QMessageBox::Ok, QString()}}});
 }
 
 bool MainWindow::Start() {
   m_IP = ARMConfig::GetIP();
   if (!m_IP) {
-    m_boxes->Show(QMessageBox::Information, "Закрытие", "Не удалось считать конфигурацию");
+    Tell(QMessageBox::Information, "Закрытие", "Не удалось считать конфигурацию");
     return false;
   }
   // A damaged file is said to be one, before any login; it is only read, never changed.
   if (!ARMConfig::LoadConfig(&m_gplanList, &m_rto_id_list)) {
-    m_boxes->Show(QMessageBox::Critical, "Закрытие",
-                  "Файл конфигурации повреждён и не прочитан:\n" + ARMConfig::FilePath() +
-                      "\nФайл оставлен без изменений.");
+    Tell(QMessageBox::Critical, "Закрытие",
+         "Файл конфигурации повреждён и не прочитан:\n" + ARMConfig::FilePath() + "\nФайл оставлен без изменений.");
     return false;
   }
   m_startDlg.SetIP();
@@ -115,7 +115,7 @@ bool MainWindow::LoginLoop() {
     m_passw = m_startDlg.GetPassw();
     if (!connected) {
       if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, false)) {
-        m_boxes->Show(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
+        Tell(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
         m_startDlg.SetLabel("Ошибка подключения");
         continue;
       }
@@ -198,11 +198,11 @@ void MainWindow::SendUsingRTOChunk(int& asked) {
 
 void MainWindow::DataRead(int code, QString text) {
   switch (code) {
-    case 0:
+    case ServerConnector::kAllRtoListRead:
       LoadObjects();
       m_objectLoaded = true;
       break;
-    case 1:
+    case ServerConnector::kRtoSublistRead:
       if (m_objectLoaded) {
         TakeRefreshedStates();
         break;
@@ -214,10 +214,10 @@ void MainWindow::DataRead(int code, QString text) {
       }
       ui->progressBar->hide();
       LoadObjects();
-      for (int type : kRtoTypes) m_serverConnector.SendRequest(3, QString::number(type), 0);
+      for (int type : kRtoTypes) m_serverConnector.SendRequest(ServerConnector::kGetRtoActionList, QString::number(type), 0);
       m_objectLoaded = true;
       break;
-    case 5:
+    case ServerConnector::kActionResultRead:
       statusBar()->showMessage("Результат выполнения последней операции: " + text);
       break;
     default:
@@ -284,7 +284,7 @@ void MainWindow::ClockTimerSlot() {
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
-    else m_serverConnector.SendRequest(10, QString(), 0);
+    else m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
     return;
   }
   m_inReconnect = true;
@@ -356,7 +356,7 @@ bool MainWindow::ChangeUser(bool& closedForChange, bool& connected) {
   m_reConnect = true;
   if (!closedForChange) {
     m_replyWatch.Stop();  // the connection goes on purpose
-    m_serverConnector.SendRequest(7, QString(), 0);
+    m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
     m_serverConnector.Close();
     closedForChange = true;
   }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include "boxseam.h"
 #include "closedialog.h"
 #include "iconcache.h"
 #include "replywatch.h"
@@ -22,7 +23,6 @@ class QTimer;
 class AlarmView;
 class CCommandButton;
 class GraphArea;
-class MessageBoxes;
 class RTOView;
 class TableModel;
 
@@ -36,7 +36,7 @@ class MainWindow : public QMainWindow {
  public:
   // programDir: where Config/ lies (the program's own directory in use); boxes: the
   // message box seam (null: real boxes).
-  explicit MainWindow(const QString& programDir, MessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
+  explicit MainWindow(const QString& programDir, BoxSeam* boxes = nullptr, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Without an echo for this long the server counts as lost, as if it had closed the
@@ -97,6 +97,8 @@ class MainWindow : public QMainWindow {
   void on_comboBoxPlanes_currentIndexChanged(int index);
 
  private:
+  // A box with one OK button, through the seam.
+  void Tell(QMessageBox::Icon icon, const QString& title, const QString& text);
   // Start-up and connection.
   bool LoginLoop();
   void CreateControls();
@@ -176,8 +178,8 @@ class MainWindow : public QMainWindow {
   // Beyond the window's own state: where its files lie, the box seam, the lookups by id
   // and the icon images read once.
   QString m_programDir;
-  MessageBoxes* m_boxes;
-  bool m_ownBoxes;
+  BoxSeam m_defaultBoxes;
+  BoxSeam* m_boxes;
   bool m_plansBuilt = false;
   bool m_inReconnect = false;
   ConnectorPrompts* m_prompts = nullptr;

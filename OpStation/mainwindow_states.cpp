@@ -128,7 +128,7 @@ void MainWindow::UpdateActions(int rtoType) {
 
 void MainWindow::CommandPressed(int actionID) {
   if (!m_selectedRTO) return;
-  m_serverConnector.SendRequest(4, QString::number(m_selectedRTO->m_ID), actionID);
+  m_serverConnector.SendRequest(ServerConnector::kDoAction, QString::number(m_selectedRTO->m_ID), actionID);
 }
 
 void MainWindow::CreateTableProt() {

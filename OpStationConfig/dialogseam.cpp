@@ -5,16 +5,10 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-void RussianOk(QDialogButtonBox* buttons) {
-  if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText("ОК");
-}
+const QString kRussianOk = "ОК";
 
-QMessageBox::StandardButton DialogSeam::ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                                const QString& text, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, title, text, buttons, parent);
-  box.setDefaultButton(QMessageBox::NoButton);
-  if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setText("ОК");
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+void RussianOk(QDialogButtonBox* buttons) {
+  if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(kRussianOk);
 }
 
 QString DialogSeam::OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {

@@ -117,8 +117,7 @@ bool MainWindow::RunLogin() {
       m_startDlg.SetLabelRes("Ошибка авторизации");
       continue;
     }
-    m_dialogs->ShowBox(this, QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ",
-                       QMessageBox::Ok);
+    Tell(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
     m_startDlg.SetLabelRes("Ошибка подключения");
   }
 }
@@ -224,10 +223,9 @@ void MainWindow::ReportInterruptedLoad() {
   const QString where = m_loader.Total() > 0 ? QString("%1 из %2").arg(m_loader.Taken()).arg(m_loader.Total())
                                              : QString("список объектов еще не получен");
   statusBar()->showMessage("Нет связи с сервером: загрузка объектов остановлена, идет повторное подключение.");
-  m_dialogs->ShowBox(this, QMessageBox::Warning, "Загрузка объектов",
+  Tell(QMessageBox::Warning, "Загрузка объектов",
                      "Связь с сервером потеряна: загрузка объектов остановлена (" + where +
-                         "). Конфигуратор подключится к серверу снова и загрузит объекты.",
-                     QMessageBox::Ok);
+                         "). Конфигуратор подключится к серверу снова и загрузит объекты.");
   m_reconnectTimer->start();
 }
 
@@ -258,8 +256,17 @@ void MainWindow::TimerSlot() {
   LoadCnfg();
 }
 
+QMessageBox::StandardButton MainWindow::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                                const QVector<BoxButton>& buttons) {
+  return m_dialogs->Ask({icon, title, text, QString(), buttons, this});
+}
+
+void MainWindow::Tell(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  ShowBox(icon, title, text, {{QMessageBox::Ok, kRussianOk}});
+}
+
 QMessageBox::StandardButton MainWindow::Ask(const QString& title, const QString& text) {
-  return m_dialogs->ShowBox(this, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+  return ShowBox(QMessageBox::Question, title, text, {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}});
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

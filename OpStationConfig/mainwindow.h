@@ -134,6 +134,11 @@ class MainWindow : public QMainWindow {
   void MovePlanEntry(int step);
   void ClearVisSelection();
   QPixmap* LoadMaskedImage(const QString& path) const;
+  // The boxes, through the seam and over the window: one with "ОК" and a question with
+  // "Yes" and "No", the button pressed.
+  QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                      const QVector<BoxButton>& buttons);
+  void Tell(QMessageBox::Icon icon, const QString& title, const QString& text);
   QMessageBox::StandardButton Ask(const QString& title, const QString& text);
   RTOObject* Placeholder(int id);
   void UseOwnConfigFile() const;

@@ -61,8 +61,8 @@ void MainWindow::on_pushButton_AddVis_clicked() {
   RTOObject* o = m_selectedRTO;
   if (!o || !m_curGPlan) return;
   if (o->m_PlaneID >= 0 && o->m_PlaneID != m_curGPlan->planeID) {
-    m_dialogs->ShowBox(this, QMessageBox::Question, "Предупреждение",
-                       "Значок этого объекта уже расположен на другом плане", QMessageBox::Ok);
+    Tell(QMessageBox::Question, "Предупреждение",
+                       "Значок этого объекта уже расположен на другом плане");
     return;
   }
   const QString path = "/Config/Icons/" + o->m_drawType + "/Default/" + o->m_defaultFileName;
@@ -70,7 +70,7 @@ void MainWindow::on_pushButton_AddVis_clicked() {
   QPixmap* image = LoadMaskedImage(m_setup.appDir + path);
   if (!image) {
     // An icon without an image could be neither seen nor clicked, only saved.
-    m_dialogs->ShowBox(this, QMessageBox::Warning, "Предупреждение", "Нет файла значка " + path, QMessageBox::Ok);
+    Tell(QMessageBox::Warning, "Предупреждение", "Нет файла значка " + path);
     return;
   }
   m_armObjects.AddUsingObject(o);
@@ -85,8 +85,7 @@ void MainWindow::on_pushButton_AddPlanRef_clicked() {
   if (!m_curGPlan) return;
   QPixmap* image = LoadMaskedImage(m_setup.appDir + kPlanRefPath);
   if (!image) {
-    m_dialogs->ShowBox(this, QMessageBox::Warning, "Предупреждение", QString("Нет файла значка ") + kPlanRefPath,
-                       QMessageBox::Ok);
+    Tell(QMessageBox::Warning, "Предупреждение", QString("Нет файла значка ") + kPlanRefPath);
     return;
   }
   Visualizer* vis = m_graphicsView->AddVisualizer(image, kPlanRefPath, -1, kNewIconX, kNewIconY);

@@ -93,11 +93,10 @@ void MainWindow::LoadCnfg() {
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
   if (read) return;
-  m_dialogs->ShowBox(this, QMessageBox::Warning, "Загрузка конфигурации",
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
                      "Не удалось прочитать файл конфигурации " + m_unreadFile +
                          ": он поврежден или недоступен. Файл оставлен как есть; конфигуратор заменит его "
-                         "только с вашего согласия.",
-                     QMessageBox::Ok);
+                         "только с вашего согласия.");
 }
 
 void MainWindow::LoadPlan(GraphPlan* gp) {
@@ -196,10 +195,9 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   if (file.isEmpty()) return;
   const QString fileName = PlanImageInPlanes(file);
   if (fileName.isEmpty()) {
-    m_dialogs->ShowBox(this, QMessageBox::Warning, "Добавление плана",
+    Tell(QMessageBox::Warning, "Добавление плана",
                        "Не удалось скопировать " + file + " в каталог планов " + m_setup.appDir +
-                           "/Config/Planes: план не добавлен.",
-                       QMessageBox::Ok);
+                           "/Config/Planes: план не добавлен.");
     return;
   }
   GraphPlan* gp = new GraphPlan();
@@ -341,9 +339,8 @@ bool MainWindow::MayReplaceDamagedFile() {
                            "Прежний файл будет сохранен как " + kept + ".";
   if (Ask("Сохранение конфигурации", question) != QMessageBox::Yes) return false;
   if (!QFile::rename(m_unreadFile, kept)) {
-    m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
-                       "Не удалось сохранить прежний файл как " + kept + ": конфигурация не сохранена. ",
-                       QMessageBox::Ok);
+    Tell(QMessageBox::Critical, "Сохранение конфигурации",
+                       "Не удалось сохранить прежний файл как " + kept + ": конфигурация не сохранена. ");
     return false;
   }
   m_unreadFile.clear();
@@ -355,6 +352,6 @@ void MainWindow::on_pushButton_SaveCnfg_clicked() {
   UseOwnConfigFile();
   if (!MayReplaceDamagedFile()) return;
   if (!ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects))
-    m_dialogs->ShowBox(this, QMessageBox::Critical, "Сохранение конфигурации",
-                       "Не удалось сохранить конфигурацию. ", QMessageBox::Ok);
+    Tell(QMessageBox::Critical, "Сохранение конфигурации",
+                       "Не удалось сохранить конфигурацию. ");
 }

@@ -1,37 +1,22 @@
 #pragma once
-// Helpers of the console's tests: a fake server, answered message boxes, answered dialogs.
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QVector>
+// Helpers of the console's tests: the shared scripted server and recording boxes as the
+// console uses them, answered dialogs.
 #include <functional>
 #include <json/json.h>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "eventwait.h"
 #include "prompter.h"
-#include "reader2.h"
+#include "recordingboxes.h"
+#include "scriptedserver.h"
 
-// Waits, running the event loop, until `done` holds or the time ran out.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
-// Answers the console's boxes: by default the first button; records every box shown.
-class ScriptedBoxes : public Prompter {
+// The recording boxes in the console's place while they live: by default the first button
+// answers.
+class ConsoleBoxes : public RecordingBoxes {
  public:
-  ScriptedBoxes() { SetPrompter(this); }
-  ~ScriptedBoxes() override { SetPrompter(nullptr); }
-  QMessageBox::StandardButton Ask(const BoxSpec& box) override;
-  // The answer for boxes whose text or informative text contains `part`.
-  void Answer(const QString& part, QMessageBox::StandardButton button) { answers.push_back({part, button}); }
-  int Count(const QString& part) const;  // boxes shown whose text or informative text holds it
-  QVector<BoxSpec> shown;
-
- private:
-  struct Rule {
-    QString part;
-    QMessageBox::StandardButton button;
-  };
-  std::vector<Rule> answers;
+  ConsoleBoxes() { SetBoxes(this); }
+  ~ConsoleBoxes() override { SetBoxes(nullptr); }
 };
 
 // Runs `act` on the next modal widget of type T once it is shown (polled for 10 s).
@@ -51,32 +36,13 @@ class ServerLog;
 // has taken it; null when it did not.
 ServerLog* OpenLogAtTraceLevel(MainWindow& w);
 
-// A server of the client protocol on a free loopback port, driven by the test.
-class FakeServer : public QObject {
+// The shared scripted server on a free loopback port, driven by the test. The console gives
+// up a server that leaves its status polls unanswered: they are answered (with no
+// controllers) unless a test plays a silent server.
+class ConsoleServer : public ScriptedServer {
  public:
-  FakeServer();
-  quint16 Port() const { return server.serverPort(); }
-  // Called for every message received; the default answers nothing.
-  std::function<void(const Json::Value&)> onMessage;
-  // The console gives up a server that leaves its status polls unanswered: they are
-  // answered (with no controllers) unless a test plays a silent server.
+  ConsoleServer();
   bool answerStatus = true;
-  void Send(const Json::Value& message);
-  void SendRaw(const QByteArray& bytes);
-  static QByteArray Frame(const Json::Value& message);
-  // Messages received so far, in order.
-  std::vector<Json::Value> received;
-  int CountOf(const std::string& signature) const;
-  const Json::Value* Last(const std::string& signature) const;
-  bool WaitFor(const std::string& signature, int count = 1, int timeoutMs = 5000);
-  void CloseClient();
-  bool HasClient() const { return client != nullptr; }
-
- private:
-  void OnReadable();
-  QTcpServer server;
-  QTcpSocket* client = nullptr;
-  std::unique_ptr<Json::Reader2> reader;
 };
 
 Json::Value Msg(const std::string& signature, std::initializer_list<std::pair<const char*, Json::Value>> members = {});

@@ -14,6 +14,7 @@
 #include "windowtest.h"
 #include "democontrolform.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "mainwindow.h"
 #include "rtolist.h"
 #include "serverlog.h"
@@ -28,11 +29,11 @@ using JsonFrame::GetString;
 
 
 TEST_F(WindowTest, FirstRequestsThenOnePollASecond) {
-  ASSERT_GE(server.received.size(), 3u);
-  EXPECT_EQ(GetString(server.received[0], "Signature"), "ID_GET_BCP_LIST");
-  EXPECT_EQ(GetString(server.received[1], "Signature"), "ID_GET_PROTOCOL_PARAMS");
-  EXPECT_EQ(GetString(server.received[2], "Signature"), "ID_GET_USERS_LIST");
-  EXPECT_EQ(GetString(server.received[0], "VERSION"), "1");
+  ASSERT_GE(server.Requests().size(), 3);
+  EXPECT_EQ(GetString(server.Requests()[0].message, "Signature"), "ID_GET_BCP_LIST");
+  EXPECT_EQ(GetString(server.Requests()[1].message, "Signature"), "ID_GET_PROTOCOL_PARAMS");
+  EXPECT_EQ(GetString(server.Requests()[2].message, "Signature"), "ID_GET_USERS_LIST");
+  EXPECT_EQ(GetString(server.Requests()[0].message, "VERSION"), "1");
   EXPECT_TRUE(server.WaitFor("ID_CONNECTION_STATUS", 2, 3500));
   EXPECT_EQ(ui()->comboBoxConnect->count(), 3);
   EXPECT_TRUE(ui()->label_Loading->isHidden());
@@ -42,11 +43,11 @@ TEST_F(WindowTest, FirstRequestsThenOnePollASecond) {
 }
 
 TEST_F(WindowTest, FramesBehindABadFrameAndSkippedMessagesAreDispatchedInOneRead) {
-  QByteArray bytes = FakeServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "no window yet"}}));
+  QByteArray bytes = ConsoleServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "no window yet"}}));
   bytes += QByteArray("{\n not json \xF8\xEF");
-  bytes += FakeServer::Frame(Msg("ID_GET_ALL_ID_RTO_LIST", {{"ID", KeyedList({"1"})}}));  // no window: skipped
-  bytes += FakeServer::Frame(BcpList({"101", "102"}));
-  const QByteArray last = FakeServer::Frame(Status("102", "да"));
+  bytes += ConsoleServer::Frame(Msg("ID_GET_ALL_ID_RTO_LIST", {{"ID", KeyedList({"1"})}}));  // no window: skipped
+  bytes += ConsoleServer::Frame(BcpList({"101", "102"}));
+  const QByteArray last = ConsoleServer::Frame(Status("102", "да"));
   bytes += last.left(last.size() - 1);
   PushRaw(bytes);
   ASSERT_EQ(w.model->list.size(), 2);
@@ -213,7 +214,7 @@ TEST_F(WindowTest, OperatorsAreEditedOnlyOnTopOfTheServersList) {
 }
 
 TEST_F(WindowTest, AdministratorPasswordIsCheckedByTheServerAndFollowsTheChange) {
-  server.onMessage = [this](const Json::Value& m) {
+  server.onRequest = [this](const Json::Value& m) {
     const std::string s = GetString(m, "Signature");
     if (s == "ID_CHECK_ADMIN_PASSWORD") {
       server.Send(Msg(s, {{"result", GetString(m, "Password") == "adminpw" ? "OK" : "Error"}}));
@@ -275,7 +276,7 @@ TEST_F(WindowTest, ObjectListInBatchesKeepsOneInFlightAndDropsAnEarlierOpening) 
   int batches = 0;
   std::vector<int> sizes;
   std::vector<std::vector<Json::Value>> idLists;  // what the next id list requests are answered with
-  server.onMessage = [&](const Json::Value& m) {
+  server.onRequest = [&](const Json::Value& m) {
     const std::string s = GetString(m, "Signature");
     if (s == "ID_GET_ALL_ID_RTO_LIST") {
       server.Send(Msg(s, {{"ID", KeyedList(idLists.empty() ? ids : idLists.front())}}));
@@ -286,10 +287,10 @@ TEST_F(WindowTest, ObjectListInBatchesKeepsOneInFlightAndDropsAnEarlierOpening) 
     const Json::Value& list = m["RtoList"];
     sizes.push_back(static_cast<int>(list.size()));
     std::vector<Json::Value> items;
-    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-      const int id = std::atoi(list[std::to_string(i)].asCString());
+    JsonFrame::ForEachEntry(list, [&](const Json::Value& entry) {
+      const int id = std::atoi(JsonFrame::StringOf(entry).c_str());
       if (id != 150) items.push_back(ObjectItem(id));  // one object left the registry
-    }
+    });
     server.Send(Msg(s, {{"RtoList", KeyedList(items)}}));
   };
   ui()->pushButton_9->click();
@@ -333,7 +334,7 @@ TEST_F(WindowTest, LogWindowKeepsItsNewestRowsAndSendsLevelsInRange) {
   EXPECT_EQ(GetString(*server.Last("ID_SET_LOG_STATUS"), "OnOff"), "1");
   EXPECT_TRUE(server.WaitFor("ID_GET_LOG_STATUS", 2));
   QByteArray lines;
-  for (int i = 0; i < 1003; ++i) lines += FakeServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "line " + std::to_string(i)}}));
+  for (int i = 0; i < 1003; ++i) lines += ConsoleServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "line " + std::to_string(i)}}));
   PushRaw(lines);
   WaitUntil([&] { return w.mServerLog->ui->listWidgetLog->count() >= 1001; });
   QListWidget* rows = w.mServerLog->ui->listWidgetLog;
@@ -362,7 +363,7 @@ TEST_F(WindowTest, DemoKeysAreSentOnALeftPressOnly) {
   QTest::mouseRelease(w.pDemoControl->mButtons[0], Qt::LeftButton);
   QTest::mousePress(w.pDemoControl->mButtons[1], Qt::LeftButton);
   ASSERT_TRUE(server.WaitFor("ID_DEMO_EVENT_SET", 2));
-  EXPECT_EQ(GetString(server.received.back(), "KBDCode"), "Hide_Control_Form");
+  EXPECT_EQ(GetString(server.Requests().back().message, "KBDCode"), "Hide_Control_Form");
   EXPECT_TRUE(w.pDemoControl->isVisible());  // a key code does not hide the window
   w.pDemoControl->ui->pushButton->click();
   WaitUntil([&] { return false; }, 150);
@@ -373,8 +374,8 @@ TEST_F(WindowTest, DemoKeysAreSentOnALeftPressOnly) {
 
 TEST_F(WindowTest, ExitButtonSaysGoodbyeAndEndsWithoutTheLossNotice) {
   QSignalSpy ended(&w, &MainWindow::programEnded);
-  server.onMessage = [this](const Json::Value& m) {
-    if (GetString(m, "Signature") == "ID_BYE") server.CloseClient();
+  server.onRequest = [this](const Json::Value& m) {
+    if (GetString(m, "Signature") == "ID_BYE") server.Close();
   };
   ui()->pushButtonExit->click();
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
@@ -393,7 +394,7 @@ TEST_F(WindowTest, ClosingTheWindowSaysGoodbyeToo) {
 
 TEST_F(WindowTest, ServerLossShowsOneNoticeAndEnds) {
   QSignalSpy ended(&w, &MainWindow::programEnded);
-  server.CloseClient();
+  server.Close();
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   WaitUntil([&] { return false; }, 300);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1);
@@ -406,7 +407,7 @@ TEST_F(WindowTest, LogWindowFollowsNewLinesUnlessScrolledUp) {
   auto push = [&](int from, int n) {
     QByteArray lines;
     for (int i = from; i < from + n; ++i) {
-      lines += FakeServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "line " + std::to_string(i)}}));
+      lines += ConsoleServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "line " + std::to_string(i)}}));
     }
     PushRaw(lines);
   };
@@ -429,7 +430,7 @@ TEST_F(WindowTest, LogWindowFollowsNewLinesUnlessScrolledUp) {
 
 TEST_F(WindowTest, ObjectListShowsWholeNamesUnderItsOwnTitle) {
   const std::string longName = "Охранный шлейф двери склада готовой продукции, второй этаж";
-  server.onMessage = [&](const Json::Value& m) {
+  server.onRequest = [&](const Json::Value& m) {
     const std::string s = GetString(m, "Signature");
     if (s == "ID_GET_ALL_ID_RTO_LIST") server.Send(Msg(s, {{"ID", KeyedList({"1", "2"})}}));
     if (s != "ID_GET_RTO_SUBLIST") return;

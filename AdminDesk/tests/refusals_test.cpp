@@ -25,7 +25,7 @@ class RefusalTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    server.onMessage = [this](const Json::Value& m) {
+    server.onRequest = [this](const Json::Value& m) {
       const std::string s = GetString(m, "Signature");
       const std::string command = GetString(m, "command");
       if (s == "ID_GET_BCP_LIST" || (s == "BCP_CONFIG" && (command == "add" || command == "delete"))) {

@@ -19,6 +19,7 @@
 #include "ctlsim.h"
 #include "democontrolform.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "rtolist.h"
 #include "serverlog.h"
 #include "serverprocess.h"
@@ -93,7 +94,7 @@ class ConsoleServerTest : public ::testing::Test {
     TestClient c;
     return c.Connect() && c.Login(login, password);
   }
-  ScriptedBoxes boxes;
+  ConsoleBoxes boxes;
   ServerProcess server;
   std::unique_ptr<ctlsim::Simulator> sim;
   QTemporaryDir consoleDir;
@@ -204,7 +205,7 @@ class AdminView {
   std::vector<std::string> Controllers() {
     std::vector<std::string> serials;
     const Json::Value list = client.Request("ID_GET_BCP_LIST")["Devices_list"];
-    for (unsigned i = 0; list.isObject() && i < list.size(); ++i) serials.push_back(GetString(list[std::to_string(i)], "serial_number"));
+    JsonFrame::ForEachEntry(list, [&](const Json::Value& entry) { serials.push_back(GetString(entry, "serial_number")); });
     return serials;
   }
   Json::Value Users() { return client.Request("ID_GET_USERS_LIST")["Users_list"]; }
@@ -301,7 +302,7 @@ TEST_F(ConsoleServerTest, WrongPasswordIsRefused) {
 
 TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
   bFlagDemoMode = false;
-  ScriptedBoxes boxes;
+  ConsoleBoxes boxes;
   ServerProcess server;
   ASSERT_TRUE(server.Start({"demo"}));
   QTemporaryDir consoleDir;
@@ -320,7 +321,9 @@ TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
     const Json::Value all = watcher.Request("ID_GET_ALLRTO_LIST")["RtoList"];
     ASSERT_TRUE(all.isObject());
     Json::Value subscribe(Json::objectValue);
-    for (unsigned i = 0; i < all.size(); ++i) subscribe["RtoList"][std::to_string(i)] = all[std::to_string(i)]["RTO"]["ID"];
+    JsonFrame::ForEachEntry(all, [&](const Json::Value& item) {
+      JsonFrame::AppendEntry(subscribe["RtoList"], JsonFrame::Member(JsonFrame::Member(item, "RTO"), "ID"));
+    });
     subscribe["LastEventMessageId"] = "0";
     watcher.SendSignature("ID_SET_LIST_RTO_EVENTS", subscribe);
     watcher.Request("ID_PING");

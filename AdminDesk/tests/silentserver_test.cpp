@@ -21,7 +21,7 @@ TEST_P(SilentServerTest, NoticeWithinFiveSecondsOfTheLastAnswerThenTheEnd) {
   QElapsedTimer clock;
   clock.start();
   qint64 lastAnswer = 0;
-  server.onMessage = [&](const Json::Value& m) {
+  server.onRequest = [&](const Json::Value& m) {
     if (server.answerStatus && JsonFrame::GetString(m, "Signature") == "ID_CONNECTION_STATUS") lastAnswer = clock.elapsed();
   };
   // Answered for longer than the deadline: the console stays.
@@ -31,9 +31,9 @@ TEST_P(SilentServerTest, NoticeWithinFiveSecondsOfTheLastAnswerThenTheEnd) {
 
   server.answerStatus = false;
   QTimer drip;  // one byte of a frame a second: never a whole reply
-  const QByteArray frame = FakeServer::Frame(Status("101", "Есть"));
+  const QByteArray frame = ConsoleServer::Frame(Status("101", "Есть"));
   int next = 0;
-  QObject::connect(&drip, &QTimer::timeout, [&] { server.SendRaw(frame.mid(next++ % frame.size(), 1)); });
+  QObject::connect(&drip, &QTimer::timeout, [&] { server.SendBytes(frame.mid(next++ % frame.size(), 1)); });
   if (trickle) drip.start(1000);
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }, 8000));
   const qint64 took = clock.elapsed() - lastAnswer;

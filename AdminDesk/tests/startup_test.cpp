@@ -43,21 +43,21 @@ class StartupTest : public ::testing::Test {
   }
   // The fake server answers the login (after a pushed log record) and the demo query.
   void AnswerLogin(const char* result, const char* demoResult = "OK") {
-    server.onMessage = [this, result, demoResult](const Json::Value& m) {
+    server.onRequest = [this, result, demoResult](const Json::Value& m) {
       const std::string s = GetString(m, "Signature");
       if (s == "ID_CHECK_DEMO") server.Send(Msg("ID_CHECK_DEMO", {{"result", demoResult}}));
       if (s != "ID_AUTHORIZATION") return;
       // A log record first, the reply split over two writes, and a list behind it.
-      QByteArray bytes = FakeServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "early"}}));
-      bytes += FakeServer::Frame(Msg("ID_AUTHORIZATION", {{"result", result}}));
-      bytes += FakeServer::Frame(Msg("ID_GET_BCP_LIST", {{"Devices_list", KeyedList({Msg("x", {{"serial_number", "77"}})})}}));
-      server.SendRaw(bytes.left(40));
-      server.SendRaw(bytes.mid(40));
+      QByteArray bytes = ConsoleServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "early"}}));
+      bytes += ConsoleServer::Frame(Msg("ID_AUTHORIZATION", {{"result", result}}));
+      bytes += ConsoleServer::Frame(Msg("ID_GET_BCP_LIST", {{"Devices_list", KeyedList({Msg("x", {{"serial_number", "77"}})})}}));
+      server.SendBytes(bytes.left(40));
+      server.SendBytes(bytes.mid(40));
     };
   }
   QTemporaryDir dir;
-  FakeServer server;
-  ScriptedBoxes boxes;
+  ConsoleServer server;
+  ConsoleBoxes boxes;
 };
 
 }  // namespace
@@ -170,13 +170,13 @@ TEST_F(StartupTest, NoServerAsksToChangeTheAddressAndEndsOnCancel) {
   ConsoleStartup startup({}, dir.path());
   EXPECT_FALSE(startup.Run());
   EXPECT_EQ(boxes.Count("Изменить параметры подключения?"), 1);
-  EXPECT_EQ(server.received.size(), 0u);
+  EXPECT_EQ(server.Requests().size(), 0);
 }
 
 TEST_F(StartupTest, ServerLostDuringTheLoginWaitShowsOneNotice) {
   WriteAddress(server.Port());
-  server.onMessage = [this](const Json::Value& m) {
-    if (GetString(m, "Signature") == "ID_AUTHORIZATION") server.CloseClient();
+  server.onRequest = [this](const Json::Value& m) {
+    if (GetString(m, "Signature") == "ID_AUTHORIZATION") server.Close();
   };
   Login("pw");
   ConsoleStartup startup({}, dir.path());
@@ -200,7 +200,7 @@ TEST_F(StartupTest, DemoModeKeepsItsOwnAddressAndChecksTheServer) {
 
 TEST_F(StartupTest, DemoRefusedByANormalServer) {
   WriteAddress(server.Port(), "/Config/Demo");
-  server.onMessage = [this](const Json::Value& m) {
+  server.onRequest = [this](const Json::Value& m) {
     Json::Value reply = Msg("ID_CHECK_DEMO");
     reply["result"] = 1;  // what a server in normal mode answers
     if (GetString(m, "Signature") == "ID_CHECK_DEMO") server.Send(reply);
@@ -213,7 +213,7 @@ TEST_F(StartupTest, DemoRefusedByANormalServer) {
 
 TEST(StartupDirectories, DemoDirectoryIsMadeWithItsParentAndCancelEnds) {
   bFlagDemoMode = false;
-  ScriptedBoxes boxes;
+  ConsoleBoxes boxes;
   QTemporaryDir dir;  // no Config yet
   OnModal<SetIpAddressServer>([](SetIpAddressServer* d) { d->ui->buttonBox->button(QDialogButtonBox::Cancel)->click(); });
   ConsoleStartup startup({"demo"}, dir.path());

@@ -49,15 +49,15 @@ class WindowTest : public ::testing::Test {
   }
   Ui::MainWindow* ui() { return w.ui; }
   // Sends and waits until the window has read all of it.
-  void Push(const Json::Value& m) { PushRaw(FakeServer::Frame(m)); }
+  void Push(const Json::Value& m) { PushRaw(ConsoleServer::Frame(m)); }
   void PushRaw(const QByteArray& bytes) {
-    server.SendRaw(bytes);
+    server.SendBytes(bytes);
     WaitUntil([&] { return false; }, 150);
   }
   int Sent(const char* signature) const { return server.CountOf(signature); }
 
-  ScriptedBoxes boxes;
-  FakeServer server;
+  ConsoleBoxes boxes;
+  ConsoleServer server;
   ConsoleTcpConnect tcp;
   MainWindow w;
 };

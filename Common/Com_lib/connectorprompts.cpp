@@ -2,9 +2,9 @@
 
 #include <QMessageBox>
 
-MessageBoxPrompts::~MessageBoxPrompts() { delete m_box; }
+ConnectorPrompts::~ConnectorPrompts() { delete m_box; }
 
-void MessageBoxPrompts::OpenWait(const QString& text, std::function<void()> onAbort) {
+void ConnectorPrompts::OpenWait(const QString& text, std::function<void()> onAbort) {
   CloseWait();
   m_box = new QMessageBox(QMessageBox::NoIcon, " ", text);
   m_box->addButton("Прервать.", QMessageBox::RejectRole);
@@ -14,7 +14,7 @@ void MessageBoxPrompts::OpenWait(const QString& text, std::function<void()> onAb
   m_box->show();
 }
 
-void MessageBoxPrompts::CloseWait() {
+void ConnectorPrompts::CloseWait() {
   if (!m_box) return;
   QMessageBox* box = m_box;
   m_box = nullptr;
@@ -23,7 +23,7 @@ void MessageBoxPrompts::CloseWait() {
   box->deleteLater();
 }
 
-void MessageBoxPrompts::ShowConnectionBroken() {
+void ConnectorPrompts::ShowConnectionBroken() {
   QMessageBox box(QMessageBox::NoIcon, "Ошибка подключения.", "Разрыв соединения с сервером. ");
   box.addButton("Выход", QMessageBox::RejectRole);
   box.exec();

@@ -10,6 +10,7 @@
 
 #include "connectorprompts.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "rtoaction.h"
 #include "rtoobject.h"
 #include "tcpconnect.h"
@@ -20,30 +21,19 @@ constexpr int kBrokenNoticeDelayMs = 100;
 
 using JsonFrame::Member;
 
-QString Text(const Json::Value& msg, const char* key) {
-  return QString::fromStdString(JsonFrame::GetString(msg, key)).left(ServerConnector::kMaxTextChars);
-}
+// A text from the server, cut to what a screen shows.
+QString Cut(const std::string& text) { return QString::fromStdString(text).left(ServerConnector::kMaxTextChars); }
+
+QString Text(const Json::Value& msg, const char* key) { return Cut(JsonFrame::GetString(msg, key)); }
 
 QString Text(const Json::Value& msg, const char* outer, const char* key) { return Text(Member(msg, outer), key); }
 
 // Decimal text as a number; anything else is 0.
 int Number(const QString& text) { return text.toInt(); }
 
-// The members "0", "1", ... of a list object, in key order, as many as it has members; a
-// list that is no object is empty. `fn` gets the member and its key.
-template <typename Fn>
-void ForEachListed(const Json::Value& list, Fn fn) {
-  if (!JsonFrame::IsObject(list)) return;
-  const int count = int(list.size());
-  for (int i = 0; i < count; ++i) {
-    const std::string key = std::to_string(i);
-    fn(Member(list, key.c_str()), key.c_str());
-  }
-}
-
 Json::Value IdList(const QList<int>& ids) {
-  Json::Value list(Json::objectValue);
-  for (int i = 0; i < ids.size(); ++i) list[std::to_string(i)] = std::to_string(ids[i]);
+  Json::Value list(Json::objectValue);  // an empty list goes out as {}
+  for (int id : ids) JsonFrame::AppendEntry(list, std::to_string(id));
   return list;
 }
 
@@ -76,7 +66,7 @@ void ServerConnector::SetPrompts(ConnectorPrompts* prompts) { m_prompts = prompt
 
 ConnectorPrompts* ServerConnector::Prompts() {
   if (m_prompts) return m_prompts;
-  if (!m_defaultPrompts) m_defaultPrompts.reset(new MessageBoxPrompts);
+  if (!m_defaultPrompts) m_defaultPrompts.reset(new ConnectorPrompts);
   return m_defaultPrompts.get();
 }
 
@@ -203,7 +193,7 @@ void ServerConnector::Close() {
   tcp->deleteLater();
 }
 
-void ServerConnector::SendRequest(int rType, QString param, int param1) {
+void ServerConnector::SendRequest(RequestCode rType, QString param, int param1) {
   static const QHash<int, const char*> kSignatures = {
       {kGetAllRtoList, "ID_GET_ALLRTO_LIST"}, {kGetRtoActionList, "ID_GET_RTO_ACTIONLIST"},
       {kDoAction, "ID_DO_ACTION"},           {kEventAccept, "ID_EVENT_ACCEPT"},
@@ -338,8 +328,8 @@ void ServerConnector::Dispatch(const Json::Value& msg) {
 
 void ServerConnector::TakeAllIdList(const Json::Value& msg) {
   m_rtoAllID.clear();
-  const Json::Value& list = Member(msg, "ID");
-  ForEachListed(list, [this, &list](const Json::Value&, const char* key) { m_rtoAllID.append(Number(Text(list, key))); });
+  JsonFrame::ForEachEntry(Member(msg, "ID"),
+                          [this](const Json::Value& id) { m_rtoAllID.append(Number(Cut(JsonFrame::StringOf(id)))); });
   emit dataRead(kAllIdListRead, QString());
 }
 
@@ -370,8 +360,8 @@ RTOObject* ObjectFromItem(const Json::Value& item, const QDateTime& created) {
 void ServerConnector::TakeObjectList(const Json::Value& msg, bool full) {
   if (full) m_rtoObjects.clear();
   const QDateTime created = QDateTime::currentDateTime();
-  ForEachListed(Member(msg, "RtoList"),
-                [&](const Json::Value& item, const char*) { m_rtoObjects.append(ObjectFromItem(item, created)); });
+  JsonFrame::ForEachEntry(Member(msg, "RtoList"),
+                          [&](const Json::Value& item) { m_rtoObjects.append(ObjectFromItem(item, created)); });
   emit dataRead(full ? kAllRtoListRead : kRtoSublistRead, QString());
 }
 
@@ -393,7 +383,7 @@ void ServerConnector::TakeEvent(const Json::Value& msg) {
 void ServerConnector::TakeActionList(const Json::Value& msg) {
   const int rtoType = Number(Text(msg, "RtoType", "ID"));
   m_rtoActions.RemoveActionsOfType(rtoType);
-  ForEachListed(Member(msg, "ACTIONS"), [this, rtoType](const Json::Value& item, const char*) {
+  JsonFrame::ForEachEntry(Member(msg, "ACTIONS"), [this, rtoType](const Json::Value& item) {
     m_rtoActions.AddAction(new RTOAction(Number(Text(item, "ID")), rtoType, Text(item, "FriendlyName")));
   });
 }

@@ -30,7 +30,7 @@ class ServerConnector : public QObject {
     kPing = 10,            // ID_PING
     kGetAllIdRtoList = 11  // ID_GET_ALL_ID_RTO_LIST
   };
-  // dataRead codes.
+  // The `type` of dataRead.
   enum DataReadCode {
     kAllRtoListRead = 0,
     kRtoSublistRead = 1,
@@ -62,7 +62,7 @@ class ServerConnector : public QObject {
   LoginOutcome LastLoginOutcome() const { return m_loginOutcome; }
   // Closes and deletes the socket object.
   void Close();
-  void SendRequest(int rType, QString param, int param1);
+  void SendRequest(RequestCode rType, QString param, int param1);
   // ID_SET_LIST_RTO_EVENTS; asks the server to replay what came after the newest event
   // received so far.
   void SendUsingRTO(QList<int>* arrRTO);
@@ -76,7 +76,7 @@ class ServerConnector : public QObject {
   QList<int>* GetRTOIDList() { return &m_rtoAllID; }
   void WriteJsonToServer(Json::Value& data);
 
-  // Seam for the waiting boxes; null restores the real message boxes. Not owned.
+  // Seam for the waiting boxes; null restores the real boxes. Not owned.
   void SetPrompts(ConnectorPrompts* prompts);
   void SetLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
   // The wait of ConnectToServer without the box (10 s unless set).

@@ -124,9 +124,12 @@ const Json::Value& Member(const Json::Value& obj, const char* key) {
 
 bool HasString(const Json::Value& obj, const char* key) { return Member(obj, key).isString(); }
 
+std::string StringOf(const Json::Value& value, const std::string& def) {
+  return value.isString() ? value.asString() : def;
+}
+
 std::string GetString(const Json::Value& obj, const char* key, const std::string& def) {
-  const Json::Value& v = Member(obj, key);
-  return v.isString() ? v.asString() : def;
+  return StringOf(Member(obj, key), def);
 }
 
 }  // namespace JsonFrame

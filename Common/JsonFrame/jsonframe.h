@@ -23,8 +23,10 @@ bool Parse(const std::string& text, Json::Value& out, std::string* errors = null
 // Type-checked access: a missing or wrong-typed member counts as missing.
 bool IsObject(const Json::Value& v);
 const Json::Value& Member(const Json::Value& obj, const char* key);
-// The member when it is a string; otherwise (missing, a number, a boolean, an array, an
-// object or null) `def`: a value of the wrong type is missing, never converted.
+// The value when it is a string; otherwise (a number, a boolean, an array, an object or
+// null) `def`: a value of the wrong type is missing, never converted.
+std::string StringOf(const Json::Value& value, const std::string& def = std::string());
+// The member when it is a string; otherwise (missing or of another type) `def`.
 std::string GetString(const Json::Value& obj, const char* key, const std::string& def = std::string());
 bool HasString(const Json::Value& obj, const char* key);
 

@@ -81,8 +81,8 @@ class DemoStation : public ::testing::Test {
 
   ServerProcess server;
   StationDir dir;
-  RecordedBoxes boxes;
-  SilentPrompts prompts;
+  RecordingBoxes boxes;
+  RecordingPrompts prompts;
   TestClient keys;  // the second client that presses the demo keys
   std::unique_ptr<MainWindow> window;
 };

@@ -20,7 +20,7 @@
 #include "alarmqueue.h"
 #include "alarmview.h"
 #include "commandbutton.h"
-#include "fakeserver.h"
+#include "stationserver.h"
 #include "grapharea.h"
 #include "jsonframe.h"
 #include "roomplan.h"
@@ -81,7 +81,7 @@ Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
 
 class FakeStation : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Listen()); }
+  void SetUp() override { ASSERT_TRUE(server.Listening()); }
 
   void StartWindow(int objects, const QString& password = "good", const QString& planFile = "floor1.jpg") {
     dir.WriteArmconf(Configuration(objects, planFile));
@@ -108,15 +108,15 @@ class FakeStation : public ::testing::Test {
 
   QStringList LoginsOn(int connection) {
     QStringList logins;
-    for (const FakeServer::Received& r : server.Messages("ID_AUTHORIZATION"))
+    for (const ScriptedServer::Request& r : server.Messages("ID_AUTHORIZATION"))
       if (r.connection == connection) logins << QString::fromStdString(r.message["Login"].asString());
     return logins;
   }
 
-  FakeServer server;
+  StationServer server;
   StationDir dir;
-  RecordedBoxes boxes;
-  SilentPrompts prompts;
+  RecordingBoxes boxes;
+  RecordingPrompts prompts;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -134,13 +134,13 @@ TEST_F(FakeStation, RefusedLoginIsTriedAgainOnTheSameConnection) {
 TEST_F(FakeStation, ObjectsLoadTenAtATimeThenOneSubscriptionWithAll) {
   StartWindow(25);
   QList<int> chunks;
-  for (const FakeServer::Received& r : server.Messages("ID_GET_RTO_SUBLIST")) chunks << r.message["RtoList"].size();
+  for (const ScriptedServer::Request& r : server.Messages("ID_GET_RTO_SUBLIST")) chunks << r.message["RtoList"].size();
   // The loading, then once more after the subscription, for states that changed meanwhile.
   EXPECT_EQ(chunks, (QList<int>{10, 10, 5, 10, 10, 5}));
   EXPECT_TRUE(window->Form()->progressBar->isHidden());
   EXPECT_EQ(server.Messages("ID_GET_RTO_ACTIONLIST").size(), 10);
   ASSERT_TRUE(WaitFor([&] { return !server.Messages("ID_SET_LIST_RTO_EVENTS").isEmpty(); }, 3000));
-  const QList<FakeServer::Received> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
+  const QList<ScriptedServer::Request> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
   ASSERT_EQ(subscriptions.size(), 1);
   EXPECT_EQ(subscriptions[0].message["RtoList"].size(), 25u);
   EXPECT_TRUE(WaitFor([&] { return !server.Messages("ID_PING").isEmpty(); }, 3000));
@@ -152,7 +152,7 @@ TEST_F(FakeStation, ConnectionLostDuringLoadingLoadsAgainAfterTheReLogin) {
   };
   StartWindow(25);
   QList<int> chunksAfterReLogin;
-  for (const FakeServer::Received& r : server.Messages("ID_GET_RTO_SUBLIST"))
+  for (const ScriptedServer::Request& r : server.Messages("ID_GET_RTO_SUBLIST"))
     if (r.connection == 2) chunksAfterReLogin << r.message["RtoList"].size();
   EXPECT_EQ(chunksAfterReLogin, (QList<int>{10, 10, 5, 10, 10, 5}));  // loading, then the states again
   EXPECT_EQ(window->UsedObject(25)->GetName(), "Зона 25 : ШС 25");
@@ -168,7 +168,7 @@ TEST_F(FakeStation, ActionButtonSendsTheActionAndShowsItsResult) {
   window->CommandButtons().first()->click();
   ASSERT_TRUE(WaitFor([&] { return window->statusBar()->currentMessage().endsWith("Выполнено"); }));
   EXPECT_EQ(window->statusBar()->currentMessage(), "Результат выполнения последней операции: Выполнено");
-  const QList<FakeServer::Received> actions = server.Messages("ID_DO_ACTION");
+  const QList<ScriptedServer::Request> actions = server.Messages("ID_DO_ACTION");
   ASSERT_EQ(actions.size(), 1);
   EXPECT_EQ(actions[0].message["RTO"].asString(), "1");
   EXPECT_EQ(actions[0].message["ACTION_ID"].asString(), "257");
@@ -207,7 +207,7 @@ TEST_F(FakeStation, ChangeOfUserMakesTheNewOperatorTheWindowsOwner) {
   EXPECT_EQ(window->Login(), "newop");
   EXPECT_FALSE(window->IsConnectionLost());
   EXPECT_TRUE(WaitFor([&] {
-    const QList<FakeServer::Received> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
+    const QList<ScriptedServer::Request> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
     return !subscriptions.isEmpty() && subscriptions.last().connection == 2;
   }, 3000));
 }
@@ -237,14 +237,14 @@ TEST_F(FakeStation, EveryStateReachesItsIconAndAMissingImageFallsBackBlinking) {
   RTOObject* rto = window->UsedObject(1);
   Visualizer* icon = rto->m_Visualizers.first();
   const QImage readyImage = icon->GetPixMap()->toImage();
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 260; }));
   const QImage alarmImage = icon->GetPixMap()->toImage();
   EXPECT_NE(alarmImage, readyImage);
-  server.Push(1, State(1, 4, 2, "B_TAMPER"));
+  server.Send(1, State(1, 4, 2, "B_TAMPER"));
   ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 4; }));
   EXPECT_NE(icon->GetPixMap()->toImage(), alarmImage);
-  server.Push(1, State(1, 999, 2, "B_NO_SUCH_IMAGE"));
+  server.Send(1, State(1, 999, 2, "B_NO_SUCH_IMAGE"));
   ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 999; }));
   QPixmap fallback(dir.Path() + "/Config/Icons/ALARM/Default/default.bmp");
   fallback.setMask(fallback.createHeuristicMask(true));
@@ -256,12 +256,12 @@ TEST_F(FakeStation, EveryStateReachesItsIconAndAMissingImageFallsBackBlinking) {
 // The current alarm leaving the queue hands over to the one that took its place.
 TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   StartWindow(3);
-  for (int id = 1; id <= 3; ++id) server.Push(1, State(id, 260, 2, "B_ALARM"));
+  for (int id = 1; id <= 3; ++id) server.Send(1, State(id, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:3"; }));
   for (int id = 1; id <= 3; ++id) EXPECT_TRUE(window->UsedObject(id)->m_alarmNotAccepted) << id;
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:3");
-  server.Push(1, State(2, 258, 0, "READY"));
+  server.Send(1, State(2, 258, 0, "READY"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:2"; }));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   window->Form()->pushButtonLeft->click();
@@ -310,7 +310,7 @@ TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {
     QTimer drip;
     int dripped = 0;
     const std::string frame = JsonFrame::Frame(State(1, 258, 0, "READY"));
-    QObject::connect(&drip, &QTimer::timeout, [&] { server.PushBytes(connection, QByteArray(1, frame[dripped++ % frame.size()])); });
+    QObject::connect(&drip, &QTimer::timeout, [&] { server.SendBytes(connection, QByteArray(1, frame[dripped++ % frame.size()])); });
     if (trickle) drip.start(1000);
     QElapsedTimer silent;
     silent.start();
@@ -334,8 +334,8 @@ TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {
 TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   StartWindow(3);
   QPushButton* accept = window->Form()->pushButtonAccept;
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
-  server.Push(1, State(2, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(2, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
   ASSERT_TRUE(WaitFor([&] { return Playing(); }));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
@@ -343,25 +343,25 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   accept->click();
   ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }));
   EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
-  server.Push(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }));
   EXPECT_EQ(accept->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);") << "steady";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
   EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
 
-  server.Push(1, Event(3, kAccept, 0, "01.02.2024", "12:30:10 "));  // another workstation, another object
+  server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:10 "));  // another workstation, another object
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
   EXPECT_EQ(MostPlayersWithin(300), 1) << "neither the step nor the other accept silences it";
 
-  server.Push(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));
   ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
   EXPECT_EQ(dir.Player().Running(), 0);
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
 
   // A new alarm behind the accepted one shown: counter and sound, the button stays steady.
-  server.Push(1, State(3, 260, 2, "B_ALARM"));
+  server.Send(1, State(3, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:3"; }));
   EXPECT_TRUE(WaitFor([&] { return Playing(); }));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
@@ -371,11 +371,11 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
 TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   dir.Player().SetSeconds(0.3);
   StartWindow(1);
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return !dir.PlayerStarts().isEmpty(); }));
   EXPECT_EQ(MostPlayersWithin(3200), 1);
   EXPECT_GE(dir.PlayerStarts().size(), 3);
-  server.Push(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
   const int starts = dir.PlayerStarts().size();
   QTest::qWait(1500);
@@ -386,34 +386,34 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
 // take the time of the alarm's own event when it comes.
 TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
   StartWindow(1);
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
-  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
   const QString time = "01.02.24 12:30:05";
   EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith(time); }))
       << window->Alarms()->AlarmLabel()->text().toStdString();
   EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << window->Form()->label_RTOName->text().toStdString();
-  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
   ASSERT_TRUE(WaitFor([&] { return window->Form()->label_RTOName->text().endsWith("12:31:00"); }));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(time));
 
   // The restore, then an alarm whose event comes first, as after an outage: the replayed
   // event arrives before the state the workstation asks for again. Its time is the alarm's.
-  server.Push(1, Event(1, 1, 0, "01.02.2024", "12:40:00 "));
-  server.Push(1, State(1, 257, 0, "ARM"));
+  server.Send(1, Event(1, 1, 0, "01.02.2024", "12:40:00 "));
+  server.Send(1, State(1, 257, 0, "ARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
-  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:45:10 "));
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:45:10 "));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:45:10"))
       << window->Alarms()->AlarmLabel()->text().toStdString();
 
   // An alarm that ended without an event of its own lends its time to no later alarm.
-  server.Push(1, State(1, 257, 0, "ARM"));
+  server.Send(1, State(1, 257, 0, "ARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
-  server.Push(1, Event(1, 259, 2, "01.02.2024", "12:50:20 "));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:50:20 "));
   EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:50:20"); }))
       << window->Alarms()->AlarmLabel()->text().toStdString();
 }
@@ -458,8 +458,8 @@ TEST_F(FakeStation, DamagedConfigurationIsNamedAndKept) {
   window = std::make_unique<MainWindow>(dir.Path(), &boxes);
   EXPECT_FALSE(window->Start());
   ASSERT_EQ(boxes.shown.size(), 1);
-  EXPECT_TRUE(boxes.shown[0].contains(dir.Path() + "/Config/armconf.dat")) << boxes.shown[0].toStdString();
-  EXPECT_TRUE(boxes.shown[0].contains("повреждён")) << boxes.shown[0].toStdString();
+  EXPECT_TRUE(boxes.Texts()[0].contains(dir.Path() + "/Config/armconf.dat")) << boxes.Texts()[0].toStdString();
+  EXPECT_TRUE(boxes.Texts()[0].contains("повреждён")) << boxes.Texts()[0].toStdString();
   QFile file(dir.Path() + "/Config/armconf.dat");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), damaged);
@@ -494,7 +494,7 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
   StartWindow(1);
   Json::Value event = Event(1, 259, 2, "01.02.2024", "12:30:05 ");
   event["EventParametrs"] = std::string(1 << 20, 'x');
-  server.Push(1, event);
+  server.Send(1, event);
   ASSERT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 1; }));
   EXPECT_EQ(window->EventTable()->data(window->EventTable()->index(0, 4), Qt::DisplayRole).toString().size(),
             ServerConnector::kMaxTextChars);
@@ -503,7 +503,7 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
   unasked["RtoList"]["0"]["RTO"]["ID"] = "1";
   unasked["RtoList"]["0"]["RtoState"]["RtoStateId"] = "260";
   unasked["RtoList"]["0"]["RtoState"]["RtoStateType"] = "2";
-  for (int i = 0; i < 50; ++i) server.Push(1, unasked);
+  for (int i = 0; i < 50; ++i) server.Send(1, unasked);
   QTest::qWait(300);
   EXPECT_TRUE(window->Connector().GetRTOList().isEmpty());
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "an unasked list changes no state";
@@ -514,8 +514,8 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
 // and apart from every other; the plan and the event table take what is left.
 TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
   StartWindow(2);
-  server.Push(1, State(1, 260, 2, "B_ALARM"));
-  server.Push(1, State(2, 260, 2, "B_ALARM"));
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  server.Send(1, State(2, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
   Ui::MainWindow* f = window->Form();
   const QList<QWidget*> controls = {f->label_Time, f->label_3, window->Board(), f->label_Alarm,

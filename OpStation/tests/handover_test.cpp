@@ -33,8 +33,8 @@ TEST(DemoHandover, WorkstationShowsWhatTheConfiguratorSaved) {
   ASSERT_TRUE(server.Start({"demo"}));
   StationDir dir;
   dir.WriteArmconf(saved);
-  RecordedBoxes boxes;
-  SilentPrompts prompts;
+  RecordingBoxes boxes;
+  RecordingPrompts prompts;
   MainWindow window(dir.Path(), &boxes);
   window.SetPrompts(&prompts);
   StationTest::AnswerLogin("operator1", "any");
@@ -54,5 +54,5 @@ TEST(DemoHandover, WorkstationShowsWhatTheConfiguratorSaved) {
   EXPECT_EQ(shownIcons, icons + 1) << "the plan image and each of its icons";
   for (Visualizer* vis : *window.CurrentPlan()->GetVisualizers())
     EXPECT_NE(vis->GetPixMap(), nullptr) << "icon of object " << vis->m_rtoObjID;
-  EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join("; ").toStdString();
+  EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.Texts().join("; ").toStdString();
 }

@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTest>
 #include <QTimer>
 
 #include "closedialog.h"
@@ -38,8 +36,8 @@ StandInPlayer::StandInPlayer(const QString& binDir) : mBin(binDir) {
   player.open(QIODevice::WriteOnly);
   player.write("#!/bin/sh\n"
                "d=$(dirname \"$0\")\n"
+               "echo $$ >> \"$d/aplay.pids\"\n"  // before the start line: a start seen is a player counted
                "echo \"$@\" >> \"$d/aplay.log\"\n"
-               "echo $$ >> \"$d/aplay.pids\"\n"
                "exec sleep \"$(cat \"$d/aplay.seconds\" 2>/dev/null || echo 30)\"\n");
   player.close();
   player.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -108,16 +106,6 @@ void AnswerClose(bool exit, const QString& login, const QString& password, bool 
 QString LabelText(QDialog* dialog, const char* name) {
   auto* label = dialog->findChild<QLabel*>(name);
   return label ? label->text() : QString("(no label %1)").arg(name);
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QTest::qWait(20);
-  }
-  return true;
 }
 
 }  // namespace StationTest

@@ -1,30 +1,18 @@
 #pragma once
 // What the workstation's tests share: a program directory holding the demonstration
-// installation and a stand-in "aplay" first on PATH that records its arguments, boxes
-// and waiting boxes answered without a human, and the login and close dialogs filled in.
+// installation and a stand-in "aplay" first on PATH that records its arguments, and the
+// login and close dialogs filled in. Boxes and waiting boxes are answered by the doubles
+// of the client harness.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
-#include "connectorprompts.h"
-#include "messageboxes.h"
+#include "eventwait.h"
+#include "recordingboxes.h"
 
 class MainWindow;
 class QDialog;
-
-class SilentPrompts : public ConnectorPrompts {
- public:
-  void OpenWait(const QString&, std::function<void()>) override {}
-  void CloseWait() override {}
-  void ShowConnectionBroken() override {}
-};
-
-class RecordedBoxes : public MessageBoxes {
- public:
-  void Show(QMessageBox::Icon, const QString& title, const QString& text) override { shown << title + "|" + text; }
-  QStringList shown;
-};
 
 // A stand-in "aplay" put first on PATH: it records the arguments of each start (one line
 // per start) and its process id, then "plays" for the seconds set (30 unless set).
@@ -66,6 +54,6 @@ void AnswerClose(bool exit, const QString& login, const QString& password, bool 
 // The text of a dialog's label.
 QString LabelText(QDialog* dialog, const char* name);
 // Waits for `done` while handling events; false after the time-out.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return WaitUntil(done, timeoutMs); }
 
 }  // namespace StationTest

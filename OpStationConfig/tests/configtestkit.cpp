@@ -88,17 +88,6 @@ QByteArray TestSite::ArmConf() const {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QMessageBox::StandardButton TestDialogs::ShowBox(QWidget*, QMessageBox::Icon, const QString& title,
-                                                 const QString& text, QMessageBox::StandardButtons buttons) {
-  boxes.push_back({title, text});
-  QMessageBox::StandardButton answer = buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-  if (!answers.empty()) {
-    answer = answers.front();
-    answers.pop_front();
-  }
-  return answer;
-}
-
 QString TestDialogs::OpenFileName(QWidget*, const QString&, const QString& dir, const QString& filter) {
   lastFileDir = dir;
   lastFileFilter = filter;
@@ -127,7 +116,7 @@ int TestDialogs::ExecDialog(QDialog* dialog) {
   return QDialog::Rejected;
 }
 
-std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, TestPrompts& prompts,
+std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, RecordingPrompts& prompts,
                                        quint16 port, const QString& password, bool waitForConfig) {
   dialogs.logins.push_back({"127.0.0.1", password});
   ConfiguratorSetup setup;

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "dialogseam.h"
+#include "eventwait.h"
 #include "mainwindow.h"
+#include "recordingboxes.h"
 
 // A program directory: Config/Planes with JPEG plans, Config/Icons with icon sets.
 class TestSite {
@@ -33,16 +35,12 @@ class TestSite {
   QTemporaryDir mDir;
 };
 
-struct Box {
-  QString title, text;
-};
-
-// Answers for the user: logins from a queue (none left: Cancel), every box with the next
-// queued answer or Yes, the file dialog and the icon-set chooser with what the test set.
+// Answers for the user: logins from a queue (none left: Cancel), every box through the
+// recording boxes (the next queued answer, else Yes or OK), the file dialog and the
+// icon-set chooser with what the test set.
 class TestDialogs : public DialogSeam {
  public:
-  QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                      const QString& text, QMessageBox::StandardButtons buttons) override;
+  QMessageBox::StandardButton Ask(const BoxSpec& box) override { return boxes.Ask(box); }
   QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
   int ExecDialog(QDialog* dialog) override;
 
@@ -53,8 +51,7 @@ class TestDialogs : public DialogSeam {
   // Runs as each login dialog opens, with the number of dialogs opened before it.
   std::function<void(int)> onLoginDialog;
   std::vector<QString> loginLabels;  // the result label as each login dialog opened
-  std::deque<QMessageBox::StandardButton> answers;
-  std::vector<Box> boxes;
+  RecordingBoxes boxes;
   QString fileToOpen;
   QString lastFileDir, lastFileFilter;
   QString signToChoose;              // empty: accepted without a selection
@@ -62,39 +59,13 @@ class TestDialogs : public DialogSeam {
   bool rejectSign = false;
 };
 
-// The connector's waiting boxes, answered without a human.
-class TestPrompts : public ConnectorPrompts {
- public:
-  void OpenWait(const QString& text, std::function<void()>) override { waits << text; }
-  void CloseWait() override {}
-  void ShowConnectionBroken() override { ++broken; }
-  QStringList waits;
-  int broken = 0;
-};
-
 // Waits, handling events, until `done` holds or the time is over.
-template <typename F>
-bool WaitFor(F done, int timeoutMs = 5000);
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) { return WaitUntil(done, timeoutMs); }
 
 // A window logged in to 127.0.0.1:port with `password`, its objects and saved file loaded.
 // The login queued first is tried first; the one given here comes last.
-std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, TestPrompts& prompts,
+std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, RecordingPrompts& prompts,
                                        quint16 port, const QString& password, bool waitForConfig = true);
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-template <typename F>
-bool WaitFor(F done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class Visualizer;
 // Input as the user gives it: a click on the object's row of the table, on an icon of the

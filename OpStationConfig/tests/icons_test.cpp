@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
-#include "fakeserver.h"
+#include "objectserver.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -47,9 +47,9 @@ class IconsTest : public ::testing::Test {
   }
 
   TestSite site;
-  FakeServer server{"pw"};
+  ObjectServer server{"pw"};
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   std::unique_ptr<MainWindow> window;
   GraphPlan* first = nullptr;
   GraphPlan* second = nullptr;
@@ -90,18 +90,18 @@ TEST_F(IconsTest, OneObjectKeepsItsIconsOnOnePlan) {
   ASSERT_NE(Place(1), nullptr) << "a second icon on the same plan is allowed";
   Open(1);
   EXPECT_EQ(Place(1), nullptr);
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].title, "Предупреждение");
-  EXPECT_EQ(dialogs.boxes[0].text, "Значок этого объекта уже расположен на другом плане");
+  ASSERT_EQ(dialogs.boxes.shown.size(), 1);
+  EXPECT_EQ(dialogs.boxes.shown[0].title, "Предупреждение");
+  EXPECT_EQ(dialogs.boxes.shown[0].text, "Значок этого объекта уже расположен на другом плане");
 
   // Removing both icons on the first plan frees the object for the second.
   Open(0);
   for (int i = 0; i < 2; ++i) {
     ClickIcon(*window, first->GetVisualizers()->first());
-    dialogs.answers.push_back(QMessageBox::Yes);
+    dialogs.boxes.answers.push_back(QMessageBox::Yes);
     window->ui->pushButton_RemoveVis->click();
   }
-  EXPECT_EQ(dialogs.boxes.back().title, "Удаление значка");
+  EXPECT_EQ(dialogs.boxes.shown.back().title, "Удаление значка");
   EXPECT_TRUE(first->GetVisualizers()->isEmpty());
   EXPECT_EQ(window->m_armObjects.GetRTOByID(1), nullptr);
   EXPECT_FALSE(window->ui->pushButton_RemoveVis->isEnabled());
@@ -169,7 +169,7 @@ TEST_F(IconsTest, IconSetsAreDirectoriesWhoseImageLoads) {
 
 TEST_F(IconsTest, AnIconWithoutItsImageIsNotPlaced) {
   EXPECT_EQ(Place(5), nullptr);
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_TRUE(dialogs.boxes[0].text.contains("/Config/Icons/FIRE/Default/default.bmp"));
+  ASSERT_EQ(dialogs.boxes.shown.size(), 1);
+  EXPECT_TRUE(dialogs.boxes.shown[0].text.contains("/Config/Icons/FIRE/Default/default.bmp"));
   EXPECT_EQ(window->m_armObjects.GetRTOByID(5), nullptr);
 }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
-#include "fakeserver.h"
+#include "objectserver.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
@@ -22,7 +22,7 @@ TEST(ConfiguratorProgram, VersionAfterOtherArgumentsPrintsAndEnds) {
 
 TEST(ConfiguratorLogin, CancelEndsWithoutConnecting) {
   TestSite site;
-  FakeServer server("pw");
+  ObjectServer server("pw");
   TestDialogs dialogs;
   ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, nullptr};
   MainWindow window(nullptr, setup);
@@ -33,16 +33,16 @@ TEST(ConfiguratorLogin, CancelEndsWithoutConnecting) {
 
 TEST(ConfiguratorLogin, RefusedConnectionThenWrongPasswordThenRight) {
   TestSite site;
-  FakeServer server("Secret-31-characters-long-pass!");
+  ObjectServer server("Secret-31-characters-long-pass!");
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   dialogs.logins.push_back({"127.0.0.2", "x"});  // nothing listens there
   dialogs.logins.push_back({"127.0.0.1", "wrong"});
   auto window = OpenWindow(site, dialogs, prompts, server.Port(), "Secret-31-characters-long-pass!");
   ASSERT_FALSE(window->LoginCancelled());
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].title, "Ошибка подключения.");
-  EXPECT_EQ(dialogs.boxes[0].text, "Не удалось подключиться к серверу. ");
+  ASSERT_EQ(dialogs.boxes.shown.size(), 1);
+  EXPECT_EQ(dialogs.boxes.shown[0].title, "Ошибка подключения.");
+  EXPECT_EQ(dialogs.boxes.shown[0].text, "Не удалось подключиться к серверу. ");
   EXPECT_EQ(dialogs.loginLabels, (std::vector<QString>{"", "Ошибка подключения", "Ошибка авторизации"}));
   EXPECT_EQ(server.Connections(), 1) << "the wrong password is retried over the same connection";
   EXPECT_EQ(window->m_IP, "127.0.0.1");
@@ -50,9 +50,9 @@ TEST(ConfiguratorLogin, RefusedConnectionThenWrongPasswordThenRight) {
 
 TEST(ConfiguratorLogin, ChangedAddressIsConnectedBeforeItIsUsed) {
   TestSite site;
-  FakeServer server("pw");
+  ObjectServer server("pw");
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   dialogs.logins.push_back({"127.0.0.1", "wrong"});
   dialogs.logins.push_back({"localhost", "pw"});
   auto window = OpenWindow(site, dialogs, prompts, server.Port(), "unused");
@@ -85,9 +85,9 @@ class ConfiguratorLoading : public ::testing::Test {
     return std::make_unique<MainWindow>(nullptr, ConfiguratorSetup{site.Dir(), server.Port(), &dialogs, &prompts});
   }
   TestSite site;
-  FakeServer server{"pw"};
+  ObjectServer server{"pw"};
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
 };
 
 }  // namespace
@@ -122,11 +122,11 @@ TEST_F(ConfiguratorLoading, EmptyServerStillLoadsTheConfigurationAtTheTick) {
 
 TEST(ConfiguratorLogin, RefusedLoginThenADropThenTheRightOneLogsIn) {
   TestSite site;
-  FakeServer server("pw");
+  ObjectServer server("pw");
   server.SetObjects(SampleObjects(3));
   server.closeAfterRefusal = true;
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   dialogs.logins.push_back({"127.0.0.1", "wrong"});
   auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
   ASSERT_FALSE(window->LoginCancelled());
@@ -141,13 +141,13 @@ TEST_F(ConfiguratorLoading, RepliesNobodyAskedForAddNoRows) {
   auto owned = Construct();
   MainWindow& window = *owned;
   // Before the first chunk is answered: objects of a later chunk and a repeated id list.
-  server.Broadcast(server.Sublist(Range(30, 45)));
-  server.Broadcast(server.IdList());
+  server.SendToAll(server.Sublist(Range(30, 45)));
+  server.SendToAll(server.IdList());
   ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
   // After the load: the id list and sublists again, the same objects and others.
   for (int i = 0; i < 5; ++i) {
-    server.Broadcast(server.IdList());
-    server.Broadcast(server.Sublist(Range(1, 20)));
+    server.SendToAll(server.IdList());
+    server.SendToAll(server.Sublist(Range(1, 20)));
   }
   WaitFor([] { return false; }, 300);
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5})) << "nothing asked again";
@@ -161,10 +161,10 @@ TEST_F(ConfiguratorLoading, ALoadCutOffByADropIsToldAndGoesOnAfterTheReconnectio
   auto owned = Construct();
   MainWindow& window = *owned;
   QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
-  ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.empty(); }));
-  EXPECT_EQ(dialogs.boxes[0].title, "Загрузка объектов");
-  EXPECT_TRUE(dialogs.boxes[0].text.startsWith("Связь с сервером потеряна: загрузка объектов остановлена (20 из 45)."))
-      << dialogs.boxes[0].text.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.shown.isEmpty(); }));
+  EXPECT_EQ(dialogs.boxes.shown[0].title, "Загрузка объектов");
+  EXPECT_TRUE(dialogs.boxes.shown[0].text.startsWith("Связь с сервером потеряна: загрузка объектов остановлена (20 из 45)."))
+      << dialogs.boxes.shown[0].text.toStdString();
   ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 10000));
   EXPECT_EQ(server.Connections(), 2);
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 20, 5})) << "the lost chunk asked again, then the rest";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
-#include "fakeserver.h"
+#include "objectserver.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -20,14 +20,14 @@ class PlansTest : public ::testing::Test {
   }
   QString Plan(const char* name) { return site.Dir() + "/Config/Planes/" + name + ".jpg"; }
   void Press(QPushButton* button, QMessageBox::StandardButton answer = QMessageBox::Yes) {
-    dialogs.answers.push_back(answer);
+    dialogs.boxes.answers.push_back(answer);
     button->click();
   }
 
   TestSite site;
-  FakeServer server{"pw"};
+  ObjectServer server{"pw"};
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -53,7 +53,7 @@ TEST_F(PlansTest, AddedPlanIsNamedAfterTheFileUpToItsFirstDot) {
 
   window->ui->pushButton_SaveCnfg->click();
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
   ASSERT_EQ(reloaded->m_gplanList.size(), 1);
   EXPECT_FALSE(reloaded->m_gplanList.first()->m_pix->isNull()) << "found in Config/Planes as floor.jpg";
@@ -83,7 +83,7 @@ TEST_F(PlansTest, RenameReorderAndIdsThatStayUnique) {
 
   window->ui->pushButton_SaveCnfg->click();
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
   EXPECT_EQ(ListNames(*reloaded), (QStringList{"floor", "yard", "Холл"}));
   EXPECT_EQ(reloaded->ui->lineEditPlanName->text(), "floor");
@@ -99,8 +99,8 @@ TEST_F(PlansTest, DeletingAsksFirstAndTheLastDeletionLeavesNothingCurrent) {
   list->setCurrentRow(0);
   Press(window->ui->pushButton_DelPlan, QMessageBox::No);
   EXPECT_EQ(window->m_gplanList.size(), 2);
-  ASSERT_EQ(dialogs.boxes.back().title, "Удаление плана");
-  EXPECT_EQ(dialogs.boxes.back().text, "Удалить план «floor» со всеми значками на нем (0)?");
+  ASSERT_EQ(dialogs.boxes.shown.back().title, "Удаление плана");
+  EXPECT_EQ(dialogs.boxes.shown.back().text, "Удалить план «floor» со всеми значками на нем (0)?");
 
   // The object's only icon lies on the plan that is deleted: the object is free again.
   ClickRow(*window, 1);
@@ -135,7 +135,7 @@ TEST_F(PlansTest, DeletingAsksFirstAndTheLastDeletionLeavesNothingCurrent) {
 TEST_F(PlansTest, FailedSaveIsShownAndSavingWaitsForTheSavedFile) {
   TestSite fresh;
   TestDialogs early;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto waiting = OpenWindow(fresh, early, prompts2, server.Port(), "pw", false);
   EXPECT_FALSE(waiting->ui->pushButton_SaveCnfg->isEnabled());
   waiting->on_pushButton_SaveCnfg_clicked();
@@ -143,17 +143,17 @@ TEST_F(PlansTest, FailedSaveIsShownAndSavingWaitsForTheSavedFile) {
 
   QDir().mkpath(site.ArmConfPath());  // a directory where the file should be
   window->ui->pushButton_SaveCnfg->click();
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].title, "Сохранение конфигурации");
+  ASSERT_EQ(dialogs.boxes.shown.size(), 1);
+  EXPECT_EQ(dialogs.boxes.shown[0].title, "Сохранение конфигурации");
 }
 
 TEST_F(PlansTest, ClosingAsksAndNoKeepsTheWindow) {
-  dialogs.answers.push_back(QMessageBox::No);
+  dialogs.boxes.answers.push_back(QMessageBox::No);
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(dialogs.boxes.back().title, "Закрытие конфигуратора АРМ");
-  EXPECT_EQ(dialogs.boxes.back().text, "Вы действительно хотите выйти?");
-  dialogs.answers.push_back(QMessageBox::Yes);
+  EXPECT_EQ(dialogs.boxes.shown.back().title, "Закрытие конфигуратора АРМ");
+  EXPECT_EQ(dialogs.boxes.shown.back().text, "Вы действительно хотите выйти?");
+  dialogs.boxes.answers.push_back(QMessageBox::Yes);
   EXPECT_TRUE(window->close());
 }
 
@@ -181,7 +181,7 @@ TEST_F(PlansTest, DeletingNamesTheHighlightedPlanAndTakesTheReferencesToItAlong)
   // "hall" is shown, "floor" highlighted: the question names "floor".
   list->setCurrentRow(0);
   Press(window->ui->pushButton_DelPlan, QMessageBox::No);
-  EXPECT_EQ(dialogs.boxes.back().text,
+  EXPECT_EQ(dialogs.boxes.shown.back().text,
             "Удалить план «floor» со всеми значками на нем (2) и ссылками на него с других планов (1)?");
   EXPECT_EQ(window->m_gplanList.size(), 2);
   Press(window->ui->pushButton_DelPlan);
@@ -222,7 +222,7 @@ TEST_F(PlansTest, APlanImageFromElsewhereIsCopiedIntoThePlansDirectory) {
 
   window->ui->pushButton_SaveCnfg->click();
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
   ASSERT_EQ(reloaded->m_gplanList.size(), 3);
   for (int i = 0; i < 2; ++i) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "configtestkit.h"
-#include "fakeserver.h"
+#include "objectserver.h"
 #include "grapharea.h"
 #include "planframe.h"
 #include "roomplan.h"
@@ -63,9 +63,9 @@ class PlanScaleTest : public ::testing::Test {
   }
 
   TestSite site;
-  FakeServer server{"pw"};
+  ObjectServer server{"pw"};
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   std::unique_ptr<MainWindow> window;
 };
 

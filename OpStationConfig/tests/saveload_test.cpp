@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
-#include "fakeserver.h"
+#include "objectserver.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -50,9 +50,9 @@ class SaveLoadTest : public ::testing::Test {
   }
 
   TestSite site;
-  FakeServer server{"pw"};
+  ObjectServer server{"pw"};
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   std::unique_ptr<MainWindow> window;
   QByteArray saved;
 };
@@ -76,7 +76,7 @@ TEST_F(SaveLoadTest, LoadThenSaveGivesTheSameBytes) {
   EXPECT_EQ(QPointF(icons[2]->x, icons[2]->y), QPointF(200, 210));
   EXPECT_TRUE(saved.startsWith(QByteArray("\0\0\0\x12\0" "1\0" "2\0" "7", 8))) << "the login address first";
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
   EXPECT_EQ(ListNames(*reloaded), (QStringList{"first", "second"}));
   EXPECT_EQ(reloaded->statusBar()->findChild<QLabel*>("labelTotals")->text(),
@@ -90,10 +90,10 @@ TEST_F(SaveLoadTest, LoadThenSaveGivesTheSameBytes) {
 }
 
 TEST_F(SaveLoadTest, ObjectsTheServerNoLongerKnowsBecomePlaceholdersAndStaySaved) {
-  FakeServer smaller("pw");
+  ObjectServer smaller("pw");
   smaller.SetObjects(SampleObjects(3));
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, smaller.Port(), "pw");
   RTOObject* gone = reloaded->m_armObjects.GetRTOByID(4);
   ASSERT_NE(gone, nullptr);
@@ -175,10 +175,10 @@ TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
   conf.close();
   inside.GetVisualizers()->clear();
 
-  FakeServer server("pw");
+  ObjectServer server("pw");
   server.SetObjects(SampleObjects(2));
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
   ASSERT_EQ(window->m_gplanList.size(), 2);
   EXPECT_FALSE(window->m_gplanList[0]->m_pix->isNull());
@@ -221,23 +221,23 @@ TEST_F(SaveLoadTest, AFileThatCannotBeReadIsToldKeptAndReplacedOnlyWithAYes) {
     ASSERT_NE(damaged, saved);
 
     TestDialogs again;
-    TestPrompts prompts2;
+    RecordingPrompts prompts2;
     auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
-    ASSERT_EQ(again.boxes.size(), 1u);
-    EXPECT_EQ(again.boxes[0].title, "Загрузка конфигурации");
-    EXPECT_TRUE(again.boxes[0].text.contains(site.ArmConfPath())) << "which file";
+    ASSERT_EQ(again.boxes.shown.size(), 1);
+    EXPECT_EQ(again.boxes.shown[0].title, "Загрузка конфигурации");
+    EXPECT_TRUE(again.boxes.shown[0].text.contains(site.ArmConfPath())) << "which file";
     EXPECT_TRUE(reloaded->m_gplanList.isEmpty());
     ASSERT_TRUE(reloaded->ui->pushButton_SaveCnfg->isEnabled());
 
-    again.answers.push_back(QMessageBox::No);
+    again.boxes.answers.push_back(QMessageBox::No);
     reloaded->ui->pushButton_SaveCnfg->click();
-    ASSERT_EQ(again.boxes.size(), 2u);
-    EXPECT_EQ(again.boxes[1].title, "Сохранение конфигурации");
-    EXPECT_TRUE(again.boxes[1].text.contains(site.ArmConfPath() + ".bad"));
+    ASSERT_EQ(again.boxes.shown.size(), 2);
+    EXPECT_EQ(again.boxes.shown[1].title, "Сохранение конфигурации");
+    EXPECT_TRUE(again.boxes.shown[1].text.contains(site.ArmConfPath() + ".bad"));
     EXPECT_EQ(site.ArmConf(), damaged) << "declined: the damaged file byte for byte";
 
     AddPlan(*reloaded, again, site.Dir() + "/Config/Planes/first.jpg");
-    again.answers.push_back(QMessageBox::Yes);
+    again.boxes.answers.push_back(QMessageBox::Yes);
     reloaded->ui->pushButton_SaveCnfg->click();
     QFile kept(site.ArmConfPath() + ".bad");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -247,8 +247,8 @@ TEST_F(SaveLoadTest, AFileThatCannotBeReadIsToldKeptAndReplacedOnlyWithAYes) {
     ASSERT_TRUE(ARMConfig::LoadConfig(&plans, &ids));
     EXPECT_EQ(PlanNames(plans), QStringList{"first"});
     for (GraphPlan* gp : plans) delete gp;
-    EXPECT_EQ(again.boxes.size(), 3u);
+    EXPECT_EQ(again.boxes.shown.size(), 3);
     reloaded->ui->pushButton_SaveCnfg->click();  // the new file is its own: no question
-    EXPECT_EQ(again.boxes.size(), 3u);
+    EXPECT_EQ(again.boxes.shown.size(), 3);
   }
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "fakeserver.h"
+#include "stationserver.h"
 #include "jsonframe.h"
 #include "mainwindow.h"
 #include "rocomlib.h"
@@ -67,13 +67,13 @@ struct Figures {
 Figures RunBurst(int objects) {
   StationDir dir;
   dir.WriteArmconf(Configuration(objects));
-  FakeServer server;
-  if (!server.Listen()) {
+  StationServer server;
+  if (!server.Listening()) {
     std::fprintf(stderr, "port 8081 busy: run inside /work/isolated\n");
     std::exit(1);
   }
-  RecordedBoxes boxes;
-  SilentPrompts prompts;
+  RecordingBoxes boxes;
+  RecordingPrompts prompts;
   MainWindow window(dir.Path(), &boxes);
   window.SetPrompts(&prompts);
   StationTest::AnswerLogin("bench", "bench");
@@ -105,7 +105,7 @@ Figures RunBurst(int objects) {
   // Runs after the window's own slot: the icon has its new image by then.
   QObject::connect(&window.Connector(), &ServerConnector::rtoStateChanged, [&] { latencies.push_back(clock.nsecsElapsed() / 1e6); });
   clock.start();
-  for (const Json::Value& f : frames) server.Push(1, f);
+  for (const Json::Value& f : frames) server.Send(1, f);
   StationTest::WaitFor([&] { return static_cast<int>(latencies.size()) >= kBurst; }, 600000);
   QCoreApplication::processEvents();
   const double totalMs = clock.nsecsElapsed() / 1e6;

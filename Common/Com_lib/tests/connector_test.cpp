@@ -5,10 +5,10 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
-#include "fakeserver.h"
 #include "jsonframe.h"
 #include "rtoaction.h"
 #include "rtoobject.h"
+#include "scriptedserver.h"
 #include "serverconnector.h"
 #include "testsupport.h"
 
@@ -20,10 +20,22 @@ Json::Value Parsed(const char* text) {
   return v;
 }
 
-QByteArray FrameText(const char* text) { return FakeServer::FrameOf(Parsed(text)); }
+QByteArray FrameText(const char* text) { return ScriptedServer::Frame(Parsed(text)); }
+
+QByteArray LoginReply(bool ok) {
+  Json::Value reply(Json::objectValue);
+  reply["Signature"] = "ID_AUTHORIZATION";
+  reply["result"] = ok ? "OK" : "ERROR";
+  return ScriptedServer::Frame(reply);
+}
 
 class ConnectorTest : public ::testing::Test, public WithApp {
  protected:
+  ConnectorTest() { OnLogin([this] { server.SendBytes(LoginReply(true)); }); }
+  // What the server does with each login request; by default it answers "OK".
+  void OnLogin(std::function<void()> act) {
+    server.On("ID_AUTHORIZATION", [act](int, const Json::Value&) { act(); });
+  }
   void SetUp() override {
     connector.SetPrompts(&prompts);
     connector.SetLoginTimeout(3000);
@@ -34,8 +46,7 @@ class ConnectorTest : public ::testing::Test, public WithApp {
     ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), false));
     ASSERT_TRUE(server.WaitForClient());
     ASSERT_TRUE(connector.Authorization("oper", "pw"));
-    server.frames.clear();
-    server.rawFrames.clear();
+    server.ClearRequests();
   }
 
   // Requests whose replies the tests then feed (without a socket nothing is sent).
@@ -48,7 +59,7 @@ class ConnectorTest : public ::testing::Test, public WithApp {
   }
   void Feed(const QByteArray& bytes) { connector.FeedData(bytes.constData(), bytes.size()); }
 
-  FakeServer server;
+  ScriptedServer server;
   RecordingPrompts prompts;
   ServerConnector connector;
 };
@@ -60,38 +71,37 @@ TEST_F(ConnectorTest, EachRequestAsSent) {
     std::function<void()> send;
     const char* expected;  // null: nothing is sent
   } cases[] = {
-      {[&] { connector.SendRequest(0, "", 0); }, R"({"Signature":"ID_GET_ALLRTO_LIST","VERSION":"1"})"},
-      {[&] { connector.SendRequest(3, "32", 0); },
+      {[&] { connector.SendRequest(ServerConnector::kGetAllRtoList, "", 0); }, R"({"Signature":"ID_GET_ALLRTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kGetRtoActionList, "32", 0); },
        R"({"Signature":"ID_GET_RTO_ACTIONLIST","RtoType":"32","VERSION":"1"})"},
-      {[&] { connector.SendRequest(4, "12", 7); },
+      {[&] { connector.SendRequest(ServerConnector::kDoAction, "12", 7); },
        R"({"Signature":"ID_DO_ACTION","RTO":"12","ACTION_ID":"7","TAG_ID":"1","VERSION":"1"})"},
-      {[&] { connector.SendRequest(4, "13", 8); },
+      {[&] { connector.SendRequest(ServerConnector::kDoAction, "13", 8); },
        R"({"Signature":"ID_DO_ACTION","RTO":"13","ACTION_ID":"8","TAG_ID":"2","VERSION":"1"})"},
-      {[&] { connector.SendRequest(6, "12", 0); }, R"({"Signature":"ID_EVENT_ACCEPT","RTO":"12","VERSION":"1"})"},
-      {[&] { connector.SendRequest(7, "", 0); }, R"({"Signature":"ID_BYE","VERSION":"1"})"},
-      {[&] { connector.SendRequest(10, "", 0); }, R"({"Signature":"ID_PING","VERSION":"1"})"},
-      {[&] { connector.SendRequest(11, "", 0); }, R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","VERSION":"1"})"},
-      {[&] { connector.SendRequest(5, "x", 1); }, nullptr},
-      {[&] { connector.SendRequest(99, "x", 1); }, nullptr},
+      {[&] { connector.SendRequest(ServerConnector::kEventAccept, "12", 0); }, R"({"Signature":"ID_EVENT_ACCEPT","RTO":"12","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kBye, "", 0); }, R"({"Signature":"ID_BYE","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kPing, "", 0); }, R"({"Signature":"ID_PING","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::kGetAllIdRtoList, "", 0); }, R"({"Signature":"ID_GET_ALL_ID_RTO_LIST","VERSION":"1"})"},
+      {[&] { connector.SendRequest(ServerConnector::RequestCode(5), "x", 1); }, nullptr},  // codes of no request
+      {[&] { connector.SendRequest(ServerConnector::RequestCode(99), "x", 1); }, nullptr},
       {[&] { connector.SendUsingRTO(&ids); },
        R"({"Signature":"ID_SET_LIST_RTO_EVENTS","LastEventMessageId":"1","RtoList":{"0":"3","1":"40"},"VERSION":"1"})"},
       {[&] { connector.SendRTOGetSublist(&ids); },
        R"({"Signature":"ID_GET_RTO_SUBLIST","RtoList":{"0":"3","1":"40"},"VERSION":"1"})"},
   };
   for (const Case& c : cases) {
-    server.frames.clear();
-    server.rawFrames.clear();
+    server.ClearRequests();
     c.send();
-    connector.SendRequest(10, "", 0);  // a ping marks the end of what the case sent
-    ASSERT_TRUE(server.WaitForFrames(1));
-    ASSERT_TRUE(server.WaitForFrames(c.expected ? 2 : 1));
+    connector.SendRequest(ServerConnector::kPing, "", 0);  // a ping marks the end of what the case sent
+    ASSERT_TRUE(server.WaitForRequests(1));
+    ASSERT_TRUE(server.WaitForRequests(c.expected ? 2 : 1));
     if (!c.expected) {
-      EXPECT_EQ(JsonFrame::GetString(server.frames[0], "Signature"), "ID_PING");
+      EXPECT_EQ(JsonFrame::GetString(server.Requests()[0].message, "Signature"), "ID_PING");
       continue;
     }
-    EXPECT_EQ(server.frames[0], Parsed(c.expected)) << c.expected;
+    EXPECT_EQ(server.Requests()[0].message, Parsed(c.expected)) << c.expected;
     // The styled form: an object on lines of its own, three-blank indentation, end mark.
-    const QByteArray& raw = server.rawFrames[0];
+    const QByteArray& raw = server.Requests()[0].raw;
     EXPECT_TRUE(raw.startsWith("{\n   \"")) << raw.constData();
     EXPECT_TRUE(raw.endsWith("}\n\xF8\xEF"));
   }
@@ -105,10 +115,10 @@ TEST_F(ConnectorTest, LoginRequestCarriesUtf8AndTheEchoHidesThePassword) {
     ASSERT_TRUE(connector.Authorization("Оператор", "тайна-s3cret"));
     echoed = capture.Lines();
   }
-  ASSERT_GE(server.frames.size(), 1);
-  EXPECT_EQ(server.frames[0], Parsed(R"({"Signature":"ID_AUTHORIZATION","Login":"Оператор",
+  ASSERT_GE(server.Requests().size(), 1);
+  EXPECT_EQ(server.Requests()[0].message, Parsed(R"({"Signature":"ID_AUTHORIZATION","Login":"Оператор",
                                         "Password":"тайна-s3cret","VERSION":"1"})"));
-  EXPECT_TRUE(server.rawFrames[0].contains("Оператор"));  // UTF-8, not escaped
+  EXPECT_TRUE(server.Requests()[0].raw.contains("Оператор"));  // UTF-8, not escaped
   ASSERT_FALSE(echoed.filter("ID_AUTHORIZATION").isEmpty());
   EXPECT_TRUE(echoed.filter("s3cret").isEmpty());
   EXPECT_EQ(prompts.waits, QStringList{"Проверка логина и пароля. "});
@@ -143,7 +153,9 @@ TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
   connector.FeedData(stream.constData(), stream.size());
 
   ASSERT_EQ(data.size(), 5);
-  const int codes[] = {11, 0, 1, 1, 5};
+  const int codes[] = {ServerConnector::kAllIdListRead, ServerConnector::kAllRtoListRead,
+                       ServerConnector::kRtoSublistRead, ServerConnector::kRtoSublistRead,
+                       ServerConnector::kActionResultRead};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(data[i][0].toInt(), codes[i]);
   EXPECT_EQ(data[4][1].toString(), "OK");
   EXPECT_EQ(*connector.GetRTOIDList(), (QList<int>{5, 9, 0}));
@@ -186,7 +198,7 @@ TEST_F(ConnectorTest, EmptyFullListEmptiesAndStillSignals) {
   connector.FeedData(empty.constData(), empty.size());
   EXPECT_TRUE(connector.GetRTOList().isEmpty());
   ASSERT_EQ(data.size(), 2);
-  EXPECT_EQ(data[1][0].toInt(), 0);
+  EXPECT_EQ(data[1][0].toInt(), ServerConnector::kAllRtoListRead);
   qDeleteAll(taken);
 }
 
@@ -212,7 +224,7 @@ TEST_F(ConnectorTest, BlinkCodeFromTheStateName) {
     QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
     Json::Value msg = Parsed(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"1"}})");
     msg["RtoState"]["Name"] = c.first;
-    const QByteArray frame = FakeServer::FrameOf(msg);
+    const QByteArray frame = ScriptedServer::Frame(msg);
     connector.FeedData(frame.constData(), frame.size());
     ASSERT_EQ(states.size(), 1);
     EXPECT_EQ(states[0][2].toInt(), c.second) << c.first;
@@ -265,7 +277,7 @@ TEST_F(ConnectorTest, MalformedAndWrongTypedMessagesAreDropped) {
   Ask(1, 1, 1, 1);  // the hostile lists come as answers, so they are read
   connector.FeedData(stream.constData(), stream.size());
   ASSERT_FALSE(data.isEmpty());
-  EXPECT_EQ(data.last()[0].toInt(), 5);
+  EXPECT_EQ(data.last()[0].toInt(), ServerConnector::kActionResultRead);
   EXPECT_EQ(data.last()[1].toString(), "after");
   EXPECT_EQ(states.size(), 1);  // the wrong-typed state still arrives, with zeros
   EXPECT_EQ(states[0][0].toInt(), 0);
@@ -274,10 +286,10 @@ TEST_F(ConnectorTest, MalformedAndWrongTypedMessagesAreDropped) {
 
 TEST_F(ConnectorTest, PushBeforeTheLoginReplyIsDispatchedAndTheReplyDecides) {
   QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
-  server.onLogin = [](FakeServer& s, const Json::Value&) {
-    s.Send(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"3"}})") + FakeServer::LoginReply(true) +
-           FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"4"}})"));
-  };
+  OnLogin([this] {
+    server.SendBytes(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"3"}})") + LoginReply(true) +
+                     FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"4"}})"));
+  });
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_TRUE(connector.Authorization("a", "b"));
   ASSERT_TRUE(WaitUntil([&] { return states.size() == 2; }));
@@ -286,13 +298,13 @@ TEST_F(ConnectorTest, PushBeforeTheLoginReplyIsDispatchedAndTheReplyDecides) {
 }
 
 TEST_F(ConnectorTest, LoginReplySplitOverSeveralReads) {
-  server.onLogin = [](FakeServer& s, const Json::Value&) {
-    const QByteArray reply = FakeServer::LoginReply(true);
+  OnLogin([this] {
+    const QByteArray reply = LoginReply(true);
     for (int i = 0; i < reply.size(); i += 7) {
-      s.Send(reply.mid(i, 7));
+      server.SendBytes(reply.mid(i, 7));
       Spin(2);
     }
-  };
+  });
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_TRUE(connector.Authorization("a", "b"));
 }
@@ -302,26 +314,26 @@ TEST_F(ConnectorTest, RefusedThenAcceptedOnOneConnection) {
   QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
   QSignalSpy lost(&connector, &ServerConnector::connectLost);
   bool accept = false;
-  server.onLogin = [&accept](FakeServer& s, const Json::Value&) { s.Send(FakeServer::LoginReply(accept)); };
+  OnLogin([this, &accept] { server.SendBytes(LoginReply(accept)); });
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_FALSE(connector.Authorization("a", "wrong"));
   EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginRefused);
-  server.Send(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"8"}})"));
+  server.SendBytes(FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"8"}})"));
   EXPECT_TRUE(WaitUntil([&] { return states.size() == 1; }));
   accept = true;
   EXPECT_TRUE(connector.Authorization("a", "right"));
   EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginAccepted);
-  EXPECT_EQ(server.connections, 1);
+  EXPECT_EQ(server.Connections(), 1);
   // Once logged in, a refused re-login still leaves the loss reported.
   accept = false;
   EXPECT_FALSE(connector.Authorization("a", "wrong"));
-  server.DropClient();
+  server.Drop();
   EXPECT_TRUE(WaitUntil([&] { return lost.size() == 1; }));
   EXPECT_EQ(lost[0][0].toBool(), false);
 }
 
 TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
-  server.onLogin = [](FakeServer& s, const Json::Value&) { s.DropClient(); };
+  OnLogin([this] { server.Drop(); });
   connector.SetLoginTimeout(20000);
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   QElapsedTimer clock;
@@ -338,7 +350,7 @@ TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
 }
 
 TEST_F(ConnectorTest, UnansweredLoginTimesOutAndAbortEndsIt) {
-  server.onLogin = nullptr;
+  server.On("ID_AUTHORIZATION", nullptr);
   connector.SetLoginTimeout(300);
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   EXPECT_FALSE(connector.Authorization("a", "b"));
@@ -356,7 +368,7 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
   const quint16 port = server.Port();
   quint16 closedPort = 0;
   {
-    FakeServer other;  // a port that was just free: nothing listens there now
+    ScriptedServer other;  // a port that was just free: nothing listens there now
     closedPort = other.Port();
   }
   ServerConnector c;
@@ -368,7 +380,7 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
   EXPECT_FALSE(c.ConnectToServer("127.0.0.1", closedPort, false));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(prompts.waits.last(), "Ожидание подключения. ");
-  c.SendRequest(10, "", 0);  // dropped: the socket is not connected
+  c.SendRequest(ServerConnector::kPing, "", 0);  // dropped: the socket is not connected
   // The socket object is reused for the next attempt.
   EXPECT_TRUE(c.ConnectToServer("127.0.0.1", port, false));
   EXPECT_TRUE(c.IsConnected());
@@ -378,7 +390,7 @@ TEST_F(ConnectorTest, ConnectionRefusedWithTheBoxEndsOnTheError) {
 TEST_F(ConnectorTest, ConnectionRefusedWithoutTheBoxWaitsItsTime) {
   quint16 closedPort = 0;
   {
-    FakeServer other;
+    ScriptedServer other;
     closedPort = other.Port();
   }
   connector.SetConnectTimeout(400);
@@ -396,34 +408,34 @@ TEST_F(ConnectorTest, ConnectionRefusedWithoutTheBoxWaitsItsTime) {
 TEST_F(ConnectorTest, ResubscriptionAfterReconnectionAsksFromTheNewestEvent) {
   ConnectAndLogin();
   QSignalSpy lost(&connector, &ServerConnector::connectLost);
-  server.Send(FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"EventCurrentId":"17"})") +
+  server.SendBytes(FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"EventCurrentId":"17"})") +
               FrameText(R"({"Signature":"ID_RTO_EVENT","RTO":{"ID":"1"},"EventCurrentId":"15"})"));
   ASSERT_TRUE(WaitUntil([&] { return connector.LastEventId() == 17; }));
-  server.DropClient();
+  server.Drop();
   ASSERT_TRUE(WaitUntil([&] { return lost.size() == 1; }));
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
   ASSERT_TRUE(server.WaitForClient());
   ASSERT_TRUE(connector.Authorization("oper", "pw"));
   QList<int> ids{1};
-  server.frames.clear();
+  server.ClearRequests();
   connector.SendUsingRTO(&ids);
-  ASSERT_TRUE(server.WaitForFrames(1));
-  EXPECT_EQ(JsonFrame::GetString(server.frames[0], "LastEventMessageId"), "17");
-  EXPECT_EQ(server.connections, 2);
+  ASSERT_TRUE(server.WaitForRequests(1));
+  EXPECT_EQ(JsonFrame::GetString(server.Requests()[0].message, "LastEventMessageId"), "17");
+  EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(ConnectorTest, CloseDeletesTheSocketAndRequestsAreDropped) {
   ConnectAndLogin();
   QSignalSpy lost(&connector, &ServerConnector::connectLost);
-  connector.SendRequest(7, "", 0);
+  connector.SendRequest(ServerConnector::kBye, "", 0);
   connector.Close();
   connector.Close();
   EXPECT_FALSE(connector.IsConnected());
-  connector.SendRequest(10, "", 0);
-  ASSERT_TRUE(server.WaitForFrames(1));
+  connector.SendRequest(ServerConnector::kPing, "", 0);
+  ASSERT_TRUE(server.WaitForRequests(1));
   Spin(100);
-  EXPECT_EQ(server.frames.size(), 1);  // the farewell went out, nothing after it
-  EXPECT_EQ(JsonFrame::GetString(server.frames[0], "Signature"), "ID_BYE");
+  EXPECT_EQ(server.Requests().size(), 1);  // the farewell went out, nothing after it
+  EXPECT_EQ(JsonFrame::GetString(server.Requests()[0].message, "Signature"), "ID_BYE");
   EXPECT_TRUE(lost.isEmpty());
 }
 
@@ -450,7 +462,7 @@ TEST_F(ConnectorTest, RepliesNobodyAskedForAreDropped) {
   // A new connection forgets what the old one asked.
   Ask(0, 0, 1, 0);
   ConnectAndLogin();
-  server.Send(sublist);
+  server.SendBytes(sublist);
   Spin(200);
   EXPECT_EQ(data.size(), 1);
   EXPECT_EQ(connector.GetRTOList().size(), 1);
@@ -472,7 +484,7 @@ TEST_F(ConnectorTest, ServerTextsAreCutToWhatAScreenShows) {
   list["RtoList"]["0"]["RTO"]["FriendlyName"] = huge;
   list["RtoList"]["0"]["RtoState"]["Name"] = huge;
   Ask(0, 0, 1, 0);
-  Feed(FakeServer::FrameOf(event) + FakeServer::FrameOf(state) + FakeServer::FrameOf(list));
+  Feed(ScriptedServer::Frame(event) + ScriptedServer::Frame(state) + ScriptedServer::Frame(list));
   ASSERT_EQ(events.size(), 1);
   for (int i : {3, 4, 5, 6, 7}) EXPECT_EQ(events[0][i].toString().size(), ServerConnector::kMaxTextChars) << i;
   ASSERT_EQ(states.size(), 1);

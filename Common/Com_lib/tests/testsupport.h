@@ -1,12 +1,12 @@
 #pragma once
-// Shared pieces of the library's tests: the application object, waiting with a time-out,
-// and prompts that answer the connector's boxes without a human.
+// Shared pieces of the library's tests: the application object and the debug lines; the
+// waits and the prompts that answer the connector's boxes come from the client harness.
 #include <QString>
 #include <QtGlobal>
 #include <QStringList>
-#include <functional>
 
-#include "connectorprompts.h"
+#include "eventwait.h"
+#include "recordingboxes.h"
 
 // Creates the one QApplication of the test program (offscreen) on first use.
 void EnsureApp();
@@ -14,11 +14,6 @@ void EnsureApp();
 struct WithApp {
   WithApp() { EnsureApp(); }
 };
-
-// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-// Runs the event loop for `ms`.
-void Spin(int ms);
 
 // Collects the debug and warning lines written while it lives.
 class MessageCapture {
@@ -29,21 +24,4 @@ class MessageCapture {
 
  private:
   QtMessageHandler m_old;
-};
-
-// Records what the connector shows; aborts a wait when asked to.
-class RecordingPrompts : public ConnectorPrompts {
- public:
-  void OpenWait(const QString& text, std::function<void()> onAbort) override;
-  void CloseWait() override { open = false; }
-  void ShowConnectionBroken() override { ++brokenNotices; }
-
-  // The next wait is aborted this long after it opens (-1: never).
-  int abortAfterMs = -1;
-  QStringList waits;
-  bool open = false;
-  int brokenNotices = 0;
-
- private:
-  int generation = 0;  // tells the waits apart, so a late abort misses a newer wait
 };

@@ -20,7 +20,7 @@ TEST(DemoHandover, ConfiguratorSavesTheDemoSiteForTheWorkstation) {
   TestSite site;
   PlanHandover::CopyTree(DEMO_STATION_DIR, site.Dir());
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   auto window = OpenWindow(site, dialogs, prompts, 8081, "any");
   ASSERT_FALSE(window->LoginCancelled());
   MainWindow& w = *window;

@@ -21,7 +21,7 @@ TEST(ConfiguratorRealServer, LoginRefusedThenAcceptedAndFortyFiveObjectsLoaded) 
   site.AddPlanImage("first", Qt::yellow);
   site.AddIcon("ALARM", "Default", Qt::red);
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
   dialogs.logins.push_back({"127.0.0.1", "pw"});  // an operator's password is not the administrator's
   auto window = OpenWindow(site, dialogs, prompts, 8081, "Secret1");
   ASSERT_FALSE(window->LoginCancelled());
@@ -43,7 +43,7 @@ TEST(ConfiguratorRealServer, LoginRefusedThenAcceptedAndFortyFiveObjectsLoaded) 
   const QByteArray saved = site.ArmConf();
 
   TestDialogs again;
-  TestPrompts prompts2;
+  RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, 8081, "Secret1");
   EXPECT_EQ(reloaded->m_armObjects.GetRTOByID(45), reloaded->m_serverObjects.GetRTOByID(45));
   EXPECT_EQ(reloaded->m_armObjects.GetRTOByID(45)->m_Visualizers.size(), 1);
@@ -66,7 +66,7 @@ class CutConnectionTest : public ::testing::Test {
   LoopbackProxy proxy{8081};
   TestSite site;
   TestDialogs dialogs;
-  TestPrompts prompts;
+  RecordingPrompts prompts;
 };
 
 }  // namespace
@@ -95,8 +95,8 @@ TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowP
   ASSERT_LT(window.ui->progressBar->value(), 3000) << "cut while loading";
   proxy.DropAll();
   ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 30000));
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].title, "Загрузка объектов");
+  ASSERT_EQ(dialogs.boxes.shown.size(), 1);
+  EXPECT_EQ(dialogs.boxes.shown[0].title, "Загрузка объектов");
   EXPECT_EQ(TableIds(window), Range(1, 3000));
 
   // Replies to requests the load did not make (sent here behind its back) change nothing.

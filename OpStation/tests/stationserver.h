@@ -1,0 +1,29 @@
+#pragma once
+// The shared scripted server on port 8081 as the workstation's tests script it: it answers
+// logins by a rule, object sublists with alarm loops, action lists and actions, and echoes
+// pings. It runs in the test's thread; the window's waits handle its events.
+#include <QString>
+#include <functional>
+#include <json/json.h>
+#include <map>
+#include <string>
+
+#include "scriptedserver.h"
+
+class StationServer : public ScriptedServer {
+ public:
+  StationServer();
+  // Decides each login; the default accepts every login.
+  std::function<bool(const QString& login, const QString& password)> acceptLogin;
+  // Called after each login reply with its result.
+  std::function<void(bool accepted)> afterLogin;
+  // The state the object lists give an object (ready unless set).
+  void SetListedState(int rtoID, int stateID, int stateClass, const std::string& name);
+
+ private:
+  void AnswerLogin(int connection, const Json::Value& request);
+  void AnswerSublist(int connection, const Json::Value& request);
+  Json::Value ObjectItem(const std::string& id) const;
+
+  std::map<std::string, Json::Value> mListedStates;
+};
