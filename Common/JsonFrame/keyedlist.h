@@ -12,6 +12,11 @@ namespace JsonFrame {
 // the list lacks gives a null entry, one whose every member counts as missing.
 void ForEachEntry(const Json::Value& list, const std::function<void(const Json::Value& entry)>& fn);
 
+// The first entry that `match` accepts, in the order ForEachEntry reads them; null when
+// none does. A key the list lacks (or a null entry) is never found.
+const Json::Value* FindEntry(const Json::Value& list, const std::function<bool(const Json::Value& entry)>& match);
+Json::Value* FindEntry(Json::Value& list, const std::function<bool(const Json::Value& entry)>& match);
+
 // Stores `entry` under the next key of `list`, an object or null ("0" when it holds
 // nothing; null becomes an object), and returns the stored entry.
 Json::Value& AppendEntry(Json::Value& list, Json::Value entry);

@@ -11,7 +11,7 @@
 #include "filereplace.h"
 #include "global_def.h"
 #include "jsonframe.h"
-#include "jsonkeyedlist.h"
+#include "keyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -62,9 +62,9 @@ void CMainThread::ReadRtoDemoList() {
   const QByteArray events = ReadWhole(ConfigDemoPathName + "/EventsDemoList.txt");
   for (const Json::Value& record : ReadDemoRecords(events)) {
     const std::string sig = GetString(record, "Signature");
-    if (sig == "ID_RTO_DEMOEVENT") JsonFrame::AppendKeyed(demoEventsList, record);
-    else if (sig == "ID_RTO_DEMOACTION") JsonFrame::AppendKeyed(demoActionsList, record);
-    else if (sig == "ID_KBD_DESCRIPTION") JsonFrame::AppendKeyed(demoKbdDescriptionsList, record);
+    if (sig == "ID_RTO_DEMOEVENT") JsonFrame::AppendEntry(demoEventsList, record);
+    else if (sig == "ID_RTO_DEMOACTION") JsonFrame::AppendEntry(demoActionsList, record);
+    else if (sig == "ID_KBD_DESCRIPTION") JsonFrame::AppendEntry(demoKbdDescriptionsList, record);
   }
   LOG_INFO() << "Demo files: " << Member(demoRtoList, "RtoList").size() << " objects, " << demoEventsList.size()
              << " key records, " << demoActionsList.size() << " action records";
@@ -88,20 +88,16 @@ bool CMainThread::SearchInDemoRtoList(const Json::Value& idValue, Json::Value*& 
   Json::Value& list = demoRtoList["RtoList"];
   if (!list.isObject()) return false;
   const std::string wanted = idValue.isString() ? idValue.asString() : std::string();
-  for (unsigned i = 0; i < list.size(); ++i) {
-    Json::Value& candidate = list[std::to_string(i)];
+  item = JsonFrame::FindEntry(list, [&](const Json::Value& candidate) {
     const Json::Value& rtoId = Member(Member(candidate, "RTO"), "ID");
-    if (rtoId.isString() && rtoId.asString() == wanted) {
-      item = &candidate;
-      return true;
-    }
-  }
-  return false;
+    return rtoId.isString() && rtoId.asString() == wanted;
+  });
+  return item != nullptr;
 }
 
 void CMainThread::CreateDemoRtoState(const std::string& key, int id) {
   const std::string keyAmp = key + "&";
-  JsonFrame::ForEachKeyed(demoEventsList, [&](const Json::Value& record) {
+  JsonFrame::ForEachEntry(demoEventsList, [&](const Json::Value& record) {
     const std::string codes = GetString(record, "KBDCode");
     if (codes.find(keyAmp) == std::string::npos && codes != key) return;
     const Json::Value& rtoId = Member(Member(record, "RTO"), "ID");
@@ -132,15 +128,12 @@ void CMainThread::SetNewRtoState(const Json::Value& item, const Json::Value& rec
 }
 
 void CMainThread::SetDemoEvent(const std::string& key) {
-  for (unsigned i = 0; i < demoEventsList.size(); ++i) {
-    const Json::Value& record = demoEventsList[std::to_string(i)];
-    if (GetString(record, "KBDCode") != key) continue;
-    Json::Value* message = CreateJsonDemoEvent(record);
-    if (message) {
-      ProcessRtoEvent(*message);
-      delete message;
-    }
-    return;
+  const Json::Value* record =
+      JsonFrame::FindEntry(demoEventsList, [&](const Json::Value& r) { return GetString(r, "KBDCode") == key; });
+  if (!record) return;
+  if (Json::Value* message = CreateJsonDemoEvent(*record)) {
+    ProcessRtoEvent(*message);
+    delete message;
   }
 }
 
@@ -175,11 +168,8 @@ Json::Value* CMainThread::CreateJsonDemoEvent(const Json::Value& record) {
 
 void CMainThread::DoDemoRtoAction(const Json::Value& request, int id) {
   const Json::Value& actionId = Member(request, "ACTION_ID");
-  const Json::Value* action = nullptr;
-  for (unsigned i = 0; i < demoActionsList.size() && !action; ++i) {
-    const Json::Value& a = demoActionsList[std::to_string(i)];
-    if (Member(Member(a, "Actions"), "ID") == actionId) action = &a;
-  }
+  const Json::Value* action = JsonFrame::FindEntry(
+      demoActionsList, [&](const Json::Value& a) { return Member(Member(a, "Actions"), "ID") == actionId; });
   if (!action) return;
   Json::Value* item = nullptr;
   if (!SearchInDemoRtoList(Member(request, "RTO"), item)) return;

@@ -8,7 +8,7 @@
 #include "global_def.h"
 #include "idsfile.h"
 #include "jsonframe.h"
-#include "jsonkeyedlist.h"
+#include "keyedlist.h"
 #include "mainthread.h"
 #include "protocolfiles.h"
 #include "qslog.h"
@@ -64,7 +64,7 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
     mListRtoEventsListener.append(listener);
   }
   QList<long> ids;
-  JsonFrame::ForEachKeyed(Member(request, "RtoList"), [&](const Json::Value& entry) {
+  JsonFrame::ForEachEntry(Member(request, "RtoList"), [&](const Json::Value& entry) {
     bool ok = false;
     const long rto = ValueToLong(entry, ok);
     if (ok) ids.append(rto);

@@ -12,7 +12,7 @@
 #include "filestogether.h"
 #include "global_def.h"
 #include "jsonframe.h"
-#include "jsonkeyedlist.h"
+#include "keyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -33,7 +33,7 @@ long Number(const Json::Value& obj, const char* key) { return std::strtol(GetStr
 // The stored controller list as a vector of entries in key order.
 std::vector<Json::Value> StoredEntries() {
   std::vector<Json::Value> entries;
-  JsonFrame::ForEachKeyed(Member(mainConfig, "Devices_list"), [&](const Json::Value& entry) { entries.push_back(entry); });
+  JsonFrame::ForEachEntry(Member(mainConfig, "Devices_list"), [&](const Json::Value& entry) { entries.push_back(entry); });
   return entries;
 }
 
@@ -47,7 +47,7 @@ Together SaveControllersWithObjects(const Json::Value& config, const RtoRegistry
 
 Json::Value ListOf(const std::vector<Json::Value>& entries) {
   Json::Value list(Json::objectValue);
-  for (const Json::Value& entry : entries) JsonFrame::AppendKeyed(list, entry);
+  for (const Json::Value& entry : entries) JsonFrame::AppendEntry(list, entry);
   return list.empty() ? Json::Value() : list;
 }
 
@@ -242,7 +242,7 @@ void CMainThread::ApplyBcpProtocolFlag() {
 Json::Value CMainThread::GetSerialPortsList() {
   Json::Value ports(Json::objectValue);
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    JsonFrame::AppendKeyed(ports, info.portName().toStdString());
+    JsonFrame::AppendEntry(ports, info.portName().toStdString());
   return ports.empty() ? Json::Value() : ports;
 }
 
@@ -491,7 +491,7 @@ void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {
     item["TRANSACTIONS"] = std::to_string(static_cast<uint32_t>(b->mCntRequest));
     item["ERRORS"] = std::to_string(static_cast<uint32_t>(b->mCntError));
     item["CONNECT"] = b->CheckConnected() ? "Есть" : "Нет";
-    JsonFrame::AppendKeyed(list, std::move(item));
+    JsonFrame::AppendEntry(list, std::move(item));
   }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_CONNECTION_STATUS";

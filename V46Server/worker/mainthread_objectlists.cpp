@@ -7,7 +7,7 @@
 #include "codemaps.h"
 #include "global_def.h"
 #include "jsonframe.h"
-#include "jsonkeyedlist.h"
+#include "keyedlist.h"
 #include "mainthread.h"
 #include "rtoregistry.h"
 #include "usersconfig.h"
@@ -29,19 +29,17 @@ void TakeDemoState(const Json::Value& demoList, bool notExisting, Json::Value& i
   const Json::Value& list = Member(demoList, "RtoList");
   if (!JsonFrame::IsObject(list)) return;
   const std::string id = GetString(Member(item, "RTO"), "ID");
-  for (unsigned i = 0; i < list.size(); ++i) {
-    const Json::Value& demo = Member(list, std::to_string(i).c_str());
-    if (GetString(Member(demo, "RTO"), "ID") != id) continue;
-    const Json::Value& state = Member(demo, "RtoState");
-    const std::string stateId = GetString(state, "RtoStateId");
-    if (stateId.empty()) return;  // no state of its own there (a zone never armed)
-    for (const char* key : {"RtoStateId", "RtoStateType", "FriendlyName", "Name"})
-      item["RtoState"][key] = GetString(state, key);
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%lx", notExisting ? 0UL : std::strtoul(stateId.c_str(), nullptr, 10));
-    item["RTO"]["RtoStateId"] = hex;
-    return;
-  }
+  const Json::Value* demo =
+      JsonFrame::FindEntry(list, [&](const Json::Value& e) { return GetString(Member(e, "RTO"), "ID") == id; });
+  if (!demo) return;
+  const Json::Value& state = Member(*demo, "RtoState");
+  const std::string stateId = GetString(state, "RtoStateId");
+  if (stateId.empty()) return;  // no state of its own there (a zone never armed)
+  for (const char* key : {"RtoStateId", "RtoStateType", "FriendlyName", "Name"})
+    item["RtoState"][key] = GetString(state, key);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%lx", notExisting ? 0UL : std::strtoul(stateId.c_str(), nullptr, 10));
+  item["RTO"]["RtoStateId"] = hex;
 }
 
 }  // namespace
@@ -86,7 +84,7 @@ void CMainThread::CreateJsonAllRtoList(Json::Value& value) {
   for (int i = 0; i < Registry().Count(); ++i) {
     Json::Value item;
     CreateRtoItem(i, item);
-    JsonFrame::AppendKeyed(list, std::move(item));
+    JsonFrame::AppendEntry(list, std::move(item));
   }
   value["RtoList"] = OrNull(list);
 }
@@ -95,10 +93,10 @@ void CMainThread::SendJsonAllIdRtoList(const Json::Value&, int id) {
   Json::Value ids(Json::objectValue);
   if (bFlagDemoMode) {
     const Json::Value& list = Member(demoRtoList, "RtoList");
-    JsonFrame::ForEachKeyed(list, [&](const Json::Value& entry) { JsonFrame::AppendKeyed(ids, Member(Member(entry, "RTO"), "ID")); });
+    JsonFrame::ForEachEntry(list, [&](const Json::Value& entry) { JsonFrame::AppendEntry(ids, Member(Member(entry, "RTO"), "ID")); });
   } else {
     for (int i = 0; i < Registry().Count(); ++i)
-      JsonFrame::AppendKeyed(ids, std::to_string(static_cast<uint32_t>(Registry().At(i).ID)));
+      JsonFrame::AppendEntry(ids, std::to_string(static_cast<uint32_t>(Registry().At(i).ID)));
   }
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_ALL_ID_RTO_LIST";
@@ -139,7 +137,7 @@ void CMainThread::SendRtoActionList(const Json::Value& request, int id) {
     Json::Value entry(Json::objectValue);
     entry["ID"] = std::to_string(a->ID);
     entry["FriendlyName"] = a->FriendlyName ? a->FriendlyName : "";
-    JsonFrame::AppendKeyed(list, std::move(entry));
+    JsonFrame::AppendEntry(list, std::move(entry));
   }
   reply["ACTIONS"] = OrNull(list);
   SendJsonValue(reply, id);

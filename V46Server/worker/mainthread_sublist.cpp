@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "listframe.h"
 #include "mainthread.h"
 #include "rtoregistry.h"
@@ -38,14 +39,15 @@ void CMainThread::StartSublistReply(const Json::Value& request, int id) {
   const Json::Value& wanted = JsonFrame::Member(request, "RtoList");
   if (JsonFrame::IsObject(wanted)) {
     QSet<int32_t> seen;
-    const unsigned count = std::min(wanted.size(), kMostIdsAsked);
-    for (unsigned i = 0; i < count; ++i) {
+    unsigned looked = 0;
+    JsonFrame::ForEachEntry(wanted, [&](const Json::Value& entry) {
+      if (looked++ >= kMostIdsAsked) return;
       bool ok = false;
-      const long rtoId = ValueToLong(JsonFrame::Member(wanted, std::to_string(i).c_str()), ok);
-      if (!ok || rtoId < INT32_MIN || rtoId > INT32_MAX || seen.contains(static_cast<int32_t>(rtoId))) continue;
+      const long rtoId = ValueToLong(entry, ok);
+      if (!ok || rtoId < INT32_MIN || rtoId > INT32_MAX || seen.contains(static_cast<int32_t>(rtoId))) return;
       seen.insert(static_cast<int32_t>(rtoId));
       reply->asked.push_back(static_cast<int32_t>(rtoId));
-    }
+    });
   }
   reply->Resolve();
   DropSublistReply(id);

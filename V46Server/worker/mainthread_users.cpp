@@ -2,7 +2,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "jsonframe.h"
-#include "jsonkeyedlist.h"
+#include "keyedlist.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -72,7 +72,7 @@ void CMainThread::SendJsonUsersList(const Json::Value&, int id) {
     entry["Login"] = user.login;
     entry["Password"] = user.password;
     entry["BcpUserId"] = std::to_string(user.bcpUserId);
-    JsonFrame::AppendKeyed(list, std::move(entry));
+    JsonFrame::AppendEntry(list, std::move(entry));
   }
   reply["Users_list"] = list.empty() ? Json::Value() : list;
   SendJsonValue(reply, id);
@@ -88,18 +88,22 @@ bool UsersOfRequest(const Json::Value& request, std::vector<UserItem>& users) {
   const Json::Value& list = request["Users_list"];
   if (list.isNull()) return true;
   if (!JsonFrame::IsObject(list)) return false;
-  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-    const Json::Value& entry = JsonFrame::Member(list, std::to_string(i).c_str());
-    if (!JsonFrame::IsObject(entry)) return false;
+  bool whole = true;
+  JsonFrame::ForEachEntry(list, [&](const Json::Value& entry) {
+    if (!whole) return;
     UserItem user;
     user.login = GetString(entry, "Login");
     user.password = GetString(entry, "Password");
-    if (user.login.size() > UsersConfig::kMaxField || user.password.size() > UsersConfig::kMaxField) return false;
+    if (!JsonFrame::IsObject(entry) || user.login.size() > UsersConfig::kMaxField ||
+        user.password.size() > UsersConfig::kMaxField) {
+      whole = false;
+      return;
+    }
     bool ok = false;
     user.bcpUserId = static_cast<int>(CMainThread::ValueToLong(JsonFrame::Member(entry, "BcpUserId"), ok));
     users.push_back(std::move(user));
-  }
-  return true;
+  });
+  return whole;
 }
 
 }  // namespace

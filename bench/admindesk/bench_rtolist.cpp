@@ -11,6 +11,7 @@
 
 #include "bench_admindesk_common.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "rtolist.h"
 #include "serverprocess.h"
 #include "testclient.h"
@@ -31,9 +32,8 @@ double RawClientSeconds(int objects) {
   int received = 0;
   for (Json::ArrayIndex at = 0; at < ids.size(); at += 100) {
     Json::Value request(Json::objectValue);
-    for (Json::ArrayIndex i = 0; i < 100 && at + i < ids.size(); ++i) {
-      request["RtoList"][std::to_string(i)] = ids[std::to_string(at + i)];
-    }
+    for (Json::ArrayIndex i = 0; i < 100 && at + i < ids.size(); ++i)
+      JsonFrame::AppendEntry(request["RtoList"], JsonFrame::Member(ids, std::to_string(at + i).c_str()));
     received += static_cast<int>(c.Request("ID_GET_RTO_SUBLIST", request, 30000)["RtoList"].size());
   }
   const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;

@@ -12,6 +12,7 @@
 
 #include "armobjects.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "medians.h"
 #include "rtoobject.h"
 #include "serverconnector.h"
@@ -45,7 +46,7 @@ std::string ObjectListFrame(size_t targetBytes, int* objects) {
   int n = 0;
   for (int step = 1000;; step += 1000) {
     for (; n < step; ++n) {
-      Json::Value& item = list[std::to_string(n)];
+      Json::Value& item = JsonFrame::AppendEntry(list, Json::Value(Json::objectValue));
       item["RTO"]["ID"] = std::to_string(n + 1);
       item["RTO"]["FriendlyName"] = "Зона " + std::to_string(n / 10) + " : Извещатель " + std::to_string(n);
       item["RTO"]["PARENT_BCP"] = "101";

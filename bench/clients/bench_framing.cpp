@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "reader2.h"
 
 namespace {
@@ -18,7 +19,7 @@ std::string MakeFrameText(size_t bytes) {
   v["Signature"] = "ID_RTO_EVENT";
   Json::Value list(Json::objectValue);
   for (int i = 0; JsonFrame::StyledText(v).size() < bytes; ++i) {
-    list[std::to_string(i)]["Name"] = "Зона охраны " + std::to_string(i);
+    JsonFrame::AppendEntry(list, Json::Value(Json::objectValue))["Name"] = "Зона охраны " + std::to_string(i);
     v["RtoList"] = list;
   }
   return JsonFrame::StyledText(v);

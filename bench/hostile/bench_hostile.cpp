@@ -18,6 +18,7 @@
 #include "fill_registry.h"
 #include "hostileflood.h"
 #include "jsonframe.h"
+#include "keyedlist.h"
 #include "serverprocess.h"
 #include "usersfile.h"
 
@@ -36,9 +37,9 @@ std::string Sublist(int copiesOfFive, int everyIdTimes) {
   Json::Value request(Json::objectValue);
   request["Signature"] = "ID_GET_RTO_SUBLIST";
   Json::Value& list = request["RtoList"];
-  for (int i = 0; i < copiesOfFive; ++i) list[std::to_string(list.size())] = "5";
+  for (int i = 0; i < copiesOfFive; ++i) JsonFrame::AppendEntry(list, "5");
   for (int t = 0; t < everyIdTimes; ++t)
-    for (int id = 1; id <= kObjects; ++id) list[std::to_string(list.size())] = std::to_string(id);
+    for (int id = 1; id <= kObjects; ++id) JsonFrame::AppendEntry(list, std::to_string(id));
   return JsonFrame::Frame(request);
 }
 

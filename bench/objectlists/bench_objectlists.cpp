@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "ServerDefines.h"
-#include "global_def.h"
-#include "mainthread.h"
-#include "qtutils.h"
 #include "fill_registry.h"
+#include "global_def.h"
+#include "keyedlist.h"
+#include "mainthread.h"
 #include "medians.h"
+#include "qtutils.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
+#include "ServerDefines.h"
 #include "usersconfig.h"
 
 namespace {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     FillRegistry(n);
     Json::Value request(Json::objectValue);
-    for (int i = 0; i < n; i += 2) request["RtoList"][std::to_string(i / 2)] = std::to_string(i + 1);
+    for (int i = 0; i < n; i += 2) JsonFrame::AppendEntry(request["RtoList"], std::to_string(i + 1));
     const double all = bench::MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;
     const double sub = bench::MedianSeconds([&] { main.SendJsonRtosubList(request, 1000); }) / (n / 2) * 1e6;
     std::printf("%8d %14.3f (%5.2fx) %14.3f (%5.2fx)", n, all, base[0] ? all / base[0] : 1.0, sub,

@@ -71,3 +71,23 @@ TEST(KeyedList, AppendTakesTheNextKeyAndReadsBackInOrder) {
   JsonFrame::AppendEntry(empty, Json::Value(Json::objectValue))["RTO"] = "5";  // the stored entry
   EXPECT_EQ(JsonFrame::StyledText(empty), JsonFrame::StyledText(Parsed(R"({"0":{"RTO":"5"}})")));
 }
+
+TEST(KeyedList, FindGivesTheFirstPresentEntryThatMatches) {
+  const Json::Value list = Parsed(R"({"0":{"ID":"7"},"1":{"ID":"8"},"2":{"ID":"8","n":"second"},"x":1})");
+  const auto id = [](const char* wanted) {
+    return [wanted](const Json::Value& e) { return JsonFrame::GetString(e, "ID") == wanted; };
+  };
+  const Json::Value* eight = JsonFrame::FindEntry(list, id("8"));
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(JsonFrame::GetString(*eight, "n"), "");  // the first one
+  EXPECT_EQ(JsonFrame::FindEntry(list, id("9")), nullptr);
+  // A null entry and key "1" (read, two members, missing): a matcher that takes anything
+  // still finds nothing, so a caller is never handed a missing entry to change.
+  Json::Value holes = Parsed(R"({"0":null,"x":1})");
+  EXPECT_EQ(JsonFrame::FindEntry(holes, [](const Json::Value&) { return true; }), nullptr);
+  Json::Value mutableList = list;
+  Json::Value* found = JsonFrame::FindEntry(mutableList, id("7"));
+  ASSERT_NE(found, nullptr);
+  (*found)["ID"] = "70";
+  EXPECT_EQ(JsonFrame::GetString(mutableList["0"], "ID"), "70") << "the entry of the list itself";
+}

@@ -2,6 +2,8 @@
 
 #include <QMap>
 
+#include "keyedlist.h"
+
 namespace SiteLayout {
 
 namespace {
@@ -33,8 +35,7 @@ void PlaceIcons(SiteRoom& room) {
 
 QList<SiteFloor> FromObjectList(const Json::Value& list) {
   QMap<QString, SiteFloor> bySerial;  // controller -> floor, in serial order
-  for (unsigned i = 0; list.isObject() && i < list.size(); ++i) {
-    const Json::Value& item = list[std::to_string(i)];
+  JsonFrame::ForEachEntry(list, [&](const Json::Value& item) {
     const QString serial = Text(item, "RTO", "PARENT_BCP");
     SiteObject o;
     o.id = Text(item, "RTO", "ID").toInt();
@@ -43,9 +44,9 @@ QList<SiteFloor> FromObjectList(const Json::Value& list) {
     o.name = full.contains(" : ") ? full.section(" : ", 1) : full;
     SiteFloor& floor = bySerial[serial];
     if (o.type == kZoneType) floor.rooms.append(SiteRoom{full, QRect(), {}});
-    if (floor.rooms.isEmpty()) continue;  // a detector before any zone has no room
+    if (floor.rooms.isEmpty()) return;  // a detector before any zone has no room
     floor.rooms.last().objects.append(o);
-  }
+  });
   QList<SiteFloor> floors;
   for (SiteFloor floor : bySerial) {
     const int number = floors.size() + 1;
