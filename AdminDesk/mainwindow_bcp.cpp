@@ -224,6 +224,10 @@ void MainWindow::OnConfigLoadingEnd(const Json::Value& m) {
   ui->labelDataConfig->setText(Text(m, "RTOConfigDataSave"));
   SetReadingButtonsEnabled(true);
   if (!ui->tableView->selectionModel()->selectedIndexes().isEmpty()) RequestBcpConfig(SelectedSerial());
+  if (Text(m, "Result") == "Error")
+    AskBox("Загрузка конфигурации.", "Конфигурация БЦП " + Text(m, "serial_number") + " не прочитана. ",
+           "БЦП не ответил или отказал; объекты БЦП остались прежними. Повторите загрузку.",
+           {{QMessageBox::Yes, "Закрыть."}});
 }
 
 void MainWindow::loadFellSilent() {

@@ -151,7 +151,7 @@ TEST(Progress, SeriesFromZero) {
   EXPECT_EQ(seen.back(), 48);
 }
 
-TEST_F(WindowTest, ConfigurationReadingShowsProgressAndASilentReadingGivesUp) {
+TEST_F(WindowTest, ConfigurationReadingShowsProgressAFailureAndASilentReadingGivesUp) {
   Push(BcpList({"101"}));
   ui()->tableView->selectRow(0);
   ui()->pushButton_6->click();
@@ -168,6 +168,13 @@ TEST_F(WindowTest, ConfigurationReadingShowsProgressAndASilentReadingGivesUp) {
   EXPECT_TRUE(ui()->pushButton_9->isEnabled());
   EXPECT_EQ(ui()->labelDataConfig->text(), "done at 10:00");
   EXPECT_TRUE(server.WaitFor("ID_GET_BCP_CONFIG", configs + 1));
+  EXPECT_EQ(boxes.Count("не прочитана"), 0);
+  // A reading the controller did not answer.
+  ui()->pushButton_6->click();
+  Push(Msg("ID_PORCESS_CONFIG_LOADING_END", {{"RTOConfigDataSave", "done at 10:00"}, {"Result", "Error"},
+                                              {"serial_number", "101"}}));
+  EXPECT_TRUE(ui()->pushButton_9->isEnabled());
+  EXPECT_EQ(boxes.Count("Конфигурация БЦП 101 не прочитана. "), 1);
   // A reading the server stops reporting on.
   w.SetLoadSilenceMs(300);
   ui()->pushButton_6->click();

@@ -86,13 +86,16 @@ int CBcp::ReadZonesDictionary() {
   const int zones = GetZonesCnt(&zonesCode);
   if (words != 0 || zones != 0) {
     LOG_WARN() << "Bcp " << m_SerialNumber << ": configuration reading failed (" << words << ", " << zones << ")";
+    // Whoever asked for the reading waits for its end: it learns that nothing was read
+    // (a reading cut short by the thread's stop is no failure of the controller).
+    if (bRun) emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, kConfigReadFailed, GetId());
     return 1;
   }
   {
     CAutoLock lock(&mBcpLock);
     mZoneCfgList.swap(mReadZoneCfgList);
     std::memcpy(mDictionary, mReadDictionary, sizeof mDictionary);
-    emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, 0, GetId());
+    emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, kConfigRead, GetId());
   }
   qDeleteAll(mReadZoneCfgList);  // the lists read before, freed outside the lock
   mReadZoneCfgList.clear();

@@ -19,7 +19,7 @@ enum ThreadMessage : long {
   MES_CLIENT_BYTES_READ = 5,     // core -> TcpServer: w = bytes of connection id the core has read
   MES_AFTER_RING_SAVE = 6,       // core -> TcpServer: w = ring save number; what follows waits until it is written
   MES_RELOAD_CONFIG = 1024,      // core -> controller (MSGQ)
-  MES_CONFIG_LOADED = 1025,      // controller -> core: w = serial
+  MES_CONFIG_LOADED = 1025,      // controller -> core: w = serial, l = kConfigRead or kConfigReadFailed
   MES_STATUS_LIST = 1026,        // core -> controller (MSGQ): w = QList<TcoStatus*>*
   MES_TCO_STATE = 1027,          // controller -> core (sPostRtoState): w = serial, l = TcoStatus*
   MES_PROTOCOL_RECORD = 1028,    // controller -> core: w = serial, l = ProtocolRecord*
@@ -37,6 +37,10 @@ enum ThreadMessage : long {
   MES_CONNECTION_STATUS = 1042,  // controller -> core: w = serial, l = Json::Value*
   MES_TEXT_AND_BUFFER = 2000,    // nothing sends it: w = QString*, l = char[]
 };
+
+// How a configuration reading ended (l of MES_CONFIG_LOADED).
+constexpr long kConfigRead = 0;
+constexpr long kConfigReadFailed = 1;
 
 constexpr long LINK_ERROR_NO_REPLY = 3;
 constexpr long LINK_ERROR_SEND = 4;

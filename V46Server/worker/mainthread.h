@@ -208,7 +208,7 @@ class CMainThread : public CThread {
   void SendBcpConfig(const Json::Value& request, int id);
   static Json::Value GetSerialPortsList();
   // What the controllers report, as the hub routes it (mainthread_reports.cpp).
-  void ConfigurationLoaded(long serial);
+  void ConfigurationLoaded(long serial, bool read);
   void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
   void ActionDone(DoAcitonCmd* cmd, bool linkFailed);

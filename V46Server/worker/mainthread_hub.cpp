@@ -112,7 +112,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       WriteProtocolRecord(w, reinterpret_cast<ProtocolRecord*>(l));
       break;
     case MES_CONFIG_LOADED:
-      ConfigurationLoaded(w);
+      ConfigurationLoaded(w, l == kConfigRead);
       break;
     case MES_LOADING_PROGRESS:
       SendLoadingProgress(w);

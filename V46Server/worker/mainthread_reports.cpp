@@ -18,8 +18,10 @@
 using JsonFrame::GetString;
 using JsonFrame::Member;
 
-void CMainThread::ConfigurationLoaded(long serial) {
-  if (CBcp* bcp = SearchBcp(serial)) {
+void CMainThread::ConfigurationLoaded(long serial, bool read) {
+  if (!read) {
+    LOG_ERROR() << "Конфигурация БЦП " << serial << " не прочитана: объекты остались прежними";
+  } else if (CBcp* bcp = SearchBcp(serial)) {
     CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
     SaveRtoConfig(serial);
     QList<TcoStatus*>* polled = PolledDetectorsOf(serial, false);  // every detector asked again
@@ -34,6 +36,10 @@ void CMainThread::ConfigurationLoaded(long serial) {
     notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
     // The time of the registry's last save: now, unless the merge could not be saved.
     notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
+    if (!read) {  // the console says which controller could not be read
+      notice["Result"] = "Error";
+      notice["serial_number"] = std::to_string(serial);
+    }
     SendJsonValue(notice, root);
   }
 }

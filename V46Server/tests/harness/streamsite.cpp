@@ -80,11 +80,21 @@ bool Load(ServerProcess& server, int controllers, Site& site) {
   load["command"] = "load_configuration";
   load["serial_number"] = "";
   root.SendSignature("BCP_CONFIG", load);
-  for (int done = 0; done < controllers; ++done) {
-    if (root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000).isNull()) {
+  // A controller busy with its stream may refuse a reading: it is asked again, a few times.
+  int retries = 0;
+  for (int done = 0; done < controllers;) {
+    const Json::Value end = root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 20000);
+    const bool failed = JsonFrame::GetString(end, "Result") == "Error";
+    if (end.isNull() || (failed && ++retries > 2 * controllers)) {
       std::fprintf(stderr, "controller configurations loaded: %d of %d\n", done, controllers);
       return false;
     }
+    if (!failed) {
+      ++done;
+      continue;
+    }
+    load["serial_number"] = JsonFrame::GetString(end, "serial_number");
+    root.SendSignature("BCP_CONFIG", load);
   }
   const Json::Value all = root.Request("ID_GET_ALLRTO_LIST");
   site.subscription = Json::Value(Json::objectValue);

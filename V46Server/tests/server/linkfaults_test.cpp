@@ -226,6 +226,31 @@ TEST_F(ControllerServer, FullDictionaryWithWord255Loads) {
   EXPECT_NE(names.find("W200"), std::string::npos) << names;
 }
 
+// A controller that refuses its configuration: the reading still ends, says it failed and
+// for which controller, and keeps the objects of the last good reading.
+TEST_F(ControllerServer, AFailedConfigurationReadingEndsAndSaysSo) {
+  ctlsim::Simulator sim(TwoDetectors(101));
+  ASSERT_TRUE(sim.StartUdp(0));
+  Store(Entry(101, sim.UdpPort()));
+  Load(101);
+  const Json::Value before = root.Request("ID_GET_ALL_ID_RTO_LIST")["ID"];
+  ctlsim::Faults refuse;
+  refuse.command = 0x84;
+  refuse.returnCode = kBusy;
+  sim.SetFaults(refuse);
+  root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", "101"}}));
+  const Json::Value end = root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 15000);
+  ASSERT_FALSE(end.isNull());
+  EXPECT_EQ(GetString(end, "Result"), "Error");
+  EXPECT_EQ(GetString(end, "serial_number"), "101");
+  EXPECT_EQ(root.Request("ID_GET_ALL_ID_RTO_LIST")["ID"], before);
+  sim.ClearFaults();
+  root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", "101"}}));
+  const Json::Value again = root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 15000);
+  ASSERT_FALSE(again.isNull());
+  EXPECT_FALSE(again.isMember("Result"));
+}
+
 namespace {
 
 // A device that answers every request with something that is no valid frame of its

@@ -3,6 +3,7 @@
 // exactly what the file holds, and no client ever had an event the file lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <random>
@@ -44,7 +45,8 @@ std::vector<uint32_t> RingFileEvents(const QByteArray& file) {
     std::memcpy(&number, slot + 8, 4);
     Json::Value message;
     const char* text = slot + 12;
-    EXPECT_TRUE(JsonFrame::Parse(text, text + strnlen(text, 1024), message)) << "slot " << k;
+    const char* textEnd = std::find(text, slot + kSlotSize, '\0');
+    EXPECT_TRUE(JsonFrame::Parse(text, textEnd, message)) << "slot " << k;
     EXPECT_EQ(GetString(message, "EventCurrentId"), std::to_string(number)) << "slot " << k;
     EXPECT_EQ(rto, 7) << "slot " << k;
     if (!events.empty()) {
