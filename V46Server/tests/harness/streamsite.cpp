@@ -71,11 +71,7 @@ bool Load(ServerProcess& server, int controllers, Site& site) {
   }
   TestClient root;
   root.Connect();
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "adminpw";
-  login["RootUser"] = "1";
-  root.Request("ID_AUTHORIZATION", login);
+  root.LoginRoot("adminpw");
   Json::Value load(Json::objectValue);
   load["command"] = "load_configuration";
   load["serial_number"] = "";

@@ -91,13 +91,21 @@ Json::Value TestClient::Request(const std::string& signature, const Json::Value&
   return ReadUntil(signature, timeoutMs);
 }
 
-bool TestClient::Login(const std::string& login, const std::string& password) {
+namespace {
+bool Authorize(TestClient& c, const std::string& login, const std::string& password, bool root) {
   Json::Value m(Json::objectValue);
   m["Login"] = login;
   m["Password"] = password;
-  Json::Value reply = Request("ID_AUTHORIZATION", m);
-  return JsonFrame::GetString(reply, "result") == "OK";
+  if (root) m["RootUser"] = "1";
+  return JsonFrame::GetString(c.Request("ID_AUTHORIZATION", m), "result") == "OK";
 }
+}  // namespace
+
+bool TestClient::Login(const std::string& login, const std::string& password) {
+  return Authorize(*this, login, password, false);
+}
+
+bool TestClient::LoginRoot(const std::string& password) { return Authorize(*this, "admin", password, true); }
 
 bool TestClient::WaitClosed(int timeoutMs) {
   QElapsedTimer t;

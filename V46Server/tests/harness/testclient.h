@@ -21,6 +21,8 @@ class TestClient {
   // Sends a request and waits for the reply with the same Signature.
   Json::Value Request(const std::string& signature, const Json::Value& extra = Json::Value(), int timeoutMs = 3000);
   bool Login(const std::string& login, const std::string& password);
+  // The administrator's login of the console (the root connection) with `password`.
+  bool LoginRoot(const std::string& password);
   // True when the server closed the connection within the time.
   bool WaitClosed(int timeoutMs = 3000);
   QTcpSocket& Socket() { return mSocket; }

@@ -109,9 +109,7 @@ TEST_F(BoundsTest, DeepFramesAreDroppedAndBigPingsAnsweredBySignature) {
 TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
   TestClient root;
   ASSERT_TRUE(root.Connect());
-  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", "adminpw"}, {"RootUser", "1"}})),
-                      "result"),
-            "OK");
+  ASSERT_TRUE(root.LoginRoot("adminpw"));
   root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "1"}, {"BcpProtocolOnOff", "0"}, {"Level", "0"},
                                                {"RecordOnOff", "0"}, {"LogFileName", "Log.txt"}}));
   // Connections that say one byte and go, twenty at a time.
@@ -150,9 +148,7 @@ TEST(BoundsLog, RecordingIsReportedOnOnlyWhileTheFileIsOpen) {
   ASSERT_TRUE(server.Start());
   TestClient root;
   ASSERT_TRUE(root.Connect());
-  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", "adminpw"}, {"RootUser", "1"}})),
-                      "result"),
-            "OK");
+  ASSERT_TRUE(root.LoginRoot("adminpw"));
   EXPECT_EQ(GetString(root.Request("ID_GET_LOG_STATUS"), "RecordOnOff"), "0");
   auto set = [&](const char* record, const char* file) {
     root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "0"}, {"BcpProtocolOnOff", "0"}, {"Level", "2"},

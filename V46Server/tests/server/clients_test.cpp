@@ -36,12 +36,7 @@ class ClientsTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(server.Stop(SIGTERM), 0); }
 
   bool Connect(TestClient& c) { return c.Connect(); }
-  bool LoginRoot(TestClient& c) {
-    return Connect(c) && JsonFrame::GetString(c.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"},
-                                                                                  {"Password", kAdminPassword},
-                                                                                  {"RootUser", "1"}})),
-                                              "result") == "OK";
-  }
+  bool LoginRoot(TestClient& c) { return Connect(c) && c.LoginRoot(kAdminPassword); }
   bool LoginAdmin(TestClient& c) { return Connect(c) && c.Login("admin", kAdminPassword); }
   bool LoginOperator(TestClient& c) { return Connect(c) && c.Login("ivanov", "pw1"); }
 

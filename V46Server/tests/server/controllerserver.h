@@ -49,10 +49,7 @@ class ControllerServer : public ::testing::Test {
     server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {{"op", "pw", 5}}));
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(root.Connect());
-    ASSERT_EQ(JsonFrame::GetString(
-                  root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", kAdmin}, {"RootUser", "1"}})),
-                  "result"),
-              "OK");
+    ASSERT_TRUE(root.LoginRoot(kAdmin));
   }
   void TearDown() override {
     if (server.IsRunning()) {

@@ -167,11 +167,7 @@ TEST_F(DemoTest, LogLinesWrittenInTheCodeAreUtf8) {
   StartWith(kObjects, kEvents);
   TestClient root;
   ASSERT_TRUE(root.Connect());
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "x";
-  login["RootUser"] = "1";
-  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", login), "result"), "OK");
+  ASSERT_TRUE(root.LoginRoot("x"));
   Json::Value log(Json::objectValue);
   for (const auto& kv : {std::make_pair("OnOff", "1"), {"BcpProtocolOnOff", "0"}, {"Level", "0"},
                          {"RecordOnOff", "1"}, {"LogFileName", "utf.log"}})

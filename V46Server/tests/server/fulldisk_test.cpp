@@ -127,9 +127,7 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   server.WriteFile("Config/RtoConfig.cfg", MakeRegistryFile({101}, 2));
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(root.Connect());
-  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", kAdmin}, {"RootUser", "1"}})),
-                      "result"),
-            "OK");
+  ASSERT_TRUE(root.LoginRoot(kAdmin));
 
   // Saved while there is room: a configuration merge, an event, an operator more.
   Load(101);
@@ -211,9 +209,7 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   ASSERT_TRUE(server.Start());
   TestClient again;
   ASSERT_TRUE(again.Connect());
-  ASSERT_EQ(GetString(again.Request("ID_AUTHORIZATION", Obj({{"Login", "admin"}, {"Password", kAdmin}, {"RootUser", "1"}})),
-                      "result"),
-            "OK");
+  ASSERT_TRUE(again.LoginRoot(kAdmin));
   EXPECT_EQ(Held(again), held);
   TestClient op2;
   ASSERT_TRUE(op2.Connect());

@@ -110,11 +110,7 @@ TEST(Overload, ASubscriberThatStopsReadingIsClosedAndReplaysWithoutAGapWhileTheO
   }
   TestClient root;
   ASSERT_TRUE(root.Connect());
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "adminpw";
-  login["RootUser"] = "1";
-  ASSERT_EQ(GetString(root.Request("ID_AUTHORIZATION", login), "result"), "OK");
+  ASSERT_TRUE(root.LoginRoot("adminpw"));
   Json::Value log(Json::objectValue);
   for (const auto& [key, value] : {std::pair<const char*, const char*>{"OnOff", "1"}, {"BcpProtocolOnOff", "0"},
                                    {"Level", "3"}, {"RecordOnOff", "0"}, {"LogFileName", "Log.txt"}})

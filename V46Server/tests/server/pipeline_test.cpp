@@ -51,10 +51,7 @@ class PipelineTest : public ::testing::Test {
   }
   void LoginRoot(TestClient& c) {
     ASSERT_TRUE(c.Connect());
-    ASSERT_EQ(GetString(c.Request("ID_AUTHORIZATION",
-                                  Obj({{"Login", "admin"}, {"Password", kAdmin}, {"RootUser", "1"}})),
-                        "result"),
-              "OK");
+    ASSERT_TRUE(c.LoginRoot(kAdmin));
   }
   // Adds the simulated controller and loads its configuration into the registry.
   void AddAndLoad(TestClient& root) {

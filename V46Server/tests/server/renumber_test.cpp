@@ -91,13 +91,7 @@ std::set<std::string> ObjectOwners(const QByteArray& file) {
   return serials;
 }
 
-bool LoginRoot(TestClient& c) {
-  Json::Value login(Json::objectValue);
-  login["Login"] = "admin";
-  login["Password"] = "pw";
-  login["RootUser"] = "1";
-  return c.Connect() && GetString(c.Request("ID_AUTHORIZATION", login), "result") == "OK";
-}
+bool LoginRoot(TestClient& c) { return c.Connect() && c.LoginRoot("pw"); }
 
 }  // namespace
 
