@@ -132,7 +132,9 @@ class ServerConnector : public QObject {
 
   ConnectorPrompts* m_prompts = nullptr;
   std::unique_ptr<ConnectorPrompts> m_defaultPrompts;
-  int m_loginTimeoutMs = 20000;
+  // A login left unanswered this long is a server that does not answer, as a silent
+  // connection is after a few seconds: the user learns it soon and may try again.
+  int m_loginTimeoutMs = 5000;
   int m_connectTimeoutMs = 100 * 100;  // a hundred waits of 100 ms
   class QEventLoop* m_loginLoop = nullptr;  // the login wait, while it runs
   bool m_loginResult = false;

@@ -2,6 +2,7 @@
 // a scripted controller for the faults the simulator cannot produce.
 #include <gtest/gtest.h>
 
+#include "ServerDefines.h"
 #include "configtest.h"
 #include "ctlsim.h"
 #include "linkpeer.h"
@@ -30,6 +31,11 @@ struct Link {
   }
   int Count(long mes) const {
     return static_cast<int>(std::count_if(posted.begin(), posted.end(), [mes](const Posted& p) { return p.mes == mes; }));
+  }
+  // Ends of a configuration reading with this outcome (kConfigRead or kConfigReadFailed).
+  int Ends(long outcome) const {
+    return static_cast<int>(
+        std::count_if(posted.begin(), posted.end(), [outcome](const Posted& p) { return p.mes == 1025 && p.l == outcome; }));
   }
 };
 
@@ -60,7 +66,7 @@ class SimConfig : public CoreFixture {
   int ReadAndMerge() {
     link->posted.clear();
     const int rc = link->bcp->ReadZonesDictionary();
-    if (link->Count(1025) == 1) Merge(*link->bcp);
+    if (link->Ends(kConfigRead) == 1) Merge(*link->bcp);
     return rc;
   }
   std::unique_ptr<ctlsim::Simulator> sim;
@@ -126,7 +132,8 @@ TEST_F(SimConfig, DroppedReplyMidListChangesNothing) {
   };
   EXPECT_NE(ReadAndMerge(), 0);
   EXPECT_EQ(link->Count(1041), 1);
-  EXPECT_EQ(link->Count(1025), 0);
+  EXPECT_EQ(link->Ends(kConfigRead), 0);
+  EXPECT_EQ(link->Ends(kConfigReadFailed), 1);
   EXPECT_EQ(Registry().Count(), 7);
   for (int i = 0; i < 7; ++i) EXPECT_FALSE(Registry().At(i).bNotExist);
   EXPECT_EQ(ReadFile(RtoConfigFilePath()), before);
@@ -267,7 +274,8 @@ TEST_P(ScriptedFaults, OnlyACompleteReadingIsPosted) {
   Link link(kScriptSerial, peer.Port(), udp);
   ASSERT_TRUE(link.bcp->InitBcp("LAN", false));
   EXPECT_EQ(link.bcp->ReadZonesDictionary(), c.result);
-  EXPECT_EQ(link.Count(1025), c.result == 0 ? 1 : 0);
+  EXPECT_EQ(link.Ends(kConfigRead), c.result == 0 ? 1 : 0);
+  EXPECT_EQ(link.Ends(kConfigReadFailed), c.result == 0 ? 0 : 1) << "a failed reading says so";
   if (c.fault == Fault::None || c.fault == Fault::Word255) {
     EXPECT_EQ(link.bcp->cntZone, 2);
     EXPECT_EQ(link.bcp->cntTco, 2);
