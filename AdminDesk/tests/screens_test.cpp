@@ -177,6 +177,17 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   ui->pushButton_10->click();
   EXPECT_TRUE(AllRussian(records)) << records.join(",").toStdString();
 
+  // A configuration reading the controller did not answer.
+  QStringList unread;
+  AnswerBox("reading-failed", QMessageBox::Yes, &unread);
+  Json::Value failed(Json::objectValue);
+  failed["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
+  failed["RTOConfigDataSave"] = "16.12.2026 10:00:00";
+  failed["Result"] = "Error";
+  failed["serial_number"] = "101";
+  w.Dispatch(failed);
+  EXPECT_EQ(unread, QStringList{"Закрыть."});
+
   // The server goes away: the notice, then the end.
   QSignalSpy ended(&w, &MainWindow::programEnded);
   QStringList loss;
