@@ -567,22 +567,7 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
 TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
   ASSERT_TRUE(RoomPlan::Image(QSize(1000, 700)).save(dir.Path() + "/Config/Planes/rooms.jpg", "JPG"));
   ASSERT_TRUE(RoomPlan::IconImage().save(dir.Path() + "/Config/Icons/ALARM/Default/READY.bmp", "BMP"));
-  GraphPlan plan;
-  plan.fileName = "rooms.jpg";
-  plan.gplanName = "Комнаты";
-  plan.planeID = 1;
-  std::vector<std::unique_ptr<Visualizer>> icons;
-  QList<int> ids;
-  for (int room = 0; room < RoomPlan::kRooms; ++room) {
-    icons.push_back(std::make_unique<Visualizer>());
-    icons.back()->m_ID = room + 1;
-    icons.back()->m_rtoObjID = room + 1;
-    icons.back()->x = RoomPlan::IconPlace(room).x();
-    icons.back()->y = RoomPlan::IconPlace(room).y();
-    plan.AddVisualizer(icons.back().get());
-    ids << room + 1;
-  }
-  dir.WriteArmconf(ARMConfig::Serialize("127.0.0.1", {&plan}, ids));
+  dir.WriteArmconf(RoomPlan::Armconf("rooms.jpg"));
   window = std::make_unique<MainWindow>(dir.Path(), &boxes);
   window->SetPrompts(&prompts);
   StationTest::AnswerLogin("op", "good");

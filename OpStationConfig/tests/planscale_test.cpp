@@ -28,26 +28,9 @@ class PlanScaleTest : public ::testing::Test {
     QDir().mkpath(site.Dir() + "/Config/Icons/ALARM/Default");
     RoomPlan::IconImage().save(site.Dir() + kIconPath, "BMP");
     site.AddPlanRefIcon();
-    GraphPlan plan;
-    plan.fileName = "rooms.jpg";
-    plan.gplanName = "Комнаты";
-    plan.planeID = 1;
-    std::vector<std::unique_ptr<Visualizer>> icons;
-    QList<int> ids;
-    for (int room = 0; room < RoomPlan::kRooms; ++room) {
-      icons.push_back(std::make_unique<Visualizer>());
-      Visualizer& vis = *icons.back();
-      vis.m_ID = plan.m_lastVisID++;
-      vis.m_rtoObjID = room + 1;
-      vis.m_fileName = kIconPath;
-      vis.x = RoomPlan::IconPlace(room).x();
-      vis.y = RoomPlan::IconPlace(room).y();
-      plan.AddVisualizer(&vis);
-      ids << room + 1;
-    }
     QFile file(site.ArmConfPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ARMConfig::Serialize("127.0.0.1", {&plan}, ids));
+    file.write(RoomPlan::Armconf("rooms.jpg", kIconPath));
     file.close();
     window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
     ASSERT_EQ(window->m_gplanList.size(), 1);

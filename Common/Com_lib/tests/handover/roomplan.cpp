@@ -3,7 +3,13 @@
 #include <QPainter>
 #include <cstdlib>
 
+#include <memory>
+#include <vector>
+
+#include "armconfig.h"
+#include "graphplan.h"
 #include "planframe.h"
+#include "visualizer.h"
 
 namespace RoomPlan {
 
@@ -66,6 +72,27 @@ QString IconsInTheirRooms(const QImage& shot, const QList<QRect>& boxes) {
     }
   }
   return QString();
+}
+
+QByteArray Armconf(const QString& planFile, const QString& iconFile) {
+  GraphPlan plan;
+  plan.fileName = planFile;
+  plan.gplanName = "Комнаты";
+  plan.planeID = 1;
+  std::vector<std::unique_ptr<Visualizer>> icons;
+  QList<int> ids;
+  for (int room = 0; room < kRooms; ++room) {
+    icons.push_back(std::make_unique<Visualizer>());
+    Visualizer& vis = *icons.back();
+    vis.m_ID = plan.m_lastVisID++;
+    vis.m_rtoObjID = room + 1;
+    vis.m_fileName = iconFile;
+    vis.x = IconPlace(room).x();
+    vis.y = IconPlace(room).y();
+    plan.AddVisualizer(&vis);
+    ids << room + 1;
+  }
+  return ARMConfig::Serialize("127.0.0.1", {&plan}, ids);
 }
 
 }  // namespace RoomPlan

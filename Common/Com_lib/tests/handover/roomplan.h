@@ -2,6 +2,7 @@
 // A plan of four rooms, each of its own colour, with one icon in the middle of each room,
 // and the check of a picture of a plan view: is every icon drawn inside its own room? The
 // plan view's tests in both programs hold icons to their rooms with it at several sizes.
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -21,6 +22,9 @@ QImage Image(const QSize& pixels);
 QImage IconImage();
 // The top left corner of the icon of `room`, in plan frame units (planframe.h).
 QPointF IconPlace(int room);
+// The armconf.dat of one plan "Комнаты" on the image `planFile`, with the icon of each room
+// (drawn from `iconFile`, or the program's default when empty) for objects 1 to kRooms.
+QByteArray Armconf(const QString& planFile, const QString& iconFile = QString());
 // `boxes[room]` is where the icon of that room is drawn in `shot`. Empty when each is drawn
 // and ringed by its room's colour, else what is wrong.
 QString IconsInTheirRooms(const QImage& shot, const QList<QRect>& boxes);
