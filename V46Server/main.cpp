@@ -67,6 +67,15 @@ int main(int argc, char* argv[]) {
   args.removeFirst();
   ReadOptions(args);
   SetServerPaths(programDir, bFlagDemoMode);
+  // Before anything is written: a second start of a running server leaves its files alone
+  // (it would finish the running one's replacements behind its back).
+  SingleInstanceGuard guard;
+  if (!guard.Acquire()) {
+    std::printf("Error.   Application is running now! \n");
+    std::fflush(stdout);
+    LOG_FATAL() << "Error.   Application is running now!\n";
+    return -1;
+  }
   MakeDirectories();
   FinishFilesTogether(DEF_ROOT_DIR);  // a controller renumber or deletion that a crash interrupted
 
@@ -78,14 +87,6 @@ int main(int argc, char* argv[]) {
   beginWork = StartTickClock();
   pMain = new CMainThread(false);
 
-  SingleInstanceGuard guard;
-  if (!guard.Acquire()) {
-    std::printf("Error.   Application is running now! \n");
-    std::fflush(stdout);
-    LOG_FATAL() << "Error.   Application is running now!\n";
-    delete pMain;
-    return -1;
-  }
   LOG_INFO() << "Application started!";
 
   SignalWatcher watcher;

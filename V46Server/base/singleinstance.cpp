@@ -1,37 +1,54 @@
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
-// Attaching and detaching removes a segment that no live process holds any more (the last
-// one out removes it); a segment of a running instance stays.
-void RemoveIfLeftBehind() {
-  QSharedMemory stale("V46ServerRun");
-  if (stale.attach()) stale.detach();
+// Read access is enough for the lock, so a server of another user can share the file. An
+// existing file is opened without O_CREAT: in a sticky directory such as /tmp the kernel
+// refuses O_CREAT on another user's file.
+int OpenLockFile(const QByteArray& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;  // made meanwhile by another start: open it
+  }
+  return -1;
 }
 
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard()
-    : sema("V46ServerSem", 1, QSystemSemaphore::Open), shmemBlock("V46ServerRun") {}
+SingleInstanceGuard::SingleInstanceGuard(const QString& directory)
+    : mPath((directory.isEmpty() ? QDir::tempPath() : directory) + "/V46ServerRun.lock") {}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+  if (mFd >= 0) ::close(mFd);  // lets go of the lock; the file stays for the next start
+}
 
 bool SingleInstanceGuard::Acquire(int settleMs) {
-  sema.acquire();
-  RemoveIfLeftBehind();
-  bool created = shmemBlock.create(1);
-  // The segment's key comes from its key file's inode. A key file made anew (its directory
-  // cleaned since a kill) can name a segment left behind through a reused inode, which the
-  // look before the create could not find; and a killed instance may still be on its way
-  // out. Either lets go within moments; a running instance holds on.
+  if (mFd >= 0) return true;
+  const int fd = OpenLockFile(QFile::encodeName(mPath));
+  if (fd < 0) return false;
+  // A killed instance lets go once it is wholly gone, which can take a moment (a thread
+  // still in the kernel); a running one holds on.
   QElapsedTimer waited;
   waited.start();
-  while (!created && shmemBlock.error() == QSharedMemory::AlreadyExists && waited.elapsed() < settleMs) {
-    RemoveIfLeftBehind();
-    created = shmemBlock.create(1);
-    if (!created) QThread::msleep(50);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EINTR && (errno != EWOULDBLOCK || waited.elapsed() >= settleMs)) {
+      ::close(fd);
+      return false;
+    }
+    if (errno == EWOULDBLOCK) QThread::msleep(50);
   }
-  sema.release();
-  return created;
+  mFd = fd;
+  return true;
 }

@@ -82,6 +82,19 @@ TEST(Startup, SecondInstanceExitsWhileTheFirstRuns) {
   EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
 
+// A second start in the running server's own directory touches none of its files: here
+// the journal of a replacement the running server is in the middle of.
+TEST(Startup, ASecondStartLeavesTheFilesOfTheRunningServerAlone) {
+  ServerProcess first;
+  ASSERT_TRUE(first.Start());
+  first.WriteFile("Config/FilesTogether.journal", "being written");
+  ServerProcess second(first.Dir());
+  EXPECT_EQ(second.RunToEnd({}), -1);
+  EXPECT_EQ(first.ReadFile("Config/FilesTogether.journal"), QByteArray("being written"));
+  EXPECT_TRUE(first.IsRunning());
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
 TEST(Startup, RestartAfterKillNine) {
   ServerProcess first;
   ASSERT_TRUE(first.Start());
