@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTextCodec>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "filestogether.h"
@@ -70,7 +71,15 @@ int main(int argc, char* argv[]) {
   // Before anything is written: a second start of a running server leaves its files alone
   // (it would finish the running one's replacements behind its back).
   SingleInstanceGuard guard;
-  if (!guard.Acquire()) {
+  const SingleInstanceGuard::Outcome guarded = guard.Acquire();
+  if (guarded == SingleInstanceGuard::kNoLockFile) {
+    // Not another instance: the administrator must learn what is really wrong.
+    std::printf("Error. The single-instance lock %s cannot be opened: %s\n", qPrintable(guard.Path()),
+                std::strerror(errno));
+    std::fflush(stdout);
+    return -1;
+  }
+  if (guarded == SingleInstanceGuard::kOtherInstance) {
     std::printf("Error.   Application is running now! \n");
     std::fflush(stdout);
     LOG_FATAL() << "Error.   Application is running now!\n";

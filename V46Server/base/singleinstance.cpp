@@ -33,10 +33,10 @@ SingleInstanceGuard::~SingleInstanceGuard() {
   if (mFd >= 0) ::close(mFd);  // lets go of the lock; the file stays for the next start
 }
 
-bool SingleInstanceGuard::Acquire(int settleMs) {
-  if (mFd >= 0) return true;
+SingleInstanceGuard::Outcome SingleInstanceGuard::Acquire(int settleMs) {
+  if (mFd >= 0) return kHeld;
   const int fd = OpenLockFile(QFile::encodeName(mPath));
-  if (fd < 0) return false;
+  if (fd < 0) return kNoLockFile;
   // A killed instance lets go once it is wholly gone, which can take a moment (a thread
   // still in the kernel); a running one holds on.
   QElapsedTimer waited;
@@ -44,11 +44,13 @@ bool SingleInstanceGuard::Acquire(int settleMs) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EINTR && (errno != EWOULDBLOCK || waited.elapsed() >= settleMs)) {
+      const int why = errno;
       ::close(fd);
-      return false;
+      errno = why;
+      return why == EWOULDBLOCK ? kOtherInstance : kNoLockFile;
     }
     if (errno == EWOULDBLOCK) QThread::msleep(50);
   }
   mFd = fd;
-  return true;
+  return kHeld;
 }

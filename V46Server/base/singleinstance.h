@@ -12,9 +12,12 @@ class SingleInstanceGuard {
   ~SingleInstanceGuard();
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
-  // True when this process now holds the guard; false when another instance still holds it
-  // after `settleMs` (or the lock file can be neither opened nor made).
-  bool Acquire(int settleMs = 2000);
+  enum Outcome { kHeld, kOtherInstance, kNoLockFile };
+  // kHeld when this process now holds the guard; kOtherInstance when another instance still
+  // holds it after `settleMs`; kNoLockFile when the lock file can be neither opened nor made
+  // (errno tells why).
+  Outcome Acquire(int settleMs = 2000);
+  QString Path() const { return mPath; }
 
  private:
   QString mPath;

@@ -13,13 +13,13 @@ TEST(SingleInstanceGuard, OneHolderAtATimeAndNoneLeftBehindByAKill) {
   QTemporaryDir dir;
   {
     SingleInstanceGuard first(dir.path());
-    ASSERT_TRUE(first.Acquire());
+    ASSERT_EQ(first.Acquire(), SingleInstanceGuard::kHeld);
     SingleInstanceGuard second(dir.path());
-    EXPECT_FALSE(second.Acquire(100));
+    EXPECT_EQ(second.Acquire(100), SingleInstanceGuard::kOtherInstance);
   }
   {
     SingleInstanceGuard after(dir.path());
-    EXPECT_TRUE(after.Acquire()) << "the guard goes with its holder";
+    EXPECT_EQ(after.Acquire(), SingleInstanceGuard::kHeld) << "the guard goes with its holder";
   }
 
   int ready[2];
@@ -28,7 +28,7 @@ TEST(SingleInstanceGuard, OneHolderAtATimeAndNoneLeftBehindByAKill) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     SingleInstanceGuard held(dir.path());
-    const char ok = held.Acquire() ? '1' : '0';
+    const char ok = held.Acquire() == SingleInstanceGuard::kHeld ? '1' : '0';
     (void)!::write(ready[1], &ok, 1);
     ::pause();
     ::_exit(0);
@@ -37,9 +37,9 @@ TEST(SingleInstanceGuard, OneHolderAtATimeAndNoneLeftBehindByAKill) {
   ASSERT_EQ(::read(ready[0], &ok, 1), 1);
   EXPECT_EQ(ok, '1');
   SingleInstanceGuard whileHeld(dir.path());
-  EXPECT_FALSE(whileHeld.Acquire(100));
+  EXPECT_EQ(whileHeld.Acquire(100), SingleInstanceGuard::kOtherInstance);
   ::kill(child, SIGKILL);
-  EXPECT_TRUE(whileHeld.Acquire()) << "a killed holder leaves nothing behind";
+  EXPECT_EQ(whileHeld.Acquire(), SingleInstanceGuard::kHeld) << "a killed holder leaves nothing behind";
   ::waitpid(child, nullptr, 0);
   ::close(ready[0]);
   ::close(ready[1]);
@@ -54,5 +54,12 @@ TEST(SingleInstanceGuard, ALockFileThatCannotBeWrittenStillServes) {
   file.close();
   ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   SingleInstanceGuard guard(dir.path());
-  EXPECT_TRUE(guard.Acquire());
+  EXPECT_EQ(guard.Acquire(), SingleInstanceGuard::kHeld);
+}
+
+// A lock file that cannot be made is told as such, not as another instance.
+TEST(SingleInstanceGuard, ALockFileThatCannotBeMadeIsNoOtherInstance) {
+  QTemporaryDir dir;
+  SingleInstanceGuard guard(dir.path() + "/missing");
+  EXPECT_EQ(guard.Acquire(), SingleInstanceGuard::kNoLockFile);
 }
