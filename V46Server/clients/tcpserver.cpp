@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "ServerDefines.h"
+#include "epolldispatcher.h"
 #include "jsonframe.h"
 #include "qslog.h"
 #include "tickcount.h"
@@ -40,7 +41,10 @@ TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMa
       mToWorker(toWorker),
       mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }),
       mRingWritten(ringWritten),
-      mPressure(pressure) {}
+      mPressure(pressure) {
+  // Many connections, few of them ready at a time.
+  setEventDispatcher(new EpollDispatcher);
+}
 
 TcpServer::~TcpServer() {
   // Frames the worker posted that were never sent are freed with the server.
