@@ -1,27 +1,54 @@
 #include "tcpclient.h"
 
-#include <QDebug>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include "ServerDefines.h"
 
-TcpClient::TcpClient(QTcpSocket* s, unsigned id) : socket(s), mId(static_cast<int>(id)) {
-  // The socket takes at most this much from the network per read: a flood of one client
-  // then reaches the worker in small pieces, whose memory is used again, between which
-  // the other clients are read and written.
-  socket->setReadBufferSize(kReadChunk);
+namespace {
+
+// Every connection lives in the one client thread, which reads them one at a time.
+thread_local char tReadBuffer[TcpClient::kReadChunk];
+
+QHostAddress PeerOf(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+}
+
+}  // namespace
+
+TcpClient::TcpClient(qintptr descriptor, unsigned id)
+    : mFd(static_cast<int>(descriptor)), mPeer(PeerOf(mFd)), mId(static_cast<int>(id)) {
+  ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
+  mReadable = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
+  connect(mReadable, &QSocketNotifier::activated, this, &TcpClient::readyRead);
+  mWritable = new QSocketNotifier(mFd, QSocketNotifier::Write, this);
+  mWritable->setEnabled(false);  // only while queued bytes wait for the socket
+  connect(mWritable, &QSocketNotifier::activated, this, &TcpClient::WriteReady);
   mSinceProgress.start();
   mSinceAccepted.start();
-  qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
-  qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
 }
 
 TcpClient::~TcpClient() {
+  CloseSocket();
   CAutoLock lock(&mLock);
   while (!pListTcp.isEmpty()) DropHead();
+}
+
+void TcpClient::CloseSocket() {
+  delete mReadable;
+  mReadable = nullptr;
+  delete mWritable;
+  mWritable = nullptr;
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
 }
 
 void TcpClient::DropHead() {
@@ -46,44 +73,57 @@ bool TcpClient::MarkClosed() {
   return true;
 }
 
-// While the worker is behind with this connection, its bytes stay in the socket and the
-// kernel, so that the sender waits instead of the server gathering them faster than the
-// worker reads them, and the other clients' bytes reach the worker after few of these.
+void TcpClient::End(const char* why) {
+  StopReading();
+  if (mWritable) mWritable->setEnabled(false);
+  if (mEnded) return;
+  mEnded = true;
+  emit ended(why);
+}
+
+void TcpClient::StopReading() {
+  if (mReadable) mReadable->setEnabled(false);
+}
+
+// One read per call: a flood of one client reaches the worker in pieces of at most
+// kReadChunk bytes, between which the other clients are read and written. While the worker
+// is behind with this connection, its bytes stay in the kernel, so that the sender waits
+// instead of the server gathering them faster than the worker reads them.
 void TcpClient::readyRead() {
-  if (bClosed) {  // nothing more is taken from an ended connection
-    socket->readAll();
+  if (mFd < 0 || mEof) return;
+  if (!bClosed && mUnread >= kUnreadPause) return StopReading();  // BytesRead takes it up again
+  ssize_t n;
+  do {
+    n = ::recv(mFd, tReadBuffer, sizeof tReadBuffer, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0) {
+    mEof = true;
+    return End("disconnected");
+  }
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) End("socket error");
     return;
   }
-  if (mUnread >= kUnreadPause) return;  // BytesRead takes up reading again
-  const qint64 available = socket->bytesAvailable();
-  if (available <= 0) return;
-  // Straight from the socket's buffer into the message for the worker: one copy.
-  char* bytes = new char[static_cast<size_t>(available) + 1];
-  const qint64 n = socket->read(bytes, available);
-  if (n <= 0) {
-    delete[] bytes;
-    return;
-  }
+  if (bClosed) return;  // nothing more is taken from an ended connection
+  char* bytes = new char[static_cast<size_t>(n) + 1];
+  std::memcpy(bytes, tReadBuffer, static_cast<size_t>(n));
   bytes[n] = 0;
   auto* pack = new TcpPack;
   pack->id = mId;
   pack->len = static_cast<int>(n);
   pack->buf = bytes;
-  pack->peerAddr = socket->peerAddress();
+  pack->peerAddr = mPeer;
   pack->unsent = mUnsent;
   mUnread += n;
+  if (mUnread >= kUnreadPause) StopReading();
   emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
 }
 
 void TcpClient::BytesRead(qint64 bytes) {
   mUnread = qMax<qint64>(0, mUnread - bytes);
-  if (mUnread < kUnreadPause) readyRead();  // the socket has kept what came meanwhile
-}
-
-void TcpClient::WriteHeadPiece(TcpBuffer* head) {
-  const int n = qMin(head->len - head->index, kWriteChunk);
-  const qint64 w = socket->write(head->buf + head->index, n);
-  if (w > 0) head->index += static_cast<int>(w);
+  if (mUnread >= kUnreadPause || !mReadable || mEof || mEnded) return;
+  mReadable->setEnabled(true);
+  readyRead();  // what came meanwhile waits in the kernel
 }
 
 bool TcpClient::Queue(char* data, int len, uint64_t eventSave, bool counted) {
@@ -133,26 +173,27 @@ bool TcpClient::MarkForFlush() {
 
 void TcpClient::Flush() {
   mMarkedForFlush = false;
-  for (;;) {
-    TcpBuffer* head = GetFromTcpQue();
-    if (!head) return;
-    if (bClosed || head->index >= head->len) {
-      RemoveFromTcpQue();
-      continue;
-    }
-    // Bytes in Qt's buffer go first: bytesWritten comes once they are written.
-    if (socket->bytesToWrite() > 0) return;
-    if (WriteDirect()) continue;
+  if (bClosed || mFd < 0 || mEnded) {
     CAutoLock lock(&mLock);
-    bRunTransfer = true;
-    WriteHeadPiece(head);
+    while (!pListTcp.isEmpty()) DropHead();
+    return;
+  }
+  // Waiting for the socket already: its notifier brings the next write.
+  if (mWritable->isEnabled()) return;
+  while (!pListTcp.isEmpty()) {
+    if (WriteDirect()) continue;
+    if (!mEnded) mWritable->setEnabled(true);
     return;
   }
 }
 
+void TcpClient::WriteReady() {
+  mWritable->setEnabled(false);
+  Flush();
+  emit wrote();
+}
+
 bool TcpClient::WriteDirect() {
-  const qintptr fd = socket->socketDescriptor();
-  if (fd < 0) return false;
   iovec parts[kFramesPerWrite];
   int count = 0;
   {
@@ -167,10 +208,9 @@ bool TcpClient::WriteDirect() {
   message.msg_iovlen = static_cast<size_t>(count);
   ssize_t written;
   do {
-    written = ::sendmsg(static_cast<int>(fd), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    written = ::sendmsg(mFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (written < 0 && errno == EINTR);
-  // Full or failed: the rest goes through Qt's buffer, which waits for the socket and
-  // reports a broken connection.
+  if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) End("socket error");
   if (written <= 0) return false;
   mSinceProgress.start();
   Consume(written);
@@ -187,23 +227,4 @@ void TcpClient::Consume(qint64 written) {
     if (b->index < b->len) return;
     DropHead();
   }
-}
-
-TcpBuffer* TcpClient::GetFromTcpQue() {
-  CAutoLock lock(&mLock);
-  if (pListTcp.isEmpty()) {
-    bRunTransfer = false;
-    return nullptr;
-  }
-  return pListTcp.first();
-}
-
-void TcpClient::RemoveFromTcpQue() {
-  CAutoLock lock(&mLock);
-  if (!pListTcp.isEmpty()) DropHead();
-}
-
-void TcpClient::bytesWritten(qint64 bytes) {
-  if (bytes > 0) mSinceProgress.start();
-  Flush();
 }

@@ -2,8 +2,8 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -37,13 +37,12 @@ struct TcpPack {
   ~TcpPack() { delete[] buf; }
 };
 
-// One accepted client connection; lives in the TcpServer thread.
+// One accepted client connection; lives in the TcpServer thread. It reads and writes its
+// descriptor itself: one read per ready socket straight into the bytes for the worker, and
+// the queued frames in one write, without a socket layer's buffers in between.
 class TcpClient : public QObject {
   Q_OBJECT
  public:
-  // While the kernel takes nothing, a piece this large waits in Qt's buffer, whose writing
-  // tells when the kernel takes more; the rest stays in the queue, where it is counted.
-  static constexpr int kWriteChunk = 4096;
   static constexpr qint64 kReadChunk = 65536;
   static constexpr qint64 kMaxQueuedBytes = 64LL << 20;
   static constexpr int kFramesPerWrite = 256;  // queued frames handed to the socket in one call
@@ -52,7 +51,8 @@ class TcpClient : public QObject {
   // what it has read whenever that is kReadChunk bytes or more, so reading always resumes.
   static constexpr qint64 kUnreadPause = 2 * kReadChunk;
 
-  TcpClient(QTcpSocket* s, unsigned id);
+  // Takes over the accepted descriptor, which it closes.
+  TcpClient(qintptr descriptor, unsigned id);
   ~TcpClient() override;
 
   // The messages for the worker go to `post`, called in this thread.
@@ -68,19 +68,17 @@ class TcpClient : public QObject {
   // cap) without writing yet: several frames then go out in one write. `eventSave`: see
   // TcpBuffer. `counted`: the bytes are in Unsent() already (counted when posted).
   bool Queue(char* data, int len, uint64_t eventSave = 0, bool counted = false);
-  // Writes what is queued. While Qt's socket buffer is empty the queued frames go straight
-  // to the socket, as many in one call as it takes; when it takes nothing, one piece of at
-  // most kWriteChunk bytes goes through Qt's buffer, and bytesWritten brings the rest.
+  // Writes what is queued, as many frames in one call as the socket takes; what it does
+  // not take waits in the queue until the socket can take more.
   void Flush();
   // True the first time after a Flush: the caller then keeps the connection for its next
   // round of flushes.
   bool MarkForFlush();
-  TcpBuffer* GetFromTcpQue();
-  void RemoveFromTcpQue();
   // Marks the connection ended; true the first time only.
   bool MarkClosed();
   bool IsClosed() const { return bClosed; }
-  QTcpSocket* Socket() const { return socket; }
+  // Stops watching the socket and closes it; what is queued is dropped.
+  void CloseSocket();
   // The worker has read `bytes` more of what this connection handed it.
   void BytesRead(qint64 bytes);
   const UnsentBytes& Unsent() const { return mUnsent; }
@@ -98,24 +96,35 @@ class TcpClient : public QObject {
 
  signals:
   void sPostMessage(long mes, long w, long l, long id);
+  // The peer closed the connection (after every byte it sent has been handed over) or the
+  // socket failed; sent once.
+  void ended(const char* why);
+  // The socket took queued bytes that had waited for it.
+  void wrote();
 
  public slots:
   void readyRead();
-  void bytesWritten(qint64 bytes);
 
  private:
-  void WriteHeadPiece(TcpBuffer* head);
+  void WriteReady();
   // One write of the queued frames straight to the socket; false when it took nothing.
   bool WriteDirect();
   // Takes `written` bytes off the front of the queue.
   void Consume(qint64 written);
   // Deletes the head of the queue, under mLock.
   void DropHead();
+  // Reading or writing found the connection over: nothing more is watched on it.
+  void End(const char* why);
+  void StopReading();
 
-  bool bRunTransfer = false;
-  QTcpSocket* socket;
+  int mFd;
+  QHostAddress mPeer;
+  QSocketNotifier* mReadable = nullptr;
+  QSocketNotifier* mWritable = nullptr;
   bool bRun = false;
   bool bClosed = false;
+  bool mEnded = false;
+  bool mEof = false;  // the peer sent its last byte; nothing more to read
   bool mMarkedForFlush = false;
   int mId;
   QList<TcpBuffer*> pListTcp;

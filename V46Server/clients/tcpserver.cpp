@@ -10,6 +10,7 @@
 #include "tickcount.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -59,11 +60,10 @@ TcpServer::~TcpServer() {
 void TcpServer::run() {
   bRun = true;
   mDescriptorLimit = DescriptorLimit();
-  server = new QTcpServer;
+  server = new Listener([this](qintptr descriptor) { incommingConnection(descriptor); });
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
-  qDebug() << "server connect = " << connect(server, &QTcpServer::newConnection, this, &TcpServer::incommingConnection);
   connect(server, &QTcpServer::acceptError, this, &TcpServer::acceptFailed);
   connect(this, &TcpServer::sPostMessage, this, &TcpServer::PostToWorker, Qt::DirectConnection);
   // A pass runs from one wake of the loop to the next; `awake` also ends a pass that went
@@ -85,32 +85,25 @@ void TcpServer::run() {
   server = nullptr;
 }
 
-void TcpServer::incommingConnection() {
+void TcpServer::incommingConnection(qintptr descriptor) {
   CAutoLock lock(&mLock);
-  while (QTcpSocket* socket = server->nextPendingConnection()) {
-    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSocketSendBuffer);
-    auto* client = new TcpClient(socket, THREAD_ID_FIRST_CLIENT + mAccepted++);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &TcpServer::displayError);
-    connect(socket, &QAbstractSocket::disconnected, this, &TcpServer::socketDisconnected);
-    connect(socket, &QIODevice::bytesWritten, client, [this, client](qint64 bytes) {
-      client->bytesWritten(bytes);
-      UpdatePressure(client);
-    });
-    connect(socket, &QIODevice::readyRead, client, &TcpClient::readyRead);
-    client->mTimConnection = GetTickCount();
-    tcpclientsList.append(client);
-    {
-      CAutoLock unsentLock(&mUnsentLock);
-      mUnsentById.insert(client->GetId(), client->Unsent());
-    }
-    BoundConnectionsWithoutLogin();
-    client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
+  ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+  auto* client = new TcpClient(descriptor, THREAD_ID_FIRST_CLIENT + mAccepted++);
+  connect(client, &TcpClient::ended, this, [this, client](const char* why) { EndConnection(client, why); });
+  connect(client, &TcpClient::wrote, this, [this, client] { UpdatePressure(client); });
+  client->mTimConnection = GetTickCount();
+  tcpclientsList.append(client);
+  {
+    CAutoLock unsentLock(&mUnsentLock);
+    mUnsentById.insert(client->GetId(), client->Unsent());
   }
+  BoundConnectionsWithoutLogin();
+  client->run([this](long mes, long w, long l, long id) { PostToWorker(mes, w, l, id); });
   AcceptWhileDescriptorsLast();
 }
 
-// Taking a pending connection lets Qt accept again, and a failed accept for lack of
-// descriptors comes back at once: the pause is renewed after every connection taken.
+// A failed accept for lack of descriptors would come back at once: the pause is renewed
+// after every connection taken.
 void TcpServer::AcceptWhileDescriptorsLast() {
   const bool scarce = LowestFreeDescriptor(mDescriptorLimit) >= mDescriptorLimit - kSpareDescriptors;
   if (scarce) {
@@ -162,29 +155,6 @@ void TcpServer::EndConnection(TcpClient* client, const char* why) {
   if (!client->MarkClosed()) return;
   LOG_DEBUG() << "Client " << client->GetId() << " ended: " << why;
   emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, client->GetId());
-}
-
-void TcpServer::displayError(QAbstractSocket::SocketError socketError) {
-  CAutoLock lock(&mLock);
-  auto* socket = qobject_cast<QTcpSocket*>(sender());
-  if (socketError == QAbstractSocket::SocketTimeoutError) return;  // not a lost connection
-  for (TcpClient* c : tcpclientsList) {
-    if (c->Socket() == socket) {
-      EndConnection(c, "socket error");
-      return;
-    }
-  }
-}
-
-void TcpServer::socketDisconnected() {
-  CAutoLock lock(&mLock);
-  auto* socket = qobject_cast<QTcpSocket*>(sender());
-  for (TcpClient* c : tcpclientsList) {
-    if (c->Socket() == socket) {
-      EndConnection(c, "disconnected");
-      return;
-    }
-  }
 }
 
 void TcpServer::PostMessage(long mes, long w, long l, long id) {
@@ -324,12 +294,9 @@ void TcpServer::RemoveTcpClient(int id) {
   tcpclientsList.removeOne(c);
   mUnflushed.removeOne(c);
   c->MarkClosed();
-  QTcpSocket* socket = c->Socket();
-  socket->disconnect(this);
-  socket->abort();
+  c->CloseSocket();
   c->StopThread();
   delete c;
-  socket->deleteLater();
 }
 
 int TcpServer::ConnectionCount() { return tcpclientsList.size(); }

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "cthread.h"
+#include "listener.h"
 #include "messagepipe.h"
 #include "ringwritten.h"
 #include "sendpressure.h"
@@ -68,10 +69,8 @@ class TcpServer : public CThread {
   // Around a burst of posts: this thread is woken once, after it.
   void HoldWakes() { mPipe.Hold(); }
   void ReleaseWakes() { mPipe.Release(); }
-  void incommingConnection();
-  void displayError(QAbstractSocket::SocketError socketError);
+  void incommingConnection(qintptr descriptor);
   void acceptFailed(QAbstractSocket::SocketError socketError);
-  void socketDisconnected();
 
  protected:
   void run() override;
@@ -112,7 +111,7 @@ class TcpServer : public CThread {
 
   int mPort;
   MessagePipe* mToWorker;
-  QTcpServer* server = nullptr;
+  Listener* server = nullptr;
   QList<TcpClient*> tcpclientsList;
   unsigned mAccepted = 0;
   CCritSec mLock;

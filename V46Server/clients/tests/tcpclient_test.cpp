@@ -5,13 +5,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <cstring>
 #include <functional>
+#include <sys/socket.h>
 #include <memory>
 
 #include "ServerDefines.h"
+#include "listener.h"
 #include "tcpclient.h"
 
 namespace {
@@ -41,10 +43,8 @@ class TcpClientFlow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(RunUntil([&] { return listener.hasPendingConnections(); }, 5000));
-    QTcpSocket* accepted = listener.nextPendingConnection();
+    ASSERT_TRUE(RunUntil([&] { return accepted >= 0; }, 5000));
     client = std::make_unique<TcpClient>(accepted, THREAD_ID_FIRST_CLIENT);
-    QObject::connect(accepted, &QIODevice::readyRead, client.get(), &TcpClient::readyRead);
     // Handed over at once, as the server's client thread posts into the worker's pipe.
     client->run([this](long mes, long w, long, long) { worker.ResiveMessage(mes, w); });
   }
@@ -53,7 +53,8 @@ class TcpClientFlow : public ::testing::Test {
   char name[16] = "tcpclient_test";
   char* argv[2] = {name, nullptr};
   QCoreApplication app{argc, argv};
-  QTcpServer listener;
+  qintptr accepted = -1;
+  Listener listener{[this](qintptr descriptor) { accepted = descriptor; }};
   QTcpSocket sender;
   SlowWorker worker;
   std::unique_ptr<TcpClient> client;
@@ -92,7 +93,7 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   const QByteArray request = "{\"Signature\" : \"ID_BYE\"}";
   int ends = 0;
   qint64 receivedAtEnd = -1;
-  QObject::connect(client->Socket(), &QAbstractSocket::disconnected, [&] {
+  QObject::connect(client.get(), &TcpClient::ended, [&] {
     ++ends;
     receivedAtEnd = worker.received.size();
   });
@@ -107,3 +108,47 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   EXPECT_EQ(ends, 1);
 }
 
+
+// What a peer that does not read leaves in the queue, counted, waits there and goes out
+// whole and in order once it reads again; a peer that then resets the connection ends it
+// once, and the socket is no longer watched.
+TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheConnectionOnce) {
+  constexpr int kFrames = 64, kFrameBytes = 64 << 10;
+  QByteArray expected;
+  for (int f = 0; f < kFrames; ++f) {
+    char* frame = new char[kFrameBytes];
+    std::memset(frame, 'a' + f % 26, kFrameBytes);
+    expected.append(frame, kFrameBytes);
+    ASSERT_TRUE(client->Queue(frame, kFrameBytes));
+  }
+  sender.setReadBufferSize(4096);  // Qt's socket takes no more than this unless read
+  int wrote = 0, ends = 0;
+  QObject::connect(client.get(), &TcpClient::wrote, [&] { ++wrote; });
+  QObject::connect(client.get(), &TcpClient::ended, [&] { ++ends; });
+  client->Flush();
+  RunUntil([] { return false; }, 100);  // the peer reads nothing meanwhile
+  EXPECT_GT(*client->Unsent(), 0) << "the kernel took 4 MiB unread";
+
+  QByteArray received;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        received.append(sender.readAll());
+        return received.size() >= expected.size();
+      },
+      10000));
+  EXPECT_TRUE(received == expected);
+  EXPECT_EQ(*client->Unsent(), 0);
+  EXPECT_GT(wrote, 0);
+
+  const int fd = static_cast<int>(sender.socketDescriptor());
+  const linger reset{1, 0};
+  ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  sender.abort();
+  ASSERT_TRUE(RunUntil([&] { return ends > 0; }, 5000));
+  RunUntil([] { return false; }, 100);
+  EXPECT_EQ(ends, 1);
+  char* late = new char[16]();
+  ASSERT_TRUE(client->Queue(late, 16));
+  client->Flush();  // an ended connection writes nothing and drops what is queued
+  EXPECT_EQ(*client->Unsent(), 0);
+}
