@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -55,11 +55,18 @@ std::string OurLogin(int) {
   return JsonFrame::Frame(v);
 }
 
+// The frame of a ping as the client library writes it, made once around a placeholder: a
+// driver that built every frame with the JSON writer would measure itself.
 std::string OurPing(int client, int n) {
-  Json::Value v(Json::objectValue);
-  v["Signature"] = "ID_PING";
-  v["Seq"] = Tag(client, n);
-  return JsonFrame::Frame(v);
+  static const std::string kPlaceholder = "@seq@";
+  static const std::string kFrame = [] {
+    Json::Value v(Json::objectValue);
+    v["Signature"] = "ID_PING";
+    v["Seq"] = kPlaceholder;
+    return JsonFrame::Frame(v);
+  }();
+  static const size_t kAt = kFrame.find(kPlaceholder);
+  return kFrame.substr(0, kAt) + Tag(client, n) + kFrame.substr(kAt + kPlaceholder.size());
 }
 
 bool OurGreeting(std::string_view m) {
@@ -108,29 +115,40 @@ void TakeAnswers(Client& c, int index, const Protocol& p, int pings, size_t& err
 }
 
 // Reads until every client's answers have reached `target` (0: the greeting; `pings`: all
-// pings), or nothing arrived for 5 s.
+// pings), or nothing arrived for 5 s. epoll hands over the ready connections only, so the
+// driver's cost does not grow with the connections waiting.
 void ReadUntil(std::vector<Client>& clients, const Protocol& p, int pings, int target, size_t& errors) {
-  std::vector<pollfd> pfds(clients.size());
-  for (;;) {
-    size_t waiting = 0;
-    for (size_t i = 0; i < clients.size(); ++i) {
-      pfds[i] = {clients[i].answered < target ? clients[i].fd : -1, POLLIN, 0};
-      waiting += clients[i].answered < target ? 1 : 0;
-    }
-    if (waiting == 0 || ::poll(pfds.data(), pfds.size(), 5000) <= 0) {
-      errors += waiting;
-      return;
-    }
-    for (size_t i = 0; i < clients.size(); ++i) {
-      if (!pfds[i].revents) continue;
-      if (clients[i].buffer.ReadFrom(clients[i].fd) <= 0) {
-        clients[i].answered = target;  // closed: counted below as missing answers
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  size_t waiting = 0;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    if (clients[i].answered >= target) continue;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = i;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, clients[i].fd, &e) == 0) ++waiting;
+    else ++errors;
+  }
+  epoll_event ready[64];
+  while (waiting > 0) {
+    const int n = ::epoll_wait(ep, ready, 64, 5000);
+    if (n <= 0) break;
+    for (int k = 0; k < n; ++k) {
+      const size_t i = ready[k].data.u64;
+      Client& c = clients[i];
+      if (c.buffer.ReadFrom(c.fd) <= 0) {
+        c.answered = target;  // closed: its missing answers are counted
         ++errors;
-        continue;
+      } else {
+        TakeAnswers(c, static_cast<int>(i), p, pings, errors);
       }
-      TakeAnswers(clients[i], static_cast<int>(i), p, pings, errors);
+      if (c.answered >= target) {
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+        --waiting;
+      }
     }
   }
+  errors += waiting;
+  ::close(ep);
 }
 
 // Every client greets and waits for its answer; then the clock starts and each sends
