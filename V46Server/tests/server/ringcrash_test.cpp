@@ -120,7 +120,7 @@ TEST(RingCrash, KilledDuringABurstTheRingFileStaysConsistentAndIsReplayed) {
 }
 
 // A kill at a random moment of a burst: every event the subscriber had whole is in the ring
-// file, unless the 999 the ring holds are all newer.
+// file, unless the ring kept only newer ones.
 TEST(RingCrash, NoEventAClientReceivedIsMissingFromTheRingAfterAKill) {
   constexpr int kKills = 40;
   const unsigned seed = std::random_device{}();
@@ -156,7 +156,10 @@ TEST(RingCrash, NoEventAClientReceivedIsMissingFromTheRingAfterAKill) {
     const std::vector<uint32_t> saved = RingFileEvents(server.ReadFile("Config/Demo/SaveProtQue.dat"));
     const std::set<uint32_t> inRing(saved.begin(), saved.end());
     for (uint32_t n : received) {
-      const bool pushedOut = saved.size() == 999 && saved.front() > n;
+      // Older than every event kept: evicted for newer ones, either from a full ring or, at
+      // a kill while the batch taking its slot was being written, by the tail the header
+      // moved past it first (the ring then holds fewer than 999 until the batch is in).
+      const bool pushedOut = !saved.empty() && saved.front() > n;
       ASSERT_TRUE(inRing.count(n) || pushedOut)
           << "kill " << kill << ": event " << n << " was received, the ring holds " << saved.size() << " up to "
           << (saved.empty() ? 0 : saved.back()) << "; " << received.size() << " received";
