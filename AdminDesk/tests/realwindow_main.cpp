@@ -135,9 +135,19 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   const QString login = FindWindow("Авторизация");
   ASSERT_FALSE(login.isEmpty()) << console.readAllStandardError().toStdString();
   Keys(login, {"Tab", "type:adminpw", "Tab", "space"});
-  const QString main = FindWindow("ВР-ТЕК-СРВ Конфигуратор");
+  // A window found while it is being shown may not have its geometry yet, or be gone for
+  // the one the window manager then maps: found again until its position is known.
+  QString main;
+  QPoint at(-1, -1);
+  QElapsedTimer shown;
+  shown.start();
+  for (;;) {
+    main = FindWindow("ВР-ТЕК-СРВ Конфигуратор");
+    if (!main.isEmpty()) at = WindowPosition(main);
+    if (at.x() >= 0 || shown.elapsed() > 5000) break;
+    QThread::msleep(100);
+  }
   ASSERT_FALSE(main.isEmpty());
-  const QPoint at = WindowPosition(main);
   ASSERT_GE(at.x(), 0);
 
   // Header text and, once the list and the first status poll came, the row of 101.
