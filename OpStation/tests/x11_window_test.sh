@@ -15,7 +15,12 @@ rm -f "$ART"/*.png
 export TMPDIR=$WORK/tmp ASAN_OPTIONS=detect_leaks=0
 cleanup() { kill "${STATION_PID:-}" "${SERVER_PID:-}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# The workstation's own output goes with a failure: a run that ended it early says why.
+fail() {
+  echo "FAIL: $*" >&2
+  tail -n 30 "$WORK/station.log" >&2 2>/dev/null || true
+  exit 1
+}
 # Waits up to $2 seconds (20 unless given) for a window named $1 and prints its id. A
 # search that meets a window closing under it (X error BadWindow, as when the login dialog
 # goes) is tried again.
