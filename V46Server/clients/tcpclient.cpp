@@ -37,18 +37,11 @@ TcpClient::TcpClient(qintptr descriptor, unsigned id)
 }
 
 TcpClient::~TcpClient() {
-  CloseSocket();
+  delete mReadable;  // no longer watched before the descriptor goes
+  delete mWritable;
+  ::close(mFd);
   CAutoLock lock(&mLock);
   while (!pListTcp.isEmpty()) DropHead();
-}
-
-void TcpClient::CloseSocket() {
-  delete mReadable;
-  mReadable = nullptr;
-  delete mWritable;
-  mWritable = nullptr;
-  if (mFd >= 0) ::close(mFd);
-  mFd = -1;
 }
 
 void TcpClient::DropHead() {
@@ -75,14 +68,14 @@ bool TcpClient::MarkClosed() {
 
 void TcpClient::End(const char* why) {
   StopReading();
-  if (mWritable) mWritable->setEnabled(false);
+  mWritable->setEnabled(false);
   if (mEnded) return;
   mEnded = true;
   emit ended(why);
 }
 
 void TcpClient::StopReading() {
-  if (mReadable) mReadable->setEnabled(false);
+  mReadable->setEnabled(false);
 }
 
 // One read per call: a flood of one client reaches the worker in pieces of at most
@@ -90,7 +83,7 @@ void TcpClient::StopReading() {
 // is behind with this connection, its bytes stay in the kernel, so that the sender waits
 // instead of the server gathering them faster than the worker reads them.
 void TcpClient::readyRead() {
-  if (mFd < 0 || mEof) return;
+  if (mEof) return;
   if (!bClosed && mUnread >= kUnreadPause) return StopReading();  // BytesRead takes it up again
   ssize_t n;
   do {
@@ -121,7 +114,7 @@ void TcpClient::readyRead() {
 
 void TcpClient::BytesRead(qint64 bytes) {
   mUnread = qMax<qint64>(0, mUnread - bytes);
-  if (mUnread >= kUnreadPause || !mReadable || mEof || mEnded) return;
+  if (mUnread >= kUnreadPause || mEof || mEnded) return;
   mReadable->setEnabled(true);
   readyRead();  // what came meanwhile waits in the kernel
 }
@@ -173,7 +166,7 @@ bool TcpClient::MarkForFlush() {
 
 void TcpClient::Flush() {
   mMarkedForFlush = false;
-  if (bClosed || mFd < 0 || mEnded) {
+  if (bClosed || mEnded) {
     CAutoLock lock(&mLock);
     while (!pListTcp.isEmpty()) DropHead();
     return;

@@ -77,8 +77,6 @@ class TcpClient : public QObject {
   // Marks the connection ended; true the first time only.
   bool MarkClosed();
   bool IsClosed() const { return bClosed; }
-  // Stops watching the socket and closes it; what is queued is dropped.
-  void CloseSocket();
   // The worker has read `bytes` more of what this connection handed it.
   void BytesRead(qint64 bytes);
   const UnsentBytes& Unsent() const { return mUnsent; }
@@ -117,7 +115,7 @@ class TcpClient : public QObject {
   void End(const char* why);
   void StopReading();
 
-  int mFd;
+  const int mFd;
   QHostAddress mPeer;
   QSocketNotifier* mReadable = nullptr;
   QSocketNotifier* mWritable = nullptr;

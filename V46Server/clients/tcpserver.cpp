@@ -294,9 +294,8 @@ void TcpServer::RemoveTcpClient(int id) {
   tcpclientsList.removeOne(c);
   mUnflushed.removeOne(c);
   c->MarkClosed();
-  c->CloseSocket();
   c->StopThread();
-  delete c;
+  delete c;  // closes its socket
 }
 
 int TcpServer::ConnectionCount() { return tcpclientsList.size(); }

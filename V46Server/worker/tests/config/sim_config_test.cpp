@@ -35,7 +35,7 @@ struct Link {
   // Ends of a configuration reading with this outcome (kConfigRead or kConfigReadFailed).
   int Ends(long outcome) const {
     return static_cast<int>(
-        std::count_if(posted.begin(), posted.end(), [outcome](const Posted& p) { return p.mes == 1025 && p.l == outcome; }));
+        std::count_if(posted.begin(), posted.end(), [outcome](const Posted& p) { return p.mes == MES_CONFIG_LOADED && p.l == outcome; }));
   }
 };
 
