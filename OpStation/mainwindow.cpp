@@ -280,14 +280,21 @@ void MainWindow::TakeRefreshedStates() {
 }
 
 void MainWindow::ClockTimerSlot() {
-  if (m_inReconnect) return;  // a reconnection attempt of an earlier tick still waits
+  // The clock goes on while the connection is down: a still one looks like a hung station.
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
+  if (m_inReconnect) return;  // a reconnection attempt of an earlier tick still waits
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
     else m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
     return;
   }
+  // The attempt waits in a loop of its own; run apart from this tick, so that the clock
+  // timer goes on firing meanwhile.
   m_inReconnect = true;
+  QMetaObject::invokeMethod(this, &MainWindow::Reconnect, Qt::QueuedConnection);
+}
+
+void MainWindow::Reconnect() {
   const bool back = ReLogin();
   m_inReconnect = false;
   if (!back) return;

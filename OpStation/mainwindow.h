@@ -111,6 +111,8 @@ class MainWindow : public QMainWindow {
   // The next ids of m_rto_id_list from `asked` on, at most ten, in one sublist request.
   void SendUsingRTOChunk(int& asked);
   void LoadObjects();
+  // One reconnection attempt and, when it succeeds, the end of the loss.
+  void Reconnect();
   bool ReLogin();
   // After every login but the first: the watch starts again, and the objects are loaded
   // again or their states brought up to date.

@@ -115,14 +115,15 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
 }
 
 // Waits for the socket to connect. With the box an error or the box's button also ends
-// the wait; without it only the time does.
+// the wait; without it only the time does, and a refusal (a server being restarted) is
+// followed by another try within the wait.
 void ServerConnector::WaitForConnection(bool withBox) {
   QTcpSocket* socket = &m_tcpConnect->socket;
   if (socket->state() == QAbstractSocket::ConnectedState) return;
   QEventLoop loop;
   connect(socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
   connect(m_tcpConnect, &QObject::destroyed, &loop, &QEventLoop::quit);
-  QTimer deadline;
+  QTimer deadline, retry;
   if (withBox) {
     connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
     Prompts()->OpenWait("Ожидание подключения. ", [&loop] { loop.quit(); });
@@ -130,6 +131,12 @@ void ServerConnector::WaitForConnection(bool withBox) {
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(m_connectTimeoutMs);
+    TcpConnect* tcp = m_tcpConnect;
+    retry.setSingleShot(true);
+    connect(&retry, &QTimer::timeout, tcp, [tcp] {
+      if (tcp->socket.state() == QAbstractSocket::UnconnectedState) tcp->connectToSever(tcp->server, tcp->port);
+    });
+    connect(socket, &QAbstractSocket::errorOccurred, &retry, [&retry] { retry.start(kRetryRefusedMs); });
   }
   QPointer<ServerConnector> self = this;
   loop.exec();

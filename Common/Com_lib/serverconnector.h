@@ -115,6 +115,9 @@ class ServerConnector : public QObject {
   void TakeLoginReply(const Json::Value& msg);
   void WireSocket();
   void WaitForConnection(bool withBox);
+  // Without the box a refused connection is tried again this long after, within the same
+  // wait: a server that comes back during it is found at once.
+  static constexpr int kRetryRefusedMs = 250;
   void EndWaitOnDrop(class QEventLoop& loop);
   ConnectorPrompts* Prompts();
   void SendIdList(const char* signature, QList<int>* ids, bool subscribe);

@@ -300,6 +300,30 @@ TEST_F(FakeStation, AlarmRaisedDuringAnOutageIsQueuedWithSoundAfterTheReconnecti
   EXPECT_EQ(window->Board()->Count(260), 0);
 }
 
+// A server that refuses connections for a while (being restarted) is found again within
+// two seconds of its return, however long a connection may take; meanwhile the clock goes.
+// The station waits for a connection in a loop of its own, so what happens meanwhile is
+// timed from that loop.
+TEST_F(FakeStation, AServerBackAfterRefusingIsReconnectedAtOnceAndTheClockGoesOn) {
+  StartWindow(1);
+  window->Connector().SetConnectTimeout(10000);  // as on a site
+  const quint16 port = server.Port();
+  server.StopListening();
+  server.Drop(1);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  QStringList clock;
+  QElapsedTimer back;
+  for (int ms : {1200, 2400}) QTimer::singleShot(ms, [&] { clock << window->Form()->label_Time->text(); });
+  QTimer::singleShot(2500, [&] {
+    ASSERT_TRUE(server.Listen(port));
+    back.start();
+  });
+  ASSERT_TRUE(WaitFor([&] { return back.isValid() && !window->IsConnectionLost(); }, 15000));
+  EXPECT_LE(back.elapsed(), 2500);
+  ASSERT_EQ(clock.size(), 2);
+  EXPECT_NE(clock[0].toStdString(), clock[1].toStdString()) << "the clock stood still";
+}
+
 // A server that keeps the connection open and stops answering (or answers a byte a second)
 // is lost within 5 s, shown in red, and reconnected as after a drop.
 TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {

@@ -34,6 +34,7 @@ class ScriptedServer : public QObject {
   bool Listening() const { return mServer.isListening(); }
   quint16 Port() const { return mServer.serverPort(); }
   void StopListening() { mServer.close(); }
+  bool Listen(quint16 port) { return mServer.listen(QHostAddress::LocalHost, port); }
 
   // The script: the answer to requests of `signature` (null: none), replacing an earlier one.
   void On(const std::string& signature, Answer answer);
