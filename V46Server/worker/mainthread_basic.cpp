@@ -12,6 +12,7 @@
 #include "qslog.h"
 #include "qtutils.h"
 #include "serverconfig.h"
+#include "validutf8.h"
 
 using JsonFrame::GetString;
 
@@ -22,36 +23,6 @@ void CMainThread::CheckDemo(const Json::Value&, int id) {
   else reply["result"] = 1;
   SendJsonValue(reply, id);
 }
-
-namespace {
-
-// The text with every sequence that is not UTF-8 replaced by U+FFFD.
-std::string ValidUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size())).toStdString();
-}
-
-// The value with its texts and member names made valid UTF-8, as every text the server
-// sends must be.
-Json::Value WithValidUtf8(const Json::Value& value) {
-  switch (value.type()) {
-    case Json::stringValue:
-      return ValidUtf8(value.asString());
-    case Json::objectValue: {
-      Json::Value out(Json::objectValue);
-      for (auto it = value.begin(); it != value.end(); ++it) out[ValidUtf8(it.name())] = WithValidUtf8(*it);
-      return out;
-    }
-    case Json::arrayValue: {
-      Json::Value out(Json::arrayValue);
-      for (const Json::Value& element : value) out.append(WithValidUtf8(element));
-      return out;
-    }
-    default:
-      return value;
-  }
-}
-
-}  // namespace
 
 void CMainThread::SendPing(const Json::Value& request, int id) {
   // A ping is answered with what it holds, up to a bound: a bigger one gets its Signature
