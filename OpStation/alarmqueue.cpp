@@ -6,9 +6,23 @@ int AlarmQueue::IndexOf(int rtoID) const {
   return -1;
 }
 
-bool AlarmQueue::Add(int rtoID, const QDateTime& now) {
-  if (Contains(rtoID)) return false;
-  m_entries.append(Entry{rtoID, false, now, false});
+void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen) {
+  entry.accepted = false;
+  entry.time = when;
+  entry.eventSeen = eventSeen;
+}
+
+bool AlarmQueue::Add(int rtoID, int stateClass, const QDateTime& now) {
+  const int index = IndexOf(rtoID);
+  if (index >= 0) {
+    Entry& entry = m_entries[index];
+    const bool graver = stateClass > entry.stateClass;
+    entry.stateClass = stateClass;
+    if (!graver || !entry.accepted) return false;
+    Raise(entry, now, false);
+    return true;
+  }
+  m_entries.append(Entry{rtoID, stateClass, false, now, false});
   if (m_current < 0) m_current = 0;
   m_wasAlarm = false;
   return true;
@@ -36,11 +50,18 @@ bool AlarmQueue::Accept(int rtoID) {
   return true;
 }
 
-void AlarmQueue::EventAt(int rtoID, const QDateTime& when) {
+bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when) {
   const int index = IndexOf(rtoID);
-  if (index < 0 || m_entries[index].eventSeen || !when.isValid()) return;
-  m_entries[index].time = when;
-  m_entries[index].eventSeen = true;
+  if (index < 0) return false;
+  Entry& entry = m_entries[index];
+  if (entry.accepted && eventClass >= entry.stateClass) {
+    Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid());
+    return true;
+  }
+  if (entry.eventSeen || !when.isValid()) return false;
+  entry.time = when;
+  entry.eventSeen = true;
+  return false;
 }
 
 bool AlarmQueue::Step(int step) {

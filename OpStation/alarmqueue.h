@@ -14,18 +14,24 @@ class AlarmQueue {
     Steady     // the shown alarm is accepted
   };
 
-  // A new alarm of the object, not accepted, with `now` as its time until its event comes;
-  // false when the object is queued already. The shown alarm stays shown (an empty queue
-  // shows the new one).
-  bool Add(int rtoID, const QDateTime& now);
+  // The object is in an abnormal state of class `stateClass` (1 fault, 2 alarm, 3 fire).
+  // Not queued yet: a new alarm, not accepted, with `now` as its time until its event comes.
+  // Queued already: a state graver than the one queued, after the alarm was accepted (an
+  // accepted fault or attention that turns to fire), is a new alarm of the object, not
+  // accepted again, timed `now` until its event comes; any other is only noted. True when the object asks for attention anew. The shown alarm stays shown
+  // (an empty queue shows the new one).
+  bool Add(int rtoID, int stateClass, const QDateTime& now);
   // The object left the alarm; false when it was not queued. When it was the shown alarm,
   // the one that took its place is shown.
   bool Remove(int rtoID);
   // The server's accept of the object; false when it is not queued.
   bool Accept(int rtoID);
-  // An alarm-class event of the object: the first one after it was queued is the alarm's own
-  // and gives the alarm its time.
-  void EventAt(int rtoID, const QDateTime& when);
+  // An abnormal event of the object, of class `eventClass`: the first one after it was
+  // queued is the alarm's own and gives the alarm its time. One at least as grave as the
+  // queued state, after the alarm was accepted, is a new alarm of the object (it tripped
+  // again, also while the workstation was away): not accepted again, with the event's time.
+  // True then.
+  bool EventAt(int rtoID, int eventClass, const QDateTime& when);
   // Shows the alarm `step` places on; false (nothing changes) outside the queue.
   bool Step(int step);
 
@@ -48,11 +54,13 @@ class AlarmQueue {
  private:
   struct Entry {
     int rtoID;
+    int stateClass;
     bool accepted;
     QDateTime time;
     bool eventSeen;  // the time is that of the alarm's own event
   };
   int IndexOf(int rtoID) const;
+  void Raise(Entry& entry, const QDateTime& when, bool eventSeen);
 
   QList<Entry> m_entries;
   int m_current = -1;  // index into m_entries, -1 when empty

@@ -52,9 +52,14 @@ RTOObject* AlarmView::ObjectOf(int rtoID) const {
 RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
 void AlarmView::AddRTO(RTOObject* rto) {
-  if (!rto || !m_queue.Add(rto->m_ID, QDateTime::currentDateTime())) return;
-  if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, rto->GetAlarmEvent()->m_DateTime);
-  m_abnormalRTO.append(rto);
+  if (!rto) return;
+  const bool queued = m_queue.Contains(rto->m_ID);
+  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return;
+  if (!queued) {
+    // Its own event may have come first; a graver state of a queued alarm waits for its own.
+    if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, 0, rto->GetAlarmEvent()->m_DateTime);
+    m_abnormalRTO.append(rto);
+  }
   rto->m_alarmNotAccepted = true;
   ShowQueueState();
 }
@@ -76,9 +81,12 @@ void AlarmView::Accepted(RTOObject* rto) {
   if (m_queue.Accept(rto->m_ID)) ShowQueueState();
 }
 
-void AlarmView::AlarmEvent(RTOObject* rto, const QDateTime& when) {
+void AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when) {
   if (!rto || !m_queue.Contains(rto->m_ID)) return;
-  m_queue.EventAt(rto->m_ID, when);
+  if (m_queue.EventAt(rto->m_ID, eventClass, when)) {
+    rto->m_alarmNotAccepted = true;
+    ShowQueueState();
+  }
   if (m_queue.Current() == rto->m_ID) Update();
 }
 

@@ -28,13 +28,15 @@ class AlarmView : public QObject {
   void Create();
   // programDir: where Config/Sound/Alarm.wav lies.
   void ConnectSignals(const QString& programDir);
-  // The object entered an alarm-class state: queued, not accepted, the sound plays.
+  // The object entered an abnormal state: queued, not accepted, the sound plays; an
+  // accepted alarm whose state turns graver asks for attention again.
   void AddRTO(RTOObject* rto);
   bool RemoveRTO(RTOObject* rto);  // false exactly when the queue has just become empty
   // The server's accept event of the object.
   void Accepted(RTOObject* rto);
-  // An alarm-class event of the object at `when`: the first after the alarm is its time.
-  void AlarmEvent(RTOObject* rto, const QDateTime& when);
+  // An abnormal event of the object at `when`: the first after the alarm is its time; one
+  // as grave as the alarm after its accept is a new alarm of the object.
+  void AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when);
   void Update();
   int GetNumAbnormalRTO() const { return m_queue.Count(); }
   void ShiftRTO(int step);

@@ -41,16 +41,16 @@ TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
   };
   const Step steps[] = {
       {"empty", [](AlarmQueue&) { return true; }, true, {0, "0", Button::Disabled, false}},
-      {"alarm 1", [&](AlarmQueue& a) { return a.Add(1, now); }, true, {1, "1:1", Button::Blinking, true}},
-      {"alarm 1 again", [&](AlarmQueue& a) { return a.Add(1, now); }, false, {1, "1:1", Button::Blinking, true}},
-      {"alarm 2 waits behind", [&](AlarmQueue& a) { return a.Add(2, now); }, true, {1, "1:2", Button::Blinking, true}},
+      {"alarm 1", [&](AlarmQueue& a) { return a.Add(1, 2, now); }, true, {1, "1:1", Button::Blinking, true}},
+      {"alarm 1 again", [&](AlarmQueue& a) { return a.Add(1, 2, now); }, false, {1, "1:1", Button::Blinking, true}},
+      {"alarm 2 waits behind", [&](AlarmQueue& a) { return a.Add(2, 2, now); }, true, {1, "1:2", Button::Blinking, true}},
       {"accept 1: 2 still sounds", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:2", Button::Steady, true}},
       {"accept of an object not queued", [](AlarmQueue& a) { return a.Accept(9); }, false,
        {1, "1:2", Button::Steady, true}},
       {"step to 2", [](AlarmQueue& a) { return a.Step(1); }, true, {2, "2:2", Button::Blinking, true}},
       {"no step past the end", [](AlarmQueue& a) { return a.Step(1); }, false, {2, "2:2", Button::Blinking, true}},
       {"accept 2: silence", [](AlarmQueue& a) { return a.Accept(2); }, true, {2, "2:2", Button::Steady, false}},
-      {"alarm 3 while 2 is shown", [&](AlarmQueue& a) { return a.Add(3, now); }, true,
+      {"alarm 3 while 2 is shown", [&](AlarmQueue& a) { return a.Add(3, 2, now); }, true,
        {2, "2:3", Button::Steady, true}},
       {"step back to 1", [](AlarmQueue& a) { return a.Step(-1); }, true, {1, "1:3", Button::Steady, true}},
       {"1 restored: 2 takes its place", [](AlarmQueue& a) { return a.Remove(1); }, true,
@@ -71,25 +71,66 @@ TEST(AlarmQueue, TheAlarmsTimeIsItsOwnEvents) {
   const QDateTime stateCame(QDate(2026, 3, 1), QTime(10, 0, 5));
   const QDateTime event(QDate(2026, 3, 1), QTime(10, 0, 3)), later(QDate(2026, 3, 1), QTime(10, 2, 0));
   AlarmQueue q;
-  q.EventAt(1, event);  // not queued: nothing to time
-  q.Add(1, stateCame);
+  q.EventAt(1, 2, event);  // not queued: nothing to time
+  q.Add(1, 2, stateCame);
   EXPECT_EQ(q.AlarmTime(1), stateCame) << "until the event comes";
-  q.EventAt(1, QDateTime());  // an event time that did not read
+  q.EventAt(1, 2, QDateTime());  // an event time that did not read
   EXPECT_EQ(q.AlarmTime(1), stateCame);
-  q.EventAt(1, event);
-  q.EventAt(1, later);  // a later alarm event of the same alarm
+  q.EventAt(1, 2, event);
+  q.EventAt(1, 2, later);  // a later alarm event of the same alarm
   EXPECT_EQ(q.AlarmTime(1), event);
   q.Remove(1);
-  q.Add(1, later);
+  q.Add(1, 2, later);
   EXPECT_EQ(q.AlarmTime(1), later) << "a new alarm, a new time";
+}
+
+// An accepted alarm that turns graver, or trips again, is a new alarm: the accepted fault of a
+// fire detector that turns to fire must not stay silent. A milder state or event, or one
+// before the accept, changes nothing.
+TEST(AlarmQueue, AnAcceptedAlarmThatTurnsGraverOrTripsAgainIsNotAcceptedAnyMore) {
+  const QDateTime t0(QDate(2026, 3, 1), QTime(10, 0, 0)), t1 = t0.addSecs(60), t2 = t0.addSecs(120);
+  constexpr int kFault = 1, kAlarm = 2, kFire = 3;
+  AlarmQueue q;
+  struct Step {
+    const char* what;
+    std::function<bool(AlarmQueue&)> act;
+    bool raised;
+    Seen seen;
+  };
+  const Step steps[] = {
+      {"fault of 1", [&](AlarmQueue& a) { return a.Add(1, kFault, t0); }, true, {1, "1:1", Button::Blinking, true}},
+      {"its fault event", [&](AlarmQueue& a) { return a.EventAt(1, kFault, t0); }, false,
+       {1, "1:1", Button::Blinking, true}},
+      {"fault accepted", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:1", Button::Steady, false}},
+      {"1 turns to fire", [&](AlarmQueue& a) { return a.Add(1, kFire, t1); }, true, {1, "1:1", Button::Blinking, true}},
+      {"the fire event gives the time", [&](AlarmQueue& a) { return a.EventAt(1, kFire, t1.addSecs(-2)); }, false,
+       {1, "1:1", Button::Blinking, true}},
+      {"fire accepted", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:1", Button::Steady, false}},
+      {"fire to attention: milder", [&](AlarmQueue& a) { return a.Add(1, kAlarm, t2); }, false,
+       {1, "1:1", Button::Steady, false}},
+      {"a fault event: milder", [&](AlarmQueue& a) { return a.EventAt(1, kFault, t2); }, false,
+       {1, "1:1", Button::Steady, false}},
+      {"it trips again", [&](AlarmQueue& a) { return a.EventAt(1, kAlarm, t2); }, true,
+       {1, "1:1", Button::Blinking, true}},
+      {"graver before the accept: still one alarm", [&](AlarmQueue& a) { return a.Add(1, kFire, t2); }, false,
+       {1, "1:1", Button::Blinking, true}},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.act(q), step.raised) << step.what;
+    ExpectSeen(q, step.seen, step.what);
+  }
+  EXPECT_EQ(q.AlarmTime(1), t2) << "the time of the event that tripped it again";
+  q.Accept(1);
+  q.Add(1, kFire, t2);
+  EXPECT_EQ(q.SoundWanted(), false) << "a state already queued is no new alarm";
 }
 
 TEST(AlarmQueue, TheFirstAlarmRuleHoldsBackOnlyAfterARemovalThatLeftOthers) {
   const QDateTime now = QDateTime::currentDateTime();
   AlarmQueue q;
-  q.Add(1, now);
+  q.Add(1, 2, now);
   EXPECT_FALSE(q.WasAlarm());
-  q.Add(2, now);
+  q.Add(2, 2, now);
   q.Remove(1);
   EXPECT_TRUE(q.WasAlarm());
   q.Remove(2);

@@ -391,6 +391,33 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
 }
 
+// An accepted fault of a detector that turns to fire, and an accepted alarm that trips again,
+// sound and blink again: the operator accepted what was, not what came after.
+TEST_F(FakeStation, AnAcceptedFaultThatTurnsToFireSoundsAgain) {
+  StartWindow(1);
+  const auto accepted = [&](const char* time) {
+    server.Send(1, Event(1, kAccept, 0, "01.02.2024", time));
+    return WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted && !window->Alarms()->IsSoundPlaying(); });
+  };
+  const auto askingAgain = [&] {
+    return WaitFor([&] {
+      return Playing() && window->UsedObject(1)->m_alarmNotAccepted &&
+             window->Alarms()->Queue().AcceptButton() == AlarmQueue::Button::Blinking;
+    });
+  };
+  server.Send(1, State(1, 2, 1, "B_FAULT"));
+  ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+  ASSERT_TRUE(accepted("12:30:00 "));
+
+  server.Send(1, State(1, 4, 3, "B_FIRE"));
+  EXPECT_TRUE(askingAgain()) << "fire after an accepted fault";
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  ASSERT_TRUE(accepted("12:30:05 "));
+
+  server.Send(1, Event(1, 769, 3, "01.02.2024", "12:31:00 "));  // the fire detector trips again
+  EXPECT_TRUE(askingAgain()) << "a new fire event after the accept";
+}
+
 // The player is started again and again until the alarm is accepted, never twice at once.
 TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   dir.Player().SetSeconds(0.3);
