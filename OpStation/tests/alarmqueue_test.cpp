@@ -28,17 +28,27 @@ void ExpectSeen(const AlarmQueue& q, const Seen& want, const char* step) {
   EXPECT_EQ(q.SoundWanted(), want.sound) << step;
 }
 
+// One step on the queue: what it does, what it answers, what is seen after it.
+struct Step {
+  const char* what;
+  std::function<bool(AlarmQueue&)> act;
+  bool answer;
+  Seen seen;
+};
+
+template <size_t N>
+void RunSteps(AlarmQueue& q, const Step (&steps)[N]) {
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.act(q), step.answer) << step.what;
+    ExpectSeen(q, step.seen, step.what);
+  }
+}
+
 // The sound lasts while any queued alarm is unaccepted, whichever is shown; the button
 // blinks exactly while the shown one is unaccepted; a new alarm waits behind the shown one.
 TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
   const QDateTime now = QDateTime::currentDateTime();
   AlarmQueue q;
-  struct Step {
-    const char* what;
-    std::function<bool(AlarmQueue&)> act;
-    bool changed;
-    Seen seen;
-  };
   const Step steps[] = {
       {"empty", [](AlarmQueue&) { return true; }, true, {0, "0", Button::Disabled, false}},
       {"alarm 1", [&](AlarmQueue& a) { return a.Add(1, 2, now); }, true, {1, "1:1", Button::Blinking, true}},
@@ -61,10 +71,7 @@ TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
       {"restore of an object not queued", [](AlarmQueue& a) { return a.Remove(2); }, false,
        {0, "0", Button::Disabled, false}},
   };
-  for (const Step& step : steps) {
-    EXPECT_EQ(step.act(q), step.changed) << step.what;
-    ExpectSeen(q, step.seen, step.what);
-  }
+  RunSteps(q, steps);
 }
 
 TEST(AlarmQueue, TheAlarmsTimeIsItsOwnEvents) {
@@ -91,12 +98,6 @@ TEST(AlarmQueue, AnAcceptedAlarmThatTurnsGraverOrTripsAgainIsNotAcceptedAnyMore)
   const QDateTime t0(QDate(2026, 3, 1), QTime(10, 0, 0)), t1 = t0.addSecs(60), t2 = t0.addSecs(120);
   constexpr int kFault = 1, kAlarm = 2, kFire = 3;
   AlarmQueue q;
-  struct Step {
-    const char* what;
-    std::function<bool(AlarmQueue&)> act;
-    bool raised;
-    Seen seen;
-  };
   const Step steps[] = {
       {"fault of 1", [&](AlarmQueue& a) { return a.Add(1, kFault, t0); }, true, {1, "1:1", Button::Blinking, true}},
       {"its fault event", [&](AlarmQueue& a) { return a.EventAt(1, kFault, t0); }, false,
@@ -115,10 +116,7 @@ TEST(AlarmQueue, AnAcceptedAlarmThatTurnsGraverOrTripsAgainIsNotAcceptedAnyMore)
       {"graver before the accept: still one alarm", [&](AlarmQueue& a) { return a.Add(1, kFire, t2); }, false,
        {1, "1:1", Button::Blinking, true}},
   };
-  for (const Step& step : steps) {
-    EXPECT_EQ(step.act(q), step.raised) << step.what;
-    ExpectSeen(q, step.seen, step.what);
-  }
+  RunSteps(q, steps);
   EXPECT_EQ(q.AlarmTime(1), t2) << "the time of the event that tripped it again";
   q.Accept(1);
   q.Add(1, kFire, t2);
