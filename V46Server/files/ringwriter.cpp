@@ -21,7 +21,7 @@ void RingWriter::SetPath(const QString& path) {
 }
 
 uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
-  bool wasIdle = false;
+  bool wake = false;
   uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -29,11 +29,12 @@ uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
       mPending.pop_front();
       ++mSuperseded;
     }
-    wasIdle = mPending.empty();
     mPending.push_back(slot);
+    // The first save wakes the writer, which then gathers; a full batch ends the gathering.
+    wake = mPending.size() == 1 || mPending.size() == kFullBatch;
     number = ++mAppended;
   }
-  if (wasIdle) mWake.notify_one();  // otherwise the writer has yet to take the queue
+  if (wake) mWake.notify_one();
   return number;
 }
 
@@ -50,7 +51,7 @@ void RingWriter::Run() {
     mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });
     // The saves of a burst that follow within a moment join the batch: fewer writes and
     // wake-ups, at a cost far below the sync period.
-    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return mStop; });
+    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return mStop || mPending.size() >= kFullBatch; });
     if (mPathChanged) {
       mFile.SetPath(mPath);
       mPathChanged = false;

@@ -32,6 +32,9 @@ class RingWriter {
 
  private:
   static constexpr int kGatherMs = 2;
+  // A batch this big is written at once: the worker stops taking events while 256 of them
+  // wait for the file, so gathering on would only leave it idle.
+  static constexpr size_t kFullBatch = 128;
 
   void Run();
   void WriteBatch(std::unique_lock<std::mutex>& lock);
