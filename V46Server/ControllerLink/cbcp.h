@@ -31,6 +31,7 @@
 #include "critsec.h"
 #include "eventbacklog.h"
 #include "eventcursor.h"
+#include "postedrecord.h"
 #include "zoneconfig.h"
 
 namespace Json {
@@ -205,7 +206,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void PollUnreadStates(bool* pRefreshed);
   void PostTcoState(const TcoStatus& status);
   void ClearMarkedBatch();
-  void PostProtocolRecord(const ProtocolRecord& rec);
+  // Hands the record to the core (1028) with its parameter's text, which it returns.
+  QString PostProtocolRecord(const ProtocolRecord& rec);
   void PostEventMessage(long mes, long pointer);
   bool WaitForEventRoom();
   // Sockets and the serial port are used only by the thread that created them.
@@ -275,6 +277,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // "ID_RTO_EVENT" of a zone or TCO record naming an object of this controller, or null.
   // Searches the registry under its lock; the receiver frees the value.
   Json::Value* CreateJsonEvent(const ProtocolRecord* pPR) const;
+  // The same with the parameter's text made already (GetProtocolParamsString).
+  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR, const QString& parameter) const;
   static QString GetHardwareStringName(const HardwareID& hid);
   static QString GetHardwareName(const HardwareID& hid);
 

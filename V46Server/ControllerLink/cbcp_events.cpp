@@ -24,8 +24,12 @@ void CBcp::PostEventMessage(long mes, long pointer) {
   emit sPostMessage(mes, m_SerialNumber, pointer, static_cast<long>(mId));
 }
 
-void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
-  PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(new ProtocolRecord(rec)));
+QString CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
+  auto* posted = new PostedRecord{rec, QString()};
+  GetProtocolParamsString(rec.Params, posted->parameter);
+  const QString parameter = posted->parameter;  // taken before the post: the core frees the record
+  PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
+  return parameter;
 }
 
 // A batch is read only when the core has room for it; the wait is short, so the other steps
@@ -94,8 +98,8 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   }
   for (int i = skip; i < count; ++i) {
     ProtocolRecord rec = r->Record(i);
-    PostProtocolRecord(rec);
-    if (Json::Value* ev = CreateJsonEvent(&rec)) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(ev));
+    const QString parameter = PostProtocolRecord(rec);
+    if (Json::Value* ev = CreateJsonEvent(&rec, parameter)) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(ev));
   }
   m_ProtRecIndex = static_cast<int16_t>(mEventCursor.HandedOverTo());
   EventReadDone();

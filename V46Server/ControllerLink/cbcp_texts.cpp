@@ -149,8 +149,9 @@ void CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strPro
   QString event;
   GetEventString(pPR->Event, true, false, event);
   // Joined in one allocation (QStringBuilder): a line is made for every event.
-  strProtocol = QLatin1String(Format("%02d.%02d.20%02d %02d:%02d:%02d  ", t.Day, t.Month, t.Year, t.Hour, t.Min, t.Sec).c_str()) %
-                event % QLatin1String("  ") % ObjectPart(Registry(), m_SerialNumber, *pPR);
+  const std::string stamp = TwoDigitFields({t.Day, t.Month}, '.') + ".20" + TwoDigitFields({t.Year}, ' ') + ' ' +
+                            TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + "  ";
+  strProtocol = QLatin1String(stamp.c_str()) % event % QLatin1String("  ") % ObjectPart(Registry(), m_SerialNumber, *pPR);
 }
 
 QString CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR) const {
@@ -160,6 +161,12 @@ QString CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR) const {
 }
 
 Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
+  QString parameter;
+  if (pPR) GetProtocolParamsString(pPR->Params, parameter);
+  return CreateJsonEvent(pPR, parameter);
+}
+
+Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR, const QString& parameter) const {
   if (!pPR || (pPR->ObjectType != ROBJTYPE_ZONE && pPR->ObjectType != ROBJTYPE_TCO)) return nullptr;
   int32_t rtoId = 0;
   std::string rtoName;
@@ -186,8 +193,10 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
   Json::Value* v = new Json::Value(Json::objectValue);
   Json::Value& e = *v;
   e[K("Signature")] = K("ID_RTO_EVENT");
-  e[K("Date")] = Format("%02d.%02d.%d", t.Day, t.Month, 2000 + t.Year);
-  e[K("Time")] = Format("%02d:%02d:%02d ", t.Hour, t.Min, t.Sec);
+  std::string date = TwoDigitFields({t.Day, t.Month}, '.') + '.' + std::to_string(2000 + t.Year);
+  std::string time = TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + ' ';
+  e[K("Date")] = std::move(date);
+  e[K("Time")] = std::move(time);
   e[K("Event")] = std::move(event);
   e[K("RTO")] = std::move(rto);
   // The core fills in the event's number and the message version; made here, in the
@@ -197,9 +206,7 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
   if (pPR->Params.Type == 10 || pPR->Params.Type == 11) {
     e[K("EventParametrs")] = "Operator" + std::to_string(pPR->Params.Data);
   } else {
-    QString param;
-    GetProtocolParamsString(pPR->Params, param);
-    e[K("EventParametrs")] = param.toStdString();
+    e[K("EventParametrs")] = parameter.toStdString();
   }
   return v;
 }

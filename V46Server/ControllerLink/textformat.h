@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 template <typename... Args>
@@ -18,4 +19,20 @@ std::string Format(const char* format, Args... args) {
 template <typename... Args>
 QString FormatText(const char* format, Args... args) {
   return QString::fromStdString(Format(format, args...));
+}
+
+// The values as "%02d" writes each, joined by `separator`: the date and time fields made
+// for every event.
+inline std::string TwoDigitFields(std::initializer_list<unsigned> values, char separator) {
+  std::string text;
+  for (const unsigned value : values) {
+    if (!text.empty()) text += separator;
+    if (value >= 100) {
+      text += std::to_string(value);
+      continue;
+    }
+    text += static_cast<char>('0' + value / 10);
+    text += static_cast<char>('0' + value % 10);
+  }
+  return text;
 }

@@ -52,10 +52,10 @@ class CPingProcedure;
 class TcpServer;
 struct TcpPack;
 struct TcoStatus;
-struct ProtocolRecord;
+struct PostedRecord;
 struct TCOID;
 struct DoAcitonCmd;
-using ProtocolRecordPtr = ProtocolRecord*;
+using PostedRecordPtr = PostedRecord*;
 
 // The receive state of one client connection.
 struct DataFromClient {
@@ -209,7 +209,7 @@ class CMainThread : public CThread {
   static Json::Value GetSerialPortsList();
   // What the controllers report, as the hub routes it (mainthread_reports.cpp).
   void ConfigurationLoaded(long serial, bool read);
-  void WriteProtocolRecord(long serial, ProtocolRecordPtr record);
+  void WriteProtocolRecord(long serial, PostedRecordPtr posted);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
   void ActionDone(DoAcitonCmd* cmd, bool linkFailed);
   void SendLoadingProgress(long serial);

@@ -109,7 +109,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       break;
     }
     case MES_PROTOCOL_RECORD:
-      WriteProtocolRecord(w, reinterpret_cast<ProtocolRecord*>(l));
+      WriteProtocolRecord(w, reinterpret_cast<PostedRecord*>(l));
       break;
     case MES_CONFIG_LOADED:
       ConfigurationLoaded(w, l == kConfigRead);

@@ -1,5 +1,7 @@
 // What the controller threads report to the worker: configuration loaded, event records
 // for the protocol files, states, link changes, action results, clock messages.
+#include <memory>
+
 #include <QStringBuilder>
 
 #include "ServerDefines.h"
@@ -56,7 +58,9 @@ CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
   return bcp;
 }
 
-void CMainThread::WriteProtocolRecord(long serial, ProtocolRecord* record) {
+void CMainThread::WriteProtocolRecord(long serial, PostedRecord* posted) {
+  const std::unique_ptr<PostedRecord> owned(posted);
+  ProtocolRecord* record = &posted->record;
   TCOID tco = record->ObjectID.TCOObject;
   if (CBcp* bcp = ReportingBcp(serial, record->ObjectType == ROBJTYPE_TCO ? &tco : nullptr)) {
     if (record->ObjectType == ROBJTYPE_TCO) record->ObjectID.TCOObject = tco;
@@ -66,10 +70,9 @@ void CMainThread::WriteProtocolRecord(long serial, ProtocolRecord* record) {
       const QString login = pUsersCfg->LoginByBcpUserId(record->Params.Data);
       if (!login.isEmpty()) parameter = "ПЭВМ Оператор: " + login;
     }
-    if (parameter.isEmpty()) GetProtocolParamsString(record->Params.Type, record->Params.Data, parameter);
+    if (parameter.isEmpty()) parameter = posted->parameter;
     WriteEventToLog(OneLine(line) % QLatin1Char('\t') % OneLine(parameter));
   }
-  delete record;
 }
 
 void CMainThread::SendLoadingProgress(long serial) {

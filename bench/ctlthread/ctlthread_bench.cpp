@@ -54,8 +54,8 @@ class Core {
   void Attach(CBcp& bcp) {
     QObject::connect(&bcp, &CThread::sPostMessage, [this](long m, long, long l, long) {
       if (m == MES_PROTOCOL_RECORD) {
-        auto* r = reinterpret_cast<ProtocolRecord*>(l);
-        const bool own = r->ObjectType == ROBJTYPE_TCO;  // not a connection record
+        auto* r = reinterpret_cast<PostedRecord*>(l);
+        const bool own = r->record.ObjectType == ROBJTYPE_TCO;  // not a connection record
         delete r;
         if (own && !mCountJson) Arrived();
       } else if (m == MES_CONNECTION_STATUS || m == MES_RTO_EVENT) {

@@ -111,7 +111,7 @@ class TestBcp : public CBcp {
     bRun = true;
     // No core receives the link's connection records and messages: they are freed here.
     QObject::connect(this, &CThread::sPostMessage, [](long mes, long, long l, long) {
-      if (mes == 1028) delete reinterpret_cast<ProtocolRecord*>(l);
+      if (mes == 1028) delete reinterpret_cast<PostedRecord*>(l);
       if (mes == 1029 || mes == 1042) delete reinterpret_cast<Json::Value*>(l);
     });
   }

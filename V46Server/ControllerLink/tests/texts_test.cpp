@@ -19,6 +19,7 @@
 #include "returncodetexts.h"
 #include "romtexts.h"
 #include "statetexts.h"
+#include "textformat.h"
 #include "RtoEvent.h"
 #include "RtoStates.h"
 
@@ -294,6 +295,16 @@ TEST(HardwareNames, TypesDevicesAndCustomNames) {
   EXPECT_STREQ(GetRCustomStringName(7), "Имя ????");
   std::set<std::string> names;
   for (unsigned t = 0; t < kHardwareTypeCount; ++t) EXPECT_TRUE(names.insert(HWTNames[t]).second) << t;
+}
+
+// The date and time fields are written as "%02d" writes them, for every byte a controller
+// may send.
+TEST(TextFormat, TwoDigitFieldsAreWhatPrintfWrites) {
+  for (unsigned v = 0; v < 256; ++v) {
+    const unsigned w = 255 - v;
+    EXPECT_EQ(TwoDigitFields({v, w, v % 7}, ':'), Format("%02d:%02d:%02d", v, w, v % 7)) << v;
+  }
+  EXPECT_EQ(TwoDigitFields({}, '.'), "");
 }
 
 }  // namespace

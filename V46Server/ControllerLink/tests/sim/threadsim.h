@@ -58,8 +58,8 @@ class TestCore {
     p.w = w;
     p.l = l;
     if (m == MES_PROTOCOL_RECORD) {
-      auto* r = reinterpret_cast<ProtocolRecord*>(l);
-      p.rec = *r;
+      auto* r = reinterpret_cast<PostedRecord*>(l);
+      p.rec = r->record;
       delete r;
     } else if (m == MES_TCO_STATE) {
       auto* s = reinterpret_cast<TcoStatus*>(l);
