@@ -94,6 +94,7 @@ bool MainWindow::Start() {
   connect(&m_serverConnector, &ServerConnector::connectLost, this, &MainWindow::ConnectLost);
   connect(&m_serverConnector, &ServerConnector::rtoStateChanged, this, &MainWindow::ChangeState);
   connect(&m_serverConnector, &ServerConnector::eventRecieved, this, &MainWindow::EventRecv);
+  connect(&m_serverConnector, &ServerConnector::controllerLink, this, &MainWindow::ControllerLink);
   CreateControls();
   LoadCnfg();
   m_objectLoaded = false;
@@ -155,6 +156,10 @@ void MainWindow::CreateControls() {
   m_AlarmView->m_numAbnormalRTO = ui->labelCount;
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
+  m_linksLabel = new QLabel(this);
+  m_linksLabel->setStyleSheet("color: rgb(255, 0, 0); font-weight: bold;");
+  statusBar()->addPermanentWidget(m_linksLabel);
+  m_linksLabel->hide();
   SetTitle();
   // The window may be as low as two columns need; each size then takes the arrangement that
   // fits it.
@@ -339,6 +344,8 @@ void MainWindow::ConnectLost(bool) {
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
   statusBar()->showMessage("Потеряно соединение с сервером");
+  m_links.Forget();  // the server tells again after the next login
+  ShowControllerLinks();
   m_connectLost = true;
   qDebug() << "m_connectLost";
   qDebug() << "m_serverConnector.Close";

@@ -11,6 +11,7 @@
 
 #include "boxseam.h"
 #include "closedialog.h"
+#include "controllerlinks.h"
 #include "iconcache.h"
 #include "replywatch.h"
 #include "rocomlib.h"
@@ -29,6 +30,7 @@ class TableModel;
 namespace Ui {
 class MainWindow;
 }
+class QLabel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -64,6 +66,8 @@ class MainWindow : public QMainWindow {
   void SetPrompts(ConnectorPrompts* prompts);
   RTOObject* SelectedObject() const { return m_selectedRTO; }
   bool IsConnectionLost() const { return m_connectLost; }
+  // The controllers the server cannot reach, as the status bar shows them.
+  QLabel* ControllerLinksLabel() const { return m_linksLabel; }
   // The states of the objects in use are being asked for again (after a login).
   bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
@@ -78,6 +82,7 @@ class MainWindow : public QMainWindow {
   void ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType);
   void EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
                  QString param, QString rtoName);
+  void ControllerLink(int serial, bool up);
   void TimerSlot();
   void ClockTimerSlot();
   void SelectedVis(int visID);
@@ -155,6 +160,9 @@ class MainWindow : public QMainWindow {
   QString m_statusStyle;
   RTOView* m_rtoStates = nullptr;
   AlarmView* m_AlarmView = nullptr;
+  ControllerLinks m_links;
+  QLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
+  void ShowControllerLinks();
   QString m_alarmStyleSheet;
   TableModel* table = nullptr;
   QSortFilterProxyModel* proxyModel = nullptr;

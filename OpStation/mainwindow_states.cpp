@@ -1,8 +1,10 @@
 // Object states and events pushed by the server, the state board, the event table, the
 // selected object's caption and its action buttons.
+#include <QDateTime>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
@@ -75,6 +77,23 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   if (eventID == kAcceptEvent) m_AlarmView->Accepted(rto);
   else if (eventType >= 1) m_AlarmView->AlarmEvent(rto, eventType, when);  // its time, or a new alarm
   if (rto == m_selectedRTO) UpdateSelectedRTOView(rto->m_ID);  // the caption shows the last event's time
+}
+
+// A controller the server cannot reach sends no alarm: the status bar names it until it is
+// back, and the event table has a row for each change.
+void MainWindow::ControllerLink(int serial, bool up) {
+  if (!m_links.Report(serial, up)) return;
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString what = up ? "Связь с БЦП восстановлена" : "Потеря связи с БЦП";
+  const QString where = "БЦП " + QString::number(serial);
+  if (table) table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), what, where, QString(), up ? 0 : 1);
+  ShowControllerLinks();
+}
+
+void MainWindow::ShowControllerLinks() {
+  if (!m_linksLabel) return;
+  m_linksLabel->setText(m_links.Text());
+  m_linksLabel->setVisible(m_links.AnyDown());
 }
 
 // A full recount, once the objects in use are known; later changes move single counts.

@@ -318,6 +318,7 @@ void ServerConnector::Dispatch(const Json::Value& msg) {
       {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
       {"ID_RTO_STATE", &ServerConnector::TakeState},
       {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
+      {"ID_HARDWARE_CONNECTION", &ServerConnector::TakeControllerLink},
       {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
       {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
       {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
@@ -385,6 +386,12 @@ void ServerConnector::TakeEvent(const Json::Value& msg) {
   emit eventRecieved(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "Event", "ID")),
                      Number(Text(msg, "Event", "Type")), Text(msg, "Event", "FriendlyName"), Text(msg, "Date"),
                      Text(msg, "Time"), Text(msg, "EventParametrs"), Text(msg, "RTO", "FriendlyName"));
+}
+
+void ServerConnector::TakeControllerLink(const Json::Value& msg) {
+  const QString status = Text(msg, "CONNECTION_STATUS");
+  if (status != "OK" && status != "Error") return;
+  emit controllerLink(Number(Text(msg, "HARDWARE_ID")), status == "OK");
 }
 
 void ServerConnector::TakeActionList(const Json::Value& msg) {

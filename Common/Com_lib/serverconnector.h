@@ -97,6 +97,8 @@ class ServerConnector : public QObject {
   void operate(int rtoID);
   // A whole message came in (before it is dispatched): the server is alive.
   void messageReceived();
+  // The server's link to controller `serial` is up or down (ID_HARDWARE_CONNECTION).
+  void controllerLink(int serial, bool up);
 
  public slots:
   void readyRead();
@@ -110,6 +112,7 @@ class ServerConnector : public QObject {
   void TakeObjectList(const Json::Value& msg, bool full);
   void TakeState(const Json::Value& msg);
   void TakeEvent(const Json::Value& msg);
+  void TakeControllerLink(const Json::Value& msg);
   void TakeActionList(const Json::Value& msg);
   void TakeActionResult(const Json::Value& msg);
   void TakeLoginReply(const Json::Value& msg);

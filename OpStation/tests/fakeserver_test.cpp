@@ -418,6 +418,39 @@ TEST_F(FakeStation, AnAcceptedFaultThatTurnsToFireSoundsAgain) {
   EXPECT_TRUE(askingAgain()) << "a new fire event after the accept";
 }
 
+// A controller the server cannot reach is named in the status bar until it is back, with a
+// row in the event table for each change; after a lost connection the server's word after
+// the next login holds.
+TEST_F(FakeStation, AControllerTheServerCannotReachIsShownUntilItIsBack) {
+  StartWindow(1);
+  const auto link = [](int serial, const char* status) {
+    Json::Value m;
+    m["Signature"] = "ID_HARDWARE_CONNECTION";
+    m["CONNECTION_STATUS"] = status;
+    m["HARDWARE_ID"] = std::to_string(serial);
+    return m;
+  };
+  QLabel* label = window->ControllerLinksLabel();
+  const auto shown = [&](const QString& text) { return label->isVisible() && label->text() == text; };
+  EXPECT_FALSE(label->isVisible());
+  server.Send(1, link(101, "Error"));
+  server.Send(1, link(102, "Error"));
+  server.Send(1, link(101, "Error"));  // told twice: one row
+  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 101, 102"); }));
+  EXPECT_EQ(window->EventTable()->rowCount(), 2);
+  server.Send(1, link(101, "OK"));
+  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 102"); }));
+  EXPECT_EQ(window->EventTable()->rowCount(), 3);
+  server.Send(1, link(102, "OK"));
+  ASSERT_TRUE(WaitFor([&] { return !label->isVisible(); }));
+
+  server.Send(1, link(103, "Error"));
+  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 103"); }));
+  server.Drop(1);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  EXPECT_FALSE(label->isVisible()) << "the lost connection is what the status bar says now";
+}
+
 // The player is started again and again until the alarm is accepted, never twice at once.
 TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   dir.Player().SetSeconds(0.3);

@@ -109,9 +109,13 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // Waits, in slices, until `len` bytes are available on the TCP socket and reads them.
   int ReadFromTcpSocket(uint8_t* buf, int len, int timeout);
 
-  // Connection state; a change is reported once.
-  void SetConnected(unsigned IsConnected);
+  // Connection state; a change is reported once. `failing`: the exchanges keep failing, so
+  // a link that never came up is reported down too (once).
+  void SetConnected(unsigned IsConnected, bool failing = false);
   unsigned GetConnected() const { return m_Connected.load(); }
+  // The link was reported down (lost, or never up while its exchanges failed) and is not
+  // up again: no event can come from this controller.
+  bool LinkReportedDown();
 
   // ---- settings and state (read and written by the core) ----
   uint16_t m_SerialNumber;
@@ -230,6 +234,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // The pause after a step that found nothing to do or failed.
   unsigned long PauseAfterStep() const;
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
+  bool mLinkReported = false;  // a state of the link went out; under mConnectLock
 
   // ---- controller clock ----
   std::atomic<bool> bTimeSynch{false}, bTimeMaster{false};

@@ -12,17 +12,29 @@ constexpr uint8_t kHardwareTypeController = 1;
 constexpr uint8_t kParamTypeHardware = 2;
 }  // namespace
 
-void CBcp::SetConnected(unsigned IsConnected) {
+void CBcp::SetConnected(unsigned IsConnected, bool failing) {
   CAutoLock lock(&mConnectLock);
   const unsigned before = m_Connected.exchange(IsConnected);
-  if ((before != 0) == (IsConnected != 0)) return;
-  LOG_DEBUG() << "-Bcp---Connection-------Protocol event " << IsConnected;
-  ProtocolRecord rec;
-  CreateProtocolConnectionRecord(IsConnected, &rec);
-  PostProtocolRecord(rec);
+  const bool changed = (before != 0) != (IsConnected != 0);
+  // A controller that was never reached is as silent as a lost one: its operators are told
+  // once, without a protocol line (no link was lost).
+  const bool neverUp = failing && !IsConnected && !mLinkReported;
+  if (!changed && !neverUp) return;
+  mLinkReported = true;
+  if (changed) {
+    LOG_DEBUG() << "-Bcp---Connection-------Protocol event " << IsConnected;
+    ProtocolRecord rec;
+    CreateProtocolConnectionRecord(IsConnected, &rec);
+    PostProtocolRecord(rec);
+  }
   Json::Value* status = CreateBcpConnectionStatus();
   LOG_DEBUG() << JsonFrame::StyledText(*status).c_str();
   emit sPostMessage(MES_CONNECTION_STATUS, m_SerialNumber, reinterpret_cast<long>(status), static_cast<long>(mId));
+}
+
+bool CBcp::LinkReportedDown() {
+  CAutoLock lock(&mConnectLock);
+  return mLinkReported && m_Connected == 0;
 }
 
 void CBcp::CreateProtocolConnectionRecord(unsigned IsConnected, ProtocolRecord* Rec) const {

@@ -64,7 +64,7 @@ void CBcp::CountExchange(int result) {
   }
   ++mCntError;
   ++mCntContinueError;
-  if (mCntContinueError > kMaxContinueErrors) SetConnected(0);
+  if (mCntContinueError > kMaxContinueErrors) SetConnected(0, true);
 }
 
 void CBcp::TraceFrame(const char* format, const uint8_t* data, int len) const {

@@ -88,7 +88,7 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
   mStepFailed = false;
   if (mCntContinueError > kMaxContinueErrorsAtStep) {
     mCntContinueError = kMaxContinueErrorsAtStep + 1;
-    SetConnected(0);
+    SetConnected(0, true);
   }
   if (!isEmpty()) {
     ProcessMessage();

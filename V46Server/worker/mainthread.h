@@ -214,6 +214,8 @@ class CMainThread : public CThread {
   void ActionDone(DoAcitonCmd* cmd, bool linkFailed);
   void SendLoadingProgress(long serial);
   void BroadCastToListener(long serial, Json::Value& message);
+  bool HoldsObjectOf(const EventsListener& listener, long serial) const;
+  void SendLinksDown(const EventsListener& listener);
   void SendConfigurationPacker(const Json::Value& request, int id);
   void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
   void SendConfigError(long tag, int id);

@@ -76,6 +76,7 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
     listener->mLastEventMessageId = static_cast<unsigned long>(mark);
     SendEventsAndStatesFromQue(listener);
   }
+  SendLinksDown(*listener);
 }
 
 // Every saved event of a subscribed object above the client's mark, oldest first, except

@@ -88,24 +88,34 @@ void CMainThread::SendLoadingProgress(long serial) {
   SendJsonValue(m, root);
 }
 
+bool CMainThread::HoldsObjectOf(const EventsListener& listener, long serial) const {
+  for (long rto : listener.mRtoList) {
+    const int index = Registry().IndexOfId(static_cast<int32_t>(rto));
+    if (index >= 0 && Registry().At(index).ParentHWID == static_cast<uint32_t>(serial)) return true;
+  }
+  return false;
+}
+
 void CMainThread::BroadCastToListener(long serial, Json::Value& message) {
   message["VERSION"] = "1";
   std::string frame;
   for (EventsListener* l : mListRtoEventsListener) {
-    bool holds = false;
-    for (long rto : l->mRtoList) {
-      const int index = Registry().IndexOfId(static_cast<int32_t>(rto));
-      if (index >= 0 && Registry().At(index).ParentHWID == static_cast<uint32_t>(serial)) {
-        holds = true;
-        break;
-      }
-    }
-    if (!holds) continue;
+    if (!HoldsObjectOf(*l, serial)) continue;
     if (frame.empty()) frame = JsonFrame::Frame(message);
     LOG_TRACE() << "Передача статуса соединения с БЦП. " << QString::asprintf(" %d ", static_cast<int>(serial))
                 << " . < => " << l->loginName << " .  >"
                 << QString::fromStdString(GetString(message, "CONNECTION_STATUS")) << " .";
     SendFrame(frame, static_cast<int>(l->id));
+  }
+}
+
+// A new subscriber learns of the links that are down now: it was not there when they went.
+void CMainThread::SendLinksDown(const EventsListener& listener) {
+  for (CBcp* bcp : bcpList) {
+    if (!bcp->LinkReportedDown() || !HoldsObjectOf(listener, bcp->m_SerialNumber)) continue;
+    const std::unique_ptr<Json::Value> status(bcp->CreateBcpConnectionStatus());
+    (*status)["VERSION"] = "1";
+    SendFrame(JsonFrame::Frame(*status), static_cast<int>(listener.id));
   }
 }
 

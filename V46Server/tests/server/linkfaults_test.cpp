@@ -346,6 +346,35 @@ TEST_F(ControllerServer, DeviceThatStopsSendingValidFramesIsReportedLost) {
   }
 }
 
+// A controller that cannot be reached after a restart of the server is reported down to
+// its subscribers, though its link was never up; one that subscribes later learns of it at
+// once; and all of them learn when it is back.
+TEST_F(ControllerServer, AControllerDownIsReportedToEverySubscriberAlsoWhenItNeverCameUp) {
+  ctlsim::Simulator sim(TwoDetectors(101));
+  ASSERT_TRUE(sim.StartUdp(0));
+  Store(Entry(101, sim.UdpPort()));
+  Load(101);
+  ASSERT_EQ(server.Stop(SIGTERM), 0);
+  ctlsim::Faults noise;
+  noise.noiseOnly = true;
+  sim.SetFaults(noise);
+  ASSERT_TRUE(server.Start());
+  const auto linkOf = [](TestClient& c, int ms) { return GetString(c.ReadUntil("ID_HARDWARE_CONNECTION", ms), "CONNECTION_STATUS"); };
+
+  TestClient first, later;
+  SubscribeAll(first);
+  ASSERT_EQ(linkOf(first, 15000), "Error") << "never up since the start";
+  SubscribeAll(later);
+  EXPECT_EQ(linkOf(later, 2000), "Error") << "told when it subscribes";
+
+  sim.ClearFaults();
+  EXPECT_EQ(linkOf(first, 15000), "OK");
+  EXPECT_EQ(linkOf(later, 2000), "OK");
+  TestClient afterwards;
+  SubscribeAll(afterwards);
+  EXPECT_TRUE(afterwards.ReadUntil("ID_HARDWARE_CONNECTION", 1500).isNull()) << "a link that is up is not announced";
+}
+
 // The master's clock goes to every other controller that has clock synchronisation on, and
 // to none without it.
 TEST_F(ControllerServer, MasterClockReachesEveryControllerWithSynchronisation) {
