@@ -193,10 +193,8 @@ Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR, const QString& par
   Json::Value* v = new Json::Value(Json::objectValue);
   Json::Value& e = *v;
   e[K("Signature")] = K("ID_RTO_EVENT");
-  std::string date = TwoDigitFields({t.Day, t.Month}, '.') + '.' + std::to_string(2000 + t.Year);
-  std::string time = TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + ' ';
-  e[K("Date")] = std::move(date);
-  e[K("Time")] = std::move(time);
+  e[K("Date")] = TwoDigitFields({t.Day, t.Month}, '.') + '.' + std::to_string(2000 + t.Year);
+  e[K("Time")] = TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + ' ';
   e[K("Event")] = std::move(event);
   e[K("RTO")] = std::move(rto);
   // The core fills in the event's number and the message version; made here, in the
