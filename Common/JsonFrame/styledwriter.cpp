@@ -8,35 +8,6 @@ namespace {
 
 constexpr size_t kIndent = 3;
 
-// A text in quotes: the quote, the backslash and the control characters escaped as the
-// library escapes them, every other byte as it is.
-void AppendQuoted(const char* begin, const char* end, std::string& out) {
-  static const char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  const char* plain = begin;
-  for (const char* c = begin; c != end; ++c) {
-    const unsigned char ch = static_cast<unsigned char>(*c);
-    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
-    out.append(plain, c);
-    plain = c + 1;
-    switch (ch) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default: {
-        const char hex[] = {'\\', 'u', '0', '0', kHex[ch >> 4], kHex[ch & 0xF]};
-        out.append(hex, sizeof hex);
-      }
-    }
-  }
-  out.append(plain, end);
-  out.push_back('"');
-}
-
 template <class Number>
 void AppendNumber(Number n, std::string& out) {
   char digits[24];
@@ -101,6 +72,33 @@ bool AppendValue(const Json::Value& value, size_t depth, bool indented, std::str
 }
 
 }  // namespace
+
+void AppendQuoted(const char* begin, const char* end, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const char* plain = begin;
+  for (const char* c = begin; c != end; ++c) {
+    const unsigned char ch = static_cast<unsigned char>(*c);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(plain, c);
+    plain = c + 1;
+    switch (ch) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default: {
+        const char hex[] = {'\\', 'u', '0', '0', kHex[ch >> 4], kHex[ch & 0xF]};
+        out.append(hex, sizeof hex);
+      }
+    }
+  }
+  out.append(plain, end);
+  out.push_back('"');
+}
 
 bool AppendStyled(const Json::Value& value, std::string& out) {
   const size_t before = out.size();

@@ -14,4 +14,9 @@ namespace JsonFrame {
 // (the caller then uses the library's writer).
 bool AppendStyled(const Json::Value& value, std::string& out);
 
+// Appends a text in quotes as the styled text writes a string value: the quote, the
+// backslash and the control characters escaped, every other byte as it is.
+void AppendQuoted(const char* begin, const char* end, std::string& out);
+inline void AppendQuoted(const std::string& text, std::string& out) { AppendQuoted(text.data(), text.data() + text.size(), out); }
+
 }  // namespace JsonFrame

@@ -28,6 +28,7 @@
 // configuration, actions and texts
 #include "actionrecords.h"
 #include "blockingsocket.h"
+#include "controllerevent.h"
 #include "critsec.h"
 #include "eventbacklog.h"
 #include "eventcursor.h"
@@ -210,8 +211,13 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void PollUnreadStates(bool* pRefreshed);
   void PostTcoState(const TcoStatus& status);
   void ClearMarkedBatch();
-  // Hands the record to the core (1028) with its parameter's text, which it returns.
-  QString PostProtocolRecord(const ProtocolRecord& rec);
+  // Hands the record to the core (1028) with its texts.
+  void PostProtocolRecord(const ProtocolRecord& rec);
+  // The records [from, to) of an event reply, each with its object event (1029) when it
+  // names a registry object.
+  void PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to);
+  // The record with its texts; the caller holds the registry's lock.
+  PostedRecord* MakePostedRecord(const ProtocolRecord& rec) const;
   void PostEventMessage(long mes, long pointer);
   bool WaitForEventRoom();
   // Sockets and the serial port are used only by the thread that created them.
@@ -276,14 +282,17 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int get_WordByID(unsigned ID, char* str, size_t size) const;
   int get_WordByID(unsigned ID, QString& str) const;
   static void GetProtocolParamsString(const ProtocolParams& params, QString& qProtParam);
-  // The protocol line of an event record (core thread; reads the registry).
+  // The protocol line of an event record, up to its parameter. Reads the registry: outside
+  // the core, under its lock.
   void CreateStringProtocolRecord(const ProtocolRecord* pPR, QString& strProtocol) const;
   QString CreateStringProtocolRecord(const ProtocolRecord* pPR) const;
-  // "ID_RTO_EVENT" of a zone or TCO record naming an object of this controller, or null.
-  // Searches the registry under its lock; the receiver frees the value.
-  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR) const;
+  // The event of a zone or TCO record naming an object of this controller, or null.
+  // Searches the registry under its lock; the receiver frees it.
+  ControllerEvent* CreateControllerEvent(const ProtocolRecord* pPR) const;
   // The same with the parameter's text made already (GetProtocolParamsString).
-  Json::Value* CreateJsonEvent(const ProtocolRecord* pPR, const QString& parameter) const;
+  ControllerEvent* CreateControllerEvent(const ProtocolRecord* pPR, const QString& parameter) const;
+  // The same with the registry's lock held by the caller.
+  ControllerEvent* ObjectEventOf(const ProtocolRecord& record, const QString& parameter) const;
   static QString GetHardwareStringName(const HardwareID& hid);
   static QString GetHardwareName(const HardwareID& hid);
 

@@ -1,5 +1,5 @@
 // Event records: read from the cursor the controller gave last, each one handed to the core
-// as a record copy (1028) and, when it names a registry object, as a JSON event (1029).
+// as a record copy (1028) and, when it names a registry object, as an event (1029).
 //
 // The cursor is the controller's int16 ring index: it wraps, and a controller that restarts
 // numbers its records from 0 again, so an index below the one asked is a normal answer. What
@@ -11,7 +11,10 @@
 
 #include "ServerDefines.h"
 #include "cbcp.h"
+#include "messagepipe.h"
+#include "protocolfiles.h"
 #include "qslog.h"
+#include "rtoregistry.h"
 
 namespace {
 // The pause after a failed event read doubles with each further failure up to this many
@@ -24,12 +27,40 @@ void CBcp::PostEventMessage(long mes, long pointer) {
   emit sPostMessage(mes, m_SerialNumber, pointer, static_cast<long>(mId));
 }
 
-QString CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
-  auto* posted = new PostedRecord{rec, QString()};
+PostedRecord* CBcp::MakePostedRecord(const ProtocolRecord& rec) const {
+  auto* posted = new PostedRecord{rec, QString(), QString()};
   GetProtocolParamsString(rec.Params, posted->parameter);
-  const QString parameter = posted->parameter;  // taken before the post: the core frees the record
+  posted->lineHead = OneLine(CreateStringProtocolRecord(&rec)) + QLatin1Char('\t');
+  return posted;
+}
+
+void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
+  PostedRecord* posted = nullptr;
+  {
+    CAutoLock lock(&Registry().mLock);
+    posted = MakePostedRecord(rec);
+  }
   PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
-  return parameter;
+}
+
+// The texts of a batch are made under one hold of the registry's lock, which eight busy
+// controllers would otherwise meet on at every record; the posts come after it and wake
+// the core once.
+void CBcp::PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to) {
+  std::vector<std::pair<PostedRecord*, ControllerEvent*>> made;
+  made.reserve(static_cast<size_t>(std::max(0, to - from)));
+  {
+    CAutoLock lock(&Registry().mLock);
+    for (int i = from; i < to; ++i) {
+      PostedRecord* posted = MakePostedRecord(reply.Record(i));
+      made.emplace_back(posted, ObjectEventOf(posted->record, posted->parameter));
+    }
+  }
+  MessagePipe::ThreadBatch oneWake;
+  for (const auto& [posted, event] : made) {
+    PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
+    if (event) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(event));
+  }
 }
 
 // A batch is read only when the core has room for it; the wait is short, so the other steps
@@ -96,11 +127,7 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
     m_ProtRecIndex = static_cast<int16_t>(mEventCursor.HandedOverTo());
     return 0;
   }
-  for (int i = skip; i < count; ++i) {
-    ProtocolRecord rec = r->Record(i);
-    const QString parameter = PostProtocolRecord(rec);
-    if (Json::Value* ev = CreateJsonEvent(&rec, parameter)) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(ev));
-  }
+  PostProtocolRecords(*r, skip, count);
   m_ProtRecIndex = static_cast<int16_t>(mEventCursor.HandedOverTo());
   EventReadDone();
   return 0;

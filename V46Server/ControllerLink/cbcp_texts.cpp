@@ -1,7 +1,5 @@
 // Texts that need the controller's words or the object registry: name words, object
-// number texts, the protocol line and the JSON event of a controller event record.
-#include <json/json.h>
-
+// number texts, the protocol line and the event of a controller event record.
 #include <QString>
 #include <QStringBuilder>
 #include <algorithm>
@@ -160,51 +158,35 @@ QString CBcp::CreateStringProtocolRecord(const ProtocolRecord* pPR) const {
   return line;
 }
 
-Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR) const {
+ControllerEvent* CBcp::CreateControllerEvent(const ProtocolRecord* pPR) const {
   QString parameter;
   if (pPR) GetProtocolParamsString(pPR->Params, parameter);
-  return CreateJsonEvent(pPR, parameter);
+  return CreateControllerEvent(pPR, parameter);
 }
 
-Json::Value* CBcp::CreateJsonEvent(const ProtocolRecord* pPR, const QString& parameter) const {
-  if (!pPR || (pPR->ObjectType != ROBJTYPE_ZONE && pPR->ObjectType != ROBJTYPE_TCO)) return nullptr;
-  int32_t rtoId = 0;
-  std::string rtoName;
-  {
-    RtoRegistry& reg = Registry();
-    CAutoLock lock(&reg.mLock);
-    const int i = FindObject(reg, m_SerialNumber, *pPR);
-    if (i < 0) return nullptr;
-    rtoId = reg.At(i).ID;
-    rtoName = reg.At(i).Name();
+ControllerEvent* CBcp::CreateControllerEvent(const ProtocolRecord* pPR, const QString& parameter) const {
+  if (!pPR) return nullptr;
+  CAutoLock lock(&Registry().mLock);
+  return ObjectEventOf(*pPR, parameter);
+}
+
+ControllerEvent* CBcp::ObjectEventOf(const ProtocolRecord& record, const QString& parameter) const {
+  if (record.ObjectType != ROBJTYPE_ZONE && record.ObjectType != ROBJTYPE_TCO) return nullptr;
+  const RtoRegistry& reg = Registry();
+  const int i = FindObject(reg, m_SerialNumber, record);
+  if (i < 0) return nullptr;
+  auto* e = new ControllerEvent;
+  e->rtoId = reg.At(i).ID;
+  e->rtoName = reg.At(i).Name();
+  const RTime t = Unpack(record.Time);
+  e->eventId = BcpCodeMaps::CompileToRtoEvent(record.Event);
+  if (const RTOEventDataStruct* desc = BcpCodeMaps::GetRtoEventDescription(e->eventId)) {
+    e->eventType = desc->Type;
+    if (desc->FriendlyName) e->eventName = desc->FriendlyName;
   }
-  const RTime t = Unpack(pPR->Time);
-  const uint16_t eventId = BcpCodeMaps::CompileToRtoEvent(pPR->Event);
-  const RTOEventDataStruct* desc = BcpCodeMaps::GetRtoEventDescription(eventId);
-  // Keys as static strings: the members keep a pointer instead of a copy of each key.
-  using K = Json::StaticString;
-  Json::Value event(Json::objectValue);
-  event[K("ID")] = std::to_string(eventId);
-  event[K("Type")] = std::to_string(desc ? desc->Type : 0);
-  event[K("FriendlyName")] = desc && desc->FriendlyName ? desc->FriendlyName : "";
-  Json::Value rto(Json::objectValue);
-  rto[K("ID")] = std::to_string(rtoId);
-  rto[K("FriendlyName")] = std::move(rtoName);
-  Json::Value* v = new Json::Value(Json::objectValue);
-  Json::Value& e = *v;
-  e[K("Signature")] = K("ID_RTO_EVENT");
-  e[K("Date")] = TwoDigitFields({t.Day, t.Month}, '.') + '.' + std::to_string(2000 + t.Year);
-  e[K("Time")] = TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + ' ';
-  e[K("Event")] = std::move(event);
-  e[K("RTO")] = std::move(rto);
-  // The core fills in the event's number and the message version; made here, in the
-  // controller's thread, the core only assigns them.
-  e[K("EventCurrentId")] = K("");
-  e[K("VERSION")] = K("1");
-  if (pPR->Params.Type == 10 || pPR->Params.Type == 11) {
-    e[K("EventParametrs")] = "Operator" + std::to_string(pPR->Params.Data);
-  } else {
-    e[K("EventParametrs")] = parameter.toStdString();
-  }
-  return v;
+  e->date = TwoDigitFields({t.Day, t.Month}, '.') + '.' + std::to_string(2000 + t.Year);
+  e->time = TwoDigitFields({t.Hour, t.Min, t.Sec}, ':') + ' ';
+  if (record.Params.Type == 10 || record.Params.Type == 11) e->parameter = "Operator" + std::to_string(record.Params.Data);
+  else e->parameter = parameter.toStdString();
+  return e;
 }

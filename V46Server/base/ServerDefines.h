@@ -22,8 +22,8 @@ enum ThreadMessage : long {
   MES_CONFIG_LOADED = 1025,      // controller -> core: w = serial, l = kConfigRead or kConfigReadFailed
   MES_STATUS_LIST = 1026,        // core -> controller (MSGQ): w = QList<TcoStatus*>*
   MES_TCO_STATE = 1027,          // controller -> core (sPostRtoState): w = serial, l = TcoStatus*
-  MES_PROTOCOL_RECORD = 1028,    // controller -> core: w = serial, l = PostedRecord* (the record and its parameter text)
-  MES_RTO_EVENT = 1029,          // controller -> core: w = serial, l = Json::Value*
+  MES_PROTOCOL_RECORD = 1028,    // controller -> core: w = serial, l = PostedRecord* (the record, its parameter text and protocol line)
+  MES_RTO_EVENT = 1029,          // controller -> core: w = serial, l = ControllerEvent* (the texts of its frame)
   MES_DO_ACTION = 1030,          // core -> controller (MSGQ): w = DoAcitonCmd*
   MES_ACTION_DONE = 1031,        // controller -> core: w = DoAcitonCmd*
   MES_BCP_RECONFIGURE = 1032,    // controller -> core: w = serial

@@ -2,11 +2,35 @@
 
 #include <algorithm>
 
+namespace {
+
+// The thread's open batches, and what it posted meanwhile, pipe by pipe.
+thread_local int tBatchDepth = 0;
+thread_local std::vector<std::pair<MessagePipe*, std::vector<MessagePipe::Message>>> tBatched;
+
+}  // namespace
+
+MessagePipe::ThreadBatch::ThreadBatch() { ++tBatchDepth; }
+
+MessagePipe::ThreadBatch::~ThreadBatch() {
+  if (--tBatchDepth > 0) return;
+  std::vector<std::pair<MessagePipe*, std::vector<Message>>> batched;
+  batched.swap(tBatched);
+  for (const auto& [pipe, messages] : batched) pipe->PostAll(messages.data(), messages.size());
+}
+
 void MessagePipe::Post(const Message& m) {
+  if (tBatchDepth == 0) return PostAll(&m, 1);
+  for (auto& [pipe, messages] : tBatched)
+    if (pipe == this) return messages.push_back(m);
+  tBatched.emplace_back(this, std::vector<Message>{m});
+}
+
+void MessagePipe::PostAll(const Message* messages, size_t count) {
   bool wake = false;
   {
     CAutoLock lock(&mLock);
-    mQueue.push_back(m);
+    mQueue.insert(mQueue.end(), messages, messages + count);
     if (mHeld) return;
     wake = !mWoken;
     mWoken = true;

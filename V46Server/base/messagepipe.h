@@ -33,7 +33,21 @@ class MessagePipe {
   void Hold();
   void Release();
 
+  // While one lives, the posts of its thread are kept back and go into each pipe at once,
+  // under one hold of its lock and with at most one wake-up, when the outermost ends: a
+  // sender that posts a burst in one pass of its own (a controller's batch of events) meets
+  // the receiver and the other senders once, not at every message.
+  class ThreadBatch {
+   public:
+    ThreadBatch();
+    ~ThreadBatch();
+    ThreadBatch(const ThreadBatch&) = delete;
+    ThreadBatch& operator=(const ThreadBatch&) = delete;
+  };
+
  private:
+  void PostAll(const Message* messages, size_t count);
+
   std::function<void()> mWake;
   CCritSec mLock;
   std::deque<Message> mQueue;

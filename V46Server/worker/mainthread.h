@@ -53,6 +53,7 @@ class TcpServer;
 struct TcpPack;
 struct TcoStatus;
 struct PostedRecord;
+struct ControllerEvent;
 struct TCOID;
 struct DoAcitonCmd;
 using PostedRecordPtr = PostedRecord*;
@@ -139,10 +140,15 @@ class CMainThread : public CThread {
   void SendEventsAndStatesFromQue(EventsListener* listener);
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
-  // The same for a message already marked with "VERSION"; `frame` is its frame when it is
-  // written already, else empty.
-  void SendToSubscribers(long rtoId, const Json::Value& message, std::string frame);
-  void ProcessRtoEvent(Json::Value& message);  // thread message 1029
+  bool AnySubscriberOf(long rtoId) const;
+  // `number`: the event's, or 0 for a frame that is no numbered event; `traced`: the message,
+  // for the trace lines (a null value while they are off).
+  void SendToSubscribers(long rtoId, const std::string& frame, uint32_t number, const Json::Value& traced);
+  std::string ClientParameter(const std::string& parameter) const;
+  // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
+  void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced);
+  void ProcessRtoEvent(Json::Value& message);                  // a demo event
+  void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   // `numberedEvent`: the frame of an event with a number (live or replayed).

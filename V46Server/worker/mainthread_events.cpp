@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "eventframe.h"
 #include "localclock.h"
 #include "ServerDefines.h"
 #include "global_def.h"
@@ -100,19 +101,41 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
 
 void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   message["VERSION"] = "1";
-  SendToSubscribers(rtoId, message, std::string());
-}
-
-void CMainThread::SendToSubscribers(long rtoId, const Json::Value& message, std::string frame) {
   bool numbered = false;
   const long number = ValueToLong(Member(message, "EventCurrentId"), numbered);
+  if (!AnySubscriberOf(rtoId)) return;
+  SendToSubscribers(rtoId, JsonFrame::Frame(message), numbered ? static_cast<uint32_t>(number) : 0, message);
+}
+
+bool CMainThread::AnySubscriberOf(long rtoId) const {
+  for (const EventsListener* l : mListRtoEventsListener)
+    if (l->Holds(rtoId)) return true;
+  return false;
+}
+
+void CMainThread::SendToSubscribers(long rtoId, const std::string& frame, uint32_t number, const Json::Value& traced) {
   for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
-    if (frame.empty()) frame = JsonFrame::Frame(message);
-    TraceSend(*l, message);
-    SendFrame(frame, static_cast<int>(l->id), numbered);
-    if (numbered) l->MarkSent(static_cast<uint32_t>(number), mEventRing.OldestEventId());
+    TraceSend(*l, traced);
+    SendFrame(frame, static_cast<int>(l->id), number != 0);
+    if (number != 0) l->MarkSent(number, mEventRing.OldestEventId());
   }
+}
+
+// The parameter text the clients get: an operator's controller user number becomes the
+// operator's login (the empty text when no operator has it).
+std::string CMainThread::ClientParameter(const std::string& parameter) const {
+  if (parameter.rfind("Operator", 0) != 0) return parameter;
+  const int userNumber = std::atoi(parameter.c_str() + 8);
+  return pUsersCfg ? pUsersCfg->LoginByBcpUserId(userNumber).toStdString() : std::string();
+}
+
+// Saved before it is pushed: the client server holds the frames until the ring file has it.
+void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced) {
+  if (SaveProtocolRecordToQue(rtoId, number, text)) AfterLatestRingSave();
+  if (!AnySubscriberOf(rtoId)) return;
+  SendToSubscribers(rtoId, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1), number,
+                    traced);
 }
 
 void CMainThread::ProcessRtoEvent(Json::Value& message) {
@@ -123,18 +146,19 @@ void CMainThread::ProcessRtoEvent(Json::Value& message) {
   const uint32_t number = GetNewIdEvent();
   using K = Json::StaticString;
   message[K("EventCurrentId")] = std::to_string(number);
-  const std::string parameter = GetString(message, "EventParametrs");
-  if (parameter.rfind("Operator", 0) == 0) {
-    const int userNumber = std::atoi(parameter.c_str() + 8);
-    message[K("EventParametrs")] = pUsersCfg ? pUsersCfg->LoginByBcpUserId(userNumber).toStdString() : std::string();
-  } else if (parameter.empty()) {
-    message[K("EventParametrs")] = K("");  // also in place of a value that is not a text
-  }
+  message[K("EventParametrs")] = ClientParameter(GetString(message, "EventParametrs"));  // also in place of a non-text
   // Written once: the saved text is the frame's text, "VERSION" included.
   message[K("VERSION")] = K("1");
-  const std::string text = JsonFrame::StyledText(message);
-  if (SaveProtocolRecordToQue(rtoId, number, text)) AfterLatestRingSave();
-  SendToSubscribers(rtoId, message, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1));
+  PushEvent(rtoId, number, JsonFrame::StyledText(message), message);
+}
+
+void CMainThread::ProcessControllerEvent(const ControllerEvent& event) {
+  const uint32_t number = GetNewIdEvent();
+  const std::string text = EventFrame::Text(event, number, ClientParameter(event.parameter));
+  // The trace lines read the message; it is made again from the text only while they are on.
+  Json::Value traced;
+  if (QsLogging::IsEnabled(QsLogging::TraceLevel)) JsonFrame::Parse(text, traced);
+  PushEvent(event.rtoId, number, text, traced);
 }
 
 bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {

@@ -12,6 +12,7 @@
 //      a controller      <- an MSGQ record in its MsgQue (PutMessageToBcp)
 #include <QDebug>
 #include <QElapsedTimer>
+#include <memory>
 
 #include "ServerDefines.h"
 #include "actionrecords.h"
@@ -97,15 +98,8 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
 
     // From the controller threads (w: the controller's serial number, unless said).
     case MES_RTO_EVENT: {
-      Json::Value* message = reinterpret_cast<Json::Value*>(l);
-      if (message) {
-        try {
-          ProcessRtoEvent(*message);
-        } catch (const std::exception& e) {
-          LOG_WARN() << "Event dropped: " << e.what();
-        }
-        delete message;
-      }
+      const std::unique_ptr<ControllerEvent> event(reinterpret_cast<ControllerEvent*>(l));
+      if (event) ProcessControllerEvent(*event);
       break;
     }
     case MES_PROTOCOL_RECORD:

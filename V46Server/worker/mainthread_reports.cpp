@@ -58,21 +58,19 @@ CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
   return bcp;
 }
 
+// The line was made in the controller's thread; here only an operator's number becomes the
+// login, and a record of a controller deleted meanwhile is not written.
 void CMainThread::WriteProtocolRecord(long serial, PostedRecord* posted) {
   const std::unique_ptr<PostedRecord> owned(posted);
-  ProtocolRecord* record = &posted->record;
-  TCOID tco = record->ObjectID.TCOObject;
-  if (CBcp* bcp = ReportingBcp(serial, record->ObjectType == ROBJTYPE_TCO ? &tco : nullptr)) {
-    if (record->ObjectType == ROBJTYPE_TCO) record->ObjectID.TCOObject = tco;
-    const QString line = bcp->CreateStringProtocolRecord(record);
-    QString parameter;
-    if (record->Params.Type == 10 || record->Params.Type == 11) {
-      const QString login = pUsersCfg->LoginByBcpUserId(record->Params.Data);
-      if (!login.isEmpty()) parameter = "ПЭВМ Оператор: " + login;
-    }
-    if (parameter.isEmpty()) parameter = posted->parameter;
-    WriteEventToLog(OneLine(line) % QLatin1Char('\t') % OneLine(parameter));
+  const ProtocolRecord& record = posted->record;
+  if (!ReportingBcp(serial, nullptr)) return;
+  QString parameter;
+  if (record.Params.Type == 10 || record.Params.Type == 11) {
+    const QString login = pUsersCfg->LoginByBcpUserId(record.Params.Data);
+    if (!login.isEmpty()) parameter = "ПЭВМ Оператор: " + login;
   }
+  if (parameter.isEmpty()) parameter = posted->parameter;
+  WriteEventToLog(posted->lineHead % OneLine(parameter));
 }
 
 void CMainThread::SendLoadingProgress(long serial) {

@@ -1,5 +1,5 @@
 // The polling thread against the simulator over UDP on loopback:
-//  - latency from an event entering the controller's log to its JSON event (1029) reaching the core,
+//  - latency from an event entering the controller's log to its object event (1029) reaching the core,
 //    against the idle period (the thread's pause between idle steps);
 //  - event records per second while the controller holds a backlog of 10,000 records,
 //    against the raw exchange rate of the same link measured in the same run (15 records
@@ -47,7 +47,7 @@ Json::Value Scenario(int events) {
 }
 
 // Counts the detector event records that reach the core (connection records aside).
-// With `countJson`, counts the JSON events (1029) instead.
+// With `countJson`, counts the object events (1029) instead.
 class Core {
  public:
   explicit Core(bool countJson = false) : mCountJson(countJson) {}
@@ -58,9 +58,11 @@ class Core {
         const bool own = r->record.ObjectType == ROBJTYPE_TCO;  // not a connection record
         delete r;
         if (own && !mCountJson) Arrived();
-      } else if (m == MES_CONNECTION_STATUS || m == MES_RTO_EVENT) {
+      } else if (m == MES_CONNECTION_STATUS) {
         delete reinterpret_cast<Json::Value*>(l);
-        if (m == MES_RTO_EVENT && mCountJson) Arrived();
+      } else if (m == MES_RTO_EVENT) {
+        delete reinterpret_cast<ControllerEvent*>(l);
+        if (mCountJson) Arrived();
       }
     });
     QObject::connect(&bcp, &CBcp::sPostRtoState, [](long, long, long l, long) { delete reinterpret_cast<TcoStatus*>(l); });
@@ -148,7 +150,7 @@ std::pair<double, double> BacklogRate() {
   return {(core.Count() - 1) / drain, core.Count() / total};
 }
 
-// To the JSON event (1029) of a detector that the registry holds.
+// To the object event (1029) of a detector that the registry holds.
 std::vector<double> Latencies(int idleMs) {
   RTO32 det;
   det.ID = 1;

@@ -1,6 +1,6 @@
 // Cost of merging a controller's configuration into the object registry (into an empty
 // registry and into one that already holds the same objects), and of the registry lookup
-// behind a JSON event, at 1,000, 10,000 and 50,000 objects. Prints the cost per object at
+// behind an object event, at 1,000, 10,000 and 50,000 objects. Prints the cost per object at
 // each size as a ratio of the smallest size, by wall time and by CPU time, and the growth
 // per doubling of the size.
 #include <benchmark/benchmark.h>
@@ -103,7 +103,7 @@ void BM_EventLookup(benchmark::State& state) {
   r.ObjectID.TCOObject = {bcp->m_SerialNumber, static_cast<uint16_t>(n / 2 * kTcosPerZone / (kTcosPerZone + 1))};
   r.Event = 257;
   for (auto _ : state) {
-    std::unique_ptr<Json::Value> v(bcp->CreateJsonEvent(&r));
+    std::unique_ptr<ControllerEvent> v(bcp->CreateControllerEvent(&r));
     benchmark::DoNotOptimize(v);
     if (!v) state.SkipWithError("object not found");
   }

@@ -1,6 +1,6 @@
 // The object file and controller event records from outside bytes: the first 16 bytes are
 // an event record of controller 4660, the rest is RtoConfig.cfg. The file is loaded, and
-// the record is rendered as a protocol line and as a JSON event against what was loaded.
+// the record is rendered as a protocol line and as an object event against what was loaded.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reg.Load(path);
   for (int i = 0; i < reg.Count(); ++i) reg.NameWithZone(i);
   const QString line = Controller().CreateStringProtocolRecord(&record);
-  delete Controller().CreateJsonEvent(&record);
+  delete Controller().CreateControllerEvent(&record);
   (void)line;
   return 0;
 }

@@ -65,3 +65,34 @@ TEST(MessagePipe, HeldBurstWakesOnceAtItsEnd) {
   pipe.Post({3, 5, 0, 1000});
   EXPECT_EQ(wakes, 2);
 }
+
+// A thread's batch reaches each pipe whole, in order and with one wake-up when it ends,
+// while the receiver empties the pipe between the batch's posts; nested batches end with the
+// outermost, and a post of another thread meanwhile is not held back by them.
+TEST(MessagePipe, AThreadBatchArrivesWholeWithOneWakeUp) {
+  int wakesA = 0, wakesB = 0;
+  MessagePipe a([&] { ++wakesA; }), b([&] { ++wakesB; });
+  bool more = false;
+  {
+    MessagePipe::ThreadBatch batch;
+    for (long i = 0; i < 3; ++i) {
+      a.Post({3, i, 0, 1});
+      b.Post({3, 10 + i, 0, 1});
+      EXPECT_TRUE(a.Take(10, more).empty()) << "held back until the batch ends";
+      {
+        MessagePipe::ThreadBatch inner;
+        a.Post({3, 100 + i, 0, 1});
+      }
+    }
+    std::thread([&] { b.Post({4, 0, 0, 2}); }).join();
+    EXPECT_EQ(wakesB, 1);
+    EXPECT_EQ(b.Take(10, more).size(), 1u);
+    EXPECT_EQ(wakesA, 0);
+  }
+  EXPECT_EQ(wakesA, 1);
+  EXPECT_EQ(wakesB, 2);
+  std::vector<long> got;
+  for (const MessagePipe::Message& m : a.Take(10, more)) got.push_back(m.w);
+  EXPECT_EQ(got, (std::vector<long>{0, 100, 1, 101, 2, 102}));
+  EXPECT_EQ(b.Take(10, more).size(), 3u);
+}

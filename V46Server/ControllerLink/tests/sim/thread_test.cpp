@@ -105,9 +105,9 @@ TEST_F(ThreadTest, SilentControllerOnlyAlternatesIdleRequests) {
   }
 }
 
-// A record that names a registry object is also handed over as a JSON event, right after
+// A record that names a registry object is also handed over as an object event, right after
 // its record copy; one that names none only as the copy.
-TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsJson) {
+TEST_F(ThreadTest, EventNamingAnObjectAlsoGoesAsAnObjectEvent) {
   RTO32 det;
   det.ID = 1;
   det.ParentHWID = 4660;

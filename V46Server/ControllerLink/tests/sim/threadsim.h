@@ -66,10 +66,12 @@ class TestCore {
       p.state.m_State = s->m_State;
       p.state.bNotExist = s->bNotExist;
       delete s;
-    } else if (m == MES_CONNECTION_STATUS || m == MES_RTO_EVENT) {
+    } else if (m == MES_CONNECTION_STATUS) {
       auto* v = reinterpret_cast<Json::Value*>(l);
-      if (m == MES_CONNECTION_STATUS) p.status = JsonFrame::GetString(*v, "CONNECTION_STATUS");
+      p.status = JsonFrame::GetString(*v, "CONNECTION_STATUS");
       delete v;
+    } else if (m == MES_RTO_EVENT) {
+      delete reinterpret_cast<ControllerEvent*>(l);
     }
     std::function<void()> first;
     {

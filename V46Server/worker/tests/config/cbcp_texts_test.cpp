@@ -1,5 +1,5 @@
 // Texts that need controller words or registry objects: object number texts, name words,
-// protocol lines and JSON events of event records.
+// protocol lines and object events of event records.
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -134,41 +134,42 @@ TEST_F(ControllerTexts, ProtocolLines) {
   }
 }
 
-TEST_F(ControllerTexts, JsonEvents) {
+TEST_F(ControllerTexts, ObjectEvents) {
   const uint8_t zone1[4] = {0x1A, 0xAA, 0xAA, 0x00};
   ProtocolRecord r = Record(1, zone1, 257);
   r.Params = ProtocolParams{10, 12};
-  std::unique_ptr<Json::Value> v(bcp->CreateJsonEvent(&r));
-  ASSERT_TRUE(v);
-  EXPECT_EQ((*v)["Signature"].asString(), "ID_RTO_EVENT");
-  EXPECT_EQ((*v)["Date"].asString(), "01.03.2000");
-  EXPECT_EQ((*v)["Time"].asString(), "01:01:01 ");
-  EXPECT_EQ((*v)["RTO"]["ID"].asString(), "1");  // its own controller's zone 1
-  EXPECT_EQ((*v)["RTO"]["FriendlyName"].asString(), "Офис 1");
-  EXPECT_EQ((*v)["EventParametrs"].asString(), "Operator12");
+  std::unique_ptr<ControllerEvent> e(bcp->CreateControllerEvent(&r));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->date, "01.03.2000");
+  EXPECT_EQ(e->time, "01:01:01 ");
+  EXPECT_EQ(e->rtoId, 1);  // its own controller's zone 1
+  EXPECT_EQ(e->rtoName, "Офис 1");
+  EXPECT_EQ(e->parameter, "Operator12");
   const uint16_t eventId = BcpCodeMaps::CompileToRtoEvent(257);
-  EXPECT_EQ((*v)["Event"]["ID"].asString(), std::to_string(eventId));
-  const char* eventName = BcpCodeMaps::GetRtoEventDescription(eventId)->FriendlyName;  // a packed member: copied
-  EXPECT_EQ((*v)["Event"]["FriendlyName"].asString(), eventName);
+  EXPECT_EQ(e->eventId, eventId);
+  const RTOEventDataStruct* desc = BcpCodeMaps::GetRtoEventDescription(eventId);
+  const char* eventName = desc->FriendlyName;  // a packed member: copied
+  EXPECT_STREQ(e->eventName, eventName);
+  EXPECT_EQ(e->eventType, desc->Type);
 
   std::unique_ptr<CBcp> other = MakeBcp(kOther);
-  v.reset(other->CreateJsonEvent(&r));
-  ASSERT_TRUE(v);
-  EXPECT_EQ((*v)["RTO"]["ID"].asString(), "10");
+  e.reset(other->CreateControllerEvent(&r));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->rtoId, 10);
 
   const uint8_t tco1[4] = {0x34, 0x12, 1, 0}, tco9[4] = {0x34, 0x12, 9, 0}, hw[4] = {1, 0x34, 0x12, 0};
   r = Record(2, tco1);
   r.Params = ProtocolParams{31, 0};
-  v.reset(bcp->CreateJsonEvent(&r));
-  ASSERT_TRUE(v);
-  EXPECT_EQ((*v)["RTO"]["ID"].asString(), "2");
-  EXPECT_EQ((*v)["EventParametrs"].asString(), "COM");
-  v.reset(other->CreateJsonEvent(&r));  // another controller's detector 1 is not ours
-  EXPECT_FALSE(v);
+  e.reset(bcp->CreateControllerEvent(&r));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->rtoId, 2);
+  EXPECT_EQ(e->parameter, "COM");
+  e.reset(other->CreateControllerEvent(&r));  // another controller's detector 1 is not ours
+  EXPECT_FALSE(e);
   r = Record(2, tco9);
-  EXPECT_EQ(bcp->CreateJsonEvent(&r), nullptr);
+  EXPECT_EQ(bcp->CreateControllerEvent(&r), nullptr);
   r = Record(3, hw, 8459);
-  EXPECT_EQ(bcp->CreateJsonEvent(&r), nullptr);
+  EXPECT_EQ(bcp->CreateControllerEvent(&r), nullptr);
 }
 
 }  // namespace
