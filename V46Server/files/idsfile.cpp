@@ -1,7 +1,9 @@
 #include "idsfile.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <functional>
 #include <cstring>
 
 #include "filereplace.h"
@@ -19,9 +21,27 @@ bool gWriteFailing = false;   // logged once per run of failed writes
 
 // Every event is numbered, so the file is not rewritten for each one: it records a block
 // of numbers ahead, and a restart after a crash goes on above that block. Each block is on
-// the disk before its first number goes out. A clean stop writes the exact last number
+// the disk before its first number goes out. A block is 1000 numbers, and twice as many as
+// the last one while they go out within a quarter of a second: each write makes a new file,
+// syncs it and renames it, which under a burst was a sixth of the worker's time. A block
+// that lasts a second is cut down to the next 1000 numbers, so a crash skips at most 1000
+// numbers, or those of about a second of a burst. A clean stop writes the exact last number
 // (FlushIdCounters).
-constexpr uint32_t kEventReserve = 1000;  // one flush to the disk per 1000 events
+constexpr uint32_t kMinEventReserve = 1000;
+constexpr uint32_t kMaxEventReserve = 64000;
+constexpr qint64 kQuickBlockMs = 250;
+constexpr qint64 kLongBlockMs = 1000;
+uint32_t gEventReserve = kMinEventReserve;
+qint64 gBlockStartMs = -1;              // when the block on the disk began; -1: none timed yet
+std::function<qint64()> gTestClockMs;  // tests: their own milliseconds
+
+qint64 NowMs() {
+  static QElapsedTimer clock;
+  if (gTestClockMs) return gTestClockMs();
+  if (!clock.isValid()) clock.start();
+  return clock.elapsed();
+}
+
 int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
 bool gBatchDirty = false;
 
@@ -90,6 +110,13 @@ uint32_t GetNewRtoId() {
   return id;
 }
 
+// The size of the block that begins now, from how long the last one lasted.
+uint32_t NextEventReserve() {
+  const qint64 lastedMs = gBlockStartMs >= 0 ? NowMs() - gBlockStartMs : kLongBlockMs;
+  if (lastedMs < kQuickBlockMs) return std::min(gEventReserve * 2, kMaxEventReserve);
+  return lastedMs < kLongBlockMs ? gEventReserve : kMinEventReserve;
+}
+
 uint32_t GetNewIdEvent() {
   EnsureLoaded();
   if (gFreshFile && gIds.idEvent <= 1) {
@@ -99,8 +126,16 @@ uint32_t GetNewIdEvent() {
     if (gIds.idEvent == 0) gIds.idEvent = 1;
   }
   gFreshFile = false;
-  if (gIds.idEvent > gReservedEvent) gReservedEvent = gIds.idEvent + kEventReserve - 1;
-  else if (!gFileBehind) return gIds.idEvent;
+  const bool blockUsedUp = gIds.idEvent > gReservedEvent;
+  const bool longBlock = !blockUsedUp && gEventReserve > kMinEventReserve && gReservedEvent - gIds.idEvent >= kMinEventReserve &&
+                         NowMs() - gBlockStartMs >= kLongBlockMs;
+  if (blockUsedUp || longBlock) {
+    gEventReserve = longBlock ? kMinEventReserve : NextEventReserve();
+    gReservedEvent = gIds.idEvent + gEventReserve - 1;
+    gBlockStartMs = NowMs();
+  } else if (!gFileBehind) {
+    return gIds.idEvent;
+  }
   Write();
   return gIds.idEvent;
 }
@@ -116,7 +151,16 @@ IdRtoProtocol CurrentIdCounters() {
   return gIds;
 }
 
-void ResetIdCountersForTest() { gLoaded = false; }
+void ResetIdCountersForTest() {
+  gLoaded = false;
+  gEventReserve = kMinEventReserve;
+  gBlockStartMs = -1;
+}
+
+void SetIdClockForTest(std::function<qint64()> clockMs) {
+  gTestClockMs = std::move(clockMs);
+  ResetIdCountersForTest();
+}
 
 IdWriteBatch::IdWriteBatch() { ++gBatchDepth; }
 

@@ -2,6 +2,7 @@
 // IDs.dat: the counters of object ids and event numbers, kept across restarts.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #pragma pack(push, 1)
 struct IdRtoProtocol {
@@ -36,3 +37,5 @@ class IdWriteBatch {
 };
 // Forgets what was loaded (tests).
 void ResetIdCountersForTest();
+// Tests: the milliseconds the event number blocks are timed by (none: the real clock).
+void SetIdClockForTest(std::function<qint64()> clockMs);

@@ -16,7 +16,14 @@ class IdsTest : public ::testing::Test {
     QDir().mkpath(DEF_ROOT_DIR);
     ResetIdCountersForTest();
   }
-  void TearDown() override { ResetIdCountersForTest(); }
+  void TearDown() override { SetIdClockForTest(nullptr); }
+  // The event number the file says was handed out.
+  uint32_t Reserved() {
+    uint32_t event = 0;
+    const QByteArray f = File();
+    if (f.size() == 12) std::memcpy(&event, f.constData() + 8, 4);
+    return event;
+  }
   QByteArray File() {
     QFile f(IdRtoProtFilePathName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -51,13 +58,45 @@ TEST_F(IdsTest, FreshFileHandsOutOneTwoThree) {
   EXPECT_EQ(GetNewIdEvent(), 3u);
 }
 
-TEST_F(IdsTest, ACrashNeverRepeatsAnEventNumber) {
-  uint32_t last = 0;
-  for (int i = 0; i < 2500; ++i) last = GetNewIdEvent();
-  ResetIdCountersForTest();  // killed: no clean stop
-  const uint32_t next = GetNewIdEvent();
-  EXPECT_GT(next, last);
-  EXPECT_LE(next, last + 1001);
+// Events at a given pace, then a kill: the file is ahead of every number handed out, by at
+// most 1000 when they come slowly, and by about a second of them in a burst, whose blocks
+// grow so that the file is not replaced for every 1000 events.
+TEST_F(IdsTest, ACrashNeverRepeatsAnEventNumberAndSkipsFewOfThem) {
+  const struct {
+    const char* name;
+    int events;
+    double msPerEvent;
+    int idleMsBeforeKill;  // after the last event, with one more event at its end
+    uint32_t mostSkipped;
+    int mostWrites;
+  } cases[] = {
+      {"slow", 2500, 1.0, 0, 1000, 3},                 // a block a second: 1000 numbers each
+      {"burst", 200000, 0.005, 0, 64000, 10},          // 200,000 in a second: blocks up to 64,000
+      {"after a burst", 200000, 0.005, 1500, 1000, 10},  // a long block is cut to 1000 ahead
+  };
+  for (const auto& c : cases) {
+    double nowMs = 0;
+    SetIdClockForTest([&] { return static_cast<qint64>(nowMs); });
+    QFile::remove(IdRtoProtFilePathName);
+    int writes = 0;
+    uint32_t last = 0, reserved = 0;
+    for (int i = 0; i < c.events; ++i, nowMs += c.msPerEvent) {
+      last = GetNewIdEvent();
+      if (last <= reserved) continue;
+      ++writes;  // a new block
+      reserved = Reserved();
+      ASSERT_GE(reserved, last) << c.name << ": on the disk before it goes out";
+    }
+    if (c.idleMsBeforeKill) {
+      nowMs += c.idleMsBeforeKill;
+      last = GetNewIdEvent();
+    }
+    ResetIdCountersForTest();  // killed: no clean stop
+    const uint32_t next = GetNewIdEvent();
+    EXPECT_GT(next, last) << c.name;
+    EXPECT_LE(next - last - 1, c.mostSkipped) << c.name;
+    EXPECT_LE(writes, c.mostWrites) << c.name;
+  }
 }
 
 TEST_F(IdsTest, LostOrShortFileDoesNotRepeatNumbers) {
