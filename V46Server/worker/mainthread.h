@@ -245,7 +245,7 @@ class CMainThread : public CThread {
   // ---- registry merge ----
   // Merges the configuration read from controller `serial` into the object registry; the
   // caller holds that controller's lock (CBcp::GetLock), the merge takes the registry's.
-  void SaveRtoConfig(uint16_t serial);
+  bool SaveRtoConfig(uint16_t serial);  // false: the objects stay as they were
   // ID_DELETE_NOT_EXIST_RTO: removes the not-existing objects of one controller.
   void ClearNotActualRtoForBcp(const Json::Value& request, int id);
   // Stamps and saves the registry, and the controller's counts in "Devices_list"; false

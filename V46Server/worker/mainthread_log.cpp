@@ -110,9 +110,16 @@ void CMainThread::SaveLogParams(const Json::Value& request, int) {
   else LOG_WARN() << "Log file name refused";
 
   const QString record = QString::fromStdString(GetString(request, "RecordOnOff"));
-  if (!IsRecording() && record == "1") {
+  // A new name while recording moves the recording to that file; one that cannot be opened
+  // leaves it in the old one, under the old name.
+  const bool renamed = IsRecording() && sLogFileName != before.fileName;
+  if (record == "1" && (!IsRecording() || renamed)) {
     QsLogging::RemoveFileDestinations(mLoggerPtr);  // exactly one file destination
     OpenLogFile();
+    if (renamed && !IsRecording()) {
+      sLogFileName = before.fileName;
+      OpenLogFile();
+    }
   } else if (sLogRecordOnOff == "1" && record == "0") {
     sLogRecordOnOff = "0";
     QsLogging::RemoveFileDestinations(mLoggerPtr);

@@ -20,12 +20,15 @@
 using JsonFrame::GetString;
 using JsonFrame::Member;
 
+// The console is told how the reading ended: a configuration read but not saved (a full
+// disk) has changed no object, and is told as one that could not be read.
 void CMainThread::ConfigurationLoaded(long serial, bool read) {
+  bool merged = false;
   if (!read) {
     LOG_ERROR() << "Конфигурация БЦП " << serial << " не прочитана: объекты остались прежними";
   } else if (CBcp* bcp = SearchBcp(serial)) {
     CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
-    SaveRtoConfig(serial);
+    merged = SaveRtoConfig(serial);
     QList<TcoStatus*>* polled = PolledDetectorsOf(serial, false);  // every detector asked again
     auto* m = new MSGQ;
     m->msg = MES_STATUS_LIST;
@@ -38,7 +41,7 @@ void CMainThread::ConfigurationLoaded(long serial, bool read) {
     notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
     // The time of the registry's last save: now, unless the merge could not be saved.
     notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
-    if (!read) {  // the console says which controller could not be read
+    if (!merged) {  // the console says which controller could not be read
       notice["Result"] = "Error";
       notice["serial_number"] = std::to_string(serial);
     }

@@ -83,11 +83,11 @@ void CMainThread::CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const
   name = ComposeName(word, t.Name, t.Flags.ViewMode);
 }
 
-void CMainThread::SaveRtoConfig(uint16_t serial) {
+bool CMainThread::SaveRtoConfig(uint16_t serial) {
   CBcp* bcp = SearchBcp(serial);
   if (!bcp) {
     LOG_WARN() << "Configuration of unknown controller " << serial << " not merged";
-    return;
+    return false;
   }
   RtoRegistry& reg = Registry();
   const RtoRegistry::Image before = reg.Copy();  // taken back when the merge cannot be saved
@@ -162,7 +162,9 @@ void CMainThread::SaveRtoConfig(uint16_t serial) {
   if (!UpdateConfigurationToFiles(serial)) {
     LOG_ERROR() << "Configuration of controller " << serial << " not merged: RtoConfig.cfg could not be written";
     TakeBackRegistry(before, bcp);
+    return false;
   }
+  return true;
 }
 
 void CMainThread::TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp) {

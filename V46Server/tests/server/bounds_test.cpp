@@ -150,14 +150,23 @@ TEST(BoundsLog, RecordingIsReportedOnOnlyWhileTheFileIsOpen) {
   ASSERT_TRUE(root.Connect());
   ASSERT_TRUE(root.LoginRoot("adminpw"));
   EXPECT_EQ(GetString(root.Request("ID_GET_LOG_STATUS"), "RecordOnOff"), "0");
-  auto set = [&](const char* record, const char* file) {
-    root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "0"}, {"BcpProtocolOnOff", "0"}, {"Level", "2"},
+  auto set = [&](const char* record, const char* file, const char* level = "2") {
+    root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "0"}, {"BcpProtocolOnOff", "0"}, {"Level", level},
                                                  {"RecordOnOff", record}, {"LogFileName", file}}));
     return GetString(root.Request("ID_GET_LOG_STATUS"), "RecordOnOff");
   };
   EXPECT_EQ(set("1", "busy"), "0");
   EXPECT_EQ(set("1", "good.log"), "1");  // a later request that can open it switches it on
   EXPECT_TRUE(QFileInfo(server.LogDir() + "/good.log").exists());
+  // Another name while recording: the lines go on in that file; one that cannot be opened
+  // leaves them in the file they were going to, under its name.
+  EXPECT_EQ(set("1", "other.log"), "1");
+  EXPECT_EQ(set("1", "other.log", "bad"), "1");  // a refused level: a warning in the log
+  EXPECT_TRUE(server.ReadFile("Log/other.log").contains("Log level refused"));
+  EXPECT_EQ(set("1", "busy"), "1");
+  EXPECT_EQ(GetString(root.Request("ID_GET_LOG_STATUS"), "LogFileName"), "other.log");
+  EXPECT_EQ(set("1", "other.log", "bad"), "1");
+  EXPECT_EQ(server.ReadFile("Log/other.log").count("Log level refused"), 2);
   EXPECT_EQ(set("0", "good.log"), "0");
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

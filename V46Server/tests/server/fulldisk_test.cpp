@@ -174,7 +174,11 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
       {"objects no longer there removed", Obj({{"Signature", "ID_DELETE_NOT_EXIST_RTO"}, {"serial_number", "101"}}),
        "ID_PORCESS_CONFIG_LOADING_END", [](const Json::Value& r) { EXPECT_EQ(GetString(r, "CntNoActualRto"), "2"); }},
       {"configuration merged", command(Obj({{"serial_number", "102"}}), "load_configuration"),
-       "ID_PORCESS_CONFIG_LOADING_END", nullptr},
+       "ID_PORCESS_CONFIG_LOADING_END",
+       [](const Json::Value& r) {  // read, but not kept: told as not read
+         EXPECT_EQ(GetString(r, "Result"), "Error");
+         EXPECT_EQ(GetString(r, "serial_number"), "102");
+       }},
       {"protocol settings", Obj({{"Signature", "ID_SET_PROTOCOL_PARAMS"}, {"Protocol", "Other"}, {"PeriodDays", "7"},
                                  {"PeriodRecords", "500"}}),
        "", nullptr},
