@@ -208,8 +208,10 @@ TEST_F(BoundsSublist, RepeatedIdsAreAnsweredOnceAndAHugeListHoldsUpNoOne) {
   EXPECT_TRUE(r.offenderCaughtUp);
   EXPECT_EQ(r.pingsAnswered, r.pingsSent);
   // Seconds before the change; a few tens of milliseconds in a build without sanitizers
-  // (bench_hostile measures it).
-  EXPECT_LT(r.longestWaitMs, 1000) << "another client's longest wait for a ping";
+  // (bench_hostile measures it). The bound leaves room for a sanitizer build on a machine
+  // busy with other tests, and stays well inside the 3.5 s after which a workstation counts
+  // its server as lost.
+  EXPECT_LT(r.longestWaitMs, 2000) << "another client's longest wait for a ping";
 
   TestClient op;
   ASSERT_TRUE(op.Connect());
