@@ -32,6 +32,7 @@
 #include "critsec.h"
 #include "eventbacklog.h"
 #include "eventcursor.h"
+#include "eventhandover.h"
 #include "postedrecord.h"
 #include "zoneconfig.h"
 
@@ -168,6 +169,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // The core's count of event messages not handled yet; none: no limit (a bare link).
   // Set before the thread starts.
   EventBacklog* mEventBacklog = nullptr;
+  // What the core has taken of this thread's events, and the ring file's progress (null:
+  // no core that tells, as in the tests of the thread alone). Set by the core before the start.
+  EventHandover mHandover;
+  RingWrittenMark* mRingWritten = nullptr;
 
   bool CheckBcp(bool bReadStateWord);
   void ProcessMessage();
@@ -220,6 +225,9 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   PostedRecord* MakePostedRecord(const ProtocolRecord& rec) const;
   void PostEventMessage(long mes, long pointer);
   bool WaitForEventRoom();
+  // True once every event handed over is with the core and in the ring file, so that the
+  // next event request may acknowledge them; waits at most `ms`.
+  bool EventsSaved(int ms) { return !mRingWritten || mHandover.WaitSaved(*mRingWritten, ms); }
   // Sockets and the serial port are used only by the thread that created them.
   void AdoptLinkInThisThread();
   bool mStepFailed = false;   // the step failed or the controller repeated itself: pause after it

@@ -24,6 +24,7 @@ constexpr int kMaxEventBackoffDoublings = 3;
 
 void CBcp::PostEventMessage(long mes, long pointer) {
   if (mEventBacklog) mEventBacklog->Posted();
+  mHandover.Posted();
   emit sPostMessage(mes, m_SerialNumber, pointer, static_cast<long>(mId));
 }
 
@@ -87,6 +88,11 @@ unsigned long CBcp::PauseAfterStep() const {
 }
 
 int CBcp::ReadProtocolRecords() {
+  // A request for an index acknowledges the records before it: not before the server has
+  // them safe. Meanwhile the thread goes on with its other steps and the records stay in
+  // the controller.
+  constexpr int kSaveWaitMs = 20;
+  if (m_ProtRecIndex >= 0 && !EventsSaved(kSaveWaitMs)) return 0;
   const CMD_GetProtocol cmd(m_ProtRecIndex);
   PACKET raw, packet;
   int rawLen = 0, len = 0;
@@ -137,7 +143,9 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
 // last batch again from -1: the controller is told what was handed over.
 int CBcp::Send_GetProtocolRecords() {
   const int to = mEventCursor.HandedOverTo();
-  if (to < 0) return 1;
+  // Records the core has not saved yet (it may be waiting for this thread to end) are not
+  // acknowledged: the controller keeps them for the next reader, which knows them by index.
+  if (to < 0 || !EventsSaved(0)) return 1;
   const CMD_GetProtocol cmd(static_cast<int16_t>(to));
   return SendWithoutReply(&cmd, sizeof(cmd));
 }

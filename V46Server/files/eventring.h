@@ -38,6 +38,11 @@ class EventRing {
   RingWrittenMark* WrittenMark() { return mWriter.WrittenMark(); }
   // Returns once every event saved so far is in the file (or its write failed).
   void WaitWritten() { mWriter.WaitWritten(); }
+  // The events saved so far go to the file now, and those that wait for the file look again.
+  void WriteNow() {
+    mWriter.WriteNow();
+    mWriter.WrittenMark()->Touch();
+  }
   const QList<RTO_EVENT_STATE_BUFFER*>& Records() const { return saveProtocolRecords; }
   uint32_t HighestEventId() const;
   int DiskFlushes() const { return mWriter.Flushes(); }

@@ -38,6 +38,15 @@ uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
   return number;
 }
 
+void RingWriter::WriteNow() {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mPending.empty()) return;
+    mHurry = true;
+  }
+  mWake.notify_one();
+}
+
 void RingWriter::WaitWritten() {
   std::unique_lock<std::mutex> lock(mMutex);
   const uint64_t target = mAppended;
@@ -51,7 +60,9 @@ void RingWriter::Run() {
     mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });
     // The saves of a burst that follow within a moment join the batch: fewer writes and
     // wake-ups, at a cost far below the sync period.
-    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs), [this] { return mStop || mPending.size() >= kFullBatch; });
+    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                   [this] { return mStop || mHurry || mPending.size() >= kFullBatch; });
+    mHurry = false;
     if (mPathChanged) {
       mFile.SetPath(mPath);
       mPathChanged = false;

@@ -24,6 +24,8 @@ class RingWriter {
   void SetPath(const QString& path);
   // Returns the save's number in the order of saves (1 for the first).
   uint64_t Append(const RTO_EVENT_STATE_BUFFER& slot);
+  // The saves appended so far are written without waiting for further ones to join them.
+  void WriteNow();
   // Returns once every save appended so far went to the file (or failed to).
   void WaitWritten();
   int Flushes() const { return mSync.Flushes(); }
@@ -49,6 +51,7 @@ class RingWriter {
   // before the batch ends is dropped and counted.
   std::deque<RTO_EVENT_STATE_BUFFER> mPending;
   uint64_t mSuperseded = 0;
+  bool mHurry = false;  // WriteNow: the batch is written without gathering
   uint64_t mAppended = 0;
   uint64_t mWritten = 0;
   QString mPath;

@@ -3,9 +3,11 @@
 // failed), counted from the start. The client server sends a numbered event only once its
 // save is in the file, so that a client never has an event a kill could take from the ring.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class RingWrittenMark {
  public:
@@ -15,10 +17,24 @@ class RingWrittenMark {
   // True when save `seq` is written; otherwise `wake` is called, in the writer's thread,
   // once it is. There is one waiter: a later call replaces the wait of an earlier one.
   bool WrittenOrWake(uint64_t seq, std::function<void()> wake);
+  // Any thread: waits at most `ms` until `done` holds, tested again whenever the mark
+  // advances or Touch is called, and woken only once it holds; true then. `done` reads only
+  // atomics.
+  bool WaitUntil(const std::function<bool()>& done, int ms);
+  // What a waiter waits for may hold now (the core handled what it posted): it is tested.
+  void Touch();
 
  private:
+  struct Waiter {
+    const std::function<bool()>& done;
+    std::condition_variable woken;
+  };
+  void WakeThoseDone();  // under mMutex
+
   std::atomic<uint64_t> mWritten{0};
   std::mutex mMutex;
   uint64_t mWaitFor = 0;
   std::function<void()> mWake;
+  std::vector<Waiter*> mWaiters;   // under mMutex
+  std::atomic<bool> mAnyWaiter{false};
 };

@@ -149,6 +149,7 @@ class CMainThread : public CThread {
   void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced);
   void ProcessRtoEvent(Json::Value& message);                  // a demo event
   void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
+  void ControllerEventHandled(long threadId);
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
   // `numberedEvent`: the frame of an event with a number (live or replayed).

@@ -192,6 +192,7 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
                        this);
   bcp->mEventBacklog = &mControllerEvents;
+  bcp->mRingWritten = mEventRing.WrittenMark();
   bcp->ContinueEventsFrom(eventsHandedOverTo);
   RouteThroughControllerPipe(bcp);
   bcp->setRequestEnable(kind != "Нет");

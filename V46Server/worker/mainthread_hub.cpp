@@ -75,6 +75,9 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
       if (m.mes == MES_TCO_STATE) ResiveRtoState(m.mes, m.w, m.l, m.id);
       else ResiveMessage(m.mes, m.w, m.l, m.id);
     }
+    // The batch's events go to the ring file at once: the client server holds their frames,
+    // and the controllers their next event requests, until it has them.
+    if (&pipe == &mControllerPipe) mEventRing.WriteNow();
     if (mTcpServer) mTcpServer->ReleaseWakes();
   }
   if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
@@ -100,10 +103,12 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
     case MES_RTO_EVENT: {
       const std::unique_ptr<ControllerEvent> event(reinterpret_cast<ControllerEvent*>(l));
       if (event) ProcessControllerEvent(*event);
+      ControllerEventHandled(id);
       break;
     }
     case MES_PROTOCOL_RECORD:
       WriteProtocolRecord(w, reinterpret_cast<PostedRecord*>(l));
+      ControllerEventHandled(id);
       break;
     case MES_CONFIG_LOADED:
       ConfigurationLoaded(w, l == kConfigRead);
@@ -150,6 +155,11 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       emit sPostMessage(mes, w, l, id);
       break;
   }
+}
+
+// The controller may acknowledge its records once the ring file holds what was saved so far.
+void CMainThread::ControllerEventHandled(long threadId) {
+  if (CBcp* bcp = SearchBcpById(threadId)) bcp->mHandover.Handled(mEventRing.LastSave());
 }
 
 void CMainThread::ProcessConnectionError(long mes, long serial, long code, long /*id*/) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "demodoor.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
+#include "streamsite.h"
 #include "testclient.h"
 
 using JsonFrame::GetString;
@@ -165,4 +167,62 @@ TEST(RingCrash, NoEventAClientReceivedIsMissingFromTheRingAfterAKill) {
           << (saved.empty() ? 0 : saved.back()) << "; " << received.size() << " received";
     }
   }
+}
+
+// A kill while a controller streams its log: an event that the controller was told the
+// server has, and dropped, is not lost with the server's memory. Each event reaches the
+// subscriber before the kill or after it, from the ring or sent again by the controller,
+// which keeps what was not acknowledged.
+TEST(RingCrash, NoEventTheControllerLetGoIsLostInAKill) {
+  constexpr int kKills = 8;
+  constexpr int kEventsPerRound = 500;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> killAfter(1, kEventsPerRound - 50);
+  ServerProcess server;
+  streamsite::Site site;
+  ASSERT_TRUE(streamsite::Load(server, 1, site));
+  std::map<long, int> received;  // the controller's number of each event received
+  uint32_t mark = 1;             // the subscriber's last event number; 1 as a workstation's first
+  int appended = 0;
+  const auto take = [&](const Json::Value& v) {
+    if (GetString(v, "Signature") != "ID_RTO_EVENT") return false;
+    ++received[streamsite::NumberOf(GetString(v, "EventParametrs"))];
+    mark = std::max(mark, EventNumber(v));
+    return true;
+  };
+  // Subscribed from the last event it has, it takes what the ring replays and the controller
+  // sends again, until 1 s passes without an event (the ring holds all it lacks); then the
+  // controller's new events, until `enough` of them came (the burst is under way).
+  const auto subscribeAndRead = [&](int newEvents, int enough) {
+    TestClient op;
+    ASSERT_TRUE(op.Connect());
+    ASSERT_TRUE(op.Login("op", "pw"));
+    Json::Value subscription = site.subscription;
+    subscription["LastEventMessageId"] = std::to_string(mark);
+    op.Send(subscription);
+    for (Json::Value v = op.Read(1000); !v.isNull(); v = op.Read(1000)) take(v);
+    for (int e = 0; e < newEvents; ++e) streamsite::AppendEvent(site, 0, ++appended);
+    for (int got = 0; got < enough;) {
+      const Json::Value v = op.Read(5000);
+      if (v.isNull()) break;
+      got += take(v);
+    }
+  };
+  int lettingGoAhead = 0;  // kills at which the controller had let go of more than arrived
+  for (int kill = 0; kill < kKills; ++kill) {
+    subscribeAndRead(kEventsPerRound, killAfter(random));
+    server.Kill9();
+    lettingGoAhead += site.sims[0]->EventCursor() > received.size();
+    ASSERT_TRUE(server.Start()) << "kill " << kill;
+  }
+  subscribeAndRead(0, 0);
+  std::vector<int> missing;
+  for (int n = 1; n <= appended; ++n)
+    if (!received.count(n)) missing.push_back(n);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " of " << appended << " events never arrived, the first "
+                               << missing.front() << "; the controller let go of " << site.sims[0]->EventCursor();
+  EXPECT_GT(lettingGoAhead, 0) << "no kill came while events were on their way";
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
