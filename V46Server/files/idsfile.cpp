@@ -1,10 +1,13 @@
 #include "idsfile.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <functional>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "filereplace.h"
 #include "global_def.h"
@@ -45,6 +48,20 @@ qint64 NowMs() {
 int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
 bool gBatchDirty = false;
 
+// On a full disk no new file can be made, but the record of the file that is there can be
+// overwritten: that takes no block, and 12 bytes at the start of the file's only block are
+// written whole. Without it the numbers handed out meanwhile would come again after a crash,
+// or even after a clean stop, and a workstation that comes back would miss those events.
+bool OverwriteInPlace(const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(IdRtoProtFilePathName).constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
+                       ::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size() &&
+                       ::fdatasync(fd) == 0;
+  return ::close(fd) == 0 && written;
+}
+
 // The numbers go on in memory whatever the disk does; a failed write is reported once and
 // tried again at the next number.
 void Write() {
@@ -56,7 +73,7 @@ void Write() {
   if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
   const QByteArray bytes(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
   QString error;
-  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &error);
+  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &error) && !OverwriteInPlace(bytes);
   if (gFileBehind && !gWriteFailing)
     LOG_ERROR() << "IDs.dat cannot be written (" << error << "); numbering goes on in memory, the write is retried";
   else if (!gFileBehind && gWriteFailing)

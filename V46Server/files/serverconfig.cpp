@@ -61,11 +61,17 @@ bool LoadServerConfigFile() {
   Json::Value parsed;
   if (!JsonFrame::Parse(text.constData(), text.constData() + text.size(), parsed) || !parsed.isObject()) {
     qDebug() << "-- vr-tek-srv. Read Configuration. Error parsing";
-    // Keep the unreadable file so that its controller list is not lost without a trace.
+    // Keep the unreadable file so that its controller list is not lost without a trace:
+    // moved aside, which takes no room on a full disk where a copy would not fit. A file
+    // that cannot be moved stays, and the defaults are used without being written over it.
     const QString bad = ConfigPathName + ".bad";
     QFile::remove(bad);
-    if (!QFile::copy(ConfigPathName, bad)) LOG_ERROR() << "Cannot keep " << bad;
-    else LOG_WARN() << "Unparsable configuration kept as " << bad;
+    if (!QFile::rename(ConfigPathName, bad)) {
+      LOG_ERROR() << "Cannot keep " << bad << "; the unparsable configuration stays in place, the defaults are used";
+      mainConfig = DefaultServerConfig();
+      return false;
+    }
+    LOG_WARN() << "Unparsable configuration kept as " << bad;
     ReplaceWithDefaults();
     return false;
   }

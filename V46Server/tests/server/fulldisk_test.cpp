@@ -1,13 +1,14 @@
 // The server on a small disk that fills up: every request that rewrites a file is answered
 // as failed where the protocol has a failure answer, leaves every file byte for byte as it
-// was and leaves the server holding what the files hold; once there is room again, a
-// restart serves everything saved before. The event ring, too big for the disk, is never
-// created in part.
+// was (but the counters of IDs.dat, which only go up, written in place) and leaves the
+// server holding what the files hold; once there is room again, a restart serves everything
+// saved before. The event ring, too big for the disk, is never created in part.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,8 @@
 #include "ctlsim.h"
 #include "registryfile.h"
 #include "smalldisk.h"
+#include "streamsite.h"
+#include "usersfile.h"
 
 using JsonFrame::GetString;
 using servertest::Entry;
@@ -43,13 +46,21 @@ Json::Value Scenario(int serial) {
   return s;
 }
 
-// Every file below `dir` but the filler, with its content.
-std::map<QString, QByteArray> Files(const QString& dir) {
+// The counters of IDs.dat: object id, unused, event number.
+std::vector<uint32_t> Counters(const QByteArray& ids) {
+  std::vector<uint32_t> counters(3, 0);
+  if (ids.size() == 12) std::memcpy(counters.data(), ids.constData(), 12);
+  return counters;
+}
+
+// Every file below `dir` but the filler, with its content; IDs.dat is left out when
+// `withCounters` is false.
+std::map<QString, QByteArray> Files(const QString& dir, bool withCounters = true) {
   std::map<QString, QByteArray> files;
   QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    if (it.fileName() == SmallDisk::kFiller) continue;
+    if (it.fileName() == SmallDisk::kFiller || (!withCounters && it.fileName() == "IDs.dat")) continue;
     QFile f(path);
     files[QDir(dir).relativeFilePath(path)] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
   }
@@ -153,7 +164,15 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   const Json::Value held = Held(root);
   ASSERT_EQ(held["Users_list"].size(), 2u);
   ASSERT_EQ(held["CntNoActualRto"].asString(), "2");  // the zone and detector 1 of the registry file
-  const std::map<QString, QByteArray> files = Files(server.ConfigDir());
+  const std::map<QString, QByteArray> files = Files(server.ConfigDir(), false);
+  const std::vector<uint32_t> counters = Counters(server.ReadFile("Config/IDs.dat"));
+  // Object ids only go up; the event counter, a block ahead, down to the exact last number
+  // at a clean stop, never below the one event numbered.
+  const auto countersNotDown = [&](const std::string& when) {
+    const std::vector<uint32_t> now = Counters(server.ReadFile("Config/IDs.dat"));
+    EXPECT_GE(now[0], counters[0]) << when;
+    EXPECT_GE(now[2], 1u) << when;
+  };
 
   ASSERT_TRUE(disk.Fill());
   const auto command = [](Json::Value entry, const char* what) {
@@ -196,17 +215,18 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
       if (r.check) r.check(answer);
     }
     EXPECT_EQ(Held(root), held) << r.what;
-    EXPECT_EQ(Files(server.ConfigDir()), files) << r.what << ": " << Names(Files(server.ConfigDir()));
+    EXPECT_EQ(Files(server.ConfigDir(), false), files) << r.what << ": " << Names(Files(server.ConfigDir()));
+    countersNotDown(r.what);
   }
   EXPECT_TRUE(LoginAdmin(kAdmin));
   EXPECT_FALSE(LoginAdmin("changed"));
   EXPECT_EQ(GetString(op.Request("ID_PING"), "Signature"), "ID_PING");  // its login was kept
-  // A clean stop writes the exact event counter: not on a full disk, where the counter file
-  // keeps the block of numbers it reserved.
+  // A clean stop writes the exact counters, in place on the full disk.
   op.Close();
   root.Close();
   ASSERT_EQ(server.Stop(SIGTERM), 0);
-  EXPECT_EQ(Files(server.ConfigDir()), files) << "clean stop: " << Names(Files(server.ConfigDir()));
+  EXPECT_EQ(Files(server.ConfigDir(), false), files) << "clean stop: " << Names(Files(server.ConfigDir()));
+  countersNotDown("clean stop");
   EXPECT_EQ(server.ReadFile("Log/Log.txt").count(ringFailed), 1);
 
   disk.Free();
@@ -222,4 +242,79 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   SubscribeAll(*subscriber);
   first.AppendEvent(Obj({{"object_type", 2}, {"tco", 3}, {"event", 260}}));
   EXPECT_GT(std::stol("0" + GetString(subscriber->ReadUntil("ID_RTO_EVENT", 8000), "EventCurrentId")), 1);
+}
+
+namespace {
+
+// The next event numbers a subscriber gets, up to `count` of them.
+std::vector<uint32_t> EventNumbers(TestClient& c, size_t count) {
+  std::vector<uint32_t> numbers;
+  while (numbers.size() < count) {
+    const Json::Value v = c.ReadUntil("ID_RTO_EVENT", 10000);
+    if (v.isNull()) break;
+    numbers.push_back(static_cast<uint32_t>(std::stoul("0" + GetString(v, "EventCurrentId"))));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+// Numbers handed out while the disk is full, beyond the block IDs.dat had reserved, do not
+// come again after a kill or a clean stop: a workstation that comes back with the last one
+// it had would miss the events numbered anew below it.
+TEST_F(FullDiskTest, EventNumbersDoNotRepeatAfterAKillOrAStopOnAFullDisk) {
+  for (const bool kill : {true, false}) {
+    SCOPED_TRACE(kill ? "kill" : "clean stop");
+    ServerProcess process;
+    SmallDisk small;
+    if (!small.Mount(process.ConfigDir(), kDiskBytes)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+    streamsite::Site site;
+    ASSERT_TRUE(streamsite::Load(process, 1, site));
+    TestClient op;
+    ASSERT_TRUE(op.Connect());
+    ASSERT_TRUE(op.Login("op", "pw"));
+    ASSERT_TRUE(op.Send(site.subscription));
+    streamsite::AppendEvent(site, 0, 1);
+    ASSERT_EQ(EventNumbers(op, 1).size(), 1u);  // IDs.dat holds the first block now
+    ASSERT_TRUE(small.Fill());
+    constexpr size_t kEvents = 2500;  // beyond the block
+    for (size_t e = 2; e <= kEvents + 1; ++e) streamsite::AppendEvent(site, 0, static_cast<int>(e));
+    const std::vector<uint32_t> before = EventNumbers(op, kEvents);
+    ASSERT_EQ(before.size(), kEvents);
+    op.Close();
+    if (kill) process.Kill9();
+    else EXPECT_EQ(process.Stop(SIGTERM), 0);
+    small.Free();
+    ASSERT_TRUE(process.Start());
+    TestClient again;
+    ASSERT_TRUE(again.Connect());
+    ASSERT_TRUE(again.Login("op", "pw"));
+    ASSERT_TRUE(again.Send(site.subscription));
+    ASSERT_FALSE(again.Request("ID_PING").isNull());
+    streamsite::AppendEvent(site, 0, static_cast<int>(kEvents + 2));
+    const std::vector<uint32_t> after = EventNumbers(again, 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_GT(after.front(), before.back());
+    EXPECT_EQ(process.Stop(SIGTERM), 0);
+  }
+}
+
+// A configuration file that cannot be read, found at the start on a nearly full disk, is
+// kept as ServerConfig.cfg.bad whole (moved aside: a copy would not fit).
+TEST_F(FullDiskTest, AnUnreadableConfigurationIsKeptWholeOnANearlyFullDisk) {
+  ServerProcess process;
+  SmallDisk small;
+  if (!small.Mount(process.ConfigDir(), kDiskBytes)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+  QByteArray damaged("{\n \"Devices_list\" : {\n");
+  for (int c = 0; c < 200; ++c)
+    damaged += "  \"" + QByteArray::number(c) + "\" : { \"serial_number\" : \"" + QByteArray::number(100 + c) +
+               "\", \"ip_address\" : \"10.0.0.1\", \"port\" : \"3000\", \"Connection_Type\" : \"LAN\" },\n";
+  damaged += " }\n";  // cut short: the closing brace is missing
+  process.WriteFile("Config/ServerConfig.cfg", damaged);
+  process.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {}));
+  ASSERT_TRUE(small.Fill());
+  ASSERT_LT(small.FreeBytes(), damaged.size());
+  ASSERT_TRUE(process.Start());
+  EXPECT_EQ(process.ReadFile("Config/ServerConfig.cfg.bad"), damaged);
+  EXPECT_EQ(process.Stop(SIGTERM), 0);
 }
