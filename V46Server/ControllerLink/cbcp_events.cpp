@@ -8,6 +8,8 @@
 // controller that refuses: a step that fails starts the next one over from the idle request
 // and index -1, after a pause that grows while the reading keeps failing.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "ServerDefines.h"
 #include "cbcp.h"
@@ -15,6 +17,8 @@
 #include "protocolfiles.h"
 #include "qslog.h"
 #include "rtoregistry.h"
+
+static_assert(sizeof(ProtocolRecord) == sizeof(EventCursor::Record), "the cursor keeps records whole");
 
 namespace {
 // The pause after a failed event read doubles with each further failure up to this many
@@ -109,7 +113,9 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   const RESP_Base* base = GetReplyRecord<RESP_Base>(packet, packetLen);
   if (!base) return FailEventStep(1);
   if (base->m_RetCode == RC_NONEWPROTOCOLRECORDS) {
-    if (m_ProtRecIndex >= 0 && m_ProtRecIndex == mEventCursor.HandedOverTo()) mEventCursor.Acknowledged();
+    // Nothing after the index handed over to, or nothing from the controller's own cursor,
+    // which would still hold the last batch had its acknowledgement not arrived.
+    if (m_ProtRecIndex < 0 || m_ProtRecIndex == mEventCursor.HandedOverTo()) mEventCursor.Acknowledged();
     m_ProtRecIndex = -1;
     EventReadDone();
     return 0;
@@ -125,7 +131,12 @@ int CBcp::ReplayProtocolRecords(const uint8_t* packet, int packetLen) {
   if (!r) return FailEventStep(1);
   if (const int c = r->Check()) return FailEventStep(c);
   const int count = r->RecordCount(packet[5]);
-  const int skip = mEventCursor.Take(m_ProtRecIndex, r->Index, count);
+  std::vector<EventCursor::Record> records(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const ProtocolRecord rec = r->Record(i);
+    std::memcpy(records[static_cast<size_t>(i)].data(), &rec, sizeof rec);
+  }
+  const int skip = mEventCursor.Take(m_ProtRecIndex, r->Index, count, records.data());
   // Not the answer to this request: a late answer to an earlier one, or a controller that
   // repeats itself.
   if (skip == EventCursor::kNotAnAnswer) return FailEventStep(1);

@@ -9,9 +9,16 @@
 // next - 1 unless the batch wraps (next < count). A request for index k acknowledges every
 // record before k and asks from k; a request for -1 asks from the controller's own cursor,
 // where the last acknowledgement that reached it left it.
+//
+// Only where the indexes leave it open whether records come again (the last batch, when its
+// acknowledgement may not have reached the controller) are the records' bytes looked at:
+// a controller that started its log anew meanwhile has other records at those indexes, and
+// they are new.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 class EventCursor {
  public:
@@ -20,10 +27,12 @@ class EventCursor {
   // Nothing of the reply is handed over: where it starts is not known. The request for
   // HandedOverTo() tells, and acknowledges only what was handed over.
   static constexpr int kAskIndex = -2;
-  // A reply to the request for `asked` (-1: from the controller's cursor). Returns the number
-  // of records at its start that were handed over already, the others to be handed over now
-  // (the cursor has moved past them), or one of the two values above.
-  int Take(int16_t asked, int16_t next, int count);
+  using Record = std::array<uint8_t, 16>;
+  // A reply to the request for `asked` (-1: from the controller's cursor), with its `count`
+  // records when the caller has them. Returns the number of records at its start that were
+  // handed over already, the others to be handed over now (the cursor has moved past them),
+  // or one of the two values above.
+  int Take(int16_t asked, int16_t next, int count, const Record* records = nullptr);
   // The request for HandedOverTo() was answered "no new records": the controller's cursor is
   // there.
   void Acknowledged() { mAcknowledged = mTo >= 0; }
@@ -36,8 +45,11 @@ class EventCursor {
   int HandedOverTo() const { return mTo; }
 
  private:
-  int TakeFromCursor(int16_t next, int count);
-  int Accept(int16_t next, int count, int skip);
+  int TakeFromCursor(int16_t next, int count, const Record* records);
+  int Accept(int16_t next, int count, int skip, const Record* records);
+  // Whether the first `skip` records of a reply are the last `skip` ones of the last batch:
+  // true when that cannot be told (no records).
+  bool LastBatchAgain(int skip, const Record* records) const;
   bool IsRecent(int16_t next, int count) const;
 
   int mTo = -1;
@@ -51,4 +63,5 @@ class EventCursor {
   // batch that comes again from a new one.
   static constexpr size_t kRecentBatches = 8;
   std::deque<Batch> mRecent;  // oldest first
+  std::vector<Record> mLastRecords;  // of the last batch handed over, when known
 };

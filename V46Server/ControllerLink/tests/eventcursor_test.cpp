@@ -14,9 +14,15 @@ struct Step {
   int count = 0;
   int skip = 0;  // kReply: records handed over already, or kNo or kAsk below
   int to = 0;    // HandedOverTo() after the step
+  std::vector<uint8_t> records = {};  // kReply: each record's bytes, all one value; none: not given
 };
 
 Step Reply(int16_t asked, int16_t next, int count, int skip, int to) { return {Step::kReply, asked, next, count, skip, to}; }
+// A reply with its records, each given by the value of all its bytes.
+Step ReplyOf(int16_t asked, int16_t next, int skip, int to, std::vector<uint8_t> records) {
+  const int count = static_cast<int>(records.size());
+  return {Step::kReply, asked, next, count, skip, to, std::move(records)};
+}
 Step Ack(int to) { return {Step::kAcknowledged, -1, 0, 0, 0, to}; }
 Step Refused() { return {Step::kRefused, -1, 0, 0, 0, -1}; }
 Step Continued(int from) { return {Step::kContinued, -1, 0, 0, 0, from}; }  // by a cursor made anew
@@ -32,12 +38,20 @@ void PrintTo(const History& h, std::ostream* os) { *os << h.name; }
 
 class Cursor : public ::testing::TestWithParam<History> {};
 
+EventCursor::Record Filled(uint8_t value) {
+  EventCursor::Record r;
+  r.fill(value);
+  return r;
+}
+
 TEST_P(Cursor, History) {
   EventCursor cursor;
   for (size_t i = 0; i < GetParam().steps.size(); ++i) {
     const Step& s = GetParam().steps[i];
     if (s.kind == Step::kReply) {
-      EXPECT_EQ(cursor.Take(s.asked, s.next, s.count), s.skip) << "step " << i;
+      std::vector<EventCursor::Record> records;
+      for (uint8_t value : s.records) records.push_back(Filled(value));
+      EXPECT_EQ(cursor.Take(s.asked, s.next, s.count, records.empty() ? nullptr : records.data()), s.skip) << "step " << i;
     } else if (s.kind == Step::kAcknowledged) {
       cursor.Acknowledged();
     } else if (s.kind == Step::kContinued) {
@@ -80,6 +94,15 @@ const History kHistories[] = {
     {"ContinuedAfterAnAcknowledgementThatDidNotArrive", {Reply(-1, 10, 4, 0, 10), Continued(10), Reply(-1, 12, 6, 4, 12)}},
     {"ContinuedAfterAnAcknowledgement", {Reply(-1, 10, 4, 0, 10), Ack(10), Continued(10), Reply(-1, 12, 2, 0, 12)}},
     {"RefusedIndexIsForgotten", {Reply(-1, 10, 4, 0, 10), Refused(), Reply(-1, 10, 4, 0, 10)}},
+    // Where the last batch may come again, its records tell: the same ones come again; other
+    // ones at those indexes are a log begun anew (a controller restarted), and all new.
+    {"LastBatchAgainByItsRecords", {ReplyOf(-1, 10, 0, 10, {1, 2, 3}), ReplyOf(-1, 12, 3, 12, {1, 2, 3, 4, 5})}},
+    {"PartOfTheLastBatchAgainByItsRecords", {ReplyOf(-1, 10, 0, 10, {1, 2, 3}), ReplyOf(-1, 11, 2, 11, {2, 3, 4})}},
+    {"LogBegunAnewAfterAnUnacknowledgedBatch",
+     {ReplyOf(-1, 10, 0, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), ReplyOf(-1, 12, 0, 12, {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7})}},
+    {"LogBegunAnewReachingBeforeTheLastBatch", {ReplyOf(-1, 20, 0, 20, {1, 2, 3, 4}), ReplyOf(-1, 22, 0, 22, {5, 6, 7, 8, 9, 9, 9, 9})}},
+    {"WrappedLastBatchAgainByItsRecords",
+     {ReplyOf(-1, 63, 0, 63, {1}), ReplyOf(63, 1, 0, 1, {2, 3}), ReplyOf(-1, 2, 2, 2, {2, 3, 4})}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Cursor, ::testing::ValuesIn(kHistories), [](const auto& i) { return std::string(i.param.name); });
