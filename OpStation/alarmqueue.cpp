@@ -24,7 +24,6 @@ bool AlarmQueue::Add(int rtoID, int stateClass, const QDateTime& now) {
   }
   m_entries.append(Entry{rtoID, stateClass, false, now, false});
   if (m_current < 0) m_current = 0;
-  m_wasAlarm = false;
   return true;
 }
 
@@ -34,12 +33,10 @@ bool AlarmQueue::Remove(int rtoID) {
   m_entries.removeAt(index);
   if (m_entries.isEmpty()) {
     m_current = -1;
-    m_wasAlarm = false;
     return true;
   }
   if (index < m_current) --m_current;
   m_current = qMin(m_current, m_entries.size() - 1);
-  m_wasAlarm = true;
   return true;
 }
 

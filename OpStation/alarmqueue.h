@@ -47,9 +47,6 @@ class AlarmQueue {
   Button AcceptButton() const;
   // "position:count", or "0" when empty.
   QString Counter() const;
-  // A removal left other alarms queued (and no alarm came since): the first-alarm rule of
-  // the window, which brings a lone alarm onto the screen, then holds back.
-  bool WasAlarm() const { return m_wasAlarm; }
 
  private:
   struct Entry {
@@ -64,5 +61,4 @@ class AlarmQueue {
 
   QList<Entry> m_entries;
   int m_current = -1;  // index into m_entries, -1 when empty
-  bool m_wasAlarm = false;
 };

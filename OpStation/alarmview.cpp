@@ -51,10 +51,11 @@ RTOObject* AlarmView::ObjectOf(int rtoID) const {
 
 RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
-void AlarmView::AddRTO(RTOObject* rto) {
-  if (!rto) return;
+bool AlarmView::AddRTO(RTOObject* rto) {
+  if (!rto) return false;
   const bool queued = m_queue.Contains(rto->m_ID);
-  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return;
+  const bool intoEmpty = m_queue.Count() == 0;
+  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return false;
   if (!queued) {
     // Its own event may have come first; a graver state of a queued alarm waits for its own.
     if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, 0, rto->GetAlarmEvent()->m_DateTime);
@@ -62,6 +63,7 @@ void AlarmView::AddRTO(RTOObject* rto) {
   }
   rto->m_alarmNotAccepted = true;
   ShowQueueState();
+  return intoEmpty;
 }
 
 bool AlarmView::RemoveRTO(RTOObject* rto) {

@@ -29,8 +29,9 @@ class AlarmView : public QObject {
   // programDir: where Config/Sound/Alarm.wav lies.
   void ConnectSignals(const QString& programDir);
   // The object entered an abnormal state: queued, not accepted, the sound plays; an
-  // accepted alarm whose state turns graver asks for attention again.
-  void AddRTO(RTOObject* rto);
+  // accepted alarm whose state turns graver asks for attention again. True when the object
+  // came into an empty queue: only then does the window bring it onto the screen.
+  bool AddRTO(RTOObject* rto);
   bool RemoveRTO(RTOObject* rto);  // false exactly when the queue has just become empty
   // The server's accept event of the object.
   void Accepted(RTOObject* rto);
@@ -41,7 +42,6 @@ class AlarmView : public QObject {
   int GetNumAbnormalRTO() const { return m_queue.Count(); }
   void ShiftRTO(int step);
   RTOObject* CurrentRTO() const;
-  bool WasAlarm() const { return m_queue.WasAlarm(); }
   bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
   const AlarmQueue& Queue() const { return m_queue; }
   QLabel* AlarmLabel() const { return m_Label; }

@@ -149,6 +149,7 @@ class MainWindow : public QMainWindow {
   void UpdateSelectedRTOView(int rtoID);
   void UpdateActions(int rtoType);
   void CreateTableProt();
+  // The alarm that came into an empty queue: the caption turns red, the object is shown.
   void DoFirstAlarm(RTOObject* rto);
 
   int m_numSendUsingRTO = 0;

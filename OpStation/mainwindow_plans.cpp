@@ -62,9 +62,9 @@ void MainWindow::CreateGraph() {
   // An alarm found at the start has not been accepted here: it sounds like a live one.
   for (RTOObject* rto : m_armObjects.m_rtoObjects) {
     if (rto->stateType <= 0) continue;
-    m_AlarmView->AddRTO(rto);
+    const bool firstAlarm = m_AlarmView->AddRTO(rto);
     m_AlarmView->Update();
-    DoFirstAlarm(rto);
+    if (firstAlarm) DoFirstAlarm(rto);
   }
 }
 

@@ -44,21 +44,24 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   rto->stateFName = friendlyName;
   rto->stateType = stateType;
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
+  bool firstAlarm = false;
   if (stateType > 0) {
-    m_AlarmView->AddRTO(rto);
+    firstAlarm = m_AlarmView->AddRTO(rto);
   } else if (!m_AlarmView->RemoveRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
   }
   m_AlarmView->Update();
-  DoFirstAlarm(rto);
+  if (firstAlarm) DoFirstAlarm(rto);
   RefreshIcons(rto, blink);
   UpdateInfoView(rto);
 }
 
+// Only an alarm that opens the queue takes the screen: with an alarm queued, the operator's
+// own choice of plan and object stays whatever else changes, so that no button moves under
+// a click.
 void MainWindow::DoFirstAlarm(RTOObject* rto) {
-  if (m_AlarmView->GetNumAbnormalRTO() != 1 || m_AlarmView->WasAlarm()) return;
   ui->label_Alarm->setStyleSheet("color: rgb(255, 0, 0);");
-  SelectRTO(m_AlarmView->CurrentRTO() ? m_AlarmView->CurrentRTO() : rto);
+  SelectRTO(rto);
 }
 
 void MainWindow::SelectedAlarmObject(int rtoID) {

@@ -123,18 +123,6 @@ TEST(AlarmQueue, AnAcceptedAlarmThatTurnsGraverOrTripsAgainIsNotAcceptedAnyMore)
   EXPECT_EQ(q.SoundWanted(), false) << "a state already queued is no new alarm";
 }
 
-TEST(AlarmQueue, TheFirstAlarmRuleHoldsBackOnlyAfterARemovalThatLeftOthers) {
-  const QDateTime now = QDateTime::currentDateTime();
-  AlarmQueue q;
-  q.Add(1, 2, now);
-  EXPECT_FALSE(q.WasAlarm());
-  q.Add(2, 2, now);
-  q.Remove(1);
-  EXPECT_TRUE(q.WasAlarm());
-  q.Remove(2);
-  EXPECT_FALSE(q.WasAlarm());
-}
-
 class AlarmPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { sound.SetFile("/x/Alarm.wav"); }

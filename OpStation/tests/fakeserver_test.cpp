@@ -268,6 +268,37 @@ TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(1));
 }
 
+// Only an alarm that comes into an empty queue takes the screen. With it queued, the plan
+// and the object the operator chose stay through every other state change (of another
+// object, or a graver state of the queued one), so a button pressed is the one aimed at.
+TEST_F(FakeStation, OnlyAnAlarmIntoAnEmptyQueueTakesTheScreen) {
+  StartWindow(3);
+  const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(1); }));
+  EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
+  clickIcon(2);
+  ASSERT_EQ(window->SelectedObject(), window->UsedObject(2));
+  server.Send(1, State(3, 257, 0, "ARM"));  // another object is armed
+  ASSERT_TRUE(WaitFor([&] { return window->UsedObject(3)->m_stateID == 257; }));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(2)) << "an unrelated state change";
+  EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 2"));
+  server.Send(1, State(1, 4, 3, "B_FIRE"));  // the queued alarm turns graver
+  ASSERT_TRUE(WaitFor([&] { return window->UsedObject(1)->m_stateID == 4; }));
+  server.Send(1, State(3, 260, 2, "B_ALARM"));  // a second alarm waits behind the first
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(2));
+
+  // Once the queue is empty, the next alarm takes the screen again.
+  for (int id : {1, 3}) {
+    server.Send(1, Event(id, kAccept, 0, "01.02.2024", "12:30:00 "));
+    server.Send(1, State(id, 258, 0, "READY"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  server.Send(1, State(3, 260, 2, "B_ALARM"));
+  EXPECT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(3); }));
+}
+
 // A plan image name from armconf.dat that leads out of Config/Planes is not opened.
 TEST_F(FakeStation, PlanFileNameWithAPathIsRefused) {
   QFile::copy(dir.Path() + "/Config/Planes/floor1.jpg", dir.Path() + "/Config/outside.jpg");
