@@ -351,66 +351,57 @@ void MainWindow::ConnectLost(bool) {
   qDebug() << "m_serverConnector.Close";
 }
 
-// The administrator's password is checked on a connection of its own, closed at once:
-// the operator's connection never becomes an administrator connection.
-QString MainWindow::CheckAdminPassword(const QString& password) {
+// A login is checked on a connection of its own, closed at once: the window's connection
+// goes on meanwhile, and never becomes an administrator connection.
+QString MainWindow::CheckLogin(const QString& login, const QString& password) {
   ServerConnector check(nullptr);
   check.SetPrompts(m_prompts);
   if (!check.ConnectToServer(*m_IP, kServerPort, false)) {
     check.Close();
     return kUnreachable;
   }
-  const bool ok = check.Authorization("admin", password);
+  const bool ok = check.Authorization(login, password);
   check.Close();
   return ok ? QString() : LoginFailureText(check.LastLoginOutcome());
 }
 
-// One attempt of the change of user; true when the new operator is logged in.
-bool MainWindow::ChangeUser(bool& closedForChange, bool& connected) {
-  m_reConnect = true;
-  if (!closedForChange) {
-    m_replyWatch.Stop();  // the connection goes on purpose
-    m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
-    m_serverConnector.Close();
-    closedForChange = true;
-  }
-  if (!connected) {
-    if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, false)) {
-      m_closeDlg.SetLabel(kUnreachable);
-      return false;
-    }
-    connected = true;
-  }
+QString MainWindow::CheckAdminPassword(const QString& password) { return CheckLogin("admin", password); }
+
+// One attempt of the change of user; true when the new operator is logged in. The old
+// operator's session (events, states, sound, alarms) goes on until the new login has been
+// accepted; a refused one leaves it as it was.
+bool MainWindow::ChangeUser() {
   const QString login = m_closeDlg.GetLogin(), password = m_closeDlg.GetPassw();
-  if (!m_serverConnector.Authorization(login, password)) {
-    const ServerConnector::LoginOutcome outcome = m_serverConnector.LastLoginOutcome();
-    m_closeDlg.SetLabel(LoginFailureText(outcome));
-    if (outcome != ServerConnector::kLoginRefused) connected = false;  // the next attempt connects anew
+  const QString failure = CheckLogin(login, password);
+  if (!failure.isEmpty()) {
+    m_closeDlg.SetLabel(failure);
     return false;
   }
   // The new operator owns the window from now on, also for every automatic re-login.
   m_login = login;
   m_passw = password;
   SetTitle();
-  m_reConnect = false;
-  LoggedInAgain();
+  if (!m_connectLost) SwitchConnection();  // a lost connection comes back as the new operator
   return true;
+}
+
+// The old operator says goodbye and the window's connection opens again for the new one;
+// the subscription asks for what came meanwhile. A server gone in between is a lost
+// connection, reconnected as the new operator.
+void MainWindow::SwitchConnection() {
+  m_reConnect = true;
+  m_replyWatch.Stop();  // the connection goes on purpose
+  m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
+  m_serverConnector.Close();
+  const bool back = ReLogin();
+  m_reConnect = false;
+  if (!back) ConnectLost(false);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
-  bool closedForChange = false, connected = false;
   for (;;) {
-    if (m_closeDlg.exec() != QDialog::Accepted) {
-      if (closedForChange) {
-        // The old connection is gone and no new operator logged in: a lost connection,
-        // shown and reconnected with the last operator's login.
-        m_serverConnector.Close();
-        m_reConnect = false;
-        ConnectLost(false);
-      }
-      return;
-    }
+    if (m_closeDlg.exec() != QDialog::Accepted) return;
     if (m_closeDlg.IsExit()) {
       const QString failure = CheckAdminPassword(m_closeDlg.GetPassw());
       if (failure.isEmpty()) {
@@ -420,7 +411,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       m_closeDlg.SetLabel(failure);
       continue;
     }
-    if (ChangeUser(closedForChange, connected)) return;
+    if (ChangeUser()) return;
   }
 }
 

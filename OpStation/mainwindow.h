@@ -128,9 +128,12 @@ class MainWindow : public QMainWindow {
   void TakeRefreshedStates();
   // The server sent nothing, not even the echo of a ping, for too long: lost.
   void ServerWentSilent();
-  // Empty when the administrator's password was accepted, else what to tell.
+  // Empty when the server accepted the login on a short connection of its own, else what
+  // to tell.
+  QString CheckLogin(const QString& login, const QString& password);
   QString CheckAdminPassword(const QString& password);
-  bool ChangeUser(bool& closedForChange, bool& connected);
+  bool ChangeUser();
+  void SwitchConnection();
   // Plans and icons.
   void CreateGraph();
   void LoadPlan(GraphPlan* plan);
@@ -172,7 +175,7 @@ class MainWindow : public QMainWindow {
   Ui::MainWindow* ui;
   StartDialog m_startDlg;
   CloseDialog m_closeDlg;
-  bool m_reConnect = false;
+  bool m_reConnect = false;  // the connection is being moved to a new operator
   QList<GraphPlan*> m_gplanList;
   GraphPlan* m_curGPlan = nullptr;
   ArmObjects m_serverObjects;

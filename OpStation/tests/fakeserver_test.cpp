@@ -197,34 +197,56 @@ TEST_F(FakeStation, ExitNeedsTheAdministratorPasswordOnAShortLivedConnection) {
   EXPECT_EQ(LoginsOn(3), QStringList{"admin"});
 }
 
+// The new operator's login is checked on a connection of its own; only then does the old
+// operator say goodbye and the window's connection open again as the new one's.
 TEST_F(FakeStation, ChangeOfUserMakesTheNewOperatorTheWindowsOwner) {
   StartWindow(1);
   StationTest::AnswerClose(false, "newop", "pw");
   EXPECT_FALSE(window->close());
-  EXPECT_EQ(server.Messages("ID_BYE").size(), 1);
-  EXPECT_EQ(LoginsOn(2), QStringList{"newop"});
+  EXPECT_EQ(LoginsOn(2), QStringList{"newop"});  // the check
+  EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(2); }, 3000));
+  const QList<ScriptedServer::Request> byes = server.Messages("ID_BYE");
+  ASSERT_EQ(byes.size(), 1);
+  EXPECT_EQ(byes[0].connection, 1);
+  EXPECT_EQ(LoginsOn(3), QStringList{"newop"});
   EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - newop");
   EXPECT_EQ(window->Login(), "newop");
   EXPECT_FALSE(window->IsConnectionLost());
   EXPECT_TRUE(WaitFor([&] {
     const QList<ScriptedServer::Request> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
-    return !subscriptions.isEmpty() && subscriptions.last().connection == 2;
+    return !subscriptions.isEmpty() && subscriptions.last().connection == 3;
   }, 3000));
 }
 
-TEST_F(FakeStation, CancelAfterTheOldConnectionClosedIsALossAndReconnects) {
+// A refused change of user leaves the old operator logged in: while the dialog stays open
+// an alarm comes, queues and sounds at once; Cancel changes nothing.
+TEST_F(FakeStation, ARefusedChangeOfUserLeavesTheOldSessionRunning) {
   server.acceptLogin = [](const QString& login, const QString&) { return login != "intruder"; };
   StartWindow(1);
-  server.afterLogin = [](bool ok) {
-    if (!ok) StationTest::AnswerClose(false, QString(), QString(), true);
+  QString shown;
+  bool alarmWhileOpen = false;
+  server.afterLogin = [&](bool ok) {
+    if (ok) return;
+    StationTest::AnswerClose(false, QString(), QString(), true, [&](QDialog* d) {
+      shown = StationTest::LabelText(d, "label_ResA");
+      server.Send(1, State(1, 260, 2, "B_ALARM"));
+      alarmWhileOpen = WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1 && Playing(); }, 5000);
+    });
   };
   StationTest::AnswerClose(false, "intruder", "x");
   EXPECT_FALSE(window->close());
-  EXPECT_TRUE(window->IsConnectionLost());
-  EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
-  server.afterLogin = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 15000));
-  EXPECT_EQ(LoginsOn(server.Connections()), QStringList{"op"});  // the operator of the start
+  EXPECT_EQ(shown, "Ошибка авторизации");
+  EXPECT_TRUE(alarmWhileOpen) << "the alarm waited for the dialog";
+  EXPECT_EQ(LoginsOn(2), QStringList{"intruder"});
+  EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(2); }, 3000)) << "the check's connection is closed";
+  EXPECT_TRUE(server.Messages("ID_BYE").isEmpty());
+  EXPECT_TRUE(server.IsOpen(1));
+  EXPECT_FALSE(window->IsConnectionLost());
+  EXPECT_EQ(window->Login(), "op");
+  EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - op");
+  QTest::qWait(1500);
+  EXPECT_EQ(server.Connections(), 2) << "no reconnection";
+  EXPECT_FALSE(window->IsConnectionLost());
 }
 
 // Two alarm states that the board shows alike still differ: the second reaches the icon.
