@@ -1,7 +1,9 @@
 #pragma once
 // Which controllers the server cannot reach: no alarm can come from their objects, so the
-// operator must see it. The window shows Text() while it is not empty.
+// operator must see it. The window shows Text() while it is not empty, cut to the room it
+// has (TextWithin).
 #include <QString>
+#include <functional>
 #include <set>
 
 class ControllerLinks {
@@ -12,9 +14,16 @@ class ControllerLinks {
   // holds (it reports every link that is down to a new subscriber).
   void Forget() { m_down.clear(); }
   bool AnyDown() const { return !m_down.empty(); }
+  int DownCount() const { return int(m_down.size()); }
   // "Нет связи с БЦП: 101, 102", or empty while every link is up.
   QString Text() const;
+  // Text() when it is at most `room` wide as `widthOf` measures it; else as many serials as
+  // fit, followed by how many are down: "Нет связи с БЦП: 101, 102 … (всего 40)".
+  QString TextWithin(int room, const std::function<int(const QString&)>& widthOf) const;
 
  private:
+  // The first `shown` serials, with the count after them when some are left out.
+  QString TextOf(int shown) const;
+
   std::set<int> m_down;
 };

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QSet>
+#include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 
@@ -20,6 +21,7 @@ constexpr int kChunk = 10;
 const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose actions are asked for
 const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 const char* const kUnreachable = "Нет подключения к серверу";
+constexpr int kMessageMargin = 24;  // around the status bar's message
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
 // answered one.
@@ -156,10 +158,10 @@ void MainWindow::CreateControls() {
   m_AlarmView->m_numAbnormalRTO = ui->labelCount;
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
-  m_linksLabel = new QLabel(this);
-  m_linksLabel->setStyleSheet("color: rgb(255, 0, 0); font-weight: bold;");
-  statusBar()->addPermanentWidget(m_linksLabel);
+  m_linksLabel = new LinksStatusLabel(m_links, this);
+  statusBar()->addPermanentWidget(m_linksLabel, 1);
   m_linksLabel->hide();
+  connect(statusBar(), &QStatusBar::messageChanged, this, &MainWindow::FitControllerLinks);
   SetTitle();
   // The window may be as low as two columns need; each size then takes the arrangement that
   // fits it.
@@ -184,8 +186,18 @@ void MainWindow::ArrangeSide(bool twoColumns) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!m_oneColumnHeight) return;  // before the controls
+  FitControllerLinks();
   const bool twoColumns = ui->centralWidget->height() < m_oneColumnHeight;
   if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
+}
+
+// The controllers' line takes what the status bar's message leaves, at least half of the
+// bar: the message and the line stay apart.
+void MainWindow::FitControllerLinks() {
+  const int bar = statusBar()->width();
+  const QString message = statusBar()->currentMessage();
+  const int taken = message.isEmpty() ? 0 : statusBar()->fontMetrics().horizontalAdvance(message) + kMessageMargin;
+  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken));
 }
 
 // The file was read by Start: the objects it names are asked for.

@@ -12,6 +12,7 @@
 #include "boxseam.h"
 #include "closedialog.h"
 #include "controllerlinks.h"
+#include "linksstatuslabel.h"
 #include "iconcache.h"
 #include "replywatch.h"
 #include "rocomlib.h"
@@ -165,8 +166,9 @@ class MainWindow : public QMainWindow {
   RTOView* m_rtoStates = nullptr;
   AlarmView* m_AlarmView = nullptr;
   ControllerLinks m_links;
-  QLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
+  LinksStatusLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
   void ShowControllerLinks();
+  void FitControllerLinks();
   QString m_alarmStyleSheet;
   TableModel* table = nullptr;
   QSortFilterProxyModel* proxyModel = nullptr;

@@ -94,9 +94,7 @@ void MainWindow::ControllerLink(int serial, bool up) {
 }
 
 void MainWindow::ShowControllerLinks() {
-  if (!m_linksLabel) return;
-  m_linksLabel->setText(m_links.Text());
-  m_linksLabel->setVisible(m_links.AnyDown());
+  if (m_linksLabel) m_linksLabel->Refresh();
 }
 
 // A full recount, once the objects in use are known; later changes move single counts.

@@ -68,6 +68,14 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, cons
 
 constexpr int kAccept = 7;
 
+Json::Value LinkReport(int serial, const char* status) {
+  Json::Value m;
+  m["Signature"] = "ID_HARDWARE_CONNECTION";
+  m["CONNECTION_STATUS"] = status;
+  m["HARDWARE_ID"] = std::to_string(serial);
+  return m;
+}
+
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
   Json::Value m;
   m["Signature"] = "ID_RTO_STATE";
@@ -476,13 +484,7 @@ TEST_F(FakeStation, AnAcceptedFaultThatTurnsToFireSoundsAgain) {
 // the next login holds.
 TEST_F(FakeStation, AControllerTheServerCannotReachIsShownUntilItIsBack) {
   StartWindow(1);
-  const auto link = [](int serial, const char* status) {
-    Json::Value m;
-    m["Signature"] = "ID_HARDWARE_CONNECTION";
-    m["CONNECTION_STATUS"] = status;
-    m["HARDWARE_ID"] = std::to_string(serial);
-    return m;
-  };
+  const auto link = LinkReport;
   QLabel* label = window->ControllerLinksLabel();
   const auto shown = [&](const QString& text) { return label->isVisible() && label->text() == text; };
   EXPECT_FALSE(label->isVisible());
@@ -502,6 +504,54 @@ TEST_F(FakeStation, AControllerTheServerCannotReachIsShownUntilItIsBack) {
   server.Drop(1);
   ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
   EXPECT_FALSE(label->isVisible()) << "the lost connection is what the status bar says now";
+}
+
+// A hundred controllers down widen nothing: at the form's size and at 1366x768 the window
+// keeps its size with every control inside, and the status bar names the controllers that
+// fit and how many are down (the whole list in the tooltip), apart from the status message;
+// so also once they are back.
+TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
+  StartWindow(1);
+  for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "Error"));
+  QLabel* label = window->ControllerLinksLabel();
+  ASSERT_TRUE(WaitFor([&] { return label->isVisible() && window->EventTable()->rowCount() == 100; }));
+  Ui::MainWindow* f = window->Form();
+  const QList<QWidget*> controls = {f->pushButtonAccept, f->pushButtonRight, f->labelCount, window->Alarms()->AlarmLabel(),
+                                    f->comboBoxPlanes,   f->label_RTOName,   f->widgetActions, window->PlanView()};
+  const auto expectAllInside = [&](const std::string& at) {
+    const QRect inside = window->rect();
+    for (QWidget* w : controls)
+      EXPECT_TRUE(inside.contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size())))
+          << w->objectName().toStdString() << " leaves the window at " << at;
+  };
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(874, 900)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_EQ(window->size(), size) << "the window keeps its size at " << at;
+    expectAllInside(at);
+    for (const QString& message : {QString(), QString("Результат выполнения последней операции: Выполнено")}) {
+      window->statusBar()->showMessage(message);
+      QTest::qWait(20);
+      const QRect line(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+      EXPECT_TRUE(window->rect().contains(line)) << at;
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << at;
+      EXPECT_TRUE(label->text().startsWith("Нет связи с БЦП: 101, 102")) << label->text().toStdString();
+      EXPECT_TRUE(label->text().endsWith(" … (всего 100)")) << label->text().toStdString();
+      // The message keeps its width, or about half the bar (the size grip takes the corner)
+      // when it is longer.
+      const int messageWidth = window->statusBar()->fontMetrics().horizontalAdvance(message);
+      EXPECT_GE(label->x(), qMin(messageWidth, window->statusBar()->width() / 2 - 32)) << "apart from the message at " << at;
+    }
+  }
+  EXPECT_TRUE(label->toolTip().startsWith("Нет связи с БЦП: 101, 102, 103,")) << label->toolTip().toStdString();
+  EXPECT_TRUE(label->toolTip().endsWith(", 199, 200")) << label->toolTip().toStdString();
+  for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "OK"));
+  ASSERT_TRUE(WaitFor([&] { return !label->isVisible(); }));
+  window->resize(874, 900);
+  QTest::qWait(50);
+  EXPECT_EQ(window->size(), QSize(874, 900));
+  expectAllInside("874x900 after the links are back");
 }
 
 // The player is started again and again until the alarm is accepted, never twice at once.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "closedialog.h"
+#include "controllerlinks.h"
 #include "iconcache.h"
 #include "qttranslation.h"
 #include "rtoview.h"
@@ -144,6 +145,33 @@ TEST(IconCache, KeepsABoundedNumberOfPaths) {
   EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
   EXPECT_FALSE(cache.Get(path).isNull());
   EXPECT_EQ(cache.Size(), IconCache::kMaxPaths);
+}
+
+// The controllers' line cut to its room: as many serials as fit, then how many are down;
+// the whole list when it fits.
+TEST(ControllerLinks, TextCutToItsRoomCountsTheControllersDown) {
+  ControllerLinks links;
+  const auto chars = [](const QString& text) { return int(text.size()); };
+  EXPECT_EQ(links.TextWithin(1000, chars), QString());
+  for (int serial = 140; serial > 100; --serial) links.Report(serial, false);
+  const QString whole = links.Text();
+  ASSERT_TRUE(whole.startsWith("Нет связи с БЦП: 101, 102, 103")) << whole.toStdString();
+  ASSERT_TRUE(whole.endsWith("139, 140")) << whole.toStdString();
+  const QString two = "Нет связи с БЦП: 101, 102 … (всего 40)";
+  const QString one = "Нет связи с БЦП: 101 … (всего 40)";
+  const QString none = "Нет связи с БЦП: … (всего 40)";
+  const struct {
+    int room;
+    QString text;
+  } cases[] = {{int(whole.size()) + 50, whole}, {int(whole.size()), whole}, {int(two.size()), two},
+               {int(two.size()) + 3, two},      {int(two.size()) - 1, one},  {int(one.size()), one},
+               {int(one.size()) - 1, none},     {5, none},                   {0, none}};
+  for (const auto& c : cases) EXPECT_EQ(links.TextWithin(c.room, chars).toStdString(), c.text.toStdString()) << c.room;
+  const QString cut = links.TextWithin(int(whole.size()) - 1, chars);
+  EXPECT_TRUE(cut.startsWith("Нет связи с БЦП: 101, 102, 103") && cut.endsWith(", 137 … (всего 40)")) << cut.toStdString();
+  links.Report(101, true);
+  links.Report(102, true);
+  EXPECT_EQ(links.TextWithin(int(two.size()), chars), "Нет связи с БЦП: 103, 104 … (всего 38)");
 }
 
 TEST(RTOView, CountsMoveBetweenRowsOneObjectAtATime) {
