@@ -51,6 +51,12 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when) {
   const int index = IndexOf(rtoID);
   if (index < 0) return false;
   Entry& entry = m_entries[index];
+  if (eventClass <= 0) {
+    // A restore: an earlier alarm of the object is over, and the next alarm event is the
+    // alarm's own (the ring replayed after the start brings both before the alarm's event).
+    if (!entry.accepted) entry.eventSeen = false;
+    return false;
+  }
   if (entry.accepted && eventClass >= entry.stateClass) {
     Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid());
     return true;

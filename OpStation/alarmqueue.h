@@ -26,11 +26,12 @@ class AlarmQueue {
   bool Remove(int rtoID);
   // The server's accept of the object; false when it is not queued.
   bool Accept(int rtoID);
-  // An abnormal event of the object, of class `eventClass`: the first one after it was
-  // queued is the alarm's own and gives the alarm its time. One at least as grave as the
-  // queued state, after the alarm was accepted, is a new alarm of the object (it tripped
-  // again, also while the workstation was away): not accepted again, with the event's time.
-  // True then.
+  // An event of the object, of class `eventClass`. An abnormal one: the first after it was
+  // queued, or after the latest restore, is the alarm's own and gives the alarm its time.
+  // One at least as grave as the queued state, after the alarm was accepted, is a new alarm
+  // of the object (it tripped again, also while the workstation was away): not accepted
+  // again, with the event's time. True then. A restore (class 0) of an alarm not accepted
+  // leaves the time to the next abnormal event.
   bool EventAt(int rtoID, int eventClass, const QDateTime& when);
   // Shows the alarm `step` places on; false (nothing changes) outside the queue.
   bool Step(int step);

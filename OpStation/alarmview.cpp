@@ -58,7 +58,7 @@ bool AlarmView::AddRTO(RTOObject* rto) {
   if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return false;
   if (!queued) {
     // Its own event may have come first; a graver state of a queued alarm waits for its own.
-    if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, 0, rto->GetAlarmEvent()->m_DateTime);
+    if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, rto->stateType, rto->GetAlarmEvent()->m_DateTime);
     m_abnormalRTO.append(rto);
   }
   rto->m_alarmNotAccepted = true;

@@ -35,8 +35,9 @@ class AlarmView : public QObject {
   bool RemoveRTO(RTOObject* rto);  // false exactly when the queue has just become empty
   // The server's accept event of the object.
   void Accepted(RTOObject* rto);
-  // An abnormal event of the object at `when`: the first after the alarm is its time; one
-  // as grave as the alarm after its accept is a new alarm of the object.
+  // An event of the object at `when`: the first abnormal one after the alarm came, or after
+  // its latest restore, is its time; one as grave as the alarm after its accept is a new
+  // alarm of the object.
   void AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when);
   void Update();
   int GetNumAbnormalRTO() const { return m_queue.Count(); }

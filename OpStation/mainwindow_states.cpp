@@ -78,7 +78,7 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   rto->SetLastEvent(eventType, eventName, param, when);
   table->InsertRow(date, time, eventName, rto->GetName(), param, eventType);
   if (eventID == kAcceptEvent) m_AlarmView->Accepted(rto);
-  else if (eventType >= 1) m_AlarmView->AlarmEvent(rto, eventType, when);  // its time, or a new alarm
+  else m_AlarmView->AlarmEvent(rto, eventType, when);  // its time, a restore, or a new alarm
   if (rto == m_selectedRTO) UpdateSelectedRTOView(rto->m_ID);  // the caption shows the last event's time
 }
 

@@ -91,6 +91,38 @@ TEST(AlarmQueue, TheAlarmsTimeIsItsOwnEvents) {
   EXPECT_EQ(q.AlarmTime(1), later) << "a new alarm, a new time";
 }
 
+// The ring that the server replays after the start, oldest first, may hold an earlier alarm
+// of an object queued already, restored since: the alarm's time is that of the first alarm
+// event after the latest restore.
+TEST(AlarmQueue, ARestoreLeavesTheTimeToTheNextAlarmEvent) {
+  const QDate day(2026, 12, 16);
+  const QDateTime queued(day, QTime(22, 9, 40)), a1(day, QTime(22, 9, 12)), r1(day, QTime(22, 9, 17)),
+      a2(day, QTime(22, 9, 22)), a3(day, QTime(22, 9, 25)), r2(day, QTime(22, 9, 30)), a4(day, QTime(22, 9, 35));
+  AlarmQueue q;
+  q.Add(1, 2, queued);
+  const struct {
+    const char* what;
+    int eventClass;
+    QDateTime when;
+    QDateTime alarmTime;
+  } events[] = {
+      {"an earlier alarm", 2, a1, a1},          {"its restore", 0, r1, a1},
+      {"the alarm", 2, a2, a2},                 {"a later event of it", 2, a3, a2},
+      {"a fault event", 1, a3, a2},             {"restored again", 0, r2, a2},
+      {"a fault after the restore", 1, a4, a4},
+  };
+  for (const auto& e : events) {
+    EXPECT_FALSE(q.EventAt(1, e.eventClass, e.when)) << e.what;
+    EXPECT_EQ(q.AlarmTime(1).toString("hh:mm:ss").toStdString(), e.alarmTime.toString("hh:mm:ss").toStdString()) << e.what;
+  }
+  EXPECT_EQ(q.Unaccepted(), 1);
+  q.Accept(1);
+  q.EventAt(1, 0, a4.addSecs(5));  // a restore after the accept: the accepted alarm keeps its time
+  EXPECT_EQ(q.AlarmTime(1), a4);
+  EXPECT_FALSE(q.EventAt(1, 0, a4.addSecs(9))) << "a restore is no new alarm";
+  EXPECT_TRUE(q.IsAccepted(1));
+}
+
 // An accepted alarm that turns graver, or trips again, is a new alarm: the accepted fault of a
 // fire detector that turns to fire must not stay silent. A milder state or event, or one
 // before the accept, changes nothing.

@@ -605,6 +605,22 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
       << window->Alarms()->AlarmLabel()->text().toStdString();
 }
 
+// An object in alarm at the start is queued before the subscription replays the ring,
+// oldest first: an earlier alarm of it that was restored does not give the alarm its time.
+TEST_F(FakeStation, AlarmAtTheStartTakesTheTimeOfItsEventAfterTheLatestRestore) {
+  server.SetListedState(1, 260, 2, "B_ALARM");
+  server.On("ID_SET_LIST_RTO_EVENTS", [&](int connection, const Json::Value&) {
+    server.Send(connection, Event(1, 259, 2, "16.12.2026", "22:09:12 "));
+    server.Send(connection, Event(1, 1, 0, "16.12.2026", "22:09:17 "));
+    server.Send(connection, Event(1, 259, 2, "16.12.2026", "22:09:22 "));
+  });
+  StartWindow(1);
+  ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  EXPECT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 3; }));
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith("16.12.26 22:09:22"))
+      << window->Alarms()->AlarmLabel()->text().toStdString();
+}
+
 // No answer to a login is no refusal: the operator is told that the server does not answer,
 // and the next attempt connects anew. With nothing listening the exit says there is no
 // connection, not that the password was wrong.
