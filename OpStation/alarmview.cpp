@@ -8,11 +8,13 @@
 #include "captiontext.h"
 #include "rocomlib.h"
 #include "stationpaths.h"
+#include "wholetext.h"
 
 namespace {
 const char* const kAcceptRed = "background-color: rgb(255, 0, 0);";
 const char* const kAcceptRedWhite = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 constexpr int kBlinkMs = 500;
+constexpr int kLeastLabelPoints = 8;
 }  // namespace
 
 AlarmView::AlarmView(QWidget* parent) : QObject(nullptr), m_Parent(parent), m_BlinkAbuttonTimer(new QTimer(this)) {
@@ -33,6 +35,7 @@ void AlarmView::Create() {
   m_Label->setMidLineWidth(3);
   m_Label->setTextFormat(Qt::RichText);
   m_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_labelText = new WholeText(m_Label, kLeastLabelPoints);  // a long name stays whole
 }
 
 void AlarmView::ConnectSignals(const QString& programDir) {
@@ -126,8 +129,8 @@ void AlarmView::Update() {
   RTOObject* o = CurrentRTO();
   if (!o) return;
   const QString br = CaptionText::kLineBreak;
-  m_Label->setText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->stateFName + br +
-                   m_queue.AlarmTime(o->m_ID).toString("dd.MM.yy hh:mm:ss"));
+  m_labelText->SetText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->stateFName + br +
+                       m_queue.AlarmTime(o->m_ID).toString("dd.MM.yy hh:mm:ss"));
   m_numAbnormalRTO->setText(m_queue.Counter());
 }
 

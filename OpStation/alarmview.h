@@ -17,6 +17,7 @@ class QTimer;
 class QWidget;
 class RTOObject;
 class ServerConnector;
+class WholeText;
 
 class AlarmView : public QObject {
   Q_OBJECT
@@ -68,6 +69,7 @@ class AlarmView : public QObject {
   void ShowQueueState();
 
   QLabel* m_Label = nullptr;
+  WholeText* m_labelText = nullptr;  // keeps m_Label's text whole
   QList<RTOObject*> m_abnormalRTO;  // the queued objects, to find them by id
   AlarmQueue m_queue;
   QWidget* m_Parent;

@@ -12,6 +12,7 @@
 #include "alarmview.h"
 #include "grapharea.h"
 #include "rtoview.h"
+#include "wholetext.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -22,6 +23,7 @@ const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose ac
 const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 const char* const kUnreachable = "Нет подключения к серверу";
 constexpr int kMessageMargin = 24;  // around the status bar's message
+constexpr int kLeastCaptionPoints = 8;
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
 // answered one.
@@ -137,6 +139,7 @@ void MainWindow::CreateControls() {
   ui->setupUi(this);
   ui->graphicsView->hide();  // the plan view below takes its cell
   m_alarmStyleSheet = ui->label_Alarm->styleSheet();
+  m_captionText = new WholeText(ui->label_RTOName, kLeastCaptionPoints);  // a long name stays whole
   CreateTableProt();
   m_graphicsView = new GraphArea(ui->centralWidget);
   m_graphicsView->setObjectName("graphicsView1");

@@ -27,6 +27,7 @@ class CCommandButton;
 class GraphArea;
 class RTOView;
 class TableModel;
+class WholeText;
 
 namespace Ui {
 class MainWindow;
@@ -165,6 +166,7 @@ class MainWindow : public QMainWindow {
   QString m_statusStyle;
   RTOView* m_rtoStates = nullptr;
   AlarmView* m_AlarmView = nullptr;
+  WholeText* m_captionText = nullptr;  // keeps the selected object's caption whole
   ControllerLinks m_links;
   LinksStatusLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
   void ShowControllerLinks();

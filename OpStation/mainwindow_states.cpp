@@ -15,6 +15,7 @@
 #include "rtoview.h"
 #include "tablemodel.h"
 #include "ui_mainwindow.h"
+#include "wholetext.h"
 
 namespace {
 constexpr int kZoneType = 32;
@@ -111,7 +112,7 @@ void MainWindow::UpdateInfoView(RTOObject* rto) {
 
 void MainWindow::UpdateSelectedRTOView(int rtoID) {
   if (!m_selectedRTO) {
-    ui->label_RTOName->setText("Объект не найден");
+    m_captionText->SetText("Объект не найден");
     return;
   }
   if (rtoID != 0 && rtoID != m_selectedRTO->m_ID) return;
@@ -119,7 +120,7 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
   const QString br = CaptionText::kLineBreak;
   QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
   if (o->GetTypeID() != kZoneType) text += br + o->GetDataTime();
-  ui->label_RTOName->setText(text);
+  m_captionText->SetText(text);
 }
 
 void MainWindow::UpdateActions(int rtoType) {

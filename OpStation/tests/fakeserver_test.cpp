@@ -765,6 +765,60 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
   }
 }
 
+// A label shows its whole text: wrapped within its height, or on one line within its width.
+bool ShownWhole(const QLabel* label) {
+  if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+  return label->sizeHint().width() <= label->width() && label->sizeHint().height() <= label->height();
+}
+
+// A name of 100 characters, the most the server keeps, is shown whole in the alarm panel
+// and in the selected object's caption, wrapped within their room; neither widens nor
+// lengthens anything: every control keeps the place it has with a short name.
+TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
+  const QString detector = "Извещатель пожарный дымовой оптико-электронный адресный ДИП-34А-04, стеллаж 6.3 (с)";
+  const QString name = "Зона 6 Склад : " + detector;
+  ASSERT_LE(name.size(), 100);
+  server.SetListedName(1, name.toStdString());
+  StartWindow(2);
+  server.Send(1, State(1, 4, 3, "B_FIRE"));
+  server.Send(1, Event(1, 769, 3, "16.12.2026", "22:11:51 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith("22:11:51"); }));
+  QLabel* panel = window->Alarms()->AlarmLabel();
+  QLabel* caption = window->Form()->label_RTOName;
+  Ui::MainWindow* f = window->Form();
+  const QList<QWidget*> controls = {window->PlanView(), window->findChild<QTableView*>(), panel, caption,
+                                    f->widgetAlarm,     f->pushButtonAccept, f->labelCount, f->comboBoxPlanes,
+                                    f->widgetActions,   f->label_Actions,    window->Board()};
+  const auto places = [&] {
+    QList<QRect> rects;
+    for (QWidget* w : controls) rects << QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+    return rects;
+  };
+  const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1920, 1080)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    clickIcon(2);
+    QTest::qWait(20);
+    const QList<QRect> withAShortName = places();
+    clickIcon(1);
+    QTest::qWait(20);
+    ASSERT_EQ(window->size(), size) << at;
+    EXPECT_TRUE(panel->text().contains(detector)) << at;
+    EXPECT_TRUE(ShownWhole(panel)) << "the alarm panel cuts the name at " << at;
+    EXPECT_TRUE(panel->text().endsWith("16.12.26 22:11:51")) << at;
+    EXPECT_GE(panel->font().pointSize(), 8) << at;
+    EXPECT_TRUE(caption->text().contains(detector)) << at;
+    EXPECT_TRUE(ShownWhole(caption)) << "the caption cuts the name at " << at;
+    const QList<QRect> withALongName = places();
+    for (int i = 0; i < controls.size(); ++i) {
+      EXPECT_EQ(withALongName[i], withAShortName[i]) << controls[i]->objectName().toStdString() << " moved at " << at;
+      EXPECT_TRUE(window->rect().contains(withALongName[i])) << controls[i]->objectName().toStdString() << " at " << at;
+    }
+  }
+}
+
 // A plan of coloured rooms with an icon in each: at the form's size and maximized on a large
 // screen each icon is drawn inside its own room (the image and the icons scale together).
 TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {

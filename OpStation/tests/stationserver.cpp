@@ -68,6 +68,8 @@ Json::Value StationServer::ObjectItem(const std::string& id) const {
   item["RtoState"]["RtoStateType"] = "0";
   item["RtoState"]["Name"] = "READY";
   item["RtoState"]["FriendlyName"] = "Готов";
+  auto named = mListedNames.find(id);
+  if (named != mListedNames.end()) item["RTO"]["FriendlyName"] = named->second;
   auto listed = mListedStates.find(id);
   if (listed != mListedStates.end()) item["RtoState"] = listed->second;
   return item;

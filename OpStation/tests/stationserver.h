@@ -19,6 +19,8 @@ class StationServer : public ScriptedServer {
   std::function<void(bool accepted)> afterLogin;
   // The state the object lists give an object (ready unless set).
   void SetListedState(int rtoID, int stateID, int stateClass, const std::string& name);
+  // The name the object lists give an object ("Зона <id> : ШС <id>" unless set).
+  void SetListedName(int rtoID, const std::string& name) { mListedNames[std::to_string(rtoID)] = name; }
 
  private:
   void AnswerLogin(int connection, const Json::Value& request);
@@ -26,4 +28,5 @@ class StationServer : public ScriptedServer {
   Json::Value ObjectItem(const std::string& id) const;
 
   std::map<std::string, Json::Value> mListedStates;
+  std::map<std::string, std::string> mListedNames;
 };
