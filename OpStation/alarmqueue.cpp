@@ -12,44 +12,67 @@ void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen) {
   entry.eventSeen = eventSeen;
 }
 
+void AlarmQueue::RemoveAt(int index) {
+  m_entries.removeAt(index);
+  if (m_entries.isEmpty()) {
+    m_current = -1;
+    return;
+  }
+  if (index < m_current) --m_current;
+  m_current = qMin(m_current, m_entries.size() - 1);
+}
+
 bool AlarmQueue::Add(int rtoID, int stateClass, const QDateTime& now) {
   const int index = IndexOf(rtoID);
   if (index >= 0) {
     Entry& entry = m_entries[index];
+    if (entry.restored) {
+      entry.restored = false;
+      entry.stateClass = stateClass;
+      if (!entry.eventSeen) entry.time = now;
+      return true;
+    }
     const bool graver = stateClass > entry.stateClass;
     entry.stateClass = stateClass;
     if (!graver || !entry.accepted) return false;
     Raise(entry, now, false);
     return true;
   }
-  m_entries.append(Entry{rtoID, stateClass, false, now, false});
+  m_entries.append(Entry{rtoID, stateClass, false, now, false, false});
   if (m_current < 0) m_current = 0;
   return true;
 }
 
-bool AlarmQueue::Remove(int rtoID) {
+bool AlarmQueue::Restore(int rtoID) {
   const int index = IndexOf(rtoID);
   if (index < 0) return false;
-  m_entries.removeAt(index);
-  if (m_entries.isEmpty()) {
-    m_current = -1;
-    return true;
+  Entry& entry = m_entries[index];
+  if (entry.accepted) {
+    RemoveAt(index);
+  } else {
+    entry.restored = true;
+    entry.eventSeen = false;  // the next alarm event is a new alarm's
   }
-  if (index < m_current) --m_current;
-  m_current = qMin(m_current, m_entries.size() - 1);
   return true;
 }
 
 bool AlarmQueue::Accept(int rtoID) {
   const int index = IndexOf(rtoID);
   if (index < 0) return false;
-  m_entries[index].accepted = true;
+  if (m_entries[index].restored) RemoveAt(index);
+  else m_entries[index].accepted = true;
   return true;
 }
 
-bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when) {
+bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool away) {
   const int index = IndexOf(rtoID);
-  if (index < 0) return false;
+  if (index < 0) {
+    if (!away || eventClass <= 0) return false;
+    m_entries.append(Entry{rtoID, eventClass, false, when.isValid() ? when : QDateTime::currentDateTime(),
+                           when.isValid(), true});
+    if (m_current < 0) m_current = 0;
+    return true;
+  }
   Entry& entry = m_entries[index];
   if (eventClass <= 0) {
     // A restore: an earlier alarm of the object is over, and the next alarm event is the
@@ -84,6 +107,11 @@ int AlarmQueue::Unaccepted() const {
 bool AlarmQueue::IsAccepted(int rtoID) const {
   const int index = IndexOf(rtoID);
   return index >= 0 && m_entries[index].accepted;
+}
+
+bool AlarmQueue::IsRestored(int rtoID) const {
+  const int index = IndexOf(rtoID);
+  return index >= 0 && m_entries[index].restored;
 }
 
 int AlarmQueue::Current() const { return m_current < 0 ? 0 : m_entries[m_current].rtoID; }

@@ -2,6 +2,10 @@
 // The rules of the alarm queue, without widgets: which objects are in alarm in the order
 // they came, which one is shown, which alarms are not accepted yet, when the sound is due,
 // how the accept button looks and which time each alarm has. The alarm panel only shows it.
+//
+// An alarm stays queued until it is accepted and its object is back in a normal state, in
+// either order: one that was never accepted stays after its object is restored (marked
+// restored, still sounding), so that an intrusion that opened and closed unseen is heard.
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,23 +20,31 @@ class AlarmQueue {
 
   // The object is in an abnormal state of class `stateClass` (1 fault, 2 alarm, 3 fire).
   // Not queued yet: a new alarm, not accepted, with `now` as its time until its event comes.
-  // Queued already: a state graver than the one queued, after the alarm was accepted (an
-  // accepted fault or attention that turns to fire), is a new alarm of the object, not
-  // accepted again, timed `now` until its event comes; any other is only noted. True when the object asks for attention anew. The shown alarm stays shown
-  // (an empty queue shows the new one).
+  // Queued and restored: it is in alarm again, no longer restored, timed `now` unless an
+  // event after the restore gave its time. Queued otherwise: a state graver than the one
+  // queued, after the alarm was accepted (an accepted fault or attention that turns to
+  // fire), is a new alarm of the object, not accepted again, timed `now` until its event
+  // comes; any other is only noted. True when the object asks for attention anew. The
+  // shown alarm stays shown (an empty queue shows the new one).
   bool Add(int rtoID, int stateClass, const QDateTime& now);
-  // The object left the alarm; false when it was not queued. When it was the shown alarm,
-  // the one that took its place is shown.
-  bool Remove(int rtoID);
-  // The server's accept of the object; false when it is not queued.
+  // The object is back in a normal state; false when it was not queued. An accepted alarm
+  // leaves the queue (when it was the shown one, the one that took its place is shown); one
+  // not accepted stays, restored, until it is accepted.
+  bool Restore(int rtoID);
+  // The server's accept of the object; false when it is not queued. A restored alarm
+  // leaves the queue.
   bool Accept(int rtoID);
   // An event of the object, of class `eventClass`. An abnormal one: the first after it was
   // queued, or after the latest restore, is the alarm's own and gives the alarm its time.
   // One at least as grave as the queued state, after the alarm was accepted, is a new alarm
   // of the object (it tripped again, also while the workstation was away): not accepted
-  // again, with the event's time. True then. A restore (class 0) of an alarm not accepted
-  // leaves the time to the next abnormal event.
-  bool EventAt(int rtoID, int eventClass, const QDateTime& when);
+  // again, with the event's time. A restore (class 0) of an alarm not accepted leaves the
+  // time to the next abnormal event.
+  // `away`: the server sends it for the time the workstation was away (after a lost
+  // connection). An abnormal one of an object not queued, whose state is normal then, is an
+  // alarm raised meanwhile: queued, not accepted, restored, with the event's time.
+  // True when the object asks for attention anew.
+  bool EventAt(int rtoID, int eventClass, const QDateTime& when, bool away = false);
   // Shows the alarm `step` places on; false (nothing changes) outside the queue.
   bool Step(int step);
 
@@ -40,6 +52,8 @@ class AlarmQueue {
   int Unaccepted() const;
   bool Contains(int rtoID) const { return IndexOf(rtoID) >= 0; }
   bool IsAccepted(int rtoID) const;
+  // Queued, not accepted, and its object back in a normal state.
+  bool IsRestored(int rtoID) const;
   int Current() const;   // the shown object's id, 0 when the queue is empty
   int Position() const;  // the shown alarm's place counted from 1, 0 when empty
   QDateTime AlarmTime(int rtoID) const;
@@ -56,9 +70,11 @@ class AlarmQueue {
     bool accepted;
     QDateTime time;
     bool eventSeen;  // the time is that of the alarm's own event
+    bool restored;   // the object is back in a normal state (only while not accepted)
   };
   int IndexOf(int rtoID) const;
   void Raise(Entry& entry, const QDateTime& when, bool eventSeen);
+  void RemoveAt(int index);
 
   QList<Entry> m_entries;
   int m_current = -1;  // index into m_entries, -1 when empty

@@ -7,6 +7,7 @@
 
 #include "captiontext.h"
 #include "rocomlib.h"
+#include "rtoevent.h"
 #include "stationpaths.h"
 #include "wholetext.h"
 
@@ -15,6 +16,7 @@ const char* const kAcceptRed = "background-color: rgb(255, 0, 0);";
 const char* const kAcceptRedWhite = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 constexpr int kBlinkMs = 500;
 constexpr int kLeastLabelPoints = 8;
+const char* const kRestoredMark = " (восстановлено)";
 }  // namespace
 
 AlarmView::AlarmView(QWidget* parent) : QObject(nullptr), m_Parent(parent), m_BlinkAbuttonTimer(new QTimer(this)) {
@@ -56,6 +58,7 @@ RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
 bool AlarmView::AddRTO(RTOObject* rto) {
   if (!rto) return false;
+  m_alarmState[rto->m_ID] = rto->stateFName;  // what the alarm is, shown also after its restore
   const bool queued = m_queue.Contains(rto->m_ID);
   const bool intoEmpty = m_queue.Count() == 0;
   if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return false;
@@ -69,30 +72,50 @@ bool AlarmView::AddRTO(RTOObject* rto) {
   return intoEmpty;
 }
 
-bool AlarmView::RemoveRTO(RTOObject* rto) {
+bool AlarmView::RestoreRTO(RTOObject* rto) {
   if (!rto) return true;
   rto->m_lastEventIsAlarm = false;  // that alarm is over: its event belongs to no later one
-  if (!m_queue.Remove(rto->m_ID)) return true;
-  m_abnormalRTO.removeAll(rto);
+  if (!m_queue.Restore(rto->m_ID)) return true;
+  return AfterQueueChange(rto);
+}
+
+bool AlarmView::Accepted(RTOObject* rto) {
+  if (!rto) return true;
+  rto->m_alarmNotAccepted = false;
+  if (!m_queue.Accept(rto->m_ID)) return true;
+  return AfterQueueChange(rto);
+}
+
+bool AlarmView::AfterQueueChange(RTOObject* rto) {
+  if (!m_queue.Contains(rto->m_ID)) {
+    m_abnormalRTO.removeAll(rto);
+    m_alarmState.remove(rto->m_ID);
+  }
   ShowQueueState();
-  if (m_queue.Count() > 0) return true;
+  if (m_queue.Count() > 0) {
+    Update();
+    return true;
+  }
   m_Label->setText(QString());
   return false;
 }
 
-void AlarmView::Accepted(RTOObject* rto) {
-  if (!rto) return;
-  rto->m_alarmNotAccepted = false;
-  if (m_queue.Accept(rto->m_ID)) ShowQueueState();
-}
-
-void AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when) {
-  if (!rto || !m_queue.Contains(rto->m_ID)) return;
-  if (m_queue.EventAt(rto->m_ID, eventClass, when)) {
+bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when, bool away) {
+  if (!rto) return false;
+  const bool queued = m_queue.Contains(rto->m_ID);
+  const bool intoEmpty = m_queue.Count() == 0;
+  if (m_queue.EventAt(rto->m_ID, eventClass, when, away)) {
+    if (!queued) {
+      // Raised and restored while the workstation was away: heard and shown as such.
+      m_abnormalRTO.append(rto);
+      m_alarmState[rto->m_ID] = rto->GetAlarmEvent() ? rto->GetAlarmEvent()->m_Name : rto->stateFName;
+      if (rto->stateType > 0) m_queue.Add(rto->m_ID, rto->stateType, when);
+    }
     rto->m_alarmNotAccepted = true;
     ShowQueueState();
   }
   if (m_queue.Current() == rto->m_ID) Update();
+  return !queued && intoEmpty && m_queue.Contains(rto->m_ID);
 }
 
 void AlarmView::ShowQueueState() {
@@ -129,7 +152,8 @@ void AlarmView::Update() {
   RTOObject* o = CurrentRTO();
   if (!o) return;
   const QString br = CaptionText::kLineBreak;
-  m_labelText->SetText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->stateFName + br +
+  const QString state = m_queue.IsRestored(o->m_ID) ? m_alarmState.value(o->m_ID) + kRestoredMark : o->stateFName;
+  m_labelText->SetText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + state + br +
                        m_queue.AlarmTime(o->m_ID).toString("dd.MM.yy hh:mm:ss"));
   m_numAbnormalRTO->setText(m_queue.Counter());
 }

@@ -3,6 +3,7 @@
 // the shown alarm, the counter, the accept button (blinking while the shown alarm is not
 // accepted) and the arrows, and keeps the alarm sound playing while any alarm is not
 // accepted.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -33,13 +34,19 @@ class AlarmView : public QObject {
   // accepted alarm whose state turns graver asks for attention again. True when the object
   // came into an empty queue: only then does the window bring it onto the screen.
   bool AddRTO(RTOObject* rto);
-  bool RemoveRTO(RTOObject* rto);  // false exactly when the queue has just become empty
-  // The server's accept event of the object.
-  void Accepted(RTOObject* rto);
+  // The object is back in a normal state: an accepted alarm leaves the queue, one not
+  // accepted stays, shown as restored and sounding, until it is accepted. False exactly
+  // when the queue has just become empty.
+  bool RestoreRTO(RTOObject* rto);
+  // The server's accept event of the object: a restored alarm leaves the queue. False
+  // exactly when the queue has just become empty.
+  bool Accepted(RTOObject* rto);
   // An event of the object at `when`: the first abnormal one after the alarm came, or after
   // its latest restore, is its time; one as grave as the alarm after its accept is a new
-  // alarm of the object.
-  void AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when);
+  // alarm of the object. `away`: replayed for the time the workstation was away; an
+  // abnormal one of an object not queued is an alarm raised meanwhile, queued. True when
+  // that alarm came into an empty queue.
+  bool AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when, bool away);
   void Update();
   int GetNumAbnormalRTO() const { return m_queue.Count(); }
   void ShiftRTO(int step);
@@ -67,10 +74,13 @@ class AlarmView : public QObject {
   RTOObject* ObjectOf(int rtoID) const;
   // The accept button, the counter and the sound as the queue says.
   void ShowQueueState();
+  // After a restore or an accept of `rto`; false exactly when the queue has just become empty.
+  bool AfterQueueChange(RTOObject* rto);
 
   QLabel* m_Label = nullptr;
   WholeText* m_labelText = nullptr;  // keeps m_Label's text whole
   QList<RTOObject*> m_abnormalRTO;  // the queued objects, to find them by id
+  QHash<int, QString> m_alarmState;  // what each queued alarm is, by object id
   AlarmQueue m_queue;
   QWidget* m_Parent;
   QString m_bAcceptSS;

@@ -295,8 +295,12 @@ void MainWindow::TakeRefreshedStates() {
     delete listed;
   }
   if (!m_refreshing) return;
-  if (m_numRefreshed < m_rto_id_list.size()) SendUsingRTOChunk(m_numRefreshed);
-  else m_refreshing = false;
+  if (m_numRefreshed < m_rto_id_list.size()) {
+    SendUsingRTOChunk(m_numRefreshed);
+    return;
+  }
+  m_refreshing = false;
+  m_awayReplay = false;  // the replay came before the states asked for with it
 }
 
 void MainWindow::ClockTimerSlot() {
@@ -341,6 +345,7 @@ void MainWindow::LoggedInAgain() {
     m_numSendUsingRTO = 0;
     SendUsingRTOChunk(m_numSendUsingRTO);
   } else if (m_plansBuilt) {
+    m_awayReplay = true;  // what the server replays now happened while the workstation was away
     Resubscribe();
   }
 }

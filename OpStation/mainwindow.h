@@ -205,6 +205,10 @@ class MainWindow : public QMainWindow {
   ReplyWatch m_replyWatch{kSilentServerMs};
   QElapsedTimer m_clock;  // the watch's time
   bool m_refreshing = false;
+  // The events the server replays after a login that followed a lost connection (or a
+  // change of user) happened while the workstation was away: an alarm among them is queued.
+  // Not so at the first start, whose replay is the server's whole record.
+  bool m_awayReplay = false;
   bool m_sideInTwoColumns = false;
   int m_oneColumnHeight = 0;  // the least height of the window's centre for one column
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far

@@ -48,7 +48,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   bool firstAlarm = false;
   if (stateType > 0) {
     firstAlarm = m_AlarmView->AddRTO(rto);
-  } else if (!m_AlarmView->RemoveRTO(rto)) {
+  } else if (!m_AlarmView->RestoreRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
   }
   m_AlarmView->Update();
@@ -78,8 +78,11 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   if (!rto) return;
   rto->SetLastEvent(eventType, eventName, param, when);
   table->InsertRow(date, time, eventName, rto->GetName(), param, eventType);
-  if (eventID == kAcceptEvent) m_AlarmView->Accepted(rto);
-  else m_AlarmView->AlarmEvent(rto, eventType, when);  // its time, a restore, or a new alarm
+  if (eventID == kAcceptEvent) {
+    if (!m_AlarmView->Accepted(rto)) ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
+  } else if (m_AlarmView->AlarmEvent(rto, eventType, when, m_awayReplay)) {  // its time, a restore, or a new alarm
+    DoFirstAlarm(rto);
+  }
   if (rto == m_selectedRTO) UpdateSelectedRTOView(rto->m_ID);  // the caption shows the last event's time
 }
 

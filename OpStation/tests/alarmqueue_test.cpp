@@ -19,6 +19,7 @@ struct Seen {
   const char* counter;
   Button button;
   bool sound;
+  bool restored = false;  // the shown alarm is marked restored
 };
 
 void ExpectSeen(const AlarmQueue& q, const Seen& want, const char* step) {
@@ -26,6 +27,7 @@ void ExpectSeen(const AlarmQueue& q, const Seen& want, const char* step) {
   EXPECT_EQ(q.Counter().toStdString(), want.counter) << step;
   EXPECT_EQ(q.AcceptButton(), want.button) << step;
   EXPECT_EQ(q.SoundWanted(), want.sound) << step;
+  EXPECT_EQ(q.IsRestored(q.Current()), want.restored) << step;
 }
 
 // One step on the queue: what it does, what it answers, what is seen after it.
@@ -63,12 +65,14 @@ TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
       {"alarm 3 while 2 is shown", [&](AlarmQueue& a) { return a.Add(3, 2, now); }, true,
        {2, "2:3", Button::Steady, true}},
       {"step back to 1", [](AlarmQueue& a) { return a.Step(-1); }, true, {1, "1:3", Button::Steady, true}},
-      {"1 restored: 2 takes its place", [](AlarmQueue& a) { return a.Remove(1); }, true,
+      {"1 restored after its accept: 2 takes its place", [](AlarmQueue& a) { return a.Restore(1); }, true,
        {2, "1:2", Button::Steady, true}},
-      {"3 restored unaccepted: silence", [](AlarmQueue& a) { return a.Remove(3); }, true,
-       {2, "1:1", Button::Steady, false}},
-      {"2 restored", [](AlarmQueue& a) { return a.Remove(2); }, true, {0, "0", Button::Disabled, false}},
-      {"restore of an object not queued", [](AlarmQueue& a) { return a.Remove(2); }, false,
+      {"3 restored unaccepted: stays and sounds", [](AlarmQueue& a) { return a.Restore(3); }, true,
+       {2, "1:2", Button::Steady, true}},
+      {"2 restored", [](AlarmQueue& a) { return a.Restore(2); }, true, {3, "1:1", Button::Blinking, true, true}},
+      {"3 accepted: it leaves, silence", [](AlarmQueue& a) { return a.Accept(3); }, true,
+       {0, "0", Button::Disabled, false}},
+      {"restore of an object not queued", [](AlarmQueue& a) { return a.Restore(2); }, false,
        {0, "0", Button::Disabled, false}},
   };
   RunSteps(q, steps);
@@ -86,9 +90,72 @@ TEST(AlarmQueue, TheAlarmsTimeIsItsOwnEvents) {
   q.EventAt(1, 2, event);
   q.EventAt(1, 2, later);  // a later alarm event of the same alarm
   EXPECT_EQ(q.AlarmTime(1), event);
-  q.Remove(1);
+  q.Restore(1);
   q.Add(1, 2, later);
   EXPECT_EQ(q.AlarmTime(1), later) << "a new alarm, a new time";
+}
+
+// An alarm that nobody accepted stays queued after its object is back to normal, marked
+// restored and sounding, until it is accepted; an accepted one leaves when it is restored.
+// Restored, it may trip again; the accept and re-raise rules stay as they are.
+TEST(AlarmQueue, AnAlarmNotAcceptedStaysRestoredUntilItIsAccepted) {
+  const QDateTime t0(QDate(2026, 3, 1), QTime(10, 0, 0)), t1 = t0.addSecs(60), t2 = t0.addSecs(120);
+  AlarmQueue q;
+  const Step steps[] = {
+      {"intrusion at 1", [&](AlarmQueue& a) { return a.Add(1, 2, t0); }, true, {1, "1:1", Button::Blinking, true}},
+      {"1 closes unseen", [](AlarmQueue& a) { return a.Restore(1); }, true, {1, "1:1", Button::Blinking, true, true}},
+      {"alarm at 2 waits behind", [&](AlarmQueue& a) { return a.Add(2, 2, t0); }, true,
+       {1, "1:2", Button::Blinking, true, true}},
+      {"2 accepted", [](AlarmQueue& a) { return a.Accept(2); }, true, {1, "1:2", Button::Blinking, true, true}},
+      {"2 restored after its accept: it leaves", [](AlarmQueue& a) { return a.Restore(2); }, true,
+       {1, "1:1", Button::Blinking, true, true}},
+      {"1 opens again: in alarm, no longer restored", [&](AlarmQueue& a) { return a.Add(1, 2, t1); }, true,
+       {1, "1:1", Button::Blinking, true}},
+      {"1 closes again", [](AlarmQueue& a) { return a.Restore(1); }, true, {1, "1:1", Button::Blinking, true, true}},
+      {"accepted restored: it leaves", [](AlarmQueue& a) { return a.Accept(1); }, true,
+       {0, "0", Button::Disabled, false}},
+      {"fault at 3", [&](AlarmQueue& a) { return a.Add(3, 1, t1); }, true, {3, "1:1", Button::Blinking, true}},
+      {"3 accepted", [](AlarmQueue& a) { return a.Accept(3); }, true, {3, "1:1", Button::Steady, false}},
+      {"accepted 3 turns to fire: again", [&](AlarmQueue& a) { return a.Add(3, 3, t2); }, true,
+       {3, "1:1", Button::Blinking, true}},
+      {"3 restored unaccepted", [](AlarmQueue& a) { return a.Restore(3); }, true,
+       {3, "1:1", Button::Blinking, true, true}},
+  };
+  RunSteps(q, steps);
+  EXPECT_EQ(q.AlarmTime(3), t2);
+}
+
+// What the server replays after a lost connection happened while the workstation was away:
+// an alarm event of an object not queued (its state normal again) is an alarm raised and
+// restored meanwhile, queued restored and sounding. Live events, and those replayed at the
+// first start, queue nothing; a restore event queues nothing either.
+TEST(AlarmQueue, AnAlarmRaisedAndRestoredWhileAwayIsQueuedAsRestored) {
+  const QDateTime t0(QDate(2026, 3, 1), QTime(10, 0, 0)), t1 = t0.addSecs(5), t2 = t0.addSecs(9),
+                  t3 = t0.addSecs(30);
+  constexpr bool kAway = true, kLive = false;
+  AlarmQueue q;
+  const Step steps[] = {
+      {"a live alarm event alone", [&](AlarmQueue& a) { return a.EventAt(5, 2, t0, kLive); }, false,
+       {0, "0", Button::Disabled, false}},
+      {"a restore replayed", [&](AlarmQueue& a) { return a.EventAt(5, 0, t0, kAway); }, false,
+       {0, "0", Button::Disabled, false}},
+      {"an alarm replayed", [&](AlarmQueue& a) { return a.EventAt(5, 2, t1, kAway); }, true,
+       {5, "1:1", Button::Blinking, true, true}},
+      {"its restore replayed", [&](AlarmQueue& a) { return a.EventAt(5, 0, t2, kAway); }, false,
+       {5, "1:1", Button::Blinking, true, true}},
+      {"a fault replayed for another", [&](AlarmQueue& a) { return a.EventAt(6, 1, t2, kAway); }, true,
+       {5, "1:2", Button::Blinking, true, true}},
+      {"5 accepted: it leaves", [](AlarmQueue& a) { return a.Accept(5); }, true, {6, "1:1", Button::Blinking, true, true}},
+      {"6 is in fault after all", [&](AlarmQueue& a) { return a.Add(6, 1, t3); }, true,
+       {6, "1:1", Button::Blinking, true}},
+      {"6 accepted", [](AlarmQueue& a) { return a.Accept(6); }, true, {6, "1:1", Button::Steady, false}},
+      {"6 tripped again while away", [&](AlarmQueue& a) { return a.EventAt(6, 1, t3, kAway); }, true,
+       {6, "1:1", Button::Blinking, true}},
+  };
+  RunSteps(q, steps);
+  EXPECT_EQ(q.AlarmTime(6), t3);
+  q.EventAt(7, 2, QDateTime(), kAway);
+  EXPECT_TRUE(q.AlarmTime(7).isValid()) << "a replayed alarm without a readable time is timed when it came";
 }
 
 // The ring that the server replays after the start, oldest first, may hold an earlier alarm

@@ -291,6 +291,7 @@ TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   for (int id = 1; id <= 3; ++id) EXPECT_TRUE(window->UsedObject(id)->m_alarmNotAccepted) << id;
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:3");
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:00 "));
   server.Send(1, State(2, 258, 0, "READY"));
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:2"; }));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
@@ -353,12 +354,90 @@ TEST_F(FakeStation, AlarmRaisedDuringAnOutageIsQueuedWithSoundAfterTheReconnecti
   EXPECT_EQ(window->Board()->Count(260), 1);
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
 
+  // Restored during the next outage, never accepted: it stays queued and sounding, the
+  // board and the icon show the normal state; the accept ends it.
   server.Drop(2);
   ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
   server.SetListedState(2, 258, 0, "READY");
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && window->Board()->Count(260) == 0; }, 15000));
+  EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  EXPECT_TRUE(window->Alarms()->Queue().IsRestored(2));
+  EXPECT_TRUE(Playing());
+  EXPECT_FALSE(window->PlanView()->BlinkingList().contains(rto->m_Visualizers.first()));
+  server.Send(3, Event(2, kAccept, 0, "01.02.2024", "12:40:00 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
   EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+}
+
+// An intrusion that opened and closed while nobody looked, never accepted, stays in the
+// panel, marked restored, and sounds until it is accepted; the plan and the board show the
+// object's real, normal state. An accepted alarm that is restored leaves the queue.
+TEST_F(FakeStation, AnAlarmRestoredBeforeItsAcceptSoundsUntilAccepted) {
+  StartWindow(2);
+  RTOObject* rto = window->UsedObject(1);
+  server.Send(1, State(1, 260, 2, "Тревога"));
+  server.Send(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
+  server.Send(1, Event(1, 1, 0, "01.02.2024", "12:30:09 "));
+  server.Send(1, State(1, 258, 0, "READY"));
+  ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 258 && window->EventTable()->rowCount() == 2; }));
+  EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
+  const QString panel = window->Alarms()->AlarmLabel()->text();
+  EXPECT_TRUE(panel.contains("Тревога (восстановлено)")) << panel.toStdString();
+  EXPECT_TRUE(panel.endsWith("01.02.24 12:30:05")) << panel.toStdString();
+  EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
+  EXPECT_FALSE(window->PlanView()->BlinkingList().contains(rto->m_Visualizers.first()));
   EXPECT_EQ(window->Board()->Count(260), 0);
+  EXPECT_EQ(window->Board()->Count(258), 2);
+
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:31:00 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_EQ(window->Form()->labelCount->text(), "0");
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().isEmpty());
+  EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "");
+
+  server.Send(1, State(2, 260, 2, "B_ALARM"));
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:32:00 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(2); }));
+  server.Send(1, State(2, 258, 0, "READY"));
+  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; })) << "accepted, then restored";
+}
+
+// What the server replays after a lost connection happened while the workstation was away:
+// an alarm raised and restored meanwhile is queued, restored and sounding. The replay of the
+// first start (the server's whole record) and live events queue nothing.
+TEST_F(FakeStation, AnAlarmRaisedAndRestoredDuringAnOutageIsHeardAfterTheReconnection) {
+  server.On("ID_SET_LIST_RTO_EVENTS", [&](int connection, const Json::Value&) {
+    const int rtoID = connection == 1 ? 1 : 2;  // an old alarm of 1 in the record, one of 2 while away
+    server.Send(connection, Event(rtoID, 259, 2, "01.02.2024", "12:30:05 "));
+    server.Send(connection, Event(rtoID, 1, 0, "01.02.2024", "12:30:09 "));
+  });
+  StartWindow(2);
+  EXPECT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 2; }));
+  EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "a stale alarm from the first start's replay";
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+
+  server.Drop(1);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
+  EXPECT_TRUE(window->Alarms()->Queue().IsRestored(2));
+  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  const QString panel = window->Alarms()->AlarmLabel()->text();
+  EXPECT_TRUE(panel.contains("Тревога (восстановлено)")) << panel.toStdString();
+  EXPECT_TRUE(panel.endsWith("01.02.24 12:30:05")) << panel.toStdString();
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(2));
+
+  server.Send(2, Event(1, 259, 2, "01.02.2024", "12:35:00 "));  // live, without a state
+  QTest::qWait(300);
+  EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  server.Send(2, Event(2, kAccept, 0, "01.02.2024", "12:36:00 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
 }
 
 // A server that refuses connections for a while (being restarted) is found again within
@@ -586,6 +665,7 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
 
   // The restore, then an alarm whose event comes first, as after an outage: the replayed
   // event arrives before the state the workstation asks for again. Its time is the alarm's.
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:39:00 "));
   server.Send(1, Event(1, 1, 0, "01.02.2024", "12:40:00 "));
   server.Send(1, State(1, 257, 0, "ARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
@@ -596,6 +676,7 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
       << window->Alarms()->AlarmLabel()->text().toStdString();
 
   // An alarm that ended without an event of its own lends its time to no later alarm.
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:46:00 "));
   server.Send(1, State(1, 257, 0, "ARM"));
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
   server.Send(1, State(1, 260, 2, "B_ALARM"));
