@@ -24,6 +24,8 @@ const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255,
 const char* const kUnreachable = "Нет подключения к серверу";
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
+constexpr int kLeastPlanWidth = 400;     // beside two columns
+constexpr int kLeastActionsHeight = 66;  // two action buttons
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
 // answered one.
@@ -170,10 +172,14 @@ void MainWindow::CreateControls() {
   // fits it.
   ui->widgetControl->setMinimumWidth(ui->widgetStates->minimumWidth());  // as wide in its own column
   ensurePolished();  // the sizes in the fonts and the style the window is shown with
+  m_actionsHeight = ui->widgetActions->minimumHeight();
   m_oneColumnHeight = ui->centralWidget->minimumSizeHint().height();
   ArrangeSide(true);
   ui->centralWidget->setMinimumHeight(ui->centralWidget->minimumSizeHint().height());
-  ArrangeSide(ui->centralWidget->height() < m_oneColumnHeight);
+  m_twoColumnWidth =
+      ui->centralWidget->minimumSizeHint().width() - m_graphicsView->minimumSizeHint().width() + kLeastPlanWidth;
+  ArrangeSide(TwoColumnsFit(ui->centralWidget->size()));
+  FitOneColumn();
 }
 
 void MainWindow::ArrangeSide(bool twoColumns) {
@@ -190,8 +196,23 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!m_oneColumnHeight) return;  // before the controls
   FitControllerLinks();
-  const bool twoColumns = ui->centralWidget->height() < m_oneColumnHeight;
+  const bool twoColumns = TwoColumnsFit(ui->centralWidget->size());
   if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
+  FitOneColumn();
+}
+
+// One column in a window a little lower than it needs: the actions, whose list scrolls,
+// give up the height that is missing, so that every other control keeps its own.
+void MainWindow::FitOneColumn() {
+  const int missing = m_sideInTwoColumns ? 0 : qMax(0, m_oneColumnHeight - ui->centralWidget->height());
+  ui->widgetActions->setMinimumHeight(qMax(kLeastActionsHeight, m_actionsHeight - missing));
+}
+
+// A window a little lower than one column needs (the form's size under a window manager's
+// title bar) keeps one column: a second one there would leave the plan and the event table
+// too narrow to be read.
+bool MainWindow::TwoColumnsFit(const QSize& centre) const {
+  return centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth;
 }
 
 // The controllers' line takes what the status bar's message leaves, at least half of the

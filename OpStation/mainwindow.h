@@ -96,8 +96,8 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // The side panel takes one column while the window is high enough, else two (see
-  // ArrangeSide).
+  // The side panel takes one column while the window is high enough, else two where the
+  // width leaves the plan room beside them (see ArrangeSide).
   void resizeEvent(QResizeEvent* event) override;
 
  private slots:
@@ -211,5 +211,9 @@ class MainWindow : public QMainWindow {
   bool m_awayReplay = false;
   bool m_sideInTwoColumns = false;
   int m_oneColumnHeight = 0;  // the least height of the window's centre for one column
+  int m_twoColumnWidth = 0;   // the least width of the window's centre for two columns
+  bool TwoColumnsFit(const QSize& centre) const;
+  int m_actionsHeight = 0;  // the actions' least height as the form gives it
+  void FitOneColumn();
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };

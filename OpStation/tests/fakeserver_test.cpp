@@ -900,6 +900,42 @@ TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
   }
 }
 
+// At the form's size less a window manager's title bar the side panel keeps one column:
+// two would leave the plan and the event table too narrow. Every control stays inside the
+// window and apart from the others; a screen of 1366x768 still takes two columns.
+TEST_F(FakeStation, TheFormsSizeUnderATitleBarKeepsOneColumn) {
+  StartWindow(2);
+  server.Send(1, State(1, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:1"; }));
+  Ui::MainWindow* f = window->Form();
+  const QList<QWidget*> controls = {f->label_Time,   f->label_3,        window->Board(), f->label_Alarm,
+                                    window->Alarms()->AlarmLabel(),     f->labelCount,   f->pushButtonLeft,
+                                    f->pushButtonRight, f->pushButtonAccept, f->label_6, f->comboBoxPlanes,
+                                    f->label,        f->label_RTOName, f->label_Actions, f->widgetActions};
+  for (const QSize& size : {QSize(874, 870), QSize(874, 850), QSize(874, 900)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_EQ(window->size(), size) << at;
+    EXPECT_FALSE(window->SideInTwoColumns()) << at;
+    EXPECT_GE(window->PlanView()->width(), 500) << "the plan keeps its width at " << at;
+    EXPECT_GE(window->PlanView()->viewport()->height(), 300) << "the plan keeps its height at " << at;
+    EXPECT_GE(f->widgetActions->height(), 66) << "two action buttons at least at " << at;
+    QList<QRect> rects;
+    for (QWidget* w : controls) {
+      const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(window->centralWidget()->geometry().contains(r)) << w->objectName().toStdString() << " at " << at;
+      for (int i = 0; i < rects.size(); ++i)
+        EXPECT_FALSE(rects[i].intersects(r)) << w->objectName().toStdString() << " overlaps "
+                                             << controls[i]->objectName().toStdString() << " at " << at;
+      rects << r;
+    }
+  }
+  window->resize(1366, 740);
+  QTest::qWait(50);
+  EXPECT_TRUE(window->SideInTwoColumns());
+}
+
 // A plan of coloured rooms with an icon in each: at the form's size and maximized on a large
 // screen each icon is drawn inside its own room (the image and the icons scale together).
 TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
