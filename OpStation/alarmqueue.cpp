@@ -59,9 +59,22 @@ bool AlarmQueue::Restore(int rtoID) {
 bool AlarmQueue::Accept(int rtoID) {
   const int index = IndexOf(rtoID);
   if (index < 0) return false;
-  if (m_entries[index].restored) RemoveAt(index);
+  const bool askedHereAndShown = IsAcceptAsked(rtoID) && index == m_current;
+  if (IsAcceptAsked(rtoID)) m_acceptAsked = 0;
+  const bool leaves = m_entries[index].restored;
+  if (leaves) RemoveAt(index);
   else m_entries[index].accepted = true;
+  if (askedHereAndShown && !m_entries.isEmpty()) ShowUnacceptedFrom(leaves ? index : index + 1);
   return true;
+}
+
+void AlarmQueue::ShowUnacceptedFrom(int from) {
+  for (int k = 0; k < m_entries.size(); ++k) {
+    const int i = (from + k) % m_entries.size();
+    if (m_entries[i].accepted) continue;
+    m_current = i;
+    return;
+  }
 }
 
 bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool away) {

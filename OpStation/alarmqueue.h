@@ -31,8 +31,13 @@ class AlarmQueue {
   // leaves the queue (when it was the shown one, the one that took its place is shown); one
   // not accepted stays, restored, until it is accepted.
   bool Restore(int rtoID);
+  // The operator asked here for the accept of the shown alarm.
+  void AcceptAsked() { m_acceptAsked = Current(); }
+  bool IsAcceptAsked(int rtoID) const { return rtoID != 0 && rtoID == m_acceptAsked; }
   // The server's accept of the object; false when it is not queued. A restored alarm
-  // leaves the queue.
+  // leaves the queue. The accept that the operator asked for here of the alarm still shown
+  // shows the next alarm not accepted, if any is left, so the operator sees which one still
+  // sounds; an accept from elsewhere moves nothing.
   bool Accept(int rtoID);
   // An event of the object, of class `eventClass`. An abnormal one: the first after it was
   // queued, or after the latest restore, is the alarm's own and gives the alarm its time.
@@ -75,7 +80,10 @@ class AlarmQueue {
   int IndexOf(int rtoID) const;
   void Raise(Entry& entry, const QDateTime& when, bool eventSeen);
   void RemoveAt(int index);
+  // Shows the first alarm not accepted from `from` on, round the queue; none: no change.
+  void ShowUnacceptedFrom(int from);
 
   QList<Entry> m_entries;
   int m_current = -1;  // index into m_entries, -1 when empty
+  int m_acceptAsked = 0;  // the object whose accept the operator asked for here
 };

@@ -82,8 +82,13 @@ bool AlarmView::RestoreRTO(RTOObject* rto) {
 bool AlarmView::Accepted(RTOObject* rto) {
   if (!rto) return true;
   rto->m_alarmNotAccepted = false;
+  const int shown = m_queue.Current();
+  const bool askedHere = m_queue.IsAcceptAsked(rto->m_ID);
   if (!m_queue.Accept(rto->m_ID)) return true;
-  return AfterQueueChange(rto);
+  const bool notEmpty = AfterQueueChange(rto);
+  // The operator's own accept moved the panel on: the plan follows, as after a step.
+  if (askedHere && m_queue.Current() != shown && m_queue.Current() != 0) emit selectChanged(m_queue.Current());
+  return notEmpty;
 }
 
 bool AlarmView::AfterQueueChange(RTOObject* rto) {
@@ -168,5 +173,6 @@ void AlarmView::ShiftRTO(int step) {
 void AlarmView::AcceptPressed() {
   RTOObject* current = CurrentRTO();
   if (!m_serverConnector || !current) return;
+  m_queue.AcceptAsked();
   m_serverConnector->SendRequest(ServerConnector::kEventAccept, QString::number(current->m_ID), 0);
 }

@@ -38,8 +38,9 @@ class AlarmView : public QObject {
   // accepted stays, shown as restored and sounding, until it is accepted. False exactly
   // when the queue has just become empty.
   bool RestoreRTO(RTOObject* rto);
-  // The server's accept event of the object: a restored alarm leaves the queue. False
-  // exactly when the queue has just become empty.
+  // The server's accept event of the object: a restored alarm leaves the queue; after the
+  // operator's own accept of the shown alarm, the next one not accepted is shown and
+  // brought onto the plan. False exactly when the queue has just become empty.
   bool Accepted(RTOObject* rto);
   // An event of the object at `when`: the first abnormal one after the alarm came, or after
   // its latest restore, is its time; one as grave as the alarm after its accept is a new

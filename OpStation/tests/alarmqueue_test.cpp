@@ -158,6 +158,40 @@ TEST(AlarmQueue, AnAlarmRaisedAndRestoredWhileAwayIsQueuedAsRestored) {
   EXPECT_TRUE(q.AlarmTime(7).isValid()) << "a replayed alarm without a readable time is timed when it came";
 }
 
+// The operator's accept of the shown alarm shows the next alarm not accepted, round the
+// queue (a restored one leaves it); with none left the shown one stays. An accept from
+// elsewhere, or of an alarm no longer shown, moves nothing.
+TEST(AlarmQueue, TheOperatorsAcceptShowsTheNextAlarmThatStillSounds) {
+  const QDateTime now = QDateTime::currentDateTime();
+  AlarmQueue q;
+  const auto askAndAccept = [](AlarmQueue& a) {
+    const int shown = a.Current();
+    a.AcceptAsked();
+    return a.Accept(shown);
+  };
+  for (int id = 1; id <= 4; ++id) q.Add(id, 2, now);
+  const Step steps[] = {
+      {"3 accepted elsewhere", [](AlarmQueue& a) { return a.Accept(3); }, true, {1, "1:4", Button::Blinking, true}},
+      {"1 accepted here: on to 2", askAndAccept, true, {2, "2:4", Button::Blinking, true}},
+      {"2 accepted here: past 3, on to 4", askAndAccept, true, {4, "4:4", Button::Blinking, true}},
+      {"4 shown, asked, then stepped from", [](AlarmQueue& a) {
+         a.AcceptAsked();
+         return a.Step(-1);
+       }, true, {3, "3:4", Button::Steady, true}},
+      {"4's accept comes: not shown, nothing moves", [](AlarmQueue& a) { return a.Accept(4); }, true,
+       {3, "3:4", Button::Steady, false}},
+      {"5 comes", [&](AlarmQueue& a) { return a.Add(5, 2, now); }, true, {3, "3:5", Button::Steady, true}},
+      {"6 comes", [&](AlarmQueue& a) { return a.Add(6, 2, now); }, true, {3, "3:6", Button::Steady, true}},
+      {"step to 6", [](AlarmQueue& a) { return a.Step(3); }, true, {6, "6:6", Button::Blinking, true}},
+      {"6 accepted here: round to 5", askAndAccept, true, {5, "5:6", Button::Blinking, true}},
+      {"5 restored unaccepted", [](AlarmQueue& a) { return a.Restore(5); }, true,
+       {5, "5:6", Button::Blinking, true, true}},
+      {"5 accepted here: it leaves, none sounds", askAndAccept, true, {6, "5:5", Button::Steady, false}},
+      {"6 accepted again here: none left, it stays", askAndAccept, true, {6, "5:5", Button::Steady, false}},
+  };
+  RunSteps(q, steps);
+}
+
 // The ring that the server replays after the start, oldest first, may hold an earlier alarm
 // of an object queued already, restored since: the alarm's time is that of the first alarm
 // event after the latest restore.

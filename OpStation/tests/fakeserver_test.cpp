@@ -509,9 +509,13 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "2:2") << "the one that still sounds is shown";
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
+  EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
+  window->Form()->pushButtonLeft->click();
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
   EXPECT_EQ(accept->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);") << "steady";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
-  EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
 
   server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:10 "));  // another workstation, another object
   window->Form()->pushButtonRight->click();
@@ -519,7 +523,7 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
   EXPECT_EQ(MostPlayersWithin(300), 1) << "neither the step nor the other accept silences it";
 
-  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));  // accepted at another workstation
   ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
   EXPECT_EQ(dir.Player().Running(), 0);
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
@@ -529,6 +533,38 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:3"; }));
   EXPECT_TRUE(WaitFor([&] { return Playing(); }));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
+}
+
+// The operator's accept of the shown alarm shows the next one still not accepted, round the
+// queue, and brings it onto the plan; an accept from another workstation moves nothing.
+TEST_F(FakeStation, AcceptingTheShownAlarmShowsTheNextThatStillSounds) {
+  StartWindow(4);
+  for (int id : {1, 2, 3}) server.Send(1, State(id, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:3"; }));
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:00 "));  // accepted elsewhere
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(2); }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:3");
+  window->SelectedVis(window->UsedObject(4)->m_Visualizers.first()->m_ID);  // the operator looks elsewhere
+
+  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }));
+  server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:05 "));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:3"; })) << "2 is accepted: on to 3";
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(3));
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
+
+  server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:06 "));  // elsewhere: the panel stays
+  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "3:3");
+  server.Send(1, State(4, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:4"; }));
+  window->Form()->pushButtonLeft->click();  // back to 2, accepted; 4 sounds
+  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 2; }));
+  server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:07 "));
+  EXPECT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "4:4"; }));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(4));
 }
 
 // An accepted fault of a detector that turns to fire, and an accepted alarm that trips again,
