@@ -62,6 +62,7 @@ SERVER_PID=$!
 for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8081) 2>/dev/null && break; sleep 0.1; done
 
 start_station
+wait_window "Параметры загрузки" > /dev/null || fail "no login dialog"  # a slow start is no blank screen
 shot login
 log_in
 MAIN=$(wait_window "ВР-ТЕК-АРМ - oper1") || fail "no main window"
