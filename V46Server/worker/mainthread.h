@@ -65,6 +65,7 @@ struct DataFromClient {
   bool readingScheduled = false;  // its frames are taken up again by a queued call
   int answersBeforeLogin = 0;
   qint64 bytesNotReported = 0;  // read, not yet reported to the client server
+  size_t held = 0;              // bytes its reader held when last looked at (in mHeldByClients)
   bool replyUnderWay = false;   // a reply built in slices: the next requests wait for it
   UnsentBytes unsent;           // posted for the connection, not yet taken by its socket
 };
@@ -293,6 +294,10 @@ class CMainThread : public CThread {
   long mLoggerPtr = 0;
   TcpServer* mTcpServer = nullptr;
   QHash<int, DataFromClient*> dataFromClientList;
+  size_t mHeldByClients = 0;  // what the connections' readers hold, together
+  // Takes the connection's reader's bytes into mHeldByClients; false when the connections
+  // together hold too much and this one holds a large part of it (it is to be closed).
+  bool CountHeld(DataFromClient& data);
   QHash<long, long> mRenumberedBcps;  // a controller's number before a renumber -> after it
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;

@@ -32,8 +32,20 @@ constexpr qint64 kReadSliceMs = 4;
 // about this much, whatever it asks.
 constexpr qint64 kUnsentPause = 1 << 20;
 constexpr int kUnsentRecheckMs = 20;
+// What all connections together may hold unread: each may hold 16 MiB, but many logged-in
+// connections (one login is enough) must not take the server's memory with it. Past it, a
+// connection that holds more than a request of a usual size is closed when it adds bytes.
+constexpr size_t kLimitOfAll = 64u << 20;
+constexpr size_t kLargeHold = 1u << 20;
 
 }  // namespace
+
+bool CMainThread::CountHeld(DataFromClient& data) {
+  const size_t now = data.reader2.HeldBytes();
+  mHeldByClients = mHeldByClients - data.held + now;
+  data.held = now;
+  return mHeldByClients <= kLimitOfAll || now <= kLargeHold;
+}
 
 bool CMainThread::IsLoggedIn(int id) const { return pUsersCfg && pUsersCfg->CheckIdClient(id); }
 
@@ -62,6 +74,12 @@ void CMainThread::JsonProcess(TcpPack* pack) {
   data->reader2.SetFrameLimit(loggedIn ? 0 : kFrameBeforeLogin);
   if (!data->reader2.AddData(pack->buf, pack->len)) {
     LOG_WARN() << "Client " << id << " holds too many bytes not yet read; connection closed";
+    ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
+    return;
+  }
+  if (!CountHeld(*data)) {
+    LOG_WARN() << "Client " << id << " holds " << data->held << " bytes not yet read while the connections together hold "
+               << mHeldByClients << "; connection closed";
     ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
     return;
   }
@@ -105,6 +123,7 @@ void CMainThread::ReadFrames(int id) {
     Json::Value message;
     const Json::Reader2::FrameResult got = data->reader2.TakeFrame(message);
     if (got == Json::Reader2::kNoFrame) {
+      CountHeld(*data);
       ReportBytesRead(*data);
       return;
     }
@@ -131,7 +150,10 @@ void CMainThread::ForgetConnection(int id) {
   if (pUsersCfg) pUsersCfg->ForgetConnection(id);
   for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
     if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
-  delete dataFromClientList.take(id);
+  if (DataFromClient* data = dataFromClientList.take(id)) {
+    mHeldByClients -= data->held;
+    delete data;
+  }
   DropSublistReply(id);
   closedClientIds.insert(id);
   LOG_TRACE() << "Connection " << id << " forgotten; ended connections awaited: " << closedClientIds.size();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -69,6 +70,39 @@ TEST_F(BoundsTest, HostileFloodsStayWithinTheCapsAndOthersAreServed) {
     else EXPECT_EQ(r.otherAnswers, 0) << what << ": nothing is done for it";
     ASSERT_TRUE(server.IsRunning()) << what;
   }
+}
+
+// Many logged-in connections (one login is enough) each holding a long frame that never
+// ends: together they are bound, not each one alone; the one that would take more is
+// closed, the others and a small client go on.
+TEST_F(BoundsTest, ConnectionsTogetherHoldBoundedUnfinishedFrames) {
+  constexpr int kHolders = 8;
+  constexpr size_t kEach = 12u << 20;  // within one connection's 16 MiB; 96 MiB together
+  const long before = ProcStatusKb(server.Pid(), "VmRSS");
+  const std::string unfinished = "{\n\"Signature\" : \"ID_PING\", \"Text\" : \"" + std::string(kEach, 'x');
+  std::vector<std::unique_ptr<TestClient>> holders;
+  int closed = 0;
+  for (int k = 0; k < kHolders; ++k) {
+    holders.push_back(std::make_unique<TestClient>());
+    ASSERT_TRUE(holders.back()->Connect());
+    ASSERT_TRUE(holders.back()->Login("op1", kPassword));
+    ASSERT_TRUE(holders.back()->SendRaw(QByteArray::fromStdString(unfinished)));
+    TestClient other;  // a ping goes through meanwhile
+    ASSERT_TRUE(other.Connect());
+    ASSERT_TRUE(other.Login("op2", kPassword));
+    ASSERT_FALSE(other.Request("ID_PING", Json::Value(), 10000).isNull()) << k;
+    closed += holders.back()->WaitClosed(200);
+  }
+  EXPECT_GE(closed, 2) << "64 MiB for all: 5 of them fit";
+  EXPECT_LE(closed, 4);
+  EXPECT_LT(ProcStatusKb(server.Pid(), "VmHWM") - before, 110L * 1024) << "kB above the start";
+  // The rest of a frame that fits is read as ever.
+  for (auto& h : holders)
+    if (h->Socket().state() == QAbstractSocket::ConnectedState) {
+      ASSERT_TRUE(h->SendRaw("\"\n}\n\xF8\xEF"));
+      EXPECT_FALSE(h->ReadUntil("ID_PING", 10000).isNull());
+      break;
+    }
 }
 
 TEST_F(BoundsTest, FramesBehindARefusalAreAnsweredAtOnce) {
