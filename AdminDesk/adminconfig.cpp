@@ -1,15 +1,14 @@
 #include "adminconfig.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstring>
 
-namespace {
-QString FilePath(const QString& dir) { return dir + "/AdminConfig.dat"; }
-}  // namespace
+#include "wholefile.h"
+
+QString AdminConfigPath(const QString& dir) { return dir + "/AdminConfig.dat"; }
 
 bool CheckIpAddress(const QString& dir, IP_CONFIG& config) {
-  QFile file(FilePath(dir));
+  QFile file(AdminConfigPath(dir));
   if (!file.open(QIODevice::ReadOnly)) return false;
   IP_CONFIG read{};
   if (file.read(reinterpret_cast<char*>(&read), sizeof read) != static_cast<qint64>(sizeof read)) return false;
@@ -18,18 +17,12 @@ bool CheckIpAddress(const QString& dir, IP_CONFIG& config) {
   return true;
 }
 
-bool SaveIpAddressServer(const QString& dir, const QString& ip, int port, IP_CONFIG& config) {
+bool SaveIpAddressServer(const QString& dir, const QString& ip, int port, IP_CONFIG& config, QString* error) {
   std::memset(&config, 0, sizeof config);
   const QByteArray bytes = ip.toUtf8().left(kMaxAddressBytes);
   std::memcpy(config.ipaddress, bytes.constData(), static_cast<size_t>(bytes.size()));
   config.port = port;
-  QSaveFile file(FilePath(dir));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(reinterpret_cast<const char*>(&config), sizeof config) != static_cast<qint64>(sizeof config)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return WriteWholeFile(AdminConfigPath(dir), QByteArray(reinterpret_cast<const char*>(&config), sizeof config), error);
 }
 
 QString AddressOf(const IP_CONFIG& config) {

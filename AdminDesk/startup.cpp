@@ -60,7 +60,14 @@ bool ConsoleStartup::AskAddress() {
   if (ipDialog.exec() == 0) return false;
   ip = ipDialog.getIp();
   port = ipDialog.getPort();
-  SaveIpAddressServer(WORKING_DIRECTORY_PATH, ip, port, ipConfig);
+  QString error;
+  if (!SaveIpAddressServer(WORKING_DIRECTORY_PATH, ip, port, ipConfig, &error)) {
+    // The address is used all the same; only the next start does not find it.
+    AskBox(ipDialog.windowTitle(), "Не удалось сохранить адрес сервера. ",
+           AdminConfigPath(WORKING_DIRECTORY_PATH) + ": " + error +
+               ". Файл оставлен прежним; адрес действует до выхода из программы.",
+           {{QMessageBox::Yes, "Закрыть."}}, QMessageBox::Warning);
+  }
   return true;
 }
 

@@ -119,8 +119,8 @@ class MainWindow : public QMainWindow {
   // Reading armconf.dat: false when a file is there that could not be read.
   bool ReadConfigFile(QList<int>* usedIds);
   // Saving over a file that could not be read only with the installer's yes, the old
-  // file kept beside it first.
-  bool MayReplaceDamagedFile();
+  // file kept beside it first (`kept` names it then).
+  bool MayReplaceDamagedFile(QString* kept);
   // The plan image in Config/Planes, copied there when it lies elsewhere; the base name it
   // is found under, empty when it could not be put there.
   QString PlanImageInPlanes(const QString& chosen);

@@ -330,28 +330,36 @@ void MainWindow::on_pushButton_DelPlan_clicked() {
   OpenPlan(m_gplanList.first());
 }
 
-bool MainWindow::MayReplaceDamagedFile() {
+bool MainWindow::MayReplaceDamagedFile(QString* kept) {
   if (m_unreadFile.isEmpty() || !QFileInfo::exists(m_unreadFile)) return true;
-  QString kept = m_unreadFile + ".bad";
-  for (int n = 2; QFileInfo::exists(kept); ++n) kept = m_unreadFile + ".bad" + QString::number(n);
+  QString aside = m_unreadFile + ".bad";
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = m_unreadFile + ".bad" + QString::number(n);
   const QString question = "Файл " + m_unreadFile +
                            " не удалось прочитать при загрузке. Заменить его новой конфигурацией? "
-                           "Прежний файл будет сохранен как " + kept + ".";
+                           "Прежний файл будет сохранен как " + aside + ".";
   if (Ask("Сохранение конфигурации", question) != QMessageBox::Yes) return false;
-  if (!QFile::rename(m_unreadFile, kept)) {
+  if (!QFile::rename(m_unreadFile, aside)) {
     Tell(QMessageBox::Critical, "Сохранение конфигурации",
-                       "Не удалось сохранить прежний файл как " + kept + ": конфигурация не сохранена. ");
+                       "Не удалось сохранить прежний файл как " + aside + ": конфигурация не сохранена. ");
     return false;
   }
-  m_unreadFile.clear();
+  *kept = aside;
   return true;
 }
 
 void MainWindow::on_pushButton_SaveCnfg_clicked() {
   if (!m_cnfgLoaded) return;
   UseOwnConfigFile();
-  if (!MayReplaceDamagedFile()) return;
-  if (!ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects))
-    Tell(QMessageBox::Critical, "Сохранение конфигурации",
-                       "Не удалось сохранить конфигурацию. ");
+  QString kept, error;
+  if (!MayReplaceDamagedFile(&kept)) return;
+  if (ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects, &error)) {
+    m_unreadFile.clear();
+    return;
+  }
+  // Nothing was replaced: a damaged file set aside goes back to its name, and the next save
+  // asks again.
+  if (!kept.isEmpty()) QFile::rename(kept, m_unreadFile);
+  Tell(QMessageBox::Critical, "Сохранение конфигурации",
+       "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + error +
+           ". Файл конфигурации не изменен.");
 }

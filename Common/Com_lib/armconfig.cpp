@@ -4,7 +4,6 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <memory>
 
 #include "armobjects.h"
@@ -13,6 +12,7 @@
 #include "graphplan.h"
 #include "rtoobject.h"
 #include "visualizer.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -109,17 +109,16 @@ QByteArray ARMConfig::Serialize(const QString& ip, const QList<GraphPlan*>& gpla
   return data;
 }
 
-bool ARMConfig::SaveConfig(QString ip, QList<GraphPlan*> gplanList, ArmObjects* arm_obj) {
+bool ARMConfig::SaveConfig(QString ip, QList<GraphPlan*> gplanList, ArmObjects* arm_obj, QString* error) {
   QList<int> ids;
   if (arm_obj)
     for (const RTOObject* oo : arm_obj->m_rtoObjects) ids.append(oo->m_ID);
   const QByteArray data = Serialize(ip, gplanList, ids);
-  QSaveFile file(FilePath());
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    qWarning() << "armconf.dat not written:" << file.fileName() << file.errorString();
-    return false;
-  }
-  return true;
+  QString why;
+  if (WriteWholeFile(FilePath(), data, &why)) return true;
+  qWarning() << "armconf.dat not written:" << FilePath() << why;
+  if (error) *error = why;
+  return false;
 }
 
 bool ARMConfig::Parse(const QByteArray& data, QList<GraphPlan*>* gplanList, QList<int>* arm_obj) {

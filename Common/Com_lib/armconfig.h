@@ -10,8 +10,9 @@ class GraphPlan;
 
 class ARMConfig {
  public:
-  // Writes the whole file atomically; false when it could not be written.
-  static bool SaveConfig(QString ip, QList<GraphPlan*> gplanList, ArmObjects* arm_obj);
+  // Writes the whole file atomically; false when it could not be written (on a full disk
+  // too), the old file then kept whole and `error` saying why.
+  static bool SaveConfig(QString ip, QList<GraphPlan*> gplanList, ArmObjects* arm_obj, QString* error = nullptr);
   // Appends the file's plans and object ids. A missing file adds nothing and gives true;
   // a damaged one adds nothing and gives false. False at once for a null plan list.
   static bool LoadConfig(QList<GraphPlan*>* gplanList, QList<int>* arm_obj);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstdio>
 #include <memory>
 
@@ -18,6 +17,7 @@
 #include "jsonframe.h"
 #include "rocomlib.h"
 #include "sitelayout.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ bool Fail(const QString& what) {
 
 bool WriteFile(const QString& path, const QByteArray& data) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+  return WriteWholeFile(path, data);
 }
 
 bool SaveImage(const QImage& image, const QString& path, const char* format) {
