@@ -180,6 +180,8 @@ void MainWindow::WriteJsonToServer(Json::Value& message) {
 
 void MainWindow::one_sec_process() {
   if (bLossShown || bLeaving) return;
+  // Replies that arrived count, also when no ready-read has taken them in yet.
+  if (pTcp->GetSocket()->bytesAvailable() > 0) readyRead();
   if (replyWatch.Overdue(clock.elapsed())) {
     EndAfterLoss(QString("Сервер не отвечает больше %1 с.").arg(replyWatch.DeadlineMs() / 1000));
     return;
@@ -198,15 +200,25 @@ void MainWindow::readyRead() {
   for (;;) {
     Json::Value message;
     const Json::Reader2::FrameResult got = reader.TakeFrame(message);
-    if (got == Json::Reader2::kNoFrame) return;
+    if (got == Json::Reader2::kNoFrame) break;
     if (got == Json::Reader2::kBadFrame) continue;  // the frames behind it are still read
     replyWatch.Answered(clock.elapsed());
+    inbox.push_back(std::move(message));
+  }
+  // Called again while a handler waits (in an event loop of its own): the messages wait
+  // for the dispatch under way, so that they are handled in their order.
+  if (bDispatching) return;
+  bDispatching = true;
+  while (!inbox.empty()) {
+    const Json::Value message = std::move(inbox.front());
+    inbox.pop_front();
     try {
       Dispatch(message);
     } catch (const std::exception&) {
       // A message of a shape no handler expected is dropped; the next one is read.
     }
   }
+  bDispatching = false;
 }
 
 bool MainWindow::Dispatch(const Json::Value& message) {
@@ -238,6 +250,10 @@ void MainWindow::EndAfterLoss(const QString& why) {
 }
 
 void MainWindow::timerEndWork() { emit programEnded(0); }
+
+void MainWindow::TellLater(const QString& title, const QString& text, const QString& informative) {
+  replyBoxes.Post({QMessageBox::NoIcon, title, text, informative, {{QMessageBox::Yes, "Закрыть."}}});
+}
 
 void MainWindow::Leave() {
   if (bLeaving) return;

@@ -7,9 +7,11 @@
 #include <QModelIndex>
 #include <QTimer>
 #include <json/json.h>
+#include <deque>
 #include <functional>
 #include <string>
 
+#include "boxqueue.h"
 #include "readback.h"
 #include "reader2.h"
 #include "replywatch.h"
@@ -149,6 +151,8 @@ class MainWindow : public QMainWindow {
   void OnLogRecord(const Json::Value& m);
 
   void Leave();
+  // A result box of a reply, shown once the dispatch has returned (one "Закрыть." button).
+  void TellLater(const QString& title, const QString& text, const QString& informative);
   // The notice of a lost server, then the end of the program.
   void EndAfterLoss(const QString& why);
   void SetupBcpTable();
@@ -182,6 +186,9 @@ class MainWindow : public QMainWindow {
 
   QScrollArea* scrollArea = nullptr;
   ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
+  std::deque<Json::Value> inbox;    // messages taken in and not yet dispatched, in order
+  bool bDispatching = false;        // a dispatch is under way further up the stack
+  BoxQueue replyBoxes;
   QElapsedTimer clock;
   bool bStarted = false;
   bool bLeaving = false;

@@ -151,7 +151,7 @@ void MainWindow::CheckListExpectations(int repliesSeen) {
     const ListExpectation e = listExpectations.takeFirst();
     if ((model->rowOfSerial(e.serial) >= 0) == e.present) continue;
     if (e.onRefused) e.onRefused();
-    AskBox(e.title, e.refusal, "Сервер не изменил список БЦП.", {{QMessageBox::Yes, "Закрыть."}});
+    TellLater(e.title, e.refusal, "Сервер не изменил список БЦП.");
   }
 }
 
@@ -225,9 +225,8 @@ void MainWindow::OnConfigLoadingEnd(const Json::Value& m) {
   SetReadingButtonsEnabled(true);
   if (!ui->tableView->selectionModel()->selectedIndexes().isEmpty()) RequestBcpConfig(SelectedSerial());
   if (Text(m, "Result") == "Error")
-    AskBox("Загрузка конфигурации.", "Конфигурация БЦП " + Text(m, "serial_number") + " не прочитана. ",
-           "БЦП не ответил или отказал; объекты БЦП остались прежними. Повторите загрузку.",
-           {{QMessageBox::Yes, "Закрыть."}});
+    TellLater("Загрузка конфигурации.", "Конфигурация БЦП " + Text(m, "serial_number") + " не прочитана. ",
+              "БЦП не ответил или отказал; объекты БЦП остались прежними. Повторите загрузку.");
 }
 
 void MainWindow::loadFellSilent() {

@@ -97,10 +97,9 @@ void MainWindow::CheckSavedUsers() {
   const bool sameSize = savedUsers.size() == modelUsers->list.size();
   savedUsers.clear();
   if (refused.isEmpty() && sameSize) return;
-  AskBox("Список операторов.", "Сервер не принял изменения списка операторов. ",
-         refused.isEmpty() ? QString("Список на сервере отличается от отправленного.")
-                           : "Не сохранены: " + refused.join(", ") + ".",
-         {{QMessageBox::Yes, "Закрыть."}});
+  TellLater("Список операторов.", "Сервер не принял изменения списка операторов. ",
+            refused.isEmpty() ? QString("Список на сервере отличается от отправленного.")
+                              : "Не сохранены: " + refused.join(", ") + ".");
 }
 
 void MainWindow::selectionUsersChanged(const QItemSelection&, const QItemSelection&) {
@@ -204,7 +203,7 @@ void MainWindow::OnCheckAdminPassword(const Json::Value& m) {
   if (!bPasswordChangePending) return;  // not asked for by a change under way
   if (GetString(m, "result") != "OK") {
     bPasswordChangePending = false;
-    PasswordBox("Неверный текущий пароль. ");
+    TellLater(kPasswordTitle, "Неверный текущий пароль. ", QString());
     return;
   }
   Json::Value change(Json::objectValue);
@@ -218,8 +217,8 @@ void MainWindow::OnSetAdminPassword(const Json::Value& m) {
   const bool ok = GetString(m, "result") == "OK";
   if (ok) sPassword = pendingAdminPassword;
   pendingAdminPassword.clear();
-  if (ok) PasswordBox("Пароль изменен. ");
-  else PasswordBox("Ошибка из менения пароля. ", "Сервер не принял новый пароль; действует прежний.");
+  if (ok) TellLater(kPasswordTitle, "Пароль изменен. ", QString());
+  else TellLater(kPasswordTitle, "Ошибка из менения пароля. ", "Сервер не принял новый пароль; действует прежний.");
 }
 
 void MainWindow::OnProtocolParams(const Json::Value& m) {
@@ -236,7 +235,7 @@ void MainWindow::OnProtocolParams(const Json::Value& m) {
 void MainWindow::CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text) {
   const QStringList refused = RefusedSettings(pending);
   pending.clear();
-  if (!refused.isEmpty()) AskBox(title, text, refused.join('\n'), {{QMessageBox::Yes, "Закрыть."}});
+  if (!refused.isEmpty()) TellLater(title, text, refused.join('\n'));
 }
 
 QString MainWindow::ProtocolProblem() const {

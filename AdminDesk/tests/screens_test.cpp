@@ -185,7 +185,8 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   failed["RTOConfigDataSave"] = "16.12.2026 10:00:00";
   failed["Result"] = "Error";
   failed["serial_number"] = "101";
-  w.Dispatch(failed);
+  w.Dispatch(failed);  // its box opens once the dispatch has returned
+  ASSERT_TRUE(WaitUntil([&] { return !unread.isEmpty(); }));
   EXPECT_EQ(unread, QStringList{"Закрыть."});
 
   // The server goes away: the notice, then the end.

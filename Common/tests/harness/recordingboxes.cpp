@@ -1,5 +1,6 @@
 #include "recordingboxes.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 namespace {
@@ -10,6 +11,13 @@ bool Holds(const BoxSpec& box, const QString& part) { return box.text.contains(p
 
 QMessageBox::StandardButton RecordingBoxes::Ask(const BoxSpec& box) {
   shown.push_back(box);
+  if (holdMs > 0) {
+    ++open;
+    QEventLoop loop;
+    QTimer::singleShot(holdMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    --open;
+  }
   if (!answers.empty()) {
     const QMessageBox::StandardButton answer = answers.front();
     answers.pop_front();

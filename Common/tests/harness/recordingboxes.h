@@ -26,6 +26,10 @@ class RecordingBoxes : public BoxSeam {
 
   std::deque<QMessageBox::StandardButton> answers;  // taken one per box, before the rules
   QVector<BoxSpec> shown;                           // every box, in order
+  // Each box stays open this long before it is answered, handling events in a loop of its
+  // own as a modal box does (0: answered at once).
+  int holdMs = 0;
+  int open = 0;  // boxes open now
 
  private:
   struct Rule {
