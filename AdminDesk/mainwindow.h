@@ -164,17 +164,22 @@ class MainWindow : public QMainWindow {
   void SetReadingButtonsEnabled(bool enabled);
   void ShowLoading(bool shown);
   QString SelectedSerial() const;
-  void SendBcpEntry(const char* command, bool withComPort);
+  // Sends the settings fields as a controller entry; the request as sent.
+  Json::Value SendBcpEntry(const char* command, bool withComPort);
+  // The settings fields show the entry (the serial port list as it stands).
+  void ShowBcpEntry(const Json::Value& entry);
   // Why the settings fields cannot be sent as a controller entry; empty when they can.
   QString BcpEntryProblem() const;
   QString RenumberProblem(const QString& oldNumber, const QString& newNumber) const;
   // A controller number of the list and the administrator's yes.
   bool NumberConfirmed(const QString& serial, const QString& title, const QString& wrong, const QString& question);
   // The next controller list the server sends in answer must (or must not) hold `serial`;
-  // otherwise the box says `refusal` and `onRefused` runs.
+  // otherwise the box says `refusal` and `onRefused` runs. With `sent`, the entry listed
+  // must also hold the settings sent; otherwise the box names those it kept instead.
   void ExpectInList(const QString& serial, bool present, const QString& title, const QString& refusal,
-                    std::function<void()> onRefused = nullptr);
+                    std::function<void()> onRefused = nullptr, const Json::Value& sent = Json::Value());
   void CheckListExpectations(int repliesSeen);
+  void CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held);
   void CheckSavedUsers();
   QString ProtocolProblem() const;
   void CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text);
@@ -207,6 +212,7 @@ class MainWindow : public QMainWindow {
     bool present;
     QString title, refusal;
     std::function<void()> onRefused;
+    Json::Value sent;               // the settings sent, null when only presence counts
   };
   QList<ListExpectation> listExpectations;
   int bcpListRequests = 0;          // requests answered with the controller list, sent

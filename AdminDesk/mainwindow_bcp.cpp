@@ -9,6 +9,7 @@
 #include "inputchecks.h"
 #include "mainwindow.h"
 #include "prompter.h"
+#include "readback.h"
 #include "ui_mainwindow.h"
 
 using JsonFrame::GetString;
@@ -27,6 +28,17 @@ const char kConnectTitle[] = "Подключение к БЦП.";
 const QString kBlanks32(32, ' ');
 // The server stores a controller under the text of its number: one number, one form.
 const char kNumberRule[] = "номер БЦП - целое число от 1 до 65535, без знака, пробелов и нулей в начале.";
+
+// The settings of a controller entry that "Применить" sends, with the fields' captions.
+struct EntryField {
+  const char* key;
+  const char* caption;
+};
+const EntryField kEntryFields[] = {
+    {"ip_address", "IP Адрес"},     {"port", "Порт (LAN)"},        {"Connection_Type", "Опрос"},
+    {"tcp_udp", "Протокол"},        {"time_sync", "Синхронизация"}, {"time_master", "Мастер"},
+    {"ComPortName", "Порт (COM)"},  {"PortBoudRate", "Скорость"},
+};
 
 // A box that says a controller number is wrong.
 void WrongNumberBox(const QString& title, const QString& informative) {
@@ -142,24 +154,49 @@ void MainWindow::OnBcpList(const Json::Value& m) {
 }
 
 void MainWindow::ExpectInList(const QString& serial, bool present, const QString& title, const QString& refusal,
-                              std::function<void()> onRefused) {
-  listExpectations.append({bcpListRequests, serial, present, title, refusal, std::move(onRefused)});
+                              std::function<void()> onRefused, const Json::Value& sent) {
+  listExpectations.append({bcpListRequests, serial, present, title, refusal, std::move(onRefused), sent});
 }
 
 void MainWindow::CheckListExpectations(int repliesSeen) {
   while (!listExpectations.isEmpty() && listExpectations.first().dueReply <= repliesSeen) {
     const ListExpectation e = listExpectations.takeFirst();
-    if ((model->rowOfSerial(e.serial) >= 0) == e.present) continue;
-    if (e.onRefused) e.onRefused();
-    TellLater(e.title, e.refusal, "Сервер не изменил список БЦП.");
+    const int row = model->rowOfSerial(e.serial);
+    if ((row >= 0) != e.present) {
+      if (e.onRefused) e.onRefused();
+      TellLater(e.title, e.refusal, "Сервер не изменил список БЦП.");
+    } else if (row >= 0 && !e.sent.isNull()) {
+      CheckKeptSettings(e.serial, e.sent, model->list.at(row)->cfg);
+    }
   }
+}
+
+void MainWindow::CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held) {
+  // A change the server could not save (a full disk) leaves the entry it had.
+  QVector<SentSetting> settings;
+  for (const EntryField& f : kEntryFields)
+    if (sent.isMember(f.key)) settings.append({f.caption, Text(sent, f.key), Text(held, f.key)});
+  const QStringList refused = RefusedSettings(settings);
+  if (refused.isEmpty()) return;
+  if (ui->lineEditSerialNumber->text() == serial) {
+    ShowBcpEntry(held);
+    const int port = ui->comboBoxPortName->findText(Text(held, "ComPortName"));
+    ui->comboBoxPortName->setCurrentIndex(port >= 0 ? port : 0);
+  }
+  TellLater(kConnectTitle, "Сервер не принял настройки БЦП " + serial + ". ", refused.join('\n'));
 }
 
 void MainWindow::OnBcpConfig(const Json::Value& m) {
   const Json::Value& entry = Member(m, "BCP_CONFIG");
-  shownSerial = Text(entry, "serial_number");
   ui->comboBoxPortName->setCurrentIndex(0);
   FillComPortList(m, GetString(entry, "ComPortName"));
+  ShowBcpEntry(entry);
+  ui->labelDataConfig->setText(Text(entry, "RTOConfigDataSave"));
+  SetCountLabels(entry, m);
+}
+
+void MainWindow::ShowBcpEntry(const Json::Value& entry) {
+  shownSerial = Text(entry, "serial_number");
   const int rate = ui->comboBoxBoudRate->findText(Text(entry, "PortBoudRate"));
   if (rate >= 0) ui->comboBoxBoudRate->setCurrentIndex(rate);
   ui->lineEditSerialNumber->setText(Text(entry, "serial_number"));
@@ -171,8 +208,6 @@ void MainWindow::OnBcpConfig(const Json::Value& m) {
   ui->checkBoxClockSynch->setChecked(GetString(entry, "time_sync") == "yes");
   ui->checkBoxClockMaster->setChecked(GetString(entry, "time_master") == "yes");
   ui->comboBoxProt->setCurrentIndex(GetString(entry, "tcp_udp") == "udp" ? 0 : 1);
-  ui->labelDataConfig->setText(Text(entry, "RTOConfigDataSave"));
-  SetCountLabels(entry, m);
 }
 
 void MainWindow::OnConnectionStatus(const Json::Value& m) {
@@ -236,7 +271,7 @@ void MainWindow::loadFellSilent() {
          {{QMessageBox::Yes, "Закрыть."}});
 }
 
-void MainWindow::SendBcpEntry(const char* command, bool withComPort) {
+Json::Value MainWindow::SendBcpEntry(const char* command, bool withComPort) {
   Json::Value request(Json::objectValue);
   request["Signature"] = "BCP_CONFIG";
   request["command"] = command;
@@ -252,6 +287,7 @@ void MainWindow::SendBcpEntry(const char* command, bool withComPort) {
   request["time_master"] = ui->checkBoxClockMaster->isChecked() ? "yes" : "no";
   request["tcp_udp"] = ui->comboBoxProt->currentText() == "Udp" ? "udp" : "tcp";
   WriteJsonToServer(request);
+  return request;
 }
 
 QString MainWindow::BcpEntryProblem() const {
@@ -280,9 +316,9 @@ void MainWindow::on_pushButton_2_clicked() {
     AskBox(kConnectTitle, "Неверные параметры подключения. ", problem, {{QMessageBox::Yes, "Закрыть."}});
     return;
   }
-  SendBcpEntry("add", true);
+  const Json::Value sent = SendBcpEntry("add", true);
   const QString serial = ui->lineEditSerialNumber->text();
-  ExpectInList(serial, true, kConnectTitle, "Сервер не принял БЦП с номером " + serial + ". ");
+  ExpectInList(serial, true, kConnectTitle, "Сервер не принял БЦП с номером " + serial + ". ", nullptr, sent);
 }
 
 void MainWindow::on_pushButton_7_clicked() {

@@ -284,3 +284,79 @@ TEST_F(RefusalTest, UnsafeOrWrongSettingsAreRefusedAndWhatTheServerKeptIsTold) {
             "«Запись в файл»: отправлено «1», на сервере «0».\n"
             "«Имя файла журнала»: отправлено «Журнал.txt», на сервере «Log.txt».");
 }
+
+TEST_F(RefusalTest, AChangedControllerTheServerDidNotSaveIsToldWithWhatItKept) {
+  // Controller 101 as the server holds it; the server keeps it unchanged until it saves.
+  Json::Value held = Msg("", {{"serial_number", "101"}, {"ip_address", "10.0.0.5"}, {"port", "5000"},
+                              {"Connection_Type", "LAN"}, {"tcp_udp", "udp"}, {"time_sync", "no"},
+                              {"time_master", "yes"}, {"ComPortName", "/dev/ttyS0"}, {"PortBoudRate", "9600"}});
+  held.removeMember("Signature");
+  bool saves = false;
+  const auto listWith = [](const Json::Value& entry) {
+    return Msg("ID_GET_BCP_LIST", {{"Devices_list", KeyedList({Device("4660"), entry})},
+                                   {"ComPortList", KeyedList({"/dev/ttyS0", "/dev/ttyS1"})}});
+  };
+  server.onRequest = [&](const Json::Value& m) {
+    if (GetString(m, "Signature") != "BCP_CONFIG" || GetString(m, "command") != "add") return;
+    if (saves)
+      for (const char* key : {"ip_address", "port", "Connection_Type", "tcp_udp", "time_sync", "time_master",
+                              "ComPortName", "PortBoudRate"})
+        held[key] = m[key];
+    server.Send(listWith(held));
+  };
+  Push(listWith(held));
+  const auto showHeld = [&] {
+    Push(Msg("ID_GET_BCP_CONFIG", {{"BCP_CONFIG", held}, {"ComPortList", KeyedList({"/dev/ttyS0", "/dev/ttyS1"})}}));
+  };
+  const auto shown = [this] {
+    return QStringList{ui()->lineEditIpAddress->text(),   ui()->lineEditPort->text(),
+                       ui()->comboBoxConnect->currentText(), ui()->comboBoxProt->currentText(),
+                       ui()->checkBoxClockSynch->isChecked() ? "yes" : "no",
+                       ui()->checkBoxClockMaster->isChecked() ? "yes" : "no",
+                       ui()->comboBoxPortName->currentText(), ui()->comboBoxBoudRate->currentText()};
+  };
+  const QStringList kept = {"10.0.0.5", "5000", "LAN", "Udp", "no", "yes", "/dev/ttyS0", "9600"};
+  const char kNotTaken[] = "Сервер не принял настройки БЦП 101. ";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* told;
+  } cases[] = {
+      {"address", [this] { ui()->lineEditIpAddress->setText("10.0.0.9"); },
+       "«IP Адрес»: отправлено «10.0.0.9», на сервере «10.0.0.5»."},
+      {"port", [this] { ui()->lineEditPort->setText("5001"); }, "«Порт (LAN)»: отправлено «5001», на сервере «5000»."},
+      {"connection", [this] { ui()->comboBoxConnect->setCurrentText("COM"); },
+       "«Опрос»: отправлено «COM», на сервере «LAN»."},
+      {"protocol", [this] { ui()->comboBoxProt->setCurrentText("Tcp"); },
+       "«Протокол»: отправлено «tcp», на сервере «udp»."},
+      {"clock", [this] { ui()->checkBoxClockSynch->click(); },
+       "«Синхронизация»: отправлено «yes», на сервере «no».\n«Мастер»: отправлено «no», на сервере «yes»."},
+      {"serial port", [this] { ui()->comboBoxPortName->setCurrentText("/dev/ttyS1"); },
+       "«Порт (COM)»: отправлено «/dev/ttyS1», на сервере «/dev/ttyS0»."},
+      {"rate", [this] { ui()->comboBoxBoudRate->setCurrentText("19200"); },
+       "«Скорость»: отправлено «19200», на сервере «9600»."},
+  };
+  int told = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    showHeld();
+    ASSERT_EQ(shown(), kept);
+    c.change();
+    ui()->pushButton_2->click();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Count(kNotTaken) == told + 1; })) << boxes.Texts().join('\n').toStdString();
+    ++told;
+    EXPECT_EQ(Why(kNotTaken), c.told);
+    EXPECT_EQ(shown(), kept) << "the fields show what the server kept";
+  }
+  // A server that saves the change: nothing to tell.
+  saves = true;
+  showHeld();
+  ui()->lineEditIpAddress->setText("10.0.0.9");
+  ui()->pushButton_2->click();
+  ASSERT_TRUE(server.WaitFor("BCP_CONFIG", static_cast<int>(std::size(cases)) + 1));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(boxes.Count(kNotTaken), told);
+  EXPECT_EQ(boxes.Count("Сервер не принял"), told);
+  EXPECT_EQ(ui()->lineEditIpAddress->text(), "10.0.0.9");
+  server.onRequest = nullptr;  // it refers to this test's locals
+}

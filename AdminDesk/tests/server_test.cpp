@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bcptablemodel.h"
+#include "consolejson.h"
 #include "consoletest.h"
 #include "ctlsim.h"
 #include "democontrolform.h"
@@ -23,6 +24,7 @@
 #include "rtolist.h"
 #include "serverlog.h"
 #include "serverprocess.h"
+#include "smalldisk.h"
 #include "startup.h"
 #include "testclient.h"
 #include "ui_dialog.h"
@@ -358,4 +360,47 @@ TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
   }
   bFlagDemoMode = false;
   EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
+TEST(ConsoleOnAFullServerDisk, AControllerChangeTheServerCouldNotSaveIsToldWithWhatItKept) {
+  bFlagDemoMode = false;
+  ConsoleBoxes boxes;
+  ServerProcess server;
+  SmallDisk disk;
+  if (!disk.Mount(server.ConfigDir(), 256 * 1024)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+  server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {}));
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir consoleDir;
+  ConsoleRun run(consoleDir.path(), {}, kAdmin);
+  ASSERT_TRUE(run.startup.Run());
+  Ui::MainWindow* ui = run.ui();
+  MainWindow& w = run.w();
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
+  ui->lineEditSerialNumber->setText("101");
+  ui->comboBoxConnect->setCurrentText("LAN");
+  ui->lineEditIpAddress->setText("127.0.0.1");
+  ui->lineEditPort->setText("5000");
+  ui->pushButton_2->click();
+  ASSERT_TRUE(WaitUntil([&] { return w.model->list.size() == 1; }));
+  ui->lineEditPort->clear();
+  ui->tableView->selectRow(0);  // the settings the server holds fill the fields
+  ASSERT_TRUE(WaitUntil([&] { return ui->lineEditPort->text() == "5000"; }));
+
+  // The disk fills: the server keeps the entry it had, and the console says so.
+  ASSERT_TRUE(disk.Fill());
+  ui->lineEditPort->setText("5001");
+  ui->pushButton_2->click();
+  const char kNotTaken[] = "Сервер не принял настройки БЦП 101. ";
+  ASSERT_TRUE(WaitUntil([&] { return boxes.Count(kNotTaken) == 1; })) << boxes.Texts().join('\n').toStdString();
+  EXPECT_EQ(boxes.shown.last().informative, "«Порт (LAN)»: отправлено «5001», на сервере «5000».");
+  EXPECT_EQ(ui->lineEditPort->text(), "5000");
+  EXPECT_EQ(boxes.Count("Сервер не принял"), 1) << "the change saved before is not told";
+
+  disk.Free();
+  ui->lineEditPort->setText("5001");
+  ui->pushButton_2->click();
+  ASSERT_TRUE(WaitUntil([&] { return Text(w.model->list.first()->cfg, "port") == "5001"; }));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(boxes.Count("Сервер не принял"), 1);
+  server.Stop(SIGTERM);
 }
