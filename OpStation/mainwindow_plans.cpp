@@ -73,8 +73,12 @@ QString MainWindow::IconPathOf(const Visualizer* vis, const RTOObject* rto) cons
 }
 
 void MainWindow::LoadPlan(GraphPlan* plan) {
+  const QString imagePath = StationPaths::PlanImage(m_programDir, plan->fileName);
+  if (imagePath.isEmpty()) return;  // a name leading out of Config/Planes: the plan is refused
+  // A plan whose image does not load is still listed: it shows blank with its icons, and
+  // its alarms can be reached through the selector.
   QPixmap image;
-  if (!image.load(StationPaths::PlanImage(m_programDir, plan->fileName))) return;
+  image.load(imagePath);
   delete plan->m_pix;
   plan->m_pix = new QPixmap(image);
   ui->comboBoxPlanes->addItem(plan->gplanName, plan->planeID);

@@ -193,6 +193,15 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   const QString file = m_dialogs->OpenFileName(this, tr("Открытие файла"), m_setup.appDir + "/Config/Planes",
                                                "Планы (*.jpg)");
   if (file.isEmpty()) return;
+  // Read by its content, whatever its suffix says, as the workstation reads it. An image
+  // that does not load would be a blank plan here and in the workstation.
+  const QPixmap image(file);
+  if (image.isNull()) {
+    Tell(QMessageBox::Warning, "Добавление плана",
+         "Не удалось открыть изображение " + file +
+             ": файл поврежден или не является изображением. План не добавлен.");
+    return;
+  }
   const QString fileName = PlanImageInPlanes(file);
   if (fileName.isEmpty()) {
     Tell(QMessageBox::Warning, "Добавление плана",
@@ -201,8 +210,7 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
     return;
   }
   GraphPlan* gp = new GraphPlan();
-  gp->m_pix = new QPixmap();
-  gp->m_pix->load(file, "JPG");
+  gp->m_pix = new QPixmap(image);
   m_gplanList.append(gp);
   m_curGPlan = gp;
   m_graphicsView->LoadPlan(gp);

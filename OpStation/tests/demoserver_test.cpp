@@ -260,6 +260,39 @@ class DemoStationStartedDuringAnAlarm : public DemoStation {
   }
 };
 
+// A plan whose image cannot be loaded (an empty file) is still listed in the selector: it
+// shows blank with its icons, and its alarm shows with the selector naming it.
+class DemoStationWithAnUnreadablePlanImage : public DemoStation {
+ protected:
+  void SetUp() override {
+    QFile image(dir.Path() + "/Config/Planes/floor2.jpg");
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    image.close();
+    DemoStation::SetUp();
+  }
+};
+
+TEST_F(DemoStationWithAnUnreadablePlanImage, ThePlanIsListedBlankWithItsIconsAndReachedByItsAlarm) {
+  QComboBox* selector = window->Form()->comboBoxPlanes;
+  ASSERT_EQ(selector->count(), 2);
+  EXPECT_EQ(selector->itemText(1), window->Plans().at(1)->gplanName);
+  selector->setCurrentIndex(1);
+  ASSERT_EQ(window->CurrentPlan()->planeID, 2);
+  EXPECT_EQ(window->PlanView()->PlanImageItem(), nullptr) << "no image";
+  for (Visualizer* vis : *window->CurrentPlan()->GetVisualizers())
+    EXPECT_TRUE(vis->GetPixMap() && vis->m_graphItem) << "icon of object " << vis->m_rtoObjID;
+  selector->setCurrentIndex(0);
+
+  PressKey("3");  // a fire on the second floor
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return window->CurrentPlan()->planeID == 2; }));
+  EXPECT_EQ(selector->currentText(), window->CurrentPlan()->gplanName);
+  selector->setCurrentIndex(0);
+  EXPECT_EQ(window->CurrentPlan()->planeID, 1);
+  selector->setCurrentIndex(1);
+  EXPECT_EQ(window->CurrentPlan()->planeID, 2) << "the plan can be reached again";
+}
+
 TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
   ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));

@@ -1,4 +1,6 @@
 // The plan list: adding, renaming, ordering, deleting, and the file they are saved to.
+#include <QBuffer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -232,4 +234,51 @@ TEST_F(PlansTest, APlanImageFromElsewhereIsCopiedIntoThePlansDirectory) {
     EXPECT_LT(qAbs(shown.red() - drawn.red()) + qAbs(shown.green() - drawn.green()) + qAbs(shown.blue() - drawn.blue()), 24)
         << i << " " << shown.name().toStdString();
   }
+}
+
+TEST_F(PlansTest, AnImageThatDoesNotLoadIsRefusedAndOneOfAnotherFormatIsTakenByItsContent) {
+  QTemporaryDir elsewhere;
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(elsewhere.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  QImage drawn(400, 300, QImage::Format_RGB32);
+  drawn.fill(Qt::magenta);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  drawn.save(&buffer, "PNG");
+  const struct {
+    const char* what;
+    QString file;
+    bool added;
+  } cases[] = {
+      {"an empty file", write("empty.jpg", QByteArray()), false},
+      {"a JPEG cut short", write("cut.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), false},
+      {"no image at all", write("text.jpg", "a plan drawn in words"), false},
+      {"a PNG named .jpg", write("drawn.jpg", png), true},
+  };
+  int refusals = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int plans = window->m_gplanList.size();
+    AddPlan(*window, dialogs, c.file);
+    if (!c.added) {
+      ++refusals;
+      ASSERT_EQ(dialogs.boxes.shown.size(), refusals);
+      EXPECT_EQ(dialogs.boxes.shown.last().title, "Добавление плана");
+      EXPECT_TRUE(dialogs.boxes.shown.last().text.contains(c.file)) << "which file";
+      EXPECT_EQ(window->m_gplanList.size(), plans);
+      EXPECT_EQ(window->ui->listWidget_Plans->count(), plans);
+      EXPECT_FALSE(QFile::exists(site.Dir() + "/Config/Planes/" + QFileInfo(c.file).fileName())) << "not copied";
+      continue;
+    }
+    ASSERT_EQ(window->m_gplanList.size(), plans + 1);
+    const QImage shown = window->m_gplanList.last()->m_pix->toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(QColor(shown.pixel(100, 100)), QColor(Qt::magenta));
+  }
+  EXPECT_EQ(dialogs.boxes.shown.size(), refusals);
 }
