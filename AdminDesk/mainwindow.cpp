@@ -122,9 +122,12 @@ void MainWindow::FitTopWindow() {
   const QSize room(screen.width() - kFrameRoomWidth, screen.height() - kFrameRoomHeight);
   const int bar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea);
   const QSize fitted = TopWindowSize(size(), room, scrollArea->frameWidth(), bar);
-  // Nearer the screen's corner when the window would not fit at its usual place.
+  // Nearer the screen's corner when the window would not fit at its usual place. The place is
+  // the frame's: under a window manager the title bar then lies on the screen, while a window
+  // placed by its inside would have it above the screen's edge.
   const QPoint at(qMin(kTopLeft, room.width() - fitted.width()), qMin(kTopLeft, room.height() - fitted.height()));
-  scrollArea->setGeometry(QRect(screen.topLeft() + at, fitted));
+  scrollArea->resize(fitted);
+  scrollArea->move(screen.topLeft() + at);
 }
 
 void MainWindow::timerStart() {

@@ -53,7 +53,8 @@ class MainWindow : public QMainWindow {
   QScrollArea* TopWindow() const { return scrollArea; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
   // The top-level window at the form's size, or smaller where the screen is: a scroll bar
-  // only where the screen cannot hold the form.
+  // only where the screen cannot hold the form. Its frame, title bar included, is placed on
+  // the screen.
   void FitTopWindow();
   // The size of that window: the form and the frame, within the room the screen leaves.
   static QSize TopWindowSize(const QSize& form, const QSize& room, int frame, int bar);

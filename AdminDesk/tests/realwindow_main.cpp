@@ -1,6 +1,8 @@
 // The console in a real X server: the real program against the real server with a
 // simulated controller; the login typed with xdotool, and a screenshot of the screen
-// checked for a filled controller table. Run under xvfb-run.
+// checked for a filled controller table. Run under xvfb-run; with ADMINDESK_WINDOW_MANAGER
+// naming a window manager, the test starts it first and checks that the main window's frame,
+// title bar included, lies on the screen.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -45,10 +47,52 @@ QString FindWindow(const QString& title, int timeoutMs = 20000) {
   return QString();
 }
 
+// The window's place on the screen (not in a window manager's frame, which xdotool would
+// give), an empty rectangle when it cannot be read.
+QRect WindowGeometry(const QString& id) {
+  const QString out = QString::fromLatin1(RunTool("xwininfo", {"-id", id}));
+  int values[4];
+  const char* keys[] = {"Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"};
+  for (int i = 0; i < 4; ++i) {
+    const QRegularExpressionMatch m = QRegularExpression(QString(keys[i]) + ":\\s+(-?\\d+)").match(out);
+    if (!m.hasMatch()) return QRect();
+    values[i] = m.captured(1).toInt();
+  }
+  return QRect(values[0], values[1], values[2], values[3]);
+}
+
 QPoint WindowPosition(const QString& id) {
-  const QString out = QString::fromLatin1(RunTool("xdotool", {"getwindowgeometry", id}));
-  const QRegularExpressionMatch m = QRegularExpression("Position: (\\d+),(\\d+)").match(out);
-  return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+  const QRect geometry = WindowGeometry(id);
+  return geometry.isEmpty() ? QPoint(-1, -1) : geometry.topLeft();
+}
+
+// The window with the frame the window manager gave it (left, right, top and bottom
+// extents); an empty rectangle while the frame is not known yet.
+QRect FrameOf(const QString& id) {
+  const QRect inside = WindowGeometry(id);
+  const QString extents = QString::fromLatin1(RunTool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+  const QRegularExpressionMatch e = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
+  if (inside.isEmpty() || !e.hasMatch() || e.captured(3).toInt() == 0) return QRect();
+  return inside.adjusted(-e.captured(1).toInt(), -e.captured(3).toInt(), e.captured(2).toInt(), e.captured(4).toInt());
+}
+
+QSize ScreenSize() {
+  const QString out = QString::fromLatin1(RunTool("xdpyinfo", {}));
+  const QRegularExpressionMatch m = QRegularExpression("dimensions:\\s+(\\d+)x(\\d+)").match(out);
+  return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+}
+
+// A window manager of the test's own, ended with it; false when it did not come up.
+bool StartWindowManager(QProcess& manager, const QString& program) {
+  manager.start(program, QStringList());
+  if (!manager.waitForStarted(5000)) return false;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 10000) {
+    if (RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+    QThread::msleep(100);
+  }
+  return false;
 }
 
 void Keys(const QString& id, const QStringList& keys) {
@@ -85,6 +129,11 @@ bool NotBlank(const QImage& image) {
 
 TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
+  const QString windowManager = qEnvironmentVariable("ADMINDESK_WINDOW_MANAGER");
+  QProcess manager;
+  if (!windowManager.isEmpty()) {
+    ASSERT_TRUE(StartWindowManager(manager, windowManager)) << windowManager.toStdString();
+  }
   ctlsim::Simulator sim([] {
     Json::Value s;
     JsonFrame::Parse(R"({ "serial": 101, "clock": "host", "zones": [ { "number": "1" } ],
@@ -149,6 +198,19 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   }
   ASSERT_FALSE(main.isEmpty());
   ASSERT_GE(at.x(), 0);
+  if (!windowManager.isEmpty()) {
+    // The frame, title bar included, on the screen: the window can be moved and closed by it.
+    QRect frame;
+    QElapsedTimer framed;
+    framed.start();
+    while ((frame = FrameOf(main)).isEmpty() && framed.elapsed() < 5000) QThread::msleep(100);
+    ASSERT_FALSE(frame.isEmpty()) << "no frame from " << windowManager.toStdString();
+    const QRect screen(QPoint(0, 0), ScreenSize());
+    EXPECT_TRUE(screen.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height() << " on a screen of " << screen.width() << "x"
+                                        << screen.height();
+    at = WindowPosition(main);  // the form as the frame holds it now
+  }
 
   // Header text and, once the list and the first status poll came, the row of 101.
   const QString shot =
@@ -175,6 +237,10 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   ASSERT_TRUE(console.waitForFinished(15000));
   EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+  if (manager.state() != QProcess::NotRunning) {
+    manager.terminate();
+    manager.waitForFinished(5000);
+  }
 }
 
 int main(int argc, char** argv) {
