@@ -1,12 +1,12 @@
 #include "idsfile.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "filereplace.h"
@@ -38,11 +38,13 @@ uint32_t gEventReserve = kMinEventReserve;
 qint64 gBlockStartMs = -1;              // when the block on the disk began; -1: none timed yet
 std::function<qint64()> gTestClockMs;  // tests: their own milliseconds
 
+// The coarse clock, read for every number of a burst: the cheapest reading, and a few
+// milliseconds of resolution are plenty here.
 qint64 NowMs() {
-  static QElapsedTimer clock;
   if (gTestClockMs) return gTestClockMs();
-  if (!clock.isValid()) clock.start();
-  return clock.elapsed();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
