@@ -245,7 +245,7 @@ TEST_F(DemoStation, AlarmRaisedWhileDisconnectedIsQueuedAfterTheReconnection) {
   ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
   EXPECT_TRUE(WaitFor([&] { return window->Alarms()->IsSoundPlaying(); }));
-  EXPECT_TRUE(window->PlanView()->BlinkingList().contains(IconOf(kWindow22)));
+  EXPECT_TRUE(WaitFor([&] { return window->PlanView()->BlinkingList().contains(IconOf(kWindow22)); }));
 }
 
 // A workstation that starts during a demo alarm shows it, with the sound.

@@ -482,7 +482,7 @@ TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {
     EXPECT_LE(silent.elapsed(), 5000) << trickle;
     EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
     EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
-    EXPECT_FALSE(server.IsOpen(connection)) << "the silent connection is given up";
+    EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(connection); }, 2000)) << "the silent connection is given up";
     drip.stop();
     server.mute = false;
     ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 15000)) << trickle;

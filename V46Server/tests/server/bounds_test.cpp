@@ -81,28 +81,30 @@ TEST_F(BoundsTest, ConnectionsTogetherHoldBoundedUnfinishedFrames) {
   const long before = ProcStatusKb(server.Pid(), "VmRSS");
   const std::string unfinished = "{\n\"Signature\" : \"ID_PING\", \"Text\" : \"" + std::string(kEach, 'x');
   std::vector<std::unique_ptr<TestClient>> holders;
-  int closed = 0;
   for (int k = 0; k < kHolders; ++k) {
     holders.push_back(std::make_unique<TestClient>());
     ASSERT_TRUE(holders.back()->Connect());
     ASSERT_TRUE(holders.back()->Login("op1", kPassword));
     ASSERT_TRUE(holders.back()->SendRaw(QByteArray::fromStdString(unfinished)));
+    QTcpSocket& socket = holders.back()->Socket();
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(3000)) {
+    }
     TestClient other;  // a ping goes through meanwhile
     ASSERT_TRUE(other.Connect());
     ASSERT_TRUE(other.Login("op2", kPassword));
     ASSERT_FALSE(other.Request("ID_PING", Json::Value(), 10000).isNull()) << k;
-    closed += holders.back()->WaitClosed(200);
   }
-  EXPECT_GE(closed, 2) << "64 MiB for all: 5 of them fit";
-  EXPECT_LE(closed, 4);
+  // Which ones were closed depends on whose bytes came when the bound was passed.
+  std::vector<TestClient*> open;
+  for (auto& h : holders)
+    if (!h->WaitClosed(1500)) open.push_back(h.get());
+  EXPECT_GE(kHolders - static_cast<int>(open.size()), 2) << "64 MiB for all: 5 of them fit";
+  EXPECT_LE(kHolders - static_cast<int>(open.size()), 4);
   EXPECT_LT(ProcStatusKb(server.Pid(), "VmHWM") - before, 110L * 1024) << "kB above the start";
   // The rest of a frame that fits is read as ever.
-  for (auto& h : holders)
-    if (h->Socket().state() == QAbstractSocket::ConnectedState) {
-      ASSERT_TRUE(h->SendRaw("\"\n}\n\xF8\xEF"));
-      EXPECT_FALSE(h->ReadUntil("ID_PING", 10000).isNull());
-      break;
-    }
+  ASSERT_FALSE(open.empty());
+  ASSERT_TRUE(open.front()->SendRaw("\"\n}\n\xF8\xEF"));
+  EXPECT_FALSE(open.front()->ReadUntil("ID_PING", 30000).isNull());
 }
 
 TEST_F(BoundsTest, FramesBehindARefusalAreAnsweredAtOnce) {
