@@ -102,6 +102,14 @@ class ConsoleServerTest : public ::testing::Test {
   QTemporaryDir consoleDir;
 };
 
+// A controller on this machine's loopback typed into the settings fields.
+void EnterLanController(Ui::MainWindow* ui, const char* serial, const QString& port) {
+  ui->lineEditSerialNumber->setText(serial);
+  ui->comboBoxConnect->setCurrentText("LAN");
+  ui->lineEditIpAddress->setText("127.0.0.1");
+  ui->lineEditPort->setText(port);
+}
+
 }  // namespace
 
 TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
@@ -112,10 +120,7 @@ TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
   ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
 
   // A controller on the simulated link, added through the settings fields.
-  ui->lineEditSerialNumber->setText("101");
-  ui->comboBoxConnect->setCurrentText("LAN");
-  ui->lineEditIpAddress->setText("127.0.0.1");
-  ui->lineEditPort->setText(QString::number(sim->UdpPort()));
+  EnterLanController(ui, "101", QString::number(sim->UdpPort()));
   ui->comboBoxProt->setCurrentText("Udp");
   ui->pushButton_2->click();
   ASSERT_TRUE(WaitUntil([&] { return w.model->list.size() == 1; }));
@@ -376,10 +381,7 @@ TEST(ConsoleOnAFullServerDisk, AControllerChangeTheServerCouldNotSaveIsToldWithW
   Ui::MainWindow* ui = run.ui();
   MainWindow& w = run.w();
   ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
-  ui->lineEditSerialNumber->setText("101");
-  ui->comboBoxConnect->setCurrentText("LAN");
-  ui->lineEditIpAddress->setText("127.0.0.1");
-  ui->lineEditPort->setText("5000");
+  EnterLanController(ui, "101", "5000");
   ui->pushButton_2->click();
   ASSERT_TRUE(WaitUntil([&] { return w.model->list.size() == 1; }));
   ui->lineEditPort->clear();
