@@ -149,6 +149,8 @@ class CMainThread : public CThread {
   // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
   void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced);
   void ProcessRtoEvent(Json::Value& message);                  // a demo event
+  // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
+  void NumberAndPush(Json::Value& message);
   void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
   void ControllerEventHandled(long threadId);
   // False when the text does not fit a ring slot (the event is then pushed only).

@@ -139,6 +139,12 @@ void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text
 }
 
 void CMainThread::ProcessRtoEvent(Json::Value& message) {
+  using K = Json::StaticString;
+  message[K("EventParametrs")] = ClientParameter(GetString(message, "EventParametrs"));  // also in place of a non-text
+  NumberAndPush(message);
+}
+
+void CMainThread::NumberAndPush(Json::Value& message) {
   const Json::Value& rto = Member(message, "RTO");
   if (!JsonFrame::IsObject(rto) || rto.empty()) return;
   bool ok = false;
@@ -146,7 +152,6 @@ void CMainThread::ProcessRtoEvent(Json::Value& message) {
   const uint32_t number = GetNewIdEvent();
   using K = Json::StaticString;
   message[K("EventCurrentId")] = std::to_string(number);
-  message[K("EventParametrs")] = ClientParameter(GetString(message, "EventParametrs"));  // also in place of a non-text
   // Written once: the saved text is the frame's text, "VERSION" included.
   message[K("VERSION")] = K("1");
   PushEvent(rtoId, number, JsonFrame::StyledText(message), message);

@@ -190,7 +190,9 @@ void CMainThread::WasAsseptedRtoState(const Json::Value& request, int id) {
     m["RTO"]["ID"] = std::to_string(rtoId);
     m["RTO"]["FriendlyName"] = Registry().NameWithZone(index);
   }
-  SendRtoEventToListener(rtoId, m);
+  // Numbered and saved like every event: a workstation that was away learns from the ring
+  // that another one accepted the alarm, which would otherwise go on sounding there.
+  NumberAndPush(m);
 }
 
 void CMainThread::SaveJsonAllRtoListDemo(const Json::Value&, int id) {

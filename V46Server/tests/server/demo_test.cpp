@@ -204,7 +204,8 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   action["ACTION_ID"] = "999";  // no record: nothing at all
   c.SendSignature("ID_DO_ACTION", action);
   EXPECT_TRUE(Drain(c).empty());
-  // An accept: event 7 with the demo item as "RTO".
+  // An accept: event 7 with the demo item as "RTO", numbered and saved like every event, so
+  // that a workstation away meanwhile learns of it.
   Json::Value accept(Json::objectValue);
   accept["RTO"] = "3";
   c.SendSignature("ID_EVENT_ACCEPT", accept);
@@ -213,7 +214,7 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   EXPECT_EQ(got[0]["Event"]["ID"].asString(), "7");
   EXPECT_EQ(got[0]["RTO"]["ID"].asString(), "3");
   EXPECT_EQ(got[0]["RTO"]["RtoType"]["ID"].asString(), "1");
-  EXPECT_FALSE(got[0].isMember("EventCurrentId"));
+  EXPECT_EQ(got[0]["EventCurrentId"].asString(), "2");
   // A second client subscribing with mark 0 gets nothing replayed; with mark 1 the
   // saved events above 1.
   TestClient late;
@@ -224,16 +225,16 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   req["LastEventMessageId"] = 0;
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   EXPECT_TRUE(Drain(late).empty());
-  Press(c, "12");  // events 2 and 3 on object 3, pushed live to the first client only
+  Press(c, "12");  // events 3 and 4 on object 3, pushed live to the first client only
   Drain(c);
   EXPECT_EQ(Drain(late).size(), 1u);  // the state of object 2
   req["RtoList"]["0"] = "3";
   req["LastEventMessageId"] = "1";
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   got = Drain(late);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0]["EventCurrentId"].asString(), "2");
-  EXPECT_EQ(got[1]["EventCurrentId"].asString(), "3");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0]["Event"]["ID"].asString(), "7");  // the accept
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k]["EventCurrentId"].asString(), std::to_string(k + 2));
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);  // already sent: nothing again
   EXPECT_TRUE(Drain(late).empty());
 }
