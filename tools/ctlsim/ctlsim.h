@@ -45,6 +45,7 @@ class Simulator {
   uint32_t StateWord() const;          // as the next reply would carry it
   size_t EventCount() const;
   size_t EventCursor() const;          // records acknowledged by the peer
+  size_t DroppedEvents() const;        // events not appended because the log was full
   size_t MarkedCount() const;          // marked states not yet acknowledged
   void SetClockSeconds(uint32_t packed);
   ActionRecord LastAction() const;

@@ -57,6 +57,12 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+bool IsPowerOfTen(size_t n) {
+  for (; n >= 10 && n % 10 == 0; n /= 10) {
+  }
+  return n == 1;
+}
+
 }  // namespace
 
 struct Simulator::Impl {
@@ -83,7 +89,7 @@ struct Simulator::Impl {
   std::unique_ptr<Controller> ctl;
   Faults faults{0};
   std::array<size_t, 256> counts{};
-  size_t total = 0, repliesSent = 0;
+  size_t total = 0, repliesSent = 0, droppedEvents = 0;
   std::deque<Bytes> lastRequests;
   std::vector<Bytes> uploads;
 
@@ -470,8 +476,10 @@ void Simulator::AppendEvent(const Json::Value& event) {
   std::string err;
   if (!BuildEvent(event, d_->ctl->Serial(), d_->ctl->ClockSeconds(), &e, &err))
     std::fprintf(stderr, "ctlsim: event dropped: %s\n", err.c_str());
-  else if (!d_->ctl->AppendEvent(e))
-    std::fprintf(stderr, "ctlsim: event log full, event dropped\n");
+  else if (!d_->ctl->AppendEvent(e) && IsPowerOfTen(++d_->droppedEvents))
+    // Told at the 1st, 10th, 100th, ... drop: a peer that falls behind a fast stream would
+    // otherwise bury the output under a line per event.
+    std::fprintf(stderr, "ctlsim: event log full, event dropped (%zu so far)\n", d_->droppedEvents);
 }
 
 void Simulator::SetTcoState(int /*zone: detectors are addressed by their number*/, int tco, int state) {
@@ -503,6 +511,7 @@ CTLSIM_GETTER(size_t, MarkedCount, d_->ctl->MarkedCount())
 CTLSIM_GETTER(ActionRecord, LastAction, d_->ctl->LastAction())
 CTLSIM_GETTER(std::vector<std::vector<uint8_t>>, ConfigUploads, d_->uploads)
 CTLSIM_GETTER(size_t, RepliesSent, d_->repliesSent)
+CTLSIM_GETTER(size_t, DroppedEvents, d_->droppedEvents)
 CTLSIM_GETTER(int, PtyLineRate, ReadLineRate(d_->ptySlave))
 #undef CTLSIM_GETTER
 

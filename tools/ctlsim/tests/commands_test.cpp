@@ -265,6 +265,21 @@ TEST_P(Commands, EventIndexStartsAnywhereAndWraps) {
   }
 }
 
+// A log that holds as many records as its indexes name: a further event is dropped and
+// counted, as a controller's full log loses its newest events.
+TEST_P(Commands, AFullLogDropsNewEventsAndCountsThem) {
+  Json::Value s = BasicScenario();
+  s["event_index_wrap"] = 6;  // room for 5 records not acknowledged
+  Start(s);
+  Json::Value ev;
+  ev["object_type"] = 2;
+  ev["tco"] = 4;
+  ev["event"] = 259;
+  for (int i = 0; i < 3; ++i) sim_->AppendEvent(ev);
+  EXPECT_EQ(sim_->EventCount(), 5u);
+  EXPECT_EQ(sim_->DroppedEvents(), 3u);
+}
+
 TEST_P(Commands, Clock) {
   Bytes r = Ask(ReqClockSet(123456789));
   ASSERT_EQ(r.size(), 7u);
