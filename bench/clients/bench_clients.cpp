@@ -249,13 +249,15 @@ int main(int argc, char** argv) {
     cpuPerTrip[name].push_back(r.cpuSeconds / (static_cast<double>(clients) * pings));
   });
   const double mqttRate = bench::Median(rates["mosquitto"]), mqttCpu = bench::Median(cpuPerTrip["mosquitto"]);
-  std::printf("round trips, %d clients x %d pings, medians of %d rounds (each client one ping outstanding; the rate\n"
-              "  and the peer's CPU, every thread from its CPU clock, from the first ping to the last answer):\n",
+  std::printf("round trips, %d clients x %d pings, medians of %d rounds with the lowest and highest round (each client\n"
+              "  one ping outstanding; the rate and the peer's CPU, every thread from its CPU clock, from the first ping to the\n"
+              "  last answer):\n",
               clients, pings, rounds);
   for (const auto& [name, r] : rates) {
     const double rate = bench::Median(r), cpu = bench::Median(cpuPerTrip[name]);
-    std::printf("  %-12s %8.0f round trips/s  cpu %5.2f us per round trip  errors %zu", name.c_str(), rate, cpu * 1e6,
-                errors[name]);
+    const bench::Spread rates = bench::SpreadOf(r), cpus = bench::SpreadOf(cpuPerTrip[name]);
+    std::printf("  %-12s %8.0f round trips/s (%.0f-%.0f)  cpu %5.2f us per round trip (%.2f-%.2f)  errors %zu", name.c_str(),
+                rate, rates.low, rates.high, cpu * 1e6, cpus.low * 1e6, cpus.high * 1e6, errors[name]);
     if (name != "mosquitto")
       std::printf("  vs mosquitto: rate %.2fx (target at least 1.0x), cpu %.2fx", rate / std::max(mqttRate, 1e-9),
                   cpu / std::max(mqttCpu, 1e-12));

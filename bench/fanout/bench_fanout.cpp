@@ -106,7 +106,8 @@ void TakeServerFrame(std::string_view frame, const std::unordered_map<long, int>
   const std::string_view parameter = StringMember(frame, "\"EventParametrs\"");
   const size_t mark = parameter.rfind('N');
   if (controller == controllerOf.end() || mark == std::string_view::npos) return check.Unattributed();
-  check.Take(controller->second, bench::LeadingNumber(parameter.substr(mark + 1)));
+  const long low16 = bench::LeadingNumber(parameter.substr(mark + 1));
+  check.Take(controller->second, bench::Unwrap16(low16, check.Next(controller->second)));
 }
 
 size_t ParseServerFrames(const char* data, size_t size, const std::unordered_map<long, int>& controllerOf,
@@ -311,9 +312,9 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
 constexpr int kStreamSeconds = 6;
 constexpr double kLatencyBoundMs = 1000;
 
-// Events per source of a stream: kStreamSeconds of them, at most as many as a controller's
-// 16-bit parameter numbers.
-long StreamEvents(int rate) { return std::min(static_cast<long>(rate) * kStreamSeconds, 0xFFFFL); }
+// Events per source of a stream: kStreamSeconds of them at every rate, so that a fast rate
+// is held as long as a slow one (the controllers' 16-bit numbers wrap and are unwrapped).
+long StreamEvents(int rate) { return static_cast<long>(rate) * kStreamSeconds; }
 
 // Every controller (or publisher) hands over `rate` events a second, StreamEvents(rate) in
 // all, in steps of 5 ms; `put` puts the due events of one source, handing over each.
@@ -443,13 +444,15 @@ int main(int argc, char** argv) {
       series[name].Add(r);
     });
     const Series& mq = series["mosquitto"];
-    std::printf("%d subscribers, medians of %d rounds (message size %zu bytes):\n", subscribers, rounds, size);
+    std::printf("%d subscribers, medians of %d rounds with the lowest and highest round (message size %zu bytes):\n",
+                subscribers, rounds, size);
     for (const auto& [name, s] : series) {
       const double rate = bench::Median(s.rate), cpuPer = bench::Median(s.cpuPerDelivery);
-      std::printf("  %-12s %9.0f deliveries/s  drain %6.3f s  cpu %6.3f s (%5.2f us per delivery)  driver %5.3f s  "
-                  "errors %zu",
-                  name.c_str(), rate, bench::Median(s.drain), bench::Median(s.cpu), cpuPer * 1e6,
-                  bench::Median(s.driver), s.errors);
+      const bench::Spread rates = bench::SpreadOf(s.rate), cpus = bench::SpreadOf(s.cpuPerDelivery);
+      std::printf("  %-12s %9.0f deliveries/s (%.0f-%.0f)  drain %6.3f s  cpu %6.3f s (%5.2f us per delivery, %.2f-%.2f)"
+                  "  driver %5.3f s  errors %zu",
+                  name.c_str(), rate, rates.low, rates.high, bench::Median(s.drain), bench::Median(s.cpu), cpuPer * 1e6,
+                  cpus.low * 1e6, cpus.high * 1e6, bench::Median(s.driver), s.errors);
       if (name != "mosquitto")
         std::printf("  vs mosquitto: rate %.2fx, cpu per delivery %.2fx", rate / std::max(bench::Median(mq.rate), 1e-9),
                     cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
@@ -461,7 +464,7 @@ int main(int argc, char** argv) {
   }
   if (options.Int("sustained", 0) == 0) return 0;
   // The highest sustained rate of 8 controllers streaming evenly, p99 under 1 s.
-  std::printf("sustained streams, %d s each (at most 65535 events per controller), the rate doubled until a side no "
+  std::printf("sustained streams, %d s each, the rate doubled until a side no "
               "longer keeps up, then the last step halved twice; latency from each event's hand-over (appended to its\n"
               "controller's log, or written by its publisher) to its arrival at the last subscriber:\n", kStreamSeconds);
   for (int subscribers : counts) {

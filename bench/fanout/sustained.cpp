@@ -29,9 +29,22 @@ struct Share {
   std::vector<int> arrivals;
 };
 
-void Read(Share& share, int sources, long perSource, const MessageParser& parse, const std::atomic<bool>& fed) {
+// Each event that arrives in order at a subscriber of the share; one skipped by a gap, or
+// repeated, never arrives there, which makes the event incomplete.
+void CountArrivals(Share& share, long perSource, const Clock::time_point& now) {
+  for (Subscriber* s : share.subscribers)
+    s->check.OnArrival([&share, perSource, &now](int source, long number) {
+      const size_t k = static_cast<size_t>(source) * static_cast<size_t>(perSource) + static_cast<size_t>(number);
+      share.latest[k] = std::max(share.latest[k], now);
+      ++share.arrivals[k];
+    });
+}
+
+void Read(Share& share, long perSource, const MessageParser& parse, const std::atomic<bool>& fed) {
   std::vector<pollfd> pfds;
   auto lastBytes = Clock::now();
+  Clock::time_point now = lastBytes;  // of the current read, for the arrivals it brings
+  CountArrivals(share, perSource, now);
   const auto complete = [&] {
     return std::all_of(share.subscribers.begin(), share.subscribers.end(), [](Subscriber* s) { return s->check.Complete(); });
   };
@@ -39,20 +52,11 @@ void Read(Share& share, int sources, long perSource, const MessageParser& parse,
     pfds.clear();
     for (Subscriber* s : share.subscribers) pfds.push_back({s->fd, POLLIN, 0});
     if (::poll(pfds.data(), pfds.size(), 20) <= 0) continue;
-    const auto now = lastBytes = Clock::now();
+    now = lastBytes = Clock::now();
     for (size_t i = 0; i < share.subscribers.size(); ++i) {
       Subscriber& s = *share.subscribers[i];
       if (!pfds[i].revents || s.buffer.ReadFrom(s.fd) <= 0) continue;
-      std::vector<long> before(static_cast<size_t>(sources));
-      for (int src = 0; src < sources; ++src) before[static_cast<size_t>(src)] = s.check.Next(src);
       s.buffer.Consume(parse(s.buffer.Data(), s.buffer.Size(), s.check));
-      // Numbers come in order per source (a gap or a repetition makes the event incomplete).
-      for (int src = 0; src < sources; ++src)
-        for (long n = before[static_cast<size_t>(src)]; n < s.check.Next(src); ++n) {
-          const size_t k = static_cast<size_t>(src) * static_cast<size_t>(perSource) + static_cast<size_t>(n);
-          share.latest[k] = std::max(share.latest[k], now);
-          ++share.arrivals[k];
-        }
     }
   }
 }
@@ -74,7 +78,7 @@ StreamResult MeasureStream(const std::vector<int>& fds, int sources, long perSou
   std::vector<Clock::time_point> handedOver(events);
   std::atomic<bool> fed{false};
   std::vector<std::thread> readers;
-  for (Share& s : shares) readers.emplace_back([&, &share = s] { Read(share, sources, perSource, parse, fed); });
+  for (Share& s : shares) readers.emplace_back([&, &share = s] { Read(share, perSource, parse, fed); });
   feed([&](int source, long number) {
     handedOver[static_cast<size_t>(source) * static_cast<size_t>(perSource) + static_cast<size_t>(number)] = Clock::now();
   });

@@ -3,9 +3,11 @@
 // random moment every 0.3 to 1.3 s. An alarm's latency runs from the moment it is put into
 // its controller to the moment the last subscriber has its frame (the controller's poll
 // period included, as for a site). Prints per number of subscribers the alarms' p50, p99
-// and longest latency, the streamed deliveries against those expected, errors (events
-// lost, repeated or out of order per controller), and the server's resident memory: its
-// peak, and its change over the second half of the run.
+// and longest latency, the streamed deliveries against those expected, the events each
+// subscriber skipped (a gap in a controller's numbers) beside those the simulated
+// controllers dropped themselves (their log full: the server's push-back), those repeated
+// or out of order, and the server's resident memory: its peak, and its change over the
+// second half of the run.
 //
 //   bench_overload [--subscribers 1,20,100] [--rate 400] [--seconds 20]
 //                  [--server NAME=PATH[,VAR=VALUE...]]...
@@ -32,6 +34,7 @@
 #include "jsonframe.h"
 #include "loopback.h"
 #include "measures.h"
+#include "sequencecheck.h"
 #include "serverprocess.h"
 #include "streambuffer.h"
 #include "streamsite.h"
@@ -56,7 +59,7 @@ struct Shared {
   std::vector<Clock::time_point> alarmPut;   // by alarm number
   std::vector<Clock::time_point> alarmLast;  // the latest arrival at a subscriber
   std::vector<int> alarmArrivals;
-  std::atomic<size_t> streamed{0}, errors{0};
+  std::atomic<size_t> streamed{0}, unattributed{0}, skipped{0}, backwards{0};
 };
 
 void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::time_point now) {
@@ -64,9 +67,14 @@ void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::tim
   const auto c = shared.site->controllerOf.find(bench::LeadingNumber(bench::StringMember(frame, "\"ID\"", frame.find("\"RTO\""))));
   const std::string_view parameter = bench::StringMember(frame, "\"EventParametrs\"");
   const size_t mark = parameter.rfind('N');
-  if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return void(++shared.errors);
+  if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return void(++shared.unattributed);
   const long n = bench::LeadingNumber(parameter.substr(mark + 1));
-  if (n != (s.next[static_cast<size_t>(c->second)]++ & 0xFFFF)) ++shared.errors;
+  // A gap starts the count again after it: each event missed counts once, not every later one.
+  long& next = s.next[static_cast<size_t>(c->second)];
+  const long whole = bench::Unwrap16(n, next);
+  if (whole < next) ++shared.backwards;
+  else shared.skipped += static_cast<size_t>(whole - next);
+  next = std::max(next, whole + 1);
   if (c->second != kAlarmController) return void(++shared.streamed);
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (n < 0 || static_cast<size_t>(n) >= shared.alarmLast.size()) return;
@@ -181,11 +189,16 @@ void Run(const bench::ServerVariant& variant, int subscribers, int rate, int sec
     if (at <= seconds / 2.0) halfKb = kb;
     lastKb = kb;
   }
+  size_t dropped = 0;  // by the simulated controllers, whose logs were full
+  for (int c = 0; c < kControllers; ++c) dropped += site.sims[static_cast<size_t>(c)]->DroppedEvents();
   std::printf("%-10s %3d subscribers, %d events/s x 7 controllers, %d s: alarms %zu  p50 %7.1f ms  p99 %7.1f ms  longest %7.1f ms"
-              "  missing %zu | streamed %zu of %zu delivered, errors %zu | resident peak %ld KB, at half %ld KB, at the end %ld KB\n",
+              "  missing %zu | streamed %zu of %zu delivered, skipped %zu (dropped by the controllers %zu x %d subscribers = %zu),"
+              " repeated or out of order %zu, unattributed %zu | resident peak %ld KB, at half %ld KB, at the end %ld KB\n",
               variant.name.c_str(), subscribers, rate, seconds, alarms, Percentile(latencies, 0.5), Percentile(latencies, 0.99),
               latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), missing,
-              shared.streamed.load(), expected, shared.errors.load(), peakKb, halfKb, lastKb);
+              shared.streamed.load(), expected, shared.skipped.load(), dropped, subscribers,
+              dropped * static_cast<size_t>(subscribers), shared.backwards.load(), shared.unattributed.load(), peakKb, halfKb,
+              lastKb);
   std::fflush(stdout);
   for (Subscriber& s : subs) ::close(s.fd);
 }

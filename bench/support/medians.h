@@ -15,6 +15,16 @@ inline double Median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The lowest and the highest value: the spread beside a median; {0, 0} of none.
+struct Spread {
+  double low = 0, high = 0;
+};
+inline Spread SpreadOf(const std::vector<double>& values) {
+  if (values.empty()) return {};
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return {*low, *high};
+}
+
 // Median wall time in seconds of five runs of `fn`, after `warmUps` runs that are not
 // timed (where a first run would pay for cold caches and a fresh allocator).
 template <typename F>

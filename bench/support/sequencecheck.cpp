@@ -2,6 +2,14 @@
 
 namespace bench {
 
+long Unwrap16(long low16, long next) {
+  constexpr long kSpan = 0x10000;
+  long n = (next & ~(kSpan - 1)) | (low16 & (kSpan - 1));
+  if (n < next - kSpan / 2) n += kSpan;
+  else if (n >= next + kSpan / 2) n -= kSpan;
+  return n;
+}
+
 SequenceCheck::SequenceCheck(int sources, long perSource)
     : mNext(static_cast<size_t>(sources), 0), mPerSource(perSource) {}
 
@@ -18,6 +26,7 @@ void SequenceCheck::Take(int source, long number) {
   mGaps += static_cast<size_t>(number - next);
   next = number + 1;
   ++mDelivered;
+  if (mArrived) mArrived(source, number);
   if (next == mPerSource) ++mCompleteSources;
 }
 

@@ -4,14 +4,23 @@
 // duplicates are counted apart, so that one cannot cancel the other, and so are the
 // messages that cannot be told to come from a source.
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace bench {
+
+// The whole number of a message that carries only its low 16 bits (a controller's
+// parameter), taken as the one of those nearest to `next`, the number expected next from
+// its source: a stream in order never moves by half of 65536 at once.
+long Unwrap16(long low16, long next);
 
 class SequenceCheck {
  public:
   SequenceCheck(int sources, long perSource);
   void Take(int source, long number);
+  // Called with each number that arrives in order (not with those a gap skipped).
+  void OnArrival(std::function<void(int source, long number)> arrived) { mArrived = std::move(arrived); }
   void Unattributed() { ++mUnattributed; }
   bool Complete() const { return mCompleteSources == mNext.size(); }
 
@@ -26,6 +35,7 @@ class SequenceCheck {
 
  private:
   std::vector<long> mNext;  // the number expected next, per source
+  std::function<void(int, long)> mArrived;
   long mPerSource;
   size_t mCompleteSources = 0, mDelivered = 0, mGaps = 0, mDuplicates = 0, mUnattributed = 0;
 };
