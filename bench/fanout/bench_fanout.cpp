@@ -10,7 +10,8 @@
 // With --sustained 1 it then finds, per number of subscribers, the highest rate of 8
 // controllers (publishers) streaming evenly at which every subscriber gets every event
 // with a 99th percentile latency under 1 s, counted from each event's hand-over (the
-// rate doubled, then the last step halved twice).
+// rate doubled from 125 events/s per controller, or halved where that fails, then the
+// last step halved twice).
 //
 // Each round runs every server build and mosquitto once, in alternating order, for each
 // number of subscribers; the closing table gives medians over the rounds: deliveries per
@@ -358,10 +359,10 @@ bench::StreamResult StreamMosquitto(int subscribers, int rate, size_t size) {
 }
 
 // The highest rate per controller that every subscriber got whole with a 99th percentile
-// latency under the bound: the rate doubled from 125 until a trial fails, then the step
-// between the last rate sustained and the first one not halved twice, so that the figure
-// lies within a quarter of that step of the limit (the same search for every side); 0 when
-// even the lowest rate was not sustained.
+// latency under the bound: the rate doubled from 125 until a trial fails (halved from 125
+// until one holds, when 125 fails), then the step between the last rate sustained and the
+// first one not halved twice, so that the figure lies within a quarter of that step of the
+// limit (the same search for every side); 0 when not even 1 event/s was sustained.
 int HighestSustained(const std::string& name, int subscribers, const std::function<bench::StreamResult(int rate)>& trial) {
   const auto sustained = [&](int rate) {
     const bench::StreamResult r = trial(rate);
@@ -372,13 +373,17 @@ int HighestSustained(const std::string& name, int subscribers, const std::functi
     std::fflush(stdout);
     return r.Sustained(kLatencyBoundMs);
   };
-  constexpr int kLowest = 125, kHighest = 64000;
+  constexpr int kFirst = 125, kHighest = 64000;
   int best = 0, failed = 0;
-  for (int rate = kLowest; rate <= kHighest && !failed; rate *= 2) {
+  for (int rate = kFirst; rate <= kHighest && !failed; rate *= 2) {
     if (sustained(rate)) best = rate;
     else failed = rate;
   }
-  if (best == 0 || failed == 0) return best;
+  for (int rate = kFirst / 2; best == 0 && rate >= 1; rate /= 2) {
+    if (sustained(rate)) best = rate;
+    else failed = rate;
+  }
+  if (best == 0 || failed == 0 || failed - best < 2) return best;
   for (int step = 0; step < 2; ++step) {
     const int middle = (best + failed) / 2;
     if (sustained(middle)) best = middle;
@@ -473,9 +478,11 @@ int main(int argc, char** argv) {
       best[server.name] = HighestSustained(server.name, subscribers, [&](int rate) { return StreamServer(server, subscribers, rate); });
     best["mosquitto"] = HighestSustained("mosquitto", subscribers, [&](int rate) { return StreamMosquitto(subscribers, rate, size ? size : 400); });
     std::printf("  %3d subscribers, highest sustained events/s in all (p99 under 1 s):", subscribers);
-    for (const auto& [name, rate] : best)
-      std::printf("  %s %d (%.2fx mosquitto)", name.c_str(), rate * kControllers,
-                  best["mosquitto"] ? static_cast<double>(rate) / best["mosquitto"] : 0.0);
+    const int mosquitto = best["mosquitto"];
+    for (const auto& [name, rate] : best) {
+      std::printf("  %s %d", name.c_str(), rate * kControllers);
+      if (mosquitto) std::printf(" (%.2fx mosquitto)", static_cast<double>(rate) / mosquitto);
+    }
     std::printf("\n");
     std::fflush(stdout);
   }
