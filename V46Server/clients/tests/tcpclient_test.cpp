@@ -15,6 +15,7 @@
 #include "ServerDefines.h"
 #include "listener.h"
 #include "tcpclient.h"
+#include "tcpserver.h"
 
 namespace {
 
@@ -114,6 +115,11 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
 // once, and the socket is no longer watched.
 TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheConnectionOnce) {
   constexpr int kFrames = 64, kFrameBytes = 64 << 10;
+  // The kernel's buffers bounded on both ends, the send side as the server sets it: a
+  // kernel that tunes them up to many MiB would otherwise take the 4 MiB unread.
+  ::setsockopt(static_cast<int>(accepted), SOL_SOCKET, SO_SNDBUF, &TcpServer::kSocketSendBuffer,
+               sizeof TcpServer::kSocketSendBuffer);
+  sender.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 << 10);
   QByteArray expected;
   for (int f = 0; f < kFrames; ++f) {
     char* frame = new char[kFrameBytes];
