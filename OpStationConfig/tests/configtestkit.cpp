@@ -88,6 +88,11 @@ QByteArray TestSite::ArmConf() const {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool TestSite::DamageArmConf() const {
+  QFile f(ArmConfPath());
+  return f.open(QIODevice::ReadWrite) && f.size() > 0 && f.resize(f.size() - 1);
+}
+
 QString TestDialogs::OpenFileName(QWidget*, const QString&, const QString& dir, const QString& filter) {
   lastFileDir = dir;
   lastFileFilter = filter;

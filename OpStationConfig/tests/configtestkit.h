@@ -30,6 +30,8 @@ class TestSite {
   void AddPlanRefIcon();
   QByteArray ArmConf() const;
   QString ArmConfPath() const { return Dir() + "/Config/armconf.dat"; }
+  // Cuts the last byte off armconf.dat, which leaves a file that cannot be read.
+  bool DamageArmConf() const;
 
  private:
   QTemporaryDir mDir;

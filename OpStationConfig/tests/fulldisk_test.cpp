@@ -77,10 +77,7 @@ TEST_F(FullDiskTest, AFailedSaveIsToldAndTheFileStaysAsItWas) {
 
 TEST_F(FullDiskTest, ADamagedFileSetAsideComesBackWhenTheNewOneCannotBeSaved) {
   window.reset();
-  QFile file(site.ArmConfPath());
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(file.resize(saved.size() - 1));
-  file.close();
+  ASSERT_TRUE(site.DamageArmConf());
   const QByteArray damaged = site.ArmConf();
   TestDialogs again;
   RecordingPrompts prompts2;

@@ -11,6 +11,7 @@
 #include "armobjects.h"
 #include "graphplan.h"
 #include "rtoobject.h"
+#include "testsupport.h"
 #include "visualizer.h"
 
 namespace {
@@ -44,12 +45,6 @@ QByteArray Fixture() {
          Int32(-1) + Double(1.5) + Double(20.25) +
          String("/Config/Icons/plan_ref.bmp") + String("plan_ref") + Int32(2) + Int32(0) + Int32(-1) + Int32(4) +
          Double(300) + Double(-2);
-}
-
-void FreePlans(QList<GraphPlan*>& plans) {
-  for (GraphPlan* gp : plans) qDeleteAll(gp->m_Visualizers);
-  qDeleteAll(plans);
-  plans.clear();
 }
 
 class ARMConfigTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "armconfig.h"
 #include "graphplan.h"
 #include "smalldisk.h"
+#include "testsupport.h"
 #include "visualizer.h"
 #include "wholefile.h"
 
@@ -36,12 +37,6 @@ GraphPlan* PlanWithIcons(int icons) {
     gp->AddVisualizer(vis);
   }
   return gp;
-}
-
-void FreePlans(QList<GraphPlan*>& plans) {
-  for (GraphPlan* gp : plans) qDeleteAll(gp->m_Visualizers);
-  qDeleteAll(plans);
-  plans.clear();
 }
 
 class FullDiskSave : public ::testing::Test {

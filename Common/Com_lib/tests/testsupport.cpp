@@ -2,6 +2,15 @@
 
 #include <QApplication>
 
+#include "graphplan.h"
+#include "visualizer.h"
+
+void FreePlans(QList<GraphPlan*>& plans) {
+  for (GraphPlan* gp : plans) qDeleteAll(gp->m_Visualizers);
+  qDeleteAll(plans);
+  plans.clear();
+}
+
 void EnsureApp() {
   if (QCoreApplication::instance()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,12 +1,18 @@
 #pragma once
 // Shared pieces of the library's tests: the application object and the debug lines; the
 // waits and the prompts that answer the connector's boxes come from the client harness.
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <QStringList>
 
 #include "eventwait.h"
 #include "recordingboxes.h"
+
+class GraphPlan;
+
+// Frees the plans with their icons and empties the list.
+void FreePlans(QList<GraphPlan*>& plans);
 
 // Creates the one QApplication of the test program (offscreen) on first use.
 void EnsureApp();

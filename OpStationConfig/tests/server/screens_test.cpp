@@ -175,10 +175,7 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   window.reset();
 
   // A damaged armconf.dat: told at loading, kept when the installer declines to replace it.
-  QFile conf(site.ArmConfPath());
-  ASSERT_TRUE(conf.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(conf.resize(conf.size() - 1));
-  conf.close();
+  ASSERT_TRUE(site.DamageArmConf());
   const QByteArray damaged = site.ArmConf();
   window = Open(&secondLogin);
   ASSERT_FALSE(window->LoginCancelled());
