@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -50,7 +51,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct Subscriber {
   int fd = -1;
   bench::StreamBuffer buffer;
-  std::vector<long> next = std::vector<long>(kControllers, 0);
+  bench::SequenceCheck check{kControllers, std::numeric_limits<long>::max()};  // a stream without an end
 };
 
 struct Shared {
@@ -59,7 +60,7 @@ struct Shared {
   std::vector<Clock::time_point> alarmPut;   // by alarm number
   std::vector<Clock::time_point> alarmLast;  // the latest arrival at a subscriber
   std::vector<int> alarmArrivals;
-  std::atomic<size_t> streamed{0}, unattributed{0}, skipped{0}, backwards{0};
+  std::atomic<size_t> streamed{0};
 };
 
 void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::time_point now) {
@@ -67,14 +68,9 @@ void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::tim
   const auto c = shared.site->controllerOf.find(bench::LeadingNumber(bench::StringMember(frame, "\"ID\"", frame.find("\"RTO\""))));
   const std::string_view parameter = bench::StringMember(frame, "\"EventParametrs\"");
   const size_t mark = parameter.rfind('N');
-  if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return void(++shared.unattributed);
+  if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return s.check.Unattributed();
   const long n = bench::LeadingNumber(parameter.substr(mark + 1));
-  // A gap starts the count again after it: each event missed counts once, not every later one.
-  long& next = s.next[static_cast<size_t>(c->second)];
-  const long whole = bench::Unwrap16(n, next);
-  if (whole < next) ++shared.backwards;
-  else shared.skipped += static_cast<size_t>(whole - next);
-  next = std::max(next, whole + 1);
+  s.check.Take(c->second, bench::Unwrap16(n, s.check.Next(c->second)));
   if (c->second != kAlarmController) return void(++shared.streamed);
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (n < 0 || static_cast<size_t>(n) >= shared.alarmLast.size()) return;
@@ -189,6 +185,12 @@ void Run(const bench::ServerVariant& variant, int subscribers, int rate, int sec
     if (at <= seconds / 2.0) halfKb = kb;
     lastKb = kb;
   }
+  size_t skipped = 0, backwards = 0, unattributed = 0;
+  for (const Subscriber& s : subs) {
+    skipped += s.check.Gaps();
+    backwards += s.check.Duplicates();
+    unattributed += s.check.UnattributedCount();
+  }
   size_t dropped = 0;  // by the simulated controllers, whose logs were full
   for (int c = 0; c < kControllers; ++c) dropped += site.sims[static_cast<size_t>(c)]->DroppedEvents();
   std::printf("%-10s %3d subscribers, %d events/s x 7 controllers, %d s: alarms %zu  p50 %7.1f ms  p99 %7.1f ms  longest %7.1f ms"
@@ -196,8 +198,8 @@ void Run(const bench::ServerVariant& variant, int subscribers, int rate, int sec
               " repeated or out of order %zu, unattributed %zu | resident peak %ld KB, at half %ld KB, at the end %ld KB\n",
               variant.name.c_str(), subscribers, rate, seconds, alarms, Percentile(latencies, 0.5), Percentile(latencies, 0.99),
               latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()), missing,
-              shared.streamed.load(), expected, shared.skipped.load(), dropped, subscribers,
-              dropped * static_cast<size_t>(subscribers), shared.backwards.load(), shared.unattributed.load(), peakKb, halfKb,
+              shared.streamed.load(), expected, skipped, dropped, subscribers,
+              dropped * static_cast<size_t>(subscribers), backwards, unattributed, peakKb, halfKb,
               lastKb);
   std::fflush(stdout);
   for (Subscriber& s : subs) ::close(s.fd);

@@ -29,6 +29,8 @@ class SequenceCheck {
   long Next(int source) const { return mNext[static_cast<size_t>(source)]; }
   // Numbers that never arrived (gaps, and the missing tail of each source).
   size_t Lost() const;
+  // Numbers a gap skipped (not the missing tail of a source): each counts once.
+  size_t Gaps() const { return mGaps; }
   // Numbers at or below one already taken: repeated or out of order.
   size_t Duplicates() const { return mDuplicates; }
   size_t UnattributedCount() const { return mUnattributed; }
