@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kAcceptEvent = 7;
 
-// armconf.dat with two plans: objects 1 and 2 on plan 1, objects 3 and 4 on plan 2.
+// armconf.dat with two plans: objects 1 and 2 on plan 1, objects 3 and 4 on plan 2; object 5
+// is in use without an icon.
 QByteArray TwoPlans() {
   std::vector<std::unique_ptr<GraphPlan>> plans;
   std::vector<std::unique_ptr<Visualizer>> icons;
@@ -45,7 +46,7 @@ QByteArray TwoPlans() {
       plans.back()->AddVisualizer(icons.back().get());
     }
   }
-  return ARMConfig::Serialize("127.0.0.1", {plans[0].get(), plans[1].get()}, {1, 2, 3, 4});
+  return ARMConfig::Serialize("127.0.0.1", {plans[0].get(), plans[1].get()}, {1, 2, 3, 4, 5});
 }
 
 int PlanOf(int rtoID) { return rtoID <= 2 ? 1 : 2; }
@@ -188,6 +189,22 @@ TEST_F(ShownAlarm, ThePlanTheSelectionAndEveryActionFollowTheAlarmShown) {
   Send(Alarm(4));
   ASSERT_TRUE(shows(4));
   ExpectAllFollow(4, "an alarm into the queue emptied again");
+}
+
+// An alarm of an object without an icon is selected all the same: no icon keeps the mark,
+// and the caption and the actions are the object's own.
+TEST_F(ShownAlarm, AnAlarmWithoutAnIconIsTheObjectTheActionsGoTo) {
+  StartWindow();
+  window->SelectRTO(window->UsedObject(1));
+  ASSERT_EQ(MarkedIcons().size(), 1);
+  Send(Alarm(5));
+  ASSERT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(5); }));
+  EXPECT_TRUE(MarkedIcons().isEmpty());
+  EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 5")) << window->Form()->label_RTOName->text().toStdString();
+  ASSERT_EQ(window->CommandButtons().size(), 1);
+  window->CommandButtons().first()->click();
+  ASSERT_TRUE(server.WaitFor("ID_DO_ACTION"));
+  EXPECT_EQ(server.Last("ID_DO_ACTION")->operator[]("RTO").asString(), "5");
 }
 
 // The button blinks while the alarm shown waits for its accept: seen in both looks.
