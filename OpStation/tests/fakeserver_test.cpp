@@ -293,10 +293,11 @@ TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(1));
 }
 
-// Only an alarm that comes into an empty queue takes the screen. With it queued, the plan
-// and the object the operator chose stay through every other state change (of another
-// object, or a graver state of the queued one), so a button pressed is the one aimed at.
-TEST_F(FakeStation, OnlyAnAlarmIntoAnEmptyQueueTakesTheScreen) {
+// Only a change of the alarm shown takes the screen. While an alarm not accepted is shown,
+// the plan and the object the operator chose stay through every other state change (of
+// another object, a graver state of the shown one, an alarm that waits behind it), so a
+// button pressed is the one aimed at.
+TEST_F(FakeStation, OnlyAChangeOfTheAlarmShownTakesTheScreen) {
   StartWindow(3);
   const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
   server.Send(1, State(1, 260, 2, "B_ALARM"));
