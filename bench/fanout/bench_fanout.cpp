@@ -2,7 +2,10 @@
 // subscribed objects, and N subscribed clients that must each receive every event exactly
 // once and in order. The same driver then lets mosquitto deliver messages of the same size
 // from 8 publishers to N subscribers (QoS 0). Every message carries its source and a
-// number per source; the driver checks both sides alike.
+// number per source; the driver checks both sides alike. Beside them, the floor: a thread of
+// the driver that writes messages of the same size straight to N loopback connections, one
+// send per subscriber for each batch, and does nothing else; every side's rate and CPU per
+// delivery is also given as a fraction of the floor's (its CPU is the sending thread's).
 //
 //   bench_fanout [--subscribers 1,20,100] [--events 2000] [--rounds 3] [--sustained 1]
 //                [--stall-round R [--stall-ms 1000]]
@@ -46,6 +49,7 @@
 
 #include "benchoptions.h"
 #include "broker.h"
+#include "floor.h"
 #include "frametext.h"
 #include "ctlsim.h"
 #include "jsonframe.h"
@@ -326,6 +330,22 @@ Run RunMosquitto(int subscribers, int events, size_t size, int stallMs) {
   return r;
 }
 
+// ---- the floor: our own sender, nothing but the copies ----
+
+constexpr const char* kFloor = "floor";
+
+Run RunFloorSide(int subscribers, int events, size_t size, int stallMs) {
+  Run r;
+  const bench::FloorResult f = bench::RunFloor(subscribers, kControllers, events, size, stallMs);
+  if (!f.ok) return r;
+  r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
+  TakeReceived(f.received, f.start, r);
+  r.cpuSeconds = f.senderCpuSeconds;
+  r.busiest = {"sender", f.senderCpuSeconds};
+  r.messageBytes = size;
+  return r;
+}
+
 // ---- sustained streams ----
 
 constexpr int kStreamSeconds = 6;
@@ -470,8 +490,13 @@ int main(int argc, char** argv) {
       if (server && !size) size = r.messageBytes;
       PrintRun(name, subscribers, round, r);
       series[name].Add(r);
+      if (server) return;
+      const Run floor = RunFloorSide(subscribers, events, size ? size : 400, stall);
+      PrintRun(kFloor, subscribers, round, floor);
+      series[kFloor].Add(floor);
     });
     const Series& mq = series["mosquitto"];
+    const Series& floor = series[kFloor];
     std::printf("%d subscribers, medians of the rounds that did not fail, with the lowest and highest of them (message "
                 "size %zu bytes):\n",
                 subscribers, size);
@@ -485,6 +510,9 @@ int main(int argc, char** argv) {
       if (name != "mosquitto" && !mq.rate.empty() && !s.rate.empty())
         std::printf("  vs mosquitto: rate %.2fx, cpu per delivery %.2fx", rate / std::max(bench::Median(mq.rate), 1e-9),
                     cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
+      if (name != kFloor && !floor.rate.empty() && !s.rate.empty())
+        std::printf("  of the floor: rate %.2f, cpu per delivery %.2fx", rate / bench::Median(floor.rate),
+                    cpuPer / std::max(bench::Median(floor.cpuPerDelivery), 1e-12));
       std::printf("\n               cpu by thread (medians):");
       for (const auto& [thread, seconds] : s.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), bench::Median(seconds));
       std::printf("\n");
