@@ -22,6 +22,13 @@ bool ReadHeader(QFile& f, int32_t& head, int32_t& tail) {
 }  // namespace
 
 void EventRing::Read() {
+  ReadSlots();
+  // The file is made now, not at the first event: events that come while the disk is full
+  // then still find their room taken.
+  mWriter.OpenNow();
+}
+
+void EventRing::ReadSlots() {
   qDeleteAll(saveProtocolRecords);
   saveProtocolRecords.clear();
   mWriter.WaitWritten();  // the file as this ring saved it

@@ -28,7 +28,7 @@ class EventRing {
   void SetPath(const QString& path);
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
-  // outside 0-999 or a short header: an empty ring).
+  // outside 0-999 or a short header: an empty ring), and makes the file when missing.
   void Read();
   // Saves one event; false when the text does not fit a slot (it is not saved then).
   bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
@@ -50,6 +50,8 @@ class EventRing {
   uint32_t OldestEventId() const { return saveProtocolRecords.isEmpty() ? 0 : saveProtocolRecords.first()->eventId; }
 
  private:
+  void ReadSlots();
+
   QString mPath;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
   uint64_t mLastSave = 0;
