@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qslog.h"
+#include "ringplausible.h"
 
 using RingLayout::InRange;
 
@@ -48,6 +49,25 @@ void EventRing::ReadSlots() {
     }
     saveProtocolRecords.append(slot);
   }
+  DropImplausible();
+}
+
+// Slots whose numbers do not fit the others' are damaged: they are neither replayed nor
+// counted for the numbering.
+void EventRing::DropImplausible() {
+  std::vector<uint32_t> numbers;
+  numbers.reserve(static_cast<size_t>(saveProtocolRecords.size()));
+  for (const RTO_EVENT_STATE_BUFFER* s : saveProtocolRecords) numbers.push_back(s->eventId);
+  const std::vector<bool> keep = RingPlausible::Keep(numbers);
+  QList<RTO_EVENT_STATE_BUFFER*> kept;
+  for (size_t k = 0; k < keep.size(); ++k) {
+    if (keep[k]) kept.append(saveProtocolRecords[static_cast<int>(k)]);
+    else delete saveProtocolRecords[static_cast<int>(k)];
+  }
+  const int dropped = saveProtocolRecords.size() - kept.size();
+  if (dropped > 0)
+    LOG_WARN() << "SaveProtQue.dat: " << dropped << " damaged slots skipped (event numbers that do not fit the others)";
+  saveProtocolRecords.swap(kept);
 }
 
 void EventRing::SetPath(const QString& path) {

@@ -28,7 +28,8 @@ class EventRing {
   void SetPath(const QString& path);
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
-  // outside 0-999 or a short header: an empty ring), and makes the file when missing.
+  // outside 0-999 or a short header: an empty ring; a slot whose number does not fit the
+  // others' is skipped as damaged), and makes the file when missing.
   void Read();
   // Saves one event; false when the text does not fit a slot (it is not saved then).
   bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
@@ -51,6 +52,7 @@ class EventRing {
 
  private:
   void ReadSlots();
+  void DropImplausible();
 
   QString mPath;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first

@@ -139,6 +139,7 @@ class CMainThread : public CThread {
   // Events and states to the subscribed clients.
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
   void SendEventsAndStatesFromQue(EventsListener* listener);
+  static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
   bool AnySubscriberOf(long rtoId) const;

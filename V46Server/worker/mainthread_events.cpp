@@ -54,6 +54,16 @@ void CMainThread::AfterLatestRingSave() {
   }
 }
 
+// A slot replays only the event it was saved with: any other message in it (a damaged or
+// foreign slot) is not sent.
+bool CMainThread::IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record) {
+  bool objectOk = false, numberOk = false;
+  const long rtoId = ValueToLong(Member(Member(message, "RTO"), "ID"), objectOk);
+  const long number = ValueToLong(Member(message, "EventCurrentId"), numberOk);
+  return GetString(message, "Signature") == "ID_RTO_EVENT" && objectOk && rtoId == record.rtoId && numberOk &&
+         static_cast<uint64_t>(number) == record.eventId;
+}
+
 void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int id) {
   EventsListener* listener = nullptr;
   for (EventsListener* l : mListRtoEventsListener)
@@ -91,7 +101,7 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
         listener->WasSent(record->eventId))
       continue;
     Json::Value message;
-    if (!JsonFrame::Parse(record->Text(), message) || !message.isObject()) continue;
+    if (!JsonFrame::Parse(record->Text(), message) || !IsEventOf(message, *record)) continue;
     message["VERSION"] = "1";
     SendFrame(JsonFrame::Frame(message), static_cast<int>(listener->id), true);
     listener->MarkSent(record->eventId, mEventRing.OldestEventId());
