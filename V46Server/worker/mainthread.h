@@ -140,6 +140,7 @@ class CMainThread : public CThread {
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
   void SendEventsAndStatesFromQue(EventsListener* listener);
   static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
+  void LogReplayGap(const EventsListener& listener) const;
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
   bool AnySubscriberOf(long rtoId) const;

@@ -85,9 +85,21 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
   const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);
   if (ok) {
     listener->mLastEventMessageId = static_cast<unsigned long>(mark);
+    LogReplayGap(*listener);
     SendEventsAndStatesFromQue(listener);
   }
   SendLinksDown(*listener);
+}
+
+// A client that comes back from further than the ring reaches has missed events that no
+// replay brings (a workstation's first mark, 1, is no such return).
+void CMainThread::LogReplayGap(const EventsListener& listener) const {
+  const unsigned long mark = listener.mLastEventMessageId;
+  const uint32_t oldest = mEventRing.OldestEventId();
+  if (mark <= 1 || oldest == 0 || mark + 1 >= oldest) return;
+  LOG_WARN() << "Client " << listener.id << " (" << listener.loginName << ") subscribes after event " << mark
+             << ", but the ring holds events from " << oldest << " on: events " << mark + 1 << "-" << oldest - 1
+             << " cannot be replayed";
 }
 
 // Every saved event of a subscribed object above the client's mark, oldest first, except
