@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -30,21 +27,6 @@ namespace {
 constexpr int kEventsPerSecond = 300;
 constexpr int kStallMs = 2000;
 
-// A connection to the server whose receive buffer is `bytes` from the start.
-int ConnectWithReceiveBuffer(int bytes) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(8081);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A subscriber on a raw socket that notes when each of the controller's events arrived.
 struct Reader {
   int fd = -1;
@@ -54,7 +36,7 @@ struct Reader {
   std::vector<Clock::time_point> arrived;  // by the controller's number
 
   void Open(int receiveBuffer, const Json::Value& subscription) {
-    fd = ConnectWithReceiveBuffer(receiveBuffer);
+    fd = ConnectLoopback(8081, receiveBuffer);
     Json::Value login(Json::objectValue);
     login["Signature"] = "ID_AUTHORIZATION";
     login["Login"] = "op";
@@ -68,7 +50,7 @@ struct Reader {
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
     if (n < 0) return true;
     in.append(buf, static_cast<size_t>(n));
-    for (size_t mark; (mark = in.find("\xF8\xEF")) != std::string::npos; in.erase(0, mark + 2)) Take(in.substr(0, mark));
+    TakeFrames(in, [this](const std::string& frame) { Take(frame); });
     return true;
   }
   void Take(const std::string& text) {
