@@ -75,7 +75,7 @@ void EventRing::SetPath(const QString& path) {
   mWriter.SetPath(path);
 }
 
-bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
+bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text, const RecordOrigin& origin) {
   if (text.size() > sizeof RTO_EVENT_STATE_BUFFER::buf) return false;
   // The oldest slot kept in memory takes the new event once the memory is full.
   RTO_EVENT_STATE_BUFFER* slot = nullptr;
@@ -88,6 +88,7 @@ bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
   slot->rtoId = rtoId;
   slot->eventId = eventId;
   std::memcpy(slot->buf, text.data(), text.size());
+  slot->SetOrigin(origin, text.size());
   saveProtocolRecords.append(slot);
   mLastSave = mWriter.Append(*slot);
   return true;

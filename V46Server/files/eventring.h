@@ -31,8 +31,9 @@ class EventRing {
   // outside 0-999 or a short header: an empty ring; a slot whose number does not fit the
   // others' is skipped as damaged), and makes the file when missing.
   void Read();
-  // Saves one event; false when the text does not fit a slot (it is not saved then).
-  bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
+  // Saves one event, with the controller record it came from when known; false when the
+  // text does not fit a slot (it is not saved then).
+  bool Save(int64_t rtoId, uint32_t eventId, const std::string& text, const RecordOrigin& origin = RecordOrigin());
   // The number of the latest save in the order of saves (0 before the first): the file
   // holds it once WrittenMark() has reached it.
   uint64_t LastSave() const { return mLastSave; }

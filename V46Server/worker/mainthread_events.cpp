@@ -153,8 +153,9 @@ std::string CMainThread::ClientParameter(const std::string& parameter) const {
 }
 
 // Saved before it is pushed: the client server holds the frames until the ring file has it.
-void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced) {
-  if (SaveProtocolRecordToQue(rtoId, number, text)) AfterLatestRingSave();
+void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
+                            const RecordOrigin& origin) {
+  if (SaveProtocolRecordToQue(rtoId, number, text, origin)) AfterLatestRingSave();
   if (!AnySubscriberOf(rtoId)) return;
   SendToSubscribers(rtoId, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1), number,
                     traced);
@@ -180,16 +181,18 @@ void CMainThread::NumberAndPush(Json::Value& message) {
 }
 
 void CMainThread::ProcessControllerEvent(const ControllerEvent& event) {
+  if (TakenBeforeStart(event.origin, true)) return;
   const uint32_t number = GetNewIdEvent();
   const std::string text = EventFrame::Text(event, number, ClientParameter(event.parameter));
   // The trace lines read the message; it is made again from the text only while they are on.
   Json::Value traced;
   if (QsLogging::IsEnabled(QsLogging::TraceLevel)) JsonFrame::Parse(text, traced);
-  PushEvent(event.rtoId, number, text, traced);
+  PushEvent(event.rtoId, number, text, traced, event.origin);
 }
 
-bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
-  return mEventRing.Save(rtoId, eventId, text);
+bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
+                                          const RecordOrigin& origin) {
+  return mEventRing.Save(rtoId, eventId, text, origin);
 }
 
 void CMainThread::WriteEventToLog(const QString& line) {
