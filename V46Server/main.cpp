@@ -17,6 +17,7 @@
 #include "romtexts.h"
 #include "serverconfig.h"
 #include "signalwatcher.h"
+#include "startupproblems.h"
 #include "singleinstance.h"
 #include "tickcount.h"
 
@@ -86,7 +87,8 @@ int main(int argc, char* argv[]) {
     return -1;
   }
   MakeDirectories();
-  FinishFilesTogether(DEF_ROOT_DIR);  // a controller renumber or deletion that a crash interrupted
+  // A controller renumber or deletion that a crash interrupted.
+  const bool filesAgree = FinishFilesTogether(DEF_ROOT_DIR) == Finished::kDone;
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);
@@ -94,7 +96,16 @@ int main(int argc, char* argv[]) {
   if (LoadRomTextsBesideProgram() < 0) LOG_ERROR() << "Controller text table not found beside the program";
 
   beginWork = StartTickClock();
-  pMain = new CMainThread(false);
+  pMain = new CMainThread(false);  // opens the log, which then gets the start-up problems
+  if (!filesAgree) {
+    // Controllers whose objects carry another number would be polled without a word
+    // reaching any workstation: not a state to supervise with.
+    const char refusal[] = "Not started: the controller list and the objects disagree; mend or restore them";
+    ReportStartupProblem(refusal);
+    LOG_FATAL() << refusal;
+    delete pMain;
+    return 1;
+  }
 
   LOG_INFO() << "Application started!";
 

@@ -9,6 +9,7 @@
 #include "qslog.h"
 #include "qtutils.h"
 #include "serverconfig.h"
+#include "startupproblems.h"
 #include "usersconfig.h"
 
 using JsonFrame::GetString;
@@ -46,6 +47,7 @@ void CMainThread::SetUpLogging() {
   int level = sLogLevel.toInt(&ok);
   QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
   if (sLogRecordOnOff == "1") OpenLogFile();
+  LogStartupProblems();
 }
 
 // Recording is on only while the log file is really open.

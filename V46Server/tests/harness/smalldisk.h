@@ -16,6 +16,8 @@ class SmallDisk {
   bool Mount(const QString& dir, qint64 bytes);
   // Takes every free block with a file of its own; Free gives them back.
   bool Fill();
+  // Fills the disk but for about `bytes` (whole pages of the file system).
+  bool LeaveFree(qint64 bytes);
   void Free();
   qint64 FreeBytes() const;
   QString Dir() const { return mDir; }
