@@ -11,6 +11,7 @@
 #include "filestogether.h"
 #include "global_def.h"
 #include "idsfile.h"
+#include "leftovertemps.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -87,8 +88,10 @@ int main(int argc, char* argv[]) {
     return -1;
   }
   MakeDirectories();
-  // A controller renumber or deletion that a crash interrupted.
+  // A controller renumber or deletion that a crash interrupted, then what the replacement
+  // of a single file left.
   const bool filesAgree = FinishFilesTogether(DEF_ROOT_DIR) == Finished::kDone;
+  if (filesAgree) RemoveLeftoverTemps(DEF_ROOT_DIR);
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);
