@@ -6,3 +6,5 @@
 // Moves `path` aside as "<path>.bad", or ".bad2", ".bad3", ... when that name is taken
 // (a rename: it needs no room on a full disk). The new path, or empty when it could not.
 QString KeepDamagedFile(const QString& path);
+// The same as a copy, for a file that stays in use where it is.
+QString KeepDamagedCopy(const QString& path);

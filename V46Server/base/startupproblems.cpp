@@ -12,6 +12,7 @@ constexpr int kMaxProblems = 64;
 
 QMutex gLock;
 QStringList gProblems;
+bool gLogged = false;
 
 }  // namespace
 
@@ -29,8 +30,15 @@ QStringList StartupProblems() {
 }
 
 void LogStartupProblems() {
+  QStringList problems;
+  {
+    QMutexLocker lock(&gLock);
+    if (gLogged) return;
+    gLogged = true;
+    problems = gProblems;
+  }
   // A log set to record fatal lines only must still show why supervision is impaired.
   const QsLogging::Level level =
       QsLogging::IsEnabled(QsLogging::ErrorLevel) ? QsLogging::ErrorLevel : QsLogging::FatalLevel;
-  for (const QString& problem : StartupProblems()) QsLogging::Write(level, "Start-up: " + problem);
+  for (const QString& problem : problems) QsLogging::Write(level, "Start-up: " + problem);
 }

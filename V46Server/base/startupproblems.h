@@ -9,5 +9,6 @@
 void ReportStartupProblem(const QString& text);
 // Every problem reported since the start, in order.
 QStringList StartupProblems();
-// Writes the kept problems to the log (at a level the log records); once is enough.
+// Writes the kept problems to the log (at a level the log records) the first time it is
+// called: when the log file first opens, at the start or when recording is switched on.
 void LogStartupProblems();

@@ -47,7 +47,6 @@ void CMainThread::SetUpLogging() {
   int level = sLogLevel.toInt(&ok);
   QsLogging::SetLoggerLevel(mLoggerPtr, static_cast<QsLogging::Level>(ok ? level : 5));
   if (sLogRecordOnOff == "1") OpenLogFile();
-  LogStartupProblems();
 }
 
 // Recording is on only while the log file is really open.
@@ -58,8 +57,12 @@ void CMainThread::OpenLogFile() {
     return;
   }
   const QString path = LOGGER_DIR + "/" + sLogFileName;
-  if (QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) sLogRecordOnOff = "1";
-  else LOG_ERROR() << "Log file cannot be opened: " << path;
+  if (!QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) {
+    LOG_ERROR() << "Log file cannot be opened: " << path;
+    return;
+  }
+  sLogRecordOnOff = "1";
+  LogStartupProblems();
 }
 
 void CMainThread::logFunction(const QString& message, QsLogging::Level) {

@@ -105,7 +105,7 @@ Held HeldInFiles(const ServerProcess& server) {
 
 // True once a forwarded log line holding `text` reaches the console.
 bool ToldInLog(TestClient& root, const std::string& text) {
-  for (Json::Value line = root.ReadUntil("ID_LOG_RECORD", 5000); !line.isNull(); line = root.ReadUntil("ID_LOG_RECORD", 5000))
+  for (Json::Value line; !(line = root.ReadUntil("ID_LOG_RECORD", 5000)).isNull();)
     if (GetString(line, "LogRecord").find(text) != std::string::npos) return true;
   return false;
 }
