@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);
   // The controller texts are read once, before any controller thread starts.
-  if (LoadRomTextsBesideProgram() < 0) LOG_ERROR() << "Controller text table not found beside the program";
+  if (LoadRomTextsBesideProgram() < 0) ReportStartupProblem("Controller text table not found beside the program");
 
   beginWork = StartTickClock();
   pMain = new CMainThread(false);  // opens the log, which then gets the start-up problems
@@ -107,6 +107,7 @@ int main(int argc, char* argv[]) {
     ReportStartupProblem(refusal);
     LOG_FATAL() << refusal;
     delete pMain;
+    pMain = nullptr;  // the log forwarding looks for it
     return 1;
   }
 
