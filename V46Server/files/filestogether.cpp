@@ -58,8 +58,15 @@ bool ReadJournal(const QByteArray& bytes, QList<Step>& steps) {
   return in.status() == QDataStream::Ok && in.atEnd() && static_cast<quint32>(steps.size()) == count;
 }
 
+// Where a step's temporary file lies: beside the file its name finally names, since a
+// replacement follows symbolic links.
+QString TempPath(const QString& dir, const Step& s) {
+  const QString real = QFileInfo(dir + "/" + s.name).canonicalFilePath();
+  return QFileInfo(real.isEmpty() ? dir + "/" + s.name : real).absolutePath() + "/" + s.temp;
+}
+
 void RemoveTemps(const QString& dir, const QList<Step>& steps) {
-  for (const Step& s : steps) QFile::remove(dir + "/" + s.temp);
+  for (const Step& s : steps) QFile::remove(TempPath(dir, s));
 }
 
 enum class StepState { kNew, kNewer, kOld };
@@ -67,7 +74,7 @@ enum class StepState { kNew, kNewer, kOld };
 // Carries out one step of a journal: the temporary file is renamed over its file only
 // while the file still holds the content it had when the journal was made.
 StepState CarryOut(const QString& dir, const Step& s) {
-  const QString path = dir + "/" + s.name, temp = dir + "/" + s.temp;
+  const QString path = dir + "/" + s.name, temp = TempPath(dir, s);
   const QByteArray now = FingerprintOf(path);
   const bool tempWhole = QFileInfo::exists(temp) && FingerprintOf(temp) == s.after;
   if (now == s.after) {
@@ -145,7 +152,7 @@ Together WriteFilesTogether(const QString& dir, const QList<FileContent>& files)
   int renamed = 0;
   for (const Step& s : steps) {
     QString error;
-    if (!CommitReplacement(dir + "/" + s.temp, dir + "/" + s.name, &error)) {
+    if (!CommitReplacement(TempPath(dir, s), dir + "/" + s.name, &error)) {
       LOG_ERROR() << "Cannot replace " << dir << "/" << s.name << ": " << error;
       break;
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "filereplace.h"
@@ -72,4 +73,26 @@ TEST(FilesTogetherStale, AJournalThatCannotBeCarriedOutIsAStartupProblem) {
   ASSERT_TRUE(QDir(d + "/b.cfg").removeRecursively());
   EXPECT_EQ(FinishFilesTogether(d), Finished::kDone);
   EXPECT_EQ(Read(d + "/b.cfg"), "new b");
+}
+
+// A file that is a symbolic link is replaced where the link points, and stays a link; a
+// start finishes such a replacement there too.
+TEST(FilesTogetherStale, LinkedFilesAreReplacedWhereTheyPoint) {
+  QTemporaryDir dir, elsewhere;
+  const QString d = dir.path(), e = elsewhere.path();
+  ASSERT_TRUE(WriteFileAtomic(e + "/real-b.cfg", "b"));
+  ASSERT_TRUE(QFile::link(e + "/real-b.cfg", d + "/b.cfg"));
+  ASSERT_EQ(WriteFilesTogether(d, {{"a.cfg", "a"}, {"b.cfg", "new b"}}), Together::kWritten);
+  EXPECT_TRUE(QFileInfo(d + "/b.cfg").isSymLink());
+  EXPECT_EQ(Read(e + "/real-b.cfg"), "new b");
+  EXPECT_EQ(QDir(e).entryList(QDir::Files), QStringList({"real-b.cfg"}));
+  // Interrupted before its second rename: a directory stands where a.cfg goes.
+  ASSERT_TRUE(QFile::remove(d + "/a.cfg"));
+  ASSERT_TRUE(QDir().mkpath(d + "/a.cfg/x"));
+  ASSERT_EQ(WriteFilesTogether(d, {{"b.cfg", "newer b"}, {"a.cfg", "newer a"}}), Together::kPending);
+  ASSERT_TRUE(QDir(d + "/a.cfg").removeRecursively());
+  EXPECT_EQ(FinishFilesTogether(d), Finished::kDone);
+  EXPECT_EQ(Read(d + "/a.cfg"), "newer a");
+  EXPECT_EQ(Read(e + "/real-b.cfg"), "newer b");
+  EXPECT_EQ(QDir(e).entryList(QDir::Files), QStringList({"real-b.cfg"}));
 }
