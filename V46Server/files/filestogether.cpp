@@ -104,13 +104,14 @@ Finished Settle(const QString& dir, QString& problem) {
     return Finished::kDone;
   }
   file.close();
-  int renamed = 0, old = 0;
+  // A file written after the journal was written by a server that ran on with the
+  // journal's contents: beside one that still holds its old content, the two disagree.
+  int moved = 0, old = 0;
   for (const Step& s : steps) {
-    const StepState state = CarryOut(dir, s);
-    if (state == StepState::kNew) ++renamed;
-    if (state == StepState::kOld) ++old;
+    if (CarryOut(dir, s) == StepState::kOld) ++old;
+    else ++moved;
   }
-  if (old > 0 && renamed > 0) {
+  if (old > 0 && moved > 0) {
     problem = "The interrupted replacement of " + QString::number(steps.size()) + " files in " + dir +
               " cannot be finished: " + QString::number(old) + " of them still hold their old content";
     return Finished::kMixed;

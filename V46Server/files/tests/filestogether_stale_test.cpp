@@ -75,6 +75,22 @@ TEST(FilesTogetherStale, AJournalThatCannotBeCarriedOutIsAStartupProblem) {
   EXPECT_EQ(Read(d + "/b.cfg"), "new b");
 }
 
+// The journal's content of one file lost, the other file written anew since by a server that
+// ran on with the change: the two disagree, and the start says so instead of running.
+TEST(FilesTogetherStale, ALostContentBesideALaterWriteIsMixed) {
+  QTemporaryDir dir;
+  const QString d = dir.path();
+  LeavePending(d);
+  ASSERT_TRUE(QDir(d + "/b.cfg").removeRecursively());
+  const QStringList temps = QDir(d).entryList({"b.cfg.??????"}, QDir::Files);
+  ASSERT_EQ(temps.size(), 1);
+  ASSERT_TRUE(QFile::remove(d + "/" + temps.first()));
+  ASSERT_TRUE(WriteFileAtomic(d + "/a.cfg", "later a"));
+  EXPECT_EQ(FinishFilesTogether(d), Finished::kMixed);
+  EXPECT_TRUE(QFile::exists(d + kJournal));
+  EXPECT_EQ(Read(d + "/a.cfg"), "later a");
+}
+
 // A file that is a symbolic link is replaced where the link points, and stays a link; a
 // start finishes such a replacement there too.
 TEST(FilesTogetherStale, LinkedFilesAreReplacedWhereTheyPoint) {
