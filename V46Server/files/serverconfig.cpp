@@ -56,6 +56,24 @@ void KeepControllerListOfAnotherType(const Json::Value& config) {
                        ": no controller is polled");
 }
 
+// Keeps a file that cannot be used, so that its controller list is not lost without a
+// trace: moved aside, which takes no room on a full disk where a copy would not fit, and
+// the defaults written in its place. A file that cannot be moved stays, and the defaults
+// are used without being written over it. Always false: the file was not read.
+bool SetAsideForDefaults(const QString& why) {
+  const QString bad = KeepDamagedFile(ConfigPathName);
+  if (bad.isEmpty()) {
+    ReportStartupProblem(ConfigPathName + " " + why + " nor kept aside: no controller is polled, the defaults are "
+                         "used and the file stays as it is");
+    mainConfig = DefaultServerConfig();
+    return false;
+  }
+  ReportStartupProblem(ConfigPathName + " " + why + ", kept as " + bad +
+                       ": no controller is polled until the list is restored or entered again");
+  ReplaceWithDefaults();
+  return false;
+}
+
 }  // namespace
 
 bool LoadServerConfigFile() {
@@ -64,30 +82,13 @@ bool LoadServerConfigFile() {
     ReplaceWithDefaults();
     return true;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    ReportStartupProblem("Cannot read " + ConfigPathName + ": no controller is polled, the defaults are used");
-    mainConfig = DefaultServerConfig();
-    return false;
-  }
+  if (!file.open(QIODevice::ReadOnly)) return SetAsideForDefaults("cannot be read");
   const QByteArray text = file.readAll();
   file.close();
   Json::Value parsed;
   if (!JsonFrame::Parse(text.constData(), text.constData() + text.size(), parsed) || !parsed.isObject()) {
     qDebug() << "-- vr-tek-srv. Read Configuration. Error parsing";
-    // Keep the unreadable file so that its controller list is not lost without a trace:
-    // moved aside, which takes no room on a full disk where a copy would not fit. A file
-    // that cannot be moved stays, and the defaults are used without being written over it.
-    const QString bad = KeepDamagedFile(ConfigPathName);
-    if (bad.isEmpty()) {
-      ReportStartupProblem(ConfigPathName + " cannot be parsed nor kept aside: no controller is polled, the defaults "
-                           "are used and the file stays as it is");
-      mainConfig = DefaultServerConfig();
-      return false;
-    }
-    ReportStartupProblem(ConfigPathName + " cannot be parsed, kept as " + bad +
-                         ": no controller is polled until the list is restored or entered again");
-    ReplaceWithDefaults();
-    return false;
+    return SetAsideForDefaults("cannot be parsed");
   }
   KeepControllerListOfAnotherType(parsed);
   mainConfig = parsed;

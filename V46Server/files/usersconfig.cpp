@@ -159,8 +159,8 @@ bool LoadUsersFile() {
     return true;
   }
   if (!file.open(QIODevice::ReadOnly)) {
-    ReportStartupProblem("Cannot read " + UsersFilePath() + ": no operator can log in");
     UseDefaultTable(pUsersCfg);
+    KeepDamagedUsersFile("cannot be read: no operator, a new administrator password");
     return false;
   }
   const QByteArray bytes = file.readAll();

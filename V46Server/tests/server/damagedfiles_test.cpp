@@ -6,6 +6,8 @@
 #include <QDir>
 #include <csignal>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "controllerserver.h"
 #include "ctlsim.h"
@@ -191,6 +193,31 @@ TEST(DamagedFilesAtStart, AControllerListThatCannotBeReadIsKeptAndSaid) {
     ASSERT_FALSE(root.Request("ID_GET_LOG_STATUS").isNull());
     root.Close();
     ExpectToldEverywhere(server, "no controller is polled");
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+  }
+}
+
+// A file the server may not read (owned by another user) is kept aside as well: the next
+// change of its content would otherwise replace what could not even be looked at.
+TEST(DamagedFilesAtStart, AFileTheServerCannotReadIsKeptAside) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  const QByteArray config = ConfigFile(Obj({{"0", servertest::Entry(101, 9999)}}));
+  const QByteArray users = MakeUsersFile(kAdmin, {{"op", "pw", 5}});
+  for (const char* name : {"ServerConfig.cfg", "Users.cfg"}) {
+    SCOPED_TRACE(name);
+    ServerProcess server;
+    server.WriteFile("Config/ServerConfig.cfg", config);
+    server.WriteFile("Config/Users.cfg", users);
+    ASSERT_TRUE(server.RunAs(nobody->pw_uid, nobody->pw_gid));
+    const QByteArray path = QFile::encodeName(server.ConfigDir() + "/" + name);
+    ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0), 0);
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(WaitUntil([&] { return server.Stderr().contains(QByteArray(name) + " cannot be read"); }))
+        << server.Stderr().constData();
+    EXPECT_EQ(server.ReadFile(QString("Config/") + name + ".bad"), std::string(name) == "Users.cfg" ? users : config);
+    EXPECT_TRUE(QFile::exists(server.ConfigDir() + "/" + name));  // a new one the server can read
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
 }
