@@ -11,12 +11,14 @@
 #include "filestogether.h"
 #include "global_def.h"
 #include "idsfile.h"
+#include "leftovertemps.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
 #include "romtexts.h"
 #include "serverconfig.h"
 #include "signalwatcher.h"
+#include "startupproblems.h"
 #include "singleinstance.h"
 #include "tickcount.h"
 
@@ -86,15 +88,28 @@ int main(int argc, char* argv[]) {
     return -1;
   }
   MakeDirectories();
-  FinishFilesTogether(DEF_ROOT_DIR);  // a controller renumber or deletion that a crash interrupted
+  // A controller renumber or deletion that a crash interrupted, then what the replacement
+  // of a single file left.
+  const bool filesAgree = FinishFilesTogether(DEF_ROOT_DIR) == Finished::kDone;
+  if (filesAgree) RemoveLeftoverTemps(DEF_ROOT_DIR);
 
   bool bRtoWasRead = false;
   LoadConfigurationFromFile(bRtoWasRead);
   // The controller texts are read once, before any controller thread starts.
-  if (LoadRomTextsBesideProgram() < 0) LOG_ERROR() << "Controller text table not found beside the program";
+  if (LoadRomTextsBesideProgram() < 0) ReportStartupProblem("Controller text table not found beside the program");
 
   beginWork = StartTickClock();
-  pMain = new CMainThread(false);
+  pMain = new CMainThread(false);  // opens the log, which then gets the start-up problems
+  if (!filesAgree) {
+    // Controllers whose objects carry another number would be polled without a word
+    // reaching any workstation: not a state to supervise with.
+    const char refusal[] = "Not started: the controller list and the objects disagree; mend or restore them";
+    ReportStartupProblem(refusal);
+    LOG_FATAL() << refusal;
+    delete pMain;
+    pMain = nullptr;  // the log forwarding looks for it
+    return 1;
+  }
 
   LOG_INFO() << "Application started!";
 

@@ -158,6 +158,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   std::atomic<int> cntZone{0}, cntTco{0}, cntDict{0};
   std::atomic<int> cntNoActualRto{0};   // kept by the core
   std::atomic<bool> bRequestEnable{false};
+  std::atomic<bool> mEventsHeld{false};
   std::atomic<bool> bChangeParametrs{false};
   Json::Value newConfiguration{""};     // the core's, applied by the core
   int nReqCount = 0;                    // polling requests; its parity picks the idle request
@@ -195,6 +196,9 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 
   CCritSec* GetLock() { return &mBcpLock; }
   void setRequestEnable(bool bflag) { bRequestEnable = bflag; }
+  // While held, no event record is read, so the controller keeps every one: the core holds
+  // them while it cannot name this controller's objects (its object file was unreadable).
+  void HoldEvents(bool held) { mEventsHeld = held; }
   void setTimeSynch(bool bflag) {
     bTimeSynch = bflag;
     mStartTime = 0;

@@ -109,6 +109,7 @@ int CBcp::ReadProtocolRecords() {
   // them safe. Meanwhile the thread goes on with its other steps and the records stay in
   // the controller.
   constexpr int kSaveWaitMs = 20;
+  if (mEventsHeld) return FailEventStep(0, false);  // the link is still watched meanwhile
   if (m_ProtRecIndex >= 0 && !EventsSaved(kSaveWaitMs)) return 0;
   const CMD_GetProtocol cmd(m_ProtRecIndex);
   PACKET raw, packet;

@@ -47,15 +47,14 @@ bool SyncDirectoryOf(const QByteArray& path) {
 
 QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-}  // namespace
-
-bool ReplaceFileWith(const QString& path, const std::function<bool(int fd)>& fill, mode_t mode, QString* error) {
-  const QByteArray target = QFile::encodeName(FinalPath(path));
+// The temporary file filled, given its mode and synced; its path, or empty (and nothing
+// left) when that failed.
+QByteArray PrepareWith(const QByteArray& target, const std::function<bool(int fd)>& fill, mode_t mode, QString* error) {
   QByteArray temp = target + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = ErrorText(errno);
-    return false;
+    return QByteArray();
   }
   // The whole content on the disk before the file gets its name.
   bool ok = fill(fd) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
@@ -65,18 +64,39 @@ bool ReplaceFileWith(const QString& path, const std::function<bool(int fd)>& fil
     ok = false;
     failure = errno;
   }
-  if (ok && ::rename(temp.constData(), target.constData()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.constData());
+  if (ok) return temp;
+  ::unlink(temp.constData());
+  if (error) *error = ErrorText(failure);
+  return QByteArray();
+}
+
+bool Commit(const QByteArray& temp, const QByteArray& target, const QString& path, QString* error, bool dropTemp) {
+  if (::rename(temp.constData(), target.constData()) != 0) {
+    const int failure = errno;
+    if (dropTemp) ::unlink(temp.constData());
     if (error) *error = ErrorText(failure);
     return false;
   }
   // The new content is in place; only its durability across a power cut is in doubt.
   if (!SyncDirectoryOf(target)) LOG_WARN() << "Directory of " << path << " not flushed: " << ErrorText(errno);
   return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const QString& path, const std::function<bool(int fd)>& fill, mode_t mode, QString* error) {
+  const QByteArray target = QFile::encodeName(FinalPath(path));
+  const QByteArray temp = PrepareWith(target, fill, mode, error);
+  return !temp.isEmpty() && Commit(temp, target, path, error, true);
+}
+
+QString WriteReplacement(const QString& path, const QByteArray& data, mode_t mode, QString* error) {
+  const auto write = [&data](int fd) { return WriteAll(fd, data.constData(), static_cast<size_t>(data.size())); };
+  return QFile::decodeName(PrepareWith(QFile::encodeName(FinalPath(path)), write, mode, error));
+}
+
+bool CommitReplacement(const QString& temp, const QString& path, QString* error) {
+  return Commit(QFile::encodeName(temp), QFile::encodeName(FinalPath(path)), path, error, false);
 }
 
 bool ReplaceFile(const QString& path, const std::vector<FilePiece>& pieces, mode_t mode, QString* error) {

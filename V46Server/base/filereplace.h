@@ -30,6 +30,13 @@ bool ReplaceFile(const QString& path, const QByteArray& data, mode_t mode = kRep
 // when it could not).
 bool ReplaceFileWith(const QString& path, const std::function<bool(int fd)>& fill, mode_t mode = kReplacedFileMode,
                      QString* error = nullptr);
+// The two halves of a replacement, for files that must change together: the new content
+// whole on the disk in a temporary file beside `path` (its path, empty on failure, when
+// nothing is left behind), then the rename that gives it the name (a temporary file that
+// could not be renamed stays, for the caller to try again or remove).
+QString WriteReplacement(const QString& path, const QByteArray& data, mode_t mode = kReplacedFileMode,
+                         QString* error = nullptr);
+bool CommitReplacement(const QString& temp, const QString& path, QString* error = nullptr);
 // The same with an error line in the log when it fails.
 bool WriteFileAtomic(const QString& path, const QByteArray& data, mode_t mode = kReplacedFileMode);
 bool WriteFileAtomic(const QString& path, const std::vector<FilePiece>& pieces, mode_t mode = kReplacedFileMode);

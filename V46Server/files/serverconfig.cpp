@@ -7,9 +7,11 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "qslog.h"
+#include "damagedfile.h"
 #include "filereplace.h"
 #include "qtutils.h"
 #include "startupfiles.h"
+#include "startupproblems.h"
 
 Json::Value mainConfig;
 
@@ -43,6 +45,35 @@ void FixProtocolName() {
   if (JsonFrame::GetString(protocol, "Protocol").empty()) protocol["Protocol"] = "Protocol";
 }
 
+// A controller list that is not an object has no entry the server can read: it is kept,
+// with the whole file, before a change writes a list over it.
+void KeepControllerListOfAnotherType(const Json::Value& config) {
+  const Json::Value& list = JsonFrame::Member(config, "Devices_list");
+  if (list.isNull() || list.isObject()) return;
+  const QString kept = KeepDamagedCopy(ConfigPathName);
+  ReportStartupProblem("\"Devices_list\" of " + ConfigPathName + " is not a list of controllers" +
+                       (kept.isEmpty() ? QString(" (no copy could be kept)") : ", the file is kept as " + kept) +
+                       ": no controller is polled");
+}
+
+// Keeps a file that cannot be used, so that its controller list is not lost without a
+// trace: moved aside, which takes no room on a full disk where a copy would not fit, and
+// the defaults written in its place. A file that cannot be moved stays, and the defaults
+// are used without being written over it. Always false: the file was not read.
+bool SetAsideForDefaults(const QString& why) {
+  const QString bad = KeepDamagedFile(ConfigPathName);
+  if (bad.isEmpty()) {
+    ReportStartupProblem(ConfigPathName + " " + why + " nor kept aside: no controller is polled, the defaults are "
+                         "used and the file stays as it is");
+    mainConfig = DefaultServerConfig();
+    return false;
+  }
+  ReportStartupProblem(ConfigPathName + " " + why + ", kept as " + bad +
+                       ": no controller is polled until the list is restored or entered again");
+  ReplaceWithDefaults();
+  return false;
+}
+
 }  // namespace
 
 bool LoadServerConfigFile() {
@@ -51,30 +82,15 @@ bool LoadServerConfigFile() {
     ReplaceWithDefaults();
     return true;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    LOG_ERROR() << "Cannot read " << ConfigPathName;
-    mainConfig = DefaultServerConfig();
-    return false;
-  }
+  if (!file.open(QIODevice::ReadOnly)) return SetAsideForDefaults("cannot be read");
   const QByteArray text = file.readAll();
   file.close();
   Json::Value parsed;
   if (!JsonFrame::Parse(text.constData(), text.constData() + text.size(), parsed) || !parsed.isObject()) {
     qDebug() << "-- vr-tek-srv. Read Configuration. Error parsing";
-    // Keep the unreadable file so that its controller list is not lost without a trace:
-    // moved aside, which takes no room on a full disk where a copy would not fit. A file
-    // that cannot be moved stays, and the defaults are used without being written over it.
-    const QString bad = ConfigPathName + ".bad";
-    QFile::remove(bad);
-    if (!QFile::rename(ConfigPathName, bad)) {
-      LOG_ERROR() << "Cannot keep " << bad << "; the unparsable configuration stays in place, the defaults are used";
-      mainConfig = DefaultServerConfig();
-      return false;
-    }
-    LOG_WARN() << "Unparsable configuration kept as " << bad;
-    ReplaceWithDefaults();
-    return false;
+    return SetAsideForDefaults("cannot be parsed");
   }
+  KeepControllerListOfAnotherType(parsed);
   mainConfig = parsed;
   FixProtocolName();
   return true;

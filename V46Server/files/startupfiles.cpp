@@ -1,8 +1,30 @@
 #include "startupfiles.h"
 
+#include <QFileInfo>
+#include <atomic>
+
+#include "damagedfile.h"
 #include "rtoregistry.h"
+#include "startupproblems.h"
 #include "usersconfig.h"
+
+namespace {
+std::atomic<bool> gObjectFileDamaged{false};
+}  // namespace
 
 bool LoadStartupUsersFile() { return LoadUsersFile(); }
 
-bool LoadStartupObjectFile() { return Registry().Load(RtoConfigFilePath()); }
+bool LoadStartupObjectFile() {
+  const QString path = RtoConfigFilePath();
+  if (Registry().Load(path)) return true;
+  if (!QFileInfo::exists(path)) return false;  // a new installation
+  gObjectFileDamaged = true;
+  // The next merge writes a new file: the old objects and their ids must survive it.
+  const QString kept = KeepDamagedFile(path);
+  ReportStartupProblem(path + " cannot be read" + (kept.isEmpty() ? QString() : ", kept as " + kept) +
+                       ": no object is known; the controllers' events wait in them until their configuration is "
+                       "read again, which gives the objects new ids");
+  return false;
+}
+
+bool ObjectFileWasDamaged() { return gObjectFileDamaged; }

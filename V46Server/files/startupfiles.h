@@ -1,5 +1,9 @@
 #pragma once
 // The users file and the object file read at start-up, after ServerConfig.cfg.
-// Each returns true when its file was read complete.
+// Each returns true when its file was read complete. A file found damaged is kept beside
+// its name and reported as a start-up problem.
 bool LoadStartupUsersFile();
 bool LoadStartupObjectFile();
+// True when RtoConfig.cfg was there but could not be read: the registry started without
+// the objects it held.
+bool ObjectFileWasDamaged();

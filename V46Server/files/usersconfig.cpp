@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "damagedfile.h"
 #include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
 #include "qtutils.h"
+#include "startupproblems.h"
 
 UsersConfig* pUsersCfg = nullptr;
 
@@ -63,9 +65,14 @@ QByteArray UsersConfig::Serialize() const {
 
 UsersConfig::ParseResult UsersConfig::Parse(const QByteArray& bytes) {
   if (bytes.size() < kHeaderSize) return kShortHeader;
-  const qint32 count = GetInt(bytes, 44);
-  // The count must match what the file really holds before it sizes anything.
-  if (count < 0 || static_cast<qint64>(count) * kUserSize > bytes.size() - kHeaderSize) return kShortBody;
+  const qint32 announced = GetInt(bytes, 44);
+  // A user is there when its login, password and number are (its reserved bytes are not
+  // read); the count never goes beyond what the file really holds.
+  constexpr int kUsedBytes = 132;
+  const qint64 body = bytes.size() - kHeaderSize;
+  const qint64 present = body / kUserSize + (body % kUserSize >= kUsedBytes ? 1 : 0);
+  const bool whole = announced >= 0 && static_cast<qint64>(announced) * kUserSize <= body;
+  const int count = announced < 0 ? 0 : static_cast<int>(qMin<qint64>(announced, present));
   sAdminPassword = GetText(bytes, 0, 32);
   idTcpForRoot = 0;
   idTcpClientForAdmin.clear();
@@ -76,7 +83,7 @@ UsersConfig::ParseResult UsersConfig::Parse(const QByteArray& bytes) {
     usersImem[static_cast<size_t>(i)].password = GetText(bytes, at + 64, 64);
     usersImem[static_cast<size_t>(i)].bcpUserId = GetInt(bytes, at + 128);
   }
-  return kParsed;
+  return whole ? kParsed : kShortBody;
 }
 
 bool UsersConfig::CheckIdClient(int id) const {
@@ -121,6 +128,28 @@ bool SaveUsersList(const UsersConfig* cfg) {
   return WriteFileAtomic(UsersFilePath(), cfg->Serialize(), 0600);
 }
 
+namespace {
+
+// A damaged file is moved aside and what could be read of it written in its place, so
+// that the next change of the table cannot take the users the damage left whole. When the
+// table cannot be written, the damaged file goes back: the next start finds it again.
+void KeepDamagedUsersFile(const QString& what) {
+  const QString path = UsersFilePath();
+  const QString kept = KeepDamagedFile(path);
+  if (kept.isEmpty()) {
+    ReportStartupProblem(path + " " + what + "; it cannot be kept aside");
+    return;
+  }
+  if (!SaveUsersList(pUsersCfg)) {
+    QFile::rename(kept, path);
+    ReportStartupProblem(path + " " + what + "; the table read cannot be written, the file stays as it is");
+    return;
+  }
+  ReportStartupProblem(path + " " + what + "; kept as " + kept);
+}
+
+}  // namespace
+
 bool LoadUsersFile() {
   if (!pUsersCfg) pUsersCfg = new UsersConfig;
   QFile file(UsersFilePath());
@@ -130,23 +159,23 @@ bool LoadUsersFile() {
     return true;
   }
   if (!file.open(QIODevice::ReadOnly)) {
-    LOG_ERROR() << "Cannot read " << UsersFilePath();
     UseDefaultTable(pUsersCfg);
+    KeepDamagedUsersFile("cannot be read: no operator, a new administrator password");
     return false;
   }
   const QByteArray bytes = file.readAll();
+  file.close();
   switch (pUsersCfg->Parse(bytes)) {
     case UsersConfig::kParsed:
       return true;
     case UsersConfig::kShortHeader:
-      LOG_WARN() << "Users.cfg too short, replaced by the default table";
       UseDefaultTable(pUsersCfg);
-      SaveUsersList(pUsersCfg);
+      KeepDamagedUsersFile("is too short for its header: no operator, a new administrator password");
       return true;
     case UsersConfig::kShortBody:
     default:
-      LOG_WARN() << "Users.cfg holds fewer users than it announces; default table used, file kept";
-      UseDefaultTable(pUsersCfg);
+      KeepDamagedUsersFile("is damaged: " + QString::number(pUsersCfg->usersImem.size()) +
+                           " users whole, the others lost");
       return false;
   }
 }

@@ -27,8 +27,9 @@ struct UsersConfig {
   std::atomic<int> idTcpForRoot{0};  // read by the log forwarding from any thread
   std::vector<UserItem> usersImem;
 
-  // File image and its reading; Parse is false when the bytes are short of what the
-  // header announces.
+  // File image and its reading. kShortBody: the bytes are short of the users the header
+  // announces (or it announces a negative count); the table then holds the administrator
+  // password and the users whose fields are all there. kShortHeader: the table is unchanged.
   QByteArray Serialize() const;
   enum ParseResult { kParsed, kShortHeader, kShortBody };
   ParseResult Parse(const QByteArray& bytes);

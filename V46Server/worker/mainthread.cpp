@@ -8,6 +8,7 @@
 #include "rtoregistry.h"
 #include "pingprocedure.h"
 #include "qtutils.h"
+#include "startupproblems.h"
 #include "serverconfig.h"
 #include "rwebserver.h"
 #include "tcpserver.h"
@@ -21,7 +22,7 @@ CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(b
   mMsgQue = new MsgQue;
   const QString protocolName = ProtocolDirName();
   if (IsPlainFileName(protocolName)) MakeServerDir(DEF_ROOT_DIR + "/" + protocolName);
-  else LOG_ERROR() << "Protocol directory name refused: " << protocolName;
+  else ReportStartupProblem("Protocol directory name refused: " + protocolName);
   SetUpLogging();
 }
 

@@ -127,6 +127,7 @@ class CMainThread : public CThread {
 
   // Users and logins.
   void AuthorizationProcess(const Json::Value& request, int id);
+  void TellStartupProblems(int id);
   bool CheckAdminPassword(const std::string& password, int id, bool bRoot);
   bool CheckUserPassword(const std::string& login, const std::string& password, int id);
   bool TestAdminPasswordIsCorrect(const Json::Value& request, int id);

@@ -19,6 +19,7 @@
 #include "rtoregistry.h"
 #include "serialnumber.h"
 #include "serverconfig.h"
+#include "startupfiles.h"
 
 using JsonFrame::GetString;
 using JsonFrame::Member;
@@ -210,13 +211,19 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
     if (!tcpLink && !bcp->serialPort && !bcp->pSocket && !bcp->pTcpSocket) bcp->setRequestEnable(false);
   }
   bcpList.append(bcp);
-  int notExisting = 0;
+  int notExisting = 0, objects = 0;
   {
     CAutoLock lock(&Registry().mLock);
-    for (int i = 0; i < Registry().Count(); ++i)
-      if (Registry().At(i).ParentHWID == static_cast<uint32_t>(serial) && Registry().At(i).bNotExist) ++notExisting;
+    for (int i = 0; i < Registry().Count(); ++i) {
+      if (Registry().At(i).ParentHWID != static_cast<uint32_t>(serial)) continue;
+      ++objects;
+      if (Registry().At(i).bNotExist) ++notExisting;
+    }
   }
   bcp->cntNoActualRto = notExisting;
+  // Events of objects lost with an unreadable object file would be dropped as naming no
+  // object: they stay in the controller until its configuration is read again.
+  bcp->HoldEvents(ObjectFileWasDamaged() && objects == 0);
   if (!bFlagDemoMode) {
     bcp->moveToThread(bcp);
     bcp->StartThread();

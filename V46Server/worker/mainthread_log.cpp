@@ -9,6 +9,7 @@
 #include "qslog.h"
 #include "qtutils.h"
 #include "serverconfig.h"
+#include "startupproblems.h"
 #include "usersconfig.h"
 
 using JsonFrame::GetString;
@@ -56,8 +57,12 @@ void CMainThread::OpenLogFile() {
     return;
   }
   const QString path = LOGGER_DIR + "/" + sLogFileName;
-  if (QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) sLogRecordOnOff = "1";
-  else LOG_ERROR() << "Log file cannot be opened: " << path;
+  if (!QsLogging::SetFileDestination(mLoggerPtr, QFile::encodeName(path).constData(), 1000000)) {
+    LOG_ERROR() << "Log file cannot be opened: " << path;
+    return;
+  }
+  sLogRecordOnOff = "1";
+  LogStartupProblems();
 }
 
 void CMainThread::logFunction(const QString& message, QsLogging::Level) {

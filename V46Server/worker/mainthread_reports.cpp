@@ -29,6 +29,7 @@ void CMainThread::ConfigurationLoaded(long serial, bool read) {
   } else if (CBcp* bcp = SearchBcp(serial)) {
     CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
     merged = SaveRtoConfig(serial);
+    if (merged) bcp->HoldEvents(false);  // its objects are known now
     QList<TcoStatus*>* polled = PolledDetectorsOf(serial, false);  // every detector asked again
     auto* m = new MSGQ;
     m->msg = MES_STATUS_LIST;

@@ -6,6 +6,7 @@
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
+#include "startupproblems.h"
 #include "usersconfig.h"
 
 using JsonFrame::GetString;
@@ -48,6 +49,18 @@ void CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   if (bFlagDemoMode) ok = true;
   if (!ok) LOG_WARN() << "Login refused for connection " << id;
   emit sPostMessage(MES_LOGIN_RESULT, ok ? 1 : 0, 0, id);
+  if (ok && pUsersCfg->idTcpForRoot.load() == id) TellStartupProblems(id);
+}
+
+// The administrator learns what went wrong at the start whatever the log forwarding is set
+// to: it may have cost supervision.
+void CMainThread::TellStartupProblems(int id) {
+  for (const QString& problem : StartupProblems()) {
+    Json::Value record(Json::objectValue);
+    record["Signature"] = "ID_LOG_RECORD";
+    record["LogRecord"] = ("Start-up: " + problem).toStdString();
+    SendJsonValue(record, id);
+  }
 }
 
 bool CMainThread::TestAdminPasswordIsCorrect(const Json::Value& request, int) {

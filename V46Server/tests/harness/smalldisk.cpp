@@ -41,6 +41,12 @@ bool SmallDisk::Fill() {
   return FreeBytes() == 0;
 }
 
+bool SmallDisk::LeaveFree(qint64 bytes) {
+  if (!Fill()) return false;
+  QFile filler(mDir + "/" + kFiller);
+  return filler.size() >= bytes && filler.resize(filler.size() - bytes) && FreeBytes() >= bytes;
+}
+
 void SmallDisk::Free() { QFile::remove(mDir + "/" + kFiller); }
 
 qint64 SmallDisk::FreeBytes() const {

@@ -16,6 +16,8 @@ class SmallDisk {
   bool Mount(const QString& dir, qint64 bytes);
   // Takes every free block with a file of its own; Free gives them back.
   bool Fill();
+  // Fills the disk but for about `bytes` (whole pages of the file system).
+  bool LeaveFree(qint64 bytes);
   void Free();
   // Gives the file system `bytes` in all (what it holds stays).
   bool Resize(qint64 bytes);

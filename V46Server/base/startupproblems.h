@@ -1,0 +1,14 @@
+#pragma once
+// What the server found wrong while it started (a damaged file, a replacement it could not
+// finish). The files are read before the log file is open and before any console is
+// connected, so each problem goes to standard error at once and is kept: the log gets
+// the kept lines once it opens, and every console that logs in as root is told them.
+#include <QString>
+#include <QStringList>
+
+void ReportStartupProblem(const QString& text);
+// Every problem reported since the start, in order.
+QStringList StartupProblems();
+// Writes the kept problems to the log (at a level the log records) the first time it is
+// called: when the log file first opens, at the start or when recording is switched on.
+void LogStartupProblems();

@@ -1,0 +1,8 @@
+#pragma once
+// A kill during the replacement of a file leaves its temporary file ("<name>.XXXXXX",
+// six letters or digits) beside it. Nothing else makes such names in the configuration
+// directory, and no replacement runs while the server starts, so the start removes them.
+#include <QString>
+
+// Removes the temporary files of the server's rewritten files in `dir`; their number.
+int RemoveLeftoverTemps(const QString& dir);
