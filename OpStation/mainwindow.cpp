@@ -22,6 +22,11 @@ constexpr int kChunk = 10;
 const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose actions are asked for
 const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 const char* const kUnreachable = "Нет подключения к серверу";
+// The lost connection in the status bar, and how each reconnection attempt goes.
+const char* const kLostText = "Потеряно соединение с сервером";
+const char* const kConnectingNote = ". Подключение к серверу...";
+const char* const kLoggingInNote = ". Проверка логина и пароля...";
+const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns
@@ -339,8 +344,10 @@ void MainWindow::ClockTimerSlot() {
   QMetaObject::invokeMethod(this, &MainWindow::Reconnect, Qt::QueuedConnection);
 }
 
+// No box opens here: the operator goes on working (the queue, the plans) while the
+// attempt waits, and the red status bar tells how it goes.
 void MainWindow::Reconnect() {
-  const bool back = ReLogin();
+  const bool back = ReLogin(true);
   m_inReconnect = false;
   if (!back) return;
   statusBar()->setStyleSheet(m_statusStyle);
@@ -348,9 +355,18 @@ void MainWindow::Reconnect() {
   m_connectLost = false;
 }
 
-bool MainWindow::ReLogin() {
-  if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) return false;
-  if (!m_serverConnector.Authorization(m_login, m_passw)) {
+bool MainWindow::ReLogin(bool quiet) {
+  const auto tell = [&](const QString& note) {
+    if (quiet) statusBar()->showMessage(kLostText + note);
+  };
+  tell(kConnectingNote);
+  if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) {
+    tell(kUnreachableNote);
+    return false;
+  }
+  tell(kLoggingInNote);
+  if (!m_serverConnector.Authorization(m_login, m_passw, quiet)) {
+    tell(". " + LoginFailureText(m_serverConnector.LastLoginOutcome()));
     m_serverConnector.Close();  // the next attempt starts on a fresh connection
     return false;
   }
@@ -384,7 +400,7 @@ void MainWindow::ConnectLost(bool) {
   if (m_reConnect || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
-  statusBar()->showMessage("Потеряно соединение с сервером");
+  statusBar()->showMessage(kLostText);
   m_links.Forget();  // the server tells again after the next login
   ShowControllerLinks();
   m_connectLost = true;
@@ -434,7 +450,7 @@ void MainWindow::SwitchConnection() {
   m_replyWatch.Stop();  // the connection goes on purpose
   m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
   m_serverConnector.Close();
-  const bool back = ReLogin();
+  const bool back = ReLogin(false);
   m_reConnect = false;
   if (!back) ConnectLost(false);
 }

@@ -120,7 +120,8 @@ class MainWindow : public QMainWindow {
   void LoadObjects();
   // One reconnection attempt and, when it succeeds, the end of the loss.
   void Reconnect();
-  bool ReLogin();
+  // quiet: the automatic reconnection, told in the status bar instead of waiting boxes.
+  bool ReLogin(bool quiet);
   // After every login but the first: the watch starts again, and the objects are loaded
   // again or their states brought up to date.
   void LoggedInAgain();

@@ -28,31 +28,14 @@
 #include "mainwindow.h"
 #include "rocomlib.h"
 #include "stationfixture.h"
+#include "stationwindow.h"
 #include "ui_mainwindow.h"
 
 using StationTest::WaitFor;
 
 namespace {
 
-// armconf.dat with the ids 1..count on one plan, an icon for each.
-QByteArray Configuration(int count, const QString& planFile = "floor1.jpg") {
-  QList<int> ids;
-  GraphPlan plan;
-  plan.fileName = planFile;
-  plan.gplanName = "План";
-  plan.planeID = 1;
-  std::vector<std::unique_ptr<Visualizer>> icons;
-  for (int i = 1; i <= count; ++i) {
-    ids << i;
-    icons.push_back(std::make_unique<Visualizer>());
-    icons.back()->m_ID = i;
-    icons.back()->m_rtoObjID = i;
-    icons.back()->x = 40 * i;
-    icons.back()->m_fileName = "/Config/Icons/ALARM/Default/default.bmp";
-    plan.AddVisualizer(icons.back().get());
-  }
-  return ARMConfig::Serialize("127.0.0.1", {&plan}, ids);
-}
+using StationMessages::Configuration;
 
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
   Json::Value m;
@@ -76,16 +59,7 @@ Json::Value LinkReport(int serial, const char* status) {
   return m;
 }
 
-Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
-  Json::Value m;
-  m["Signature"] = "ID_RTO_STATE";
-  m["RTO"]["ID"] = std::to_string(rtoID);
-  m["RtoState"]["RtoStateId"] = std::to_string(stateID);
-  m["RtoState"]["RtoStateType"] = std::to_string(stateClass);
-  m["RtoState"]["Name"] = name;
-  m["RtoState"]["FriendlyName"] = name;
-  return m;
-}
+using StationMessages::State;
 
 class FakeStation : public ::testing::Test {
  protected:
