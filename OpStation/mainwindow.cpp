@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
+#include <QScreen>
 
 #include "alarmview.h"
 #include "grapharea.h"
@@ -29,7 +31,8 @@ const char* const kLoggingInNote = ". Проверка логина и паро�
 const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
-constexpr int kLeastPlanWidth = 400;     // beside two columns
+constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
+constexpr int kNarrowPlanWidth = 200;    // beside two columns in a window too low for one
 constexpr int kLeastActionsHeight = 66;  // two action buttons
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
@@ -181,8 +184,11 @@ void MainWindow::CreateControls() {
   m_oneColumnHeight = ui->centralWidget->minimumSizeHint().height();
   ArrangeSide(true);
   ui->centralWidget->setMinimumHeight(ui->centralWidget->minimumSizeHint().height());
-  m_twoColumnWidth =
-      ui->centralWidget->minimumSizeHint().width() - m_graphicsView->minimumSizeHint().width() + kLeastPlanWidth;
+  const int sideWidth = ui->centralWidget->minimumSizeHint().width() - m_graphicsView->minimumSizeHint().width();
+  m_twoColumnWidth = sideWidth + kLeastPlanWidth;
+  // The least window holds the two columns whole beside a narrow plan: below that the alarm
+  // controls would be cut or drawn over each other.
+  ui->centralWidget->setMinimumWidth(sideWidth + kNarrowPlanWidth);
   ArrangeSide(TwoColumnsFit(ui->centralWidget->size()));
   FitOneColumn();
 }
@@ -201,9 +207,44 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!m_oneColumnHeight) return;  // before the controls
   FitControllerLinks();
+  KeepOnScreen();
   const bool twoColumns = TwoColumnsFit(ui->centralWidget->size());
   if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
   FitOneColumn();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (!(change->oldState() & Qt::WindowMaximized) || isMaximized()) return;
+  // The window manager gives the window its place back after this event.
+  m_keepOnScreen = true;
+  m_maximizedSize = size();
+  QTimer::singleShot(0, this, &MainWindow::KeepOnScreen);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  KeepOnScreen();
+}
+
+// The size the window had before it was maximized may not fit the screen with the window
+// manager's frame around it (the whole screen at the start): it is cut to what fits.
+void MainWindow::KeepOnScreen() {
+  if (!m_keepOnScreen || isMaximized() || isFullScreen() || !windowHandle() || !windowHandle()->screen()) return;
+  const QRect screen = windowHandle()->screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (screen.contains(frame)) {
+    if (size() != m_maximizedSize) m_keepOnScreen = false;  // restored, and whole
+    return;
+  }
+  m_keepOnScreen = false;
+  const QSize border = frame.size() - size();
+  resize(size().boundedTo(screen.size() - border).expandedTo(minimumSize()));
+  const QSize outer = size() + border;
+  move(qBound(screen.left(), frame.left(), screen.right() + 1 - outer.width()),
+       qBound(screen.top(), frame.top(), screen.bottom() + 1 - outer.height()));
 }
 
 // One column in a window a little lower than it needs: the actions, whose list scrolls,
@@ -215,9 +256,11 @@ void MainWindow::FitOneColumn() {
 
 // A window a little lower than one column needs (the form's size under a window manager's
 // title bar) keeps one column: a second one there would leave the plan and the event table
-// too narrow to be read.
+// too narrow to be read. One too low for one column even with its actions squeezed takes
+// two, however narrow the plan becomes: the alarm controls come first.
 bool MainWindow::TwoColumnsFit(const QSize& centre) const {
-  return centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth;
+  const bool oneColumnFits = centre.height() >= m_oneColumnHeight - (m_actionsHeight - kLeastActionsHeight);
+  return !oneColumnFits || (centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth);
 }
 
 // The controllers' line takes what the status bar's message leaves, at least half of the

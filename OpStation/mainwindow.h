@@ -99,6 +99,10 @@ class MainWindow : public QMainWindow {
   // The side panel takes one column while the window is high enough, else two where the
   // width leaves the plan room beside them (see ArrangeSide).
   void resizeEvent(QResizeEvent* event) override;
+  // A window brought back from maximized keeps its whole frame on the screen: its status bar
+  // tells of a lost connection and of lost controllers.
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private slots:
   void on_comboBoxPlanes_currentIndexChanged(int index);
@@ -216,5 +220,8 @@ class MainWindow : public QMainWindow {
   bool TwoColumnsFit(const QSize& centre) const;
   int m_actionsHeight = 0;  // the actions' least height as the form gives it
   void FitOneColumn();
+  void KeepOnScreen();
+  bool m_keepOnScreen = false;  // left the maximized state: the restored place is checked
+  QSize m_maximizedSize;        // the size it had maximized
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };
