@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSet>
 #include <QStatusBar>
 #include <QTime>
@@ -29,6 +30,8 @@ const char* const kLostText = "Потеряно соединение с серв
 const char* const kConnectingNote = ". Подключение к серверу...";
 const char* const kLoggingInNote = ". Проверка логина и пароля...";
 const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
+const char* const kNoSoundText = "Нет звука тревоги: проигрыватель aplay не работает";
+const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
@@ -171,6 +174,16 @@ void MainWindow::CreateControls() {
   m_AlarmView->m_numAbnormalRTO = ui->labelCount;
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
+  // An alarm without sound is told beside the controllers' line while the player fails.
+  m_soundLabel = new QLabel(kNoSoundText, this);
+  m_soundLabel->setObjectName("labelNoSound");
+  m_soundLabel->setStyleSheet(kNoSoundStyle);
+  m_soundLabel->hide();
+  statusBar()->addPermanentWidget(m_soundLabel);
+  connect(&m_AlarmView->Sound(), &AlarmPlayer::failingChanged, this, [this](bool failing) {
+    m_soundLabel->setVisible(failing);
+    FitControllerLinks();
+  });
   m_linksLabel = new LinksStatusLabel(m_links, this);
   statusBar()->addPermanentWidget(m_linksLabel, 1);
   m_linksLabel->hide();
@@ -269,7 +282,8 @@ void MainWindow::FitControllerLinks() {
   const int bar = statusBar()->width();
   const QString message = statusBar()->currentMessage();
   const int taken = message.isEmpty() ? 0 : statusBar()->fontMetrics().horizontalAdvance(message) + kMessageMargin;
-  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken));
+  const int sound = m_soundLabel->isHidden() ? 0 : m_soundLabel->sizeHint().width();
+  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken) - sound);
 }
 
 // The file was read by Start: the objects it names are asked for.

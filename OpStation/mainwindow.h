@@ -70,6 +70,8 @@ class MainWindow : public QMainWindow {
   bool IsConnectionLost() const { return m_connectLost; }
   // The controllers the server cannot reach, as the status bar shows them.
   QLabel* ControllerLinksLabel() const { return m_linksLabel; }
+  // Told while alarms sound and the player fails.
+  QLabel* NoSoundLabel() const { return m_soundLabel; }
   // The states of the objects in use are being asked for again (after a login).
   bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
@@ -174,6 +176,7 @@ class MainWindow : public QMainWindow {
   WholeText* m_captionText = nullptr;  // keeps the selected object's caption whole
   ControllerLinks m_links;
   LinksStatusLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
+  QLabel* m_soundLabel = nullptr;            // in the status bar, shown while the alarm has no sound
   void ShowControllerLinks();
   void FitControllerLinks();
   QString m_alarmStyleSheet;

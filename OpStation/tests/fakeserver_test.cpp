@@ -37,17 +37,7 @@ namespace {
 
 using StationMessages::Configuration;
 
-Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
-  Json::Value m;
-  m["Signature"] = "ID_RTO_EVENT";
-  m["RTO"]["ID"] = std::to_string(rtoID);
-  m["Event"]["ID"] = std::to_string(eventID);
-  m["Event"]["Type"] = std::to_string(eventClass);
-  m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
-  m["Date"] = date;
-  m["Time"] = time;
-  return m;
-}
+using StationMessages::Event;
 
 constexpr int kAccept = 7;
 

@@ -43,6 +43,18 @@ Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
   return m;
 }
 
+Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
+  Json::Value m;
+  m["Signature"] = "ID_RTO_EVENT";
+  m["RTO"]["ID"] = std::to_string(rtoID);
+  m["Event"]["ID"] = std::to_string(eventID);
+  m["Event"]["Type"] = std::to_string(eventClass);
+  m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
+  m["Date"] = date;
+  m["Time"] = time;
+  return m;
+}
+
 }  // namespace StationMessages
 
 void StationWindowTest::StartWindow(int objects, bool twoPlans) {

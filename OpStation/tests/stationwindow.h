@@ -14,6 +14,8 @@ namespace StationMessages {
 // two plans (odd ids on the first, even on the second).
 QByteArray Configuration(int count, const QString& planFile = "floor1.jpg", bool twoPlans = false);
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name);
+// An event of the object; the id 7 is the accept.
+Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time);
 }  // namespace StationMessages
 
 class StationWindowTest : public ::testing::Test {
