@@ -15,6 +15,7 @@
 #include "alarmview.h"
 #include "grapharea.h"
 #include "rtoview.h"
+#include "staleveil.h"
 #include "wholetext.h"
 #include "ui_mainwindow.h"
 
@@ -30,6 +31,8 @@ const char* const kLostText = "Потеряно соединение с серв
 const char* const kConnectingNote = ". Подключение к серверу...";
 const char* const kLoggingInNote = ". Проверка логина и пароля...";
 const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
+const char* const kStalePlanCaption = "Нет связи с сервером: состояния на плане и табло не обновляются";
+const char* const kStaleBoardCaption = "Не обновляется";
 const char* const kNoSoundText = "Нет звука тревоги: проигрыватель aplay не работает";
 const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
 constexpr int kMessageMargin = 24;  // around the status bar's message
@@ -165,6 +168,8 @@ void MainWindow::CreateControls() {
   m_rtoStates->CreateStates();
   ui->widgetStates->setMinimumHeight(m_rtoStates->minimumHeight());  // all six rows stay readable
   m_rtoStates->UpdateView();
+  m_planVeil = new StaleVeil(m_graphicsView, kStalePlanCaption);
+  m_boardVeil = new StaleVeil(ui->widgetStates, kStaleBoardCaption);
   m_AlarmView = new AlarmView(ui->widgetAlarm);
   connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
   m_AlarmView->Create();
@@ -384,6 +389,7 @@ void MainWindow::TakeRefreshedStates() {
   }
   m_refreshing = false;
   m_awayReplay = false;  // the replay came before the states asked for with it
+  if (!m_connectLost) ShowStatesStale(false);
 }
 
 void MainWindow::ClockTimerSlot() {
@@ -461,8 +467,18 @@ void MainWindow::ConnectLost(bool) {
   m_links.Forget();  // the server tells again after the next login
   ShowControllerLinks();
   m_connectLost = true;
+  ShowStatesStale(true);
   qDebug() << "m_connectLost";
   qDebug() << "m_serverConnector.Close";
+}
+
+// From the loss of the connection until the states are reloaded after the next login, the
+// plan and the board show what was last known, under a veil that says so.
+void MainWindow::ShowStatesStale(bool stale) {
+  for (StaleVeil* veil : {m_planVeil, m_boardVeil}) {
+    veil->setVisible(stale);
+    veil->raise();
+  }
 }
 
 // A login is checked on a connection of its own, closed at once: the window's connection

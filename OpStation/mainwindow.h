@@ -26,6 +26,7 @@ class AlarmView;
 class CCommandButton;
 class GraphArea;
 class RTOView;
+class StaleVeil;
 class TableModel;
 class WholeText;
 
@@ -72,6 +73,9 @@ class MainWindow : public QMainWindow {
   QLabel* ControllerLinksLabel() const { return m_linksLabel; }
   // Told while alarms sound and the player fails.
   QLabel* NoSoundLabel() const { return m_soundLabel; }
+  // The veils over the plan and the state board, shown while their states are not current.
+  StaleVeil* PlanVeil() const { return m_planVeil; }
+  StaleVeil* BoardVeil() const { return m_boardVeil; }
   // The states of the objects in use are being asked for again (after a login).
   bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
@@ -177,6 +181,9 @@ class MainWindow : public QMainWindow {
   ControllerLinks m_links;
   LinksStatusLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
   QLabel* m_soundLabel = nullptr;            // in the status bar, shown while the alarm has no sound
+  StaleVeil* m_planVeil = nullptr;           // over the plan while its states are not up to date
+  StaleVeil* m_boardVeil = nullptr;          // over the state board, the same
+  void ShowStatesStale(bool stale);
   void ShowControllerLinks();
   void FitControllerLinks();
   QString m_alarmStyleSheet;

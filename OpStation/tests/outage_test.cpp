@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "grapharea.h"
 #include "jsonframe.h"
+#include "staleveil.h"
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
 
@@ -80,6 +82,37 @@ TEST_F(Outage, AGoneServerIsToldInTheStatusBarWithoutABox) {
   EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
   EXPECT_EQ(prompts.waits.size(), waitsBefore.size()) << prompts.waits.join("|").toStdString();
   EXPECT_EQ(prompts.brokenNotices, 0);
+}
+
+// While the connection is lost the plan and the state board are veiled as not up to date,
+// and stay so after the next login until their states have been asked for again.
+TEST_F(Outage, ThePlanAndTheBoardAreVeiledUntilTheStatesAreReloaded) {
+  StartWindow(2);
+  StaleVeil* plan = window->PlanVeil();
+  StaleVeil* board = window->BoardVeil();
+  EXPECT_FALSE(plan->isVisible());
+  EXPECT_FALSE(board->isVisible());
+  const QImage clear = window->PlanView()->grab().toImage();
+  bool veiledAtReload = false;
+  int reloads = 0;
+  server.admit = [&](int connection, const Json::Value& request) {
+    if (connection > 1 && JsonFrame::GetString(request, "Signature") == "ID_GET_RTO_SUBLIST") {
+      veiledAtReload = (reloads++ == 0 || veiledAtReload) && plan->isVisible() && board->isVisible();
+    }
+    return true;
+  };
+  server.Drop(1);
+  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  EXPECT_TRUE(plan->isVisible());
+  EXPECT_TRUE(board->isVisible());
+  EXPECT_EQ(plan->geometry(), window->PlanView()->rect());
+  EXPECT_EQ(board->geometry(), window->Form()->widgetStates->rect());
+  EXPECT_TRUE(plan->Caption().contains("не обновляются"));
+  EXPECT_NE(window->PlanView()->grab().toImage(), clear) << "the veil is not drawn";
+  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && reloads > 0 && !window->IsRefreshing(); }, 15000));
+  EXPECT_TRUE(veiledAtReload) << "unveiled before the states were reloaded";
+  EXPECT_FALSE(plan->isVisible());
+  EXPECT_FALSE(board->isVisible());
 }
 
 }  // namespace
