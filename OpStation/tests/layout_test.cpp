@@ -1,6 +1,8 @@
 // The window on small screens: at every size it allows, the alarm panel's controls and the
 // side panel are whole, inside the window and apart from each other; the plan and the event
 // table give up room first.
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -8,12 +10,16 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <numeric>
 
 #include "alarmview.h"
+#include "eventcolumns.h"
 #include "grapharea.h"
 #include "rtoview.h"
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
+
+using StationTest::WaitFor;
 
 namespace {
 
@@ -74,6 +80,66 @@ TEST_F(Layout, SmallScreensAndTheLeastSizeKeepTheAlarmControlsWhole) {
   window->resize(least - QSize(100, 100));
   QTest::qWait(50);
   EXPECT_EQ(window->size(), least);
+}
+
+// The event 200 and the object 350 where they fit, the empty parameters no wider than their
+// title; beyond that the room goes to the columns with text, below it the event and the
+// object give it up alike.
+TEST(EventColumns, TheEventAndTheObjectGetTheirWidthsWhereTheyFit) {
+  struct Case {
+    int width;
+    bool paramsHaveText;
+    QVector<int> widths;
+  };
+  const int date = 120, time = 100, params = 130;  // 350 in all
+  const Case cases[] = {
+      {900, false, {120, 100, 200, 350, 130}},   // just enough
+      {1450, false, {120, 100, 400, 700, 130}},  // twice the room: none for the empty parameters
+      {1450, true, {120, 100, 361, 633, 236}},   // shared with the parameters that have text
+      {625, false, {120, 100, 100, 175, 130}},   // half the room
+      {300, false, {120, 100, 60, 60, 130}},     // less than nothing: the view scrolls
+  };
+  for (const Case& c : cases) {
+    const QVector<int> widths = EventColumns::Widths(c.width, date, time, params, c.paramsHaveText);
+    EXPECT_EQ(widths, c.widths) << c.width << (c.paramsHaveText ? " with parameters" : "");
+    if (widths[2] > EventColumns::kLeastWidth) {
+      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.width;
+    }
+  }
+}
+
+// In the window: the columns fill the view, the empty parameters keep their title's width,
+// and a long object name is shortened in the middle so that the detector stays in sight.
+TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
+  const QString name = "Зона 4 Серверная : Дымовой извещатель ДИП-34А стойка 12";
+  server.SetListedName(1, name.toStdString());
+  StartWindow(2);
+  server.Send(1, StationMessages::Event(1, 769, 3, "17.12.2026", "10:00:00 "));
+  auto* events = window->findChild<QTableView*>();
+  ASSERT_TRUE(WaitFor([&] { return events->model()->rowCount() == 1; }));
+  EXPECT_EQ(events->textElideMode(), Qt::ElideMiddle);
+  QHeaderView* header = events->horizontalHeader();
+  const QFont headerFont = events->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+  const int paramsTitle = QFontMetrics(headerFont).horizontalAdvance("Параметры");
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1920, 1080)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    int sum = 0;
+    for (int column = 0; column < 5; ++column) sum += header->sectionSize(column);
+    EXPECT_EQ(sum, events->viewport()->width()) << at;
+    EXPECT_GE(header->sectionSize(4), paramsTitle) << at;
+    EXPECT_LE(header->sectionSize(4), paramsTitle + 40) << "the empty parameters take room at " << at;
+    EXPECT_GT(header->sectionSize(3), header->sectionSize(2)) << at;
+    if (size.width() >= 1920) {
+      EXPECT_GE(header->sectionSize(2), EventColumns::kEventWidth) << at;
+      EXPECT_GE(header->sectionSize(3), EventColumns::kObjectWidth) << at;
+    }
+    const QFont cellFont = events->model()->index(0, 3).data(Qt::FontRole).value<QFont>();
+    const QString shown = QFontMetrics(cellFont).elidedText(events->model()->index(0, 3).data().toString(),
+                                                            events->textElideMode(), header->sectionSize(3) - 8);
+    EXPECT_TRUE(shown.endsWith("12")) << shown.toStdString() << " at " << at;
+  }
 }
 
 }  // namespace
