@@ -45,8 +45,8 @@ window_geometry() {
          END { print x, y, w, h }')
 }
 # The screenshot $1 shows the whole accept button in red (it blinks: the grab is tried
-# again) and the whole red status bar along the window's bottom, both inside the window and
-# on the screen.
+# again) and the red status bar along the window's bottom, both inside the window and on
+# the screen.
 check_whole() {
   local name=$1 found=""
   window_geometry
@@ -59,8 +59,10 @@ check_whole() {
     local accept bar
     accept=$(awk -v x0="$WIN_X" -v y0="$WIN_Y" -v x1=$((WIN_X + WIN_W)) -v y1=$((WIN_Y + WIN_H)) \
       '$3 >= 240 && $3 <= 300 && $4 >= 25 && $4 <= 40 && $1 >= x0 && $2 >= y0 && $1 + $3 <= x1 && $2 + $4 <= y1' "$WORK/blocks" | head -1)
+    # The bar's message side: notes on the right of the bar (an alarm without sound, lost
+    # controllers) have colours of their own.
     bar=$(awk -v x0="$WIN_X" -v w="$WIN_W" -v bottom=$((WIN_Y + WIN_H)) \
-      '$3 >= w * 0.9 && $4 >= 15 && $1 >= x0 && $2 + $4 <= bottom && $2 + $4 >= bottom - 4' "$WORK/blocks" | head -1)
+      '$3 >= w * 0.4 && $4 >= 15 && $1 >= x0 && $1 <= x0 + 2 && $2 + $4 <= bottom && $2 + $4 >= bottom - 4' "$WORK/blocks" | head -1)
     if [ -n "$accept" ] && [ -n "$bar" ]; then found="accept $accept, status bar $bar"; break; fi
     sleep 0.15
   done
