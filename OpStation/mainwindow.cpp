@@ -33,7 +33,7 @@ const char* const kLoggingInNote = ". Проверка логина и паро�
 const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
 const char* const kStalePlanCaption = "Нет связи с сервером: состояния на плане и табло не обновляются";
 const char* const kStaleBoardCaption = "Не обновляется";
-const char* const kNoSoundText = "Нет звука тревоги: проигрыватель aplay не работает";
+const char* const kNoSoundText = "Нет звука тревоги (aplay)";
 const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
@@ -169,7 +169,7 @@ void MainWindow::CreateControls() {
   ui->widgetStates->setMinimumHeight(m_rtoStates->minimumHeight());  // all six rows stay readable
   m_rtoStates->UpdateView();
   m_planVeil = new StaleVeil(m_graphicsView, kStalePlanCaption);
-  m_boardVeil = new StaleVeil(ui->widgetStates, kStaleBoardCaption);
+  m_boardVeil = new StaleVeil(ui->widgetStates, kStaleBoardCaption, true);  // the fires stay readable
   m_AlarmView = new AlarmView(ui->widgetAlarm);
   connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
   m_AlarmView->Create();

@@ -9,7 +9,8 @@ const QColor kCaptionBack(64, 64, 64, 220);
 constexpr int kMargin = 6;
 }  // namespace
 
-StaleVeil::StaleVeil(QWidget* covered, const QString& caption) : QWidget(covered), m_caption(caption) {
+StaleVeil::StaleVeil(QWidget* covered, const QString& caption, bool atBottom)
+    : QWidget(covered), m_caption(caption), m_atBottom(atBottom) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setObjectName("staleVeil");
   QFont f = font();
@@ -28,14 +29,15 @@ bool StaleVeil::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// The caption stands at the top, on a dark band across the veil, wrapped to its width.
+// The caption lies on a dark band across the veil, wrapped to its width.
 void StaleVeil::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kVeil);
   const QRect room = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-  const QRect text = painter.fontMetrics().boundingRect(room, Qt::AlignHCenter | Qt::TextWordWrap, m_caption);
+  const int flags = Qt::AlignHCenter | Qt::TextWordWrap | (m_atBottom ? Qt::AlignBottom : Qt::AlignTop);
+  const QRect text = painter.fontMetrics().boundingRect(room, flags, m_caption);
   const QRect band(rect().left(), text.top() - kMargin, width(), text.height() + 2 * kMargin);
   painter.fillRect(band, kCaptionBack);
   painter.setPen(Qt::white);
-  painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_caption);
+  painter.drawText(room, flags, m_caption);
 }

@@ -9,7 +9,9 @@ class StaleVeil : public QWidget {
   Q_OBJECT
 
  public:
-  StaleVeil(QWidget* covered, const QString& caption);
+  // The caption stands at the top, or at the bottom (`atBottom`) where the top holds what
+  // matters most.
+  StaleVeil(QWidget* covered, const QString& caption, bool atBottom = false);
   QString Caption() const { return m_caption; }
 
  protected:
@@ -18,4 +20,5 @@ class StaleVeil : public QWidget {
 
  private:
   QString m_caption;
+  bool m_atBottom;
 };

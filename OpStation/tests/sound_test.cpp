@@ -82,7 +82,7 @@ TEST_F(NoSound, AFailingPlayerIsToldWhileTheAlarmSounds) {
   EXPECT_TRUE(told->isHidden()) << "no alarm, no sound wanted";
   server.Send(1, StationMessages::State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitFor([&] { return told->isVisible(); }, 5000));
-  EXPECT_EQ(told->text(), "Нет звука тревоги: проигрыватель aplay не работает");
+  EXPECT_EQ(told->text(), "Нет звука тревоги (aplay)");
   EXPECT_TRUE(QRect(QPoint(0, 0), window->statusBar()->size()).contains(told->geometry())) << "whole in the status bar";
   EXPECT_TRUE(window->Alarms()->Sound().IsWanted());
   server.Send(1, StationMessages::Event(1, 7, 0, "17.12.2026", "10:00:00 "));
