@@ -10,9 +10,11 @@
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "alarmview.h"
+#include "dialogplace.h"
 #include "grapharea.h"
 #include "rtoview.h"
 #include "staleveil.h"
@@ -35,6 +37,7 @@ const char* const kStalePlanCaption = "Нет связи с сервером: с
 const char* const kStaleBoardCaption = "Не обновляется";
 const char* const kNoSoundText = "Нет звука тревоги (aplay)";
 const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
+const QSize kDialogFrame(10, 40);  // what a window manager may put around a dialog
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
@@ -528,9 +531,23 @@ void MainWindow::SwitchConnection() {
   if (!back) ConnectLost(false);
 }
 
+// The close dialog opens beside the alarm panel, never over it: an alarm that comes while
+// it is open stays in sight.
+void MainWindow::PlaceCloseDialog() {
+  const QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect panel(ui->label_Alarm->mapToGlobal(QPoint(0, 0)),
+                    ui->widgetAlarm->mapToGlobal(QPoint(ui->widgetAlarm->width(), ui->widgetAlarm->height())));
+  const QRect plan(m_graphicsView->mapToGlobal(QPoint(0, 0)), m_graphicsView->size());
+  const QSize frame = m_closeDlg.size() + kDialogFrame;
+  m_closeDlg.move(DialogPlace::Apart(screen->availableGeometry(), frame, panel, plan));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  m_closeDlg.SetLabel(QString());  // a result of an earlier closing is no answer to this one
   for (;;) {
+    PlaceCloseDialog();
     if (m_closeDlg.exec() != QDialog::Accepted) return;
     if (m_closeDlg.IsExit()) {
       const QString failure = CheckAdminPassword(m_closeDlg.GetPassw());

@@ -146,6 +146,7 @@ class MainWindow : public QMainWindow {
   QString CheckLogin(const QString& login, const QString& password);
   QString CheckAdminPassword(const QString& password);
   bool ChangeUser();
+  void PlaceCloseDialog();
   void SwitchConnection();
   // Plans and icons.
   void CreateGraph();

@@ -2,6 +2,8 @@
 // side panel are whole, inside the window and apart from each other; the plan and the event
 // table give up room first.
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +15,7 @@
 #include <numeric>
 
 #include "alarmview.h"
+#include "dialogplace.h"
 #include "eventcolumns.h"
 #include "grapharea.h"
 #include "rtoview.h"
@@ -139,6 +142,59 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
     const QString shown = QFontMetrics(cellFont).elidedText(events->model()->index(0, 3).data().toString(),
                                                             events->textElideMode(), header->sectionSize(3) - 8);
     EXPECT_TRUE(shown.endsWith("12")) << shown.toStdString() << " at " << at;
+  }
+}
+
+// Over the plan where that leaves the alarm panel clear, else beside the panel, on the screen.
+TEST(DialogPlace, OpensApartFromThePanelAndOnTheScreen) {
+  struct Case {
+    const char* what;
+    QRect screen, panel, plan;
+    QPoint at;
+  };
+  const QSize dialog(410, 240);
+  const Case cases[] = {
+      {"over a wide plan", {0, 0, 1366, 768}, {837, 250, 256, 240}, {11, 11, 820, 530}, {215, 155}},
+      {"no room beside: above the panel", {0, 0, 800, 600}, {270, 250, 256, 240}, {11, 11, 250, 330}, {192, 2}},
+      {"left of the panel", {0, 0, 1024, 768}, {500, 250, 256, 240}, {11, 11, 700, 330}, {82, 55}},
+      {"over the plan at the form's size", {0, 0, 874, 900}, {600, 200, 256, 240}, {11, 11, 570, 500}, {90, 140}},
+  };
+  for (const Case& c : cases) {
+    const QPoint at = DialogPlace::Apart(c.screen, dialog, c.panel, c.plan);
+    EXPECT_EQ(at, c.at) << c.what;
+    EXPECT_FALSE(QRect(at, dialog).intersects(c.panel)) << c.what;
+    EXPECT_TRUE(c.screen.contains(QRect(at, dialog))) << c.what;
+  }
+}
+
+// The close dialog leaves the alarm panel in sight at the form's size and on common screens,
+// and opens without the result of an earlier closing.
+TEST_F(Layout, TheCloseDialogLeavesTheAlarmPanelInSightAndOpensWithoutAnOldResult) {
+  server.acceptLogin = [](const QString& login, const QString& password) { return login != "admin" || password == "adminpw"; };
+  StartWindow(2);
+  RaiseTwoAlarms();
+  Ui::MainWindow* f = window->Form();
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(800, 600)}) {
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    QTest::qWait(50);
+    const QRect panel(f->label_Alarm->mapToGlobal(QPoint(0, 0)),
+                      f->widgetAlarm->mapToGlobal(QPoint(f->widgetAlarm->width(), f->widgetAlarm->height())));
+    QRect placed;
+    QString resultAtOpen = "(not opened)";
+    server.afterLogin = [](bool ok) {
+      if (!ok) StationTest::AnswerClose(true, QString(), QString(), true);  // the second showing: Cancel
+    };
+    StationTest::AnswerClose(true, QString(), "wrong", false, [&](QDialog* d) {
+      placed = d->frameGeometry();
+      resultAtOpen = StationTest::LabelText(d, "label_ResA");
+    });
+    window->close();
+    ASSERT_FALSE(placed.isNull()) << at;
+    EXPECT_FALSE(placed.intersects(panel)) << "the dialog covers the alarm panel at " << at;
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed)) << at;
+    EXPECT_EQ(resultAtOpen.toStdString(), "") << "an old result at " << at;
+    EXPECT_EQ(window->ExitDialog().findChild<QLabel*>("label_ResA")->text().toStdString(), "Ошибка авторизации") << at;
   }
 }
 
