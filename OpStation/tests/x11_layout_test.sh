@@ -3,7 +3,8 @@
 # against the demo server: with an alarm queued and the server hung (SIGSTOP), so that the
 # accept button blinks red and the status bar is red, the whole accept button and the whole
 # status bar are on the screen inside the window: maximized, at the window's minimum size,
-# and (under openbox) brought back from maximized. Every step leaves a screenshot.
+# and (under openbox) brought back from maximized; the close dialog opens apart from the
+# alarm panel. Every step leaves a screenshot.
 # Usage (inside xvfb-run): x11_layout_test.sh <V46Server> <server data> <OpStation>
 #                          <demo installation> <artefact directory> <bare|openbox>
 set -euo pipefail
@@ -49,8 +50,8 @@ window_geometry() {
 # the screen.
 check_whole() {
   local name=$1 found=""
-  window_geometry
-  [ "$WIN_X" -ge 0 ] && [ "$WIN_Y" -ge 0 ] && [ $((WIN_X + WIN_W)) -le "$SCREEN_W" ] && [ $((WIN_Y + WIN_H)) -le "$SCREEN_H" ] ||
+  # The window manager and the window may still be placing it.
+  poll 'window_geometry; [ "$WIN_X" -ge 0 ] && [ "$WIN_Y" -ge 0 ] && [ $((WIN_X + WIN_W)) -le "$SCREEN_W" ] && [ $((WIN_Y + WIN_H)) -le "$SCREEN_H" ]' 50 ||
     fail "$name: window ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y leaves the screen ${SCREEN_W}x$SCREEN_H"
   for _ in $(seq 30); do
     import -window root "$ART/$name.png"
@@ -63,7 +64,7 @@ check_whole() {
     # controllers) have colours of their own.
     bar=$(awk -v x0="$WIN_X" -v w="$WIN_W" -v bottom=$((WIN_Y + WIN_H)) \
       '$3 >= w * 0.4 && $4 >= 15 && $1 >= x0 && $1 <= x0 + 2 && $2 + $4 <= bottom && $2 + $4 >= bottom - 4' "$WORK/blocks" | head -1)
-    if [ -n "$accept" ] && [ -n "$bar" ]; then found="accept $accept, status bar $bar"; break; fi
+    if [ -n "$accept" ] && [ -n "$bar" ]; then found="accept $accept, status bar $bar"; ACCEPT=$accept; break; fi
     sleep 0.15
   done
   [ -n "$found" ] || fail "$name (${WIN_W}x$WIN_H): no whole accept button and status bar; red areas: $(head -3 "$WORK/blocks" | tr '\n' ';')"
@@ -104,6 +105,23 @@ kill -STOP "$SERVER_PID"  # hung: the workstation notices the silence and turns 
 check_whole maximized
 window_geometry
 [ "$WIN_H" -ge $((SCREEN_H * 9 / 10)) ] || fail "maximized window ${WIN_W}x$WIN_H does not fill the screen"
+# The close dialog leaves the alarm panel in sight: the panel reaches from its caption
+# (about 240 pixels above the accept button's foot) down to the accept button.
+xdotool key --window "$MAIN" ctrl+x
+CLOSE=$(wait_window "Закрытие ВР-ТЕК-АРМ") || fail "no close dialog"
+sleep 0.5
+import -window root "$ART/close-dialog.png"
+read -r AX AY AW AH <<< "$ACCEPT"
+read -r DX DY DW DH < <(xwininfo -id "$CLOSE" |
+  awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+PANEL_TOP=$((AY + AH - 240))
+if [ "$DX" -lt $((AX + AW)) ] && [ $((DX + DW)) -gt "$AX" ] && [ "$DY" -lt $((AY + AH)) ] && [ $((DY + DH)) -gt "$PANEL_TOP" ]; then
+  fail "the close dialog ${DW}x$DH+$DX+$DY covers the alarm panel ${AW}x$((AY + AH - PANEL_TOP))+$AX+$PANEL_TOP"
+fi
+[ $((DX + DW)) -le "$SCREEN_W" ] && [ $((DY + DH)) -le "$SCREEN_H" ] || fail "the close dialog leaves the screen"
+echo "close dialog ${DW}x$DH+$DX+$DY apart from the alarm panel"
+xdotool key --window "$CLOSE" Escape
+poll '! xdotool search --onlyvisible --name "Закрытие ВР-ТЕК-АРМ" > /dev/null 2>&1' 50 || fail "the close dialog stayed"
 if [ "$WM" = openbox ]; then
   # A double click on the title bar brings the window back from maximized.
   xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y - 8)) click --repeat 2 --delay 80 1
