@@ -14,9 +14,10 @@ QVector<int> EventColumns::Widths(int width, int dateWidth, int timeWidth, int p
   QVector<int> widths(kColumns);
   widths[kDate] = dateWidth;
   widths[kTime] = timeWidth;
-  widths[kParams] = paramsWidth;
-  const int rest = width - dateWidth - timeWidth - paramsWidth;
   const int wanted = kEventWidth + kObjectWidth;
+  // The parameters, rarely given, are the first to give up room.
+  widths[kParams] = qBound(kLeastWidth, width - dateWidth - timeWidth - wanted, paramsWidth);
+  const int rest = width - dateWidth - timeWidth - widths[kParams];
   if (rest <= wanted) {
     widths[kEvent] = qMax(kLeastWidth, rest * kEventWidth / wanted);
     widths[kObject] = qMax(kLeastWidth, rest - widths[kEvent]);
@@ -34,8 +35,12 @@ QVector<int> EventColumns::Widths(int width, int dateWidth, int timeWidth, int p
 
 EventColumns::EventColumns(QTableView* view) : QObject(view), m_view(view), m_viewport(view->viewport()) {
   m_view->setTextElideMode(Qt::ElideMiddle);
-  m_view->horizontalHeader()->setStretchLastSection(true);
+  m_view->setWordWrap(false);  // a wrapped name would be cut line by line, its end lost
+  // The widths fill the view themselves: a stretched last column would keep a least width of
+  // its own beyond them.
+  m_view->horizontalHeader()->setStretchLastSection(false);
   m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  m_view->horizontalHeader()->setMinimumSectionSize(kLeastWidth);  // the style's least is wider in a large font
   m_viewport->installEventFilter(this);
   connect(m_view->model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
     if (m_paramsHaveText || from.column() > kParams || to.column() < kParams) return;
@@ -65,5 +70,5 @@ void EventColumns::Fit() {
   const QString paramsTitle = m_view->model()->headerData(kParams, Qt::Horizontal).toString();
   const QVector<int> widths = Widths(m_view->viewport()->width(), TextWidth("00.00.0000"), TextWidth("00:00:00"),
                                      TextWidth(paramsTitle), m_paramsHaveText);
-  for (int column = 0; column < kParams; ++column) m_view->setColumnWidth(column, widths[column]);
+  for (int column = 0; column < kColumns; ++column) m_view->setColumnWidth(column, widths[column]);
 }

@@ -2,8 +2,8 @@
 // The widths of the event table's five columns (date, time, event, object, parameters):
 // the date and the time as wide as they need, the event 200 and the object 350 where the
 // view leaves room for them, the parameters as wide as their title while no event has any;
-// the room beyond goes to the columns with text, and a shortage is taken from the event and
-// the object alike. A text cut short keeps its start and its end (the detector's name ends
+// the room beyond goes to the columns with text; a shortage is taken from the parameters
+// first, then from the event and the object alike. A text cut short keeps its start and its end (the detector's name ends
 // an object's name).
 #include <QObject>
 #include <QVector>

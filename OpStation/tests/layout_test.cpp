@@ -99,8 +99,9 @@ TEST(EventColumns, TheEventAndTheObjectGetTheirWidthsWhereTheyFit) {
       {900, false, {120, 100, 200, 350, 130}},   // just enough
       {1450, false, {120, 100, 400, 700, 130}},  // twice the room: none for the empty parameters
       {1450, true, {120, 100, 361, 633, 236}},   // shared with the parameters that have text
-      {625, false, {120, 100, 100, 175, 130}},   // half the room
-      {300, false, {120, 100, 60, 60, 130}},     // less than nothing: the view scrolls
+      {850, false, {120, 100, 200, 350, 80}},    // the parameters give up room first
+      {625, false, {120, 100, 125, 220, 60}},    // then the event and the object alike
+      {300, false, {120, 100, 60, 60, 60}},      // less than nothing: the view scrolls
   };
   for (const Case& c : cases) {
     const QVector<int> widths = EventColumns::Widths(c.width, date, time, params, c.paramsHaveText);
@@ -121,6 +122,7 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
   auto* events = window->findChild<QTableView*>();
   ASSERT_TRUE(WaitFor([&] { return events->model()->rowCount() == 1; }));
   EXPECT_EQ(events->textElideMode(), Qt::ElideMiddle);
+  EXPECT_FALSE(events->wordWrap()) << "a wrapped name is cut line by line";
   QHeaderView* header = events->horizontalHeader();
   const QFont headerFont = events->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
   const int paramsTitle = QFontMetrics(headerFont).horizontalAdvance("Параметры");
@@ -131,7 +133,7 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
     int sum = 0;
     for (int column = 0; column < 5; ++column) sum += header->sectionSize(column);
     EXPECT_EQ(sum, events->viewport()->width()) << at;
-    EXPECT_GE(header->sectionSize(4), paramsTitle) << at;
+    EXPECT_GE(header->sectionSize(4), EventColumns::kLeastWidth) << at;
     EXPECT_LE(header->sectionSize(4), paramsTitle + 40) << "the empty parameters take room at " << at;
     EXPECT_GT(header->sectionSize(3), header->sectionSize(2)) << at;
     if (size.width() >= 1920) {
