@@ -6,13 +6,26 @@ int AlarmQueue::IndexOf(int rtoID) const {
   return -1;
 }
 
-void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen) {
+void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass) {
   entry.accepted = false;
   entry.time = when;
   entry.eventSeen = eventSeen;
+  entry.timeClass = timeClass;
+}
+
+void AlarmQueue::Append(int rtoID, int stateClass, const QDateTime& when, bool eventSeen, bool restored) {
+  m_entries.append(Entry{rtoID, stateClass, false, when, eventSeen, restored, eventSeen ? stateClass : 0});
+  ShowIfShownAccepted(m_entries.size() - 1);
+}
+
+// A new alarm behind one the operator has accepted takes its place; behind one still not
+// accepted it waits (the counter and the blinking button tell of it).
+void AlarmQueue::ShowIfShownAccepted(int index) {
+  if (m_current < 0 || m_entries[m_current].accepted) m_current = index;
 }
 
 void AlarmQueue::RemoveAt(int index) {
+  m_acceptsUnconfirmed.removeAll(m_entries[index].rtoID);
   m_entries.removeAt(index);
   if (m_entries.isEmpty()) {
     m_current = -1;
@@ -24,23 +37,33 @@ void AlarmQueue::RemoveAt(int index) {
 
 bool AlarmQueue::Add(int rtoID, int stateClass, const QDateTime& now) {
   const int index = IndexOf(rtoID);
-  if (index >= 0) {
-    Entry& entry = m_entries[index];
-    if (entry.restored) {
-      entry.restored = false;
-      entry.stateClass = stateClass;
-      if (!entry.eventSeen) entry.time = now;
-      return true;
-    }
-    const bool graver = stateClass > entry.stateClass;
-    entry.stateClass = stateClass;
-    if (!graver || !entry.accepted) return false;
-    Raise(entry, now, false);
+  if (index < 0) {
+    Append(rtoID, stateClass, now, false, false);
     return true;
   }
-  m_entries.append(Entry{rtoID, stateClass, false, now, false, false});
-  if (m_current < 0) m_current = 0;
-  return true;
+  Entry& entry = m_entries[index];
+  if (entry.restored) {
+    entry.restored = false;
+    entry.stateClass = stateClass;
+    if (!entry.eventSeen) entry.time = now;
+    return true;
+  }
+  const bool graver = stateClass > entry.stateClass;
+  entry.stateClass = stateClass;
+  if (!graver) return false;
+  if (entry.accepted) {
+    Raise(entry, now, false, stateClass);
+    ShowIfShownAccepted(index);
+    return true;
+  }
+  // Not accepted yet: still one alarm, but its time is that of what it has become, unless
+  // that state's event came first.
+  if (entry.timeClass < stateClass) {
+    entry.time = now;
+    entry.eventSeen = false;
+    entry.timeClass = stateClass;
+  }
+  return false;
 }
 
 bool AlarmQueue::Restore(int rtoID) {
@@ -52,13 +75,27 @@ bool AlarmQueue::Restore(int rtoID) {
   } else {
     entry.restored = true;
     entry.eventSeen = false;  // the next alarm event is a new alarm's
+    entry.timeClass = 0;
   }
   return true;
+}
+
+void AlarmQueue::AcceptAsked() {
+  m_acceptAsked = Current();
+  if (m_acceptAsked != 0 && !m_acceptsUnconfirmed.contains(m_acceptAsked)) m_acceptsUnconfirmed.append(m_acceptAsked);
+}
+
+QList<int> AlarmQueue::AcceptsUnconfirmed() const {
+  QList<int> ids;
+  for (int id : m_acceptsUnconfirmed)
+    if (Contains(id) && !IsAccepted(id)) ids.append(id);
+  return ids;
 }
 
 bool AlarmQueue::Accept(int rtoID) {
   const int index = IndexOf(rtoID);
   if (index < 0) return false;
+  m_acceptsUnconfirmed.removeAll(rtoID);
   const bool askedHereAndShown = IsAcceptAsked(rtoID) && index == m_current;
   if (IsAcceptAsked(rtoID)) m_acceptAsked = 0;
   const bool leaves = m_entries[index].restored;
@@ -81,25 +118,31 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
   const int index = IndexOf(rtoID);
   if (index < 0) {
     if (!away || eventClass <= 0) return false;
-    m_entries.append(Entry{rtoID, eventClass, false, when.isValid() ? when : QDateTime::currentDateTime(),
-                           when.isValid(), true});
-    if (m_current < 0) m_current = 0;
+    Append(rtoID, eventClass, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), true);
     return true;
   }
   Entry& entry = m_entries[index];
   if (eventClass <= 0) {
     // A restore: an earlier alarm of the object is over, and the next alarm event is the
     // alarm's own (the ring replayed after the start brings both before the alarm's event).
-    if (!entry.accepted) entry.eventSeen = false;
+    if (!entry.accepted) {
+      entry.eventSeen = false;
+      entry.timeClass = 0;
+    }
     return false;
   }
   if (entry.accepted && eventClass >= entry.stateClass) {
-    Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid());
+    Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), when.isValid() ? eventClass : 0);
+    ShowIfShownAccepted(index);
     return true;
   }
-  if (entry.eventSeen || !when.isValid()) return false;
+  if (!when.isValid()) return false;
+  // The alarm's own event, or one that made it graver, gives its time.
+  const bool owns = entry.eventSeen ? eventClass > entry.timeClass : eventClass >= entry.timeClass;
+  if (!owns) return false;
   entry.time = when;
   entry.eventSeen = true;
+  entry.timeClass = eventClass;
   return false;
 }
 

@@ -22,25 +22,31 @@ class AlarmQueue {
   // Not queued yet: a new alarm, not accepted, with `now` as its time until its event comes.
   // Queued and restored: it is in alarm again, no longer restored, timed `now` unless an
   // event after the restore gave its time. Queued otherwise: a state graver than the one
-  // queued, after the alarm was accepted (an accepted fault or attention that turns to
-  // fire), is a new alarm of the object, not accepted again, timed `now` until its event
-  // comes; any other is only noted. True when the object asks for attention anew. The
-  // shown alarm stays shown (an empty queue shows the new one).
+  // queued is what the alarm is now (a fault or attention that turns to fire), timed by its
+  // own event (`now` until that comes); after the alarm was accepted it is a new alarm of
+  // the object, not accepted again. Any other state is only noted. True when the object
+  // asks for attention anew. An alarm that asks anew is shown when the shown one is
+  // accepted (or none is); behind one not accepted it waits.
   bool Add(int rtoID, int stateClass, const QDateTime& now);
   // The object is back in a normal state; false when it was not queued. An accepted alarm
   // leaves the queue (when it was the shown one, the one that took its place is shown); one
   // not accepted stays, restored, until it is accepted.
   bool Restore(int rtoID);
-  // The operator asked here for the accept of the shown alarm.
-  void AcceptAsked() { m_acceptAsked = Current(); }
+  // The operator asked here for the accept of the shown alarm. It stays asked for until the
+  // server's accept of it comes, or the alarm leaves the queue.
+  void AcceptAsked();
   bool IsAcceptAsked(int rtoID) const { return rtoID != 0 && rtoID == m_acceptAsked; }
+  // The alarms whose accept the operator asked for here and the server has not confirmed,
+  // still not accepted: to be sent again once the connection is back.
+  QList<int> AcceptsUnconfirmed() const;
   // The server's accept of the object; false when it is not queued. A restored alarm
   // leaves the queue. The accept that the operator asked for here of the alarm still shown
   // shows the next alarm not accepted, if any is left, so the operator sees which one still
   // sounds; an accept from elsewhere moves nothing.
   bool Accept(int rtoID);
   // An event of the object, of class `eventClass`. An abnormal one: the first after it was
-  // queued, or after the latest restore, is the alarm's own and gives the alarm its time.
+  // queued, or after the latest restore, is the alarm's own and gives the alarm its time;
+  // so does a later one graver than the one that gave it (the fire of a detector in fault).
   // One at least as grave as the queued state, after the alarm was accepted, is a new alarm
   // of the object (it tripped again, also while the workstation was away): not accepted
   // again, with the event's time. A restore (class 0) of an alarm not accepted leaves the
@@ -76,9 +82,14 @@ class AlarmQueue {
     QDateTime time;
     bool eventSeen;  // the time is that of the alarm's own event
     bool restored;   // the object is back in a normal state (only while not accepted)
+    int timeClass;   // the class of the event or state that gave the time
   };
   int IndexOf(int rtoID) const;
-  void Raise(Entry& entry, const QDateTime& when, bool eventSeen);
+  void Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass);
+  // Appends a new alarm, not accepted; `restored`: its object is normal again.
+  void Append(int rtoID, int stateClass, const QDateTime& when, bool eventSeen, bool restored);
+  // The alarm at `index` asks for attention anew: shown unless the shown one still does.
+  void ShowIfShownAccepted(int index);
   void RemoveAt(int index);
   // Shows the first alarm not accepted from `from` on, round the queue; none: no change.
   void ShowUnacceptedFrom(int from);
@@ -86,4 +97,5 @@ class AlarmQueue {
   QList<Entry> m_entries;
   int m_current = -1;  // index into m_entries, -1 when empty
   int m_acceptAsked = 0;  // the object whose accept the operator asked for here
+  QList<int> m_acceptsUnconfirmed;  // asked for here, no accept from the server yet
 };

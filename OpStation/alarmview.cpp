@@ -69,6 +69,7 @@ bool AlarmView::AddRTO(RTOObject* rto) {
   }
   rto->m_alarmNotAccepted = true;
   ShowQueueState();
+  FollowShown();
   return intoEmpty;
 }
 
@@ -76,18 +77,17 @@ bool AlarmView::RestoreRTO(RTOObject* rto) {
   if (!rto) return true;
   rto->m_lastEventIsAlarm = false;  // that alarm is over: its event belongs to no later one
   if (!m_queue.Restore(rto->m_ID)) return true;
-  return AfterQueueChange(rto);
+  const bool notEmpty = AfterQueueChange(rto);
+  FollowShown();
+  return notEmpty;
 }
 
 bool AlarmView::Accepted(RTOObject* rto) {
   if (!rto) return true;
   rto->m_alarmNotAccepted = false;
-  const int shown = m_queue.Current();
-  const bool askedHere = m_queue.IsAcceptAsked(rto->m_ID);
   if (!m_queue.Accept(rto->m_ID)) return true;
   const bool notEmpty = AfterQueueChange(rto);
-  // The operator's own accept moved the panel on: the plan follows, as after a step.
-  if (askedHere && m_queue.Current() != shown && m_queue.Current() != 0) emit selectChanged(m_queue.Current());
+  FollowShown();
   return notEmpty;
 }
 
@@ -120,7 +120,15 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
     ShowQueueState();
   }
   if (m_queue.Current() == rto->m_ID) Update();
+  FollowShown();
   return !queued && intoEmpty && m_queue.Contains(rto->m_ID);
+}
+
+void AlarmView::FollowShown() {
+  const int shown = m_queue.Current();
+  if (shown == m_shownID) return;
+  m_shownID = shown;
+  if (shown != 0) emit selectChanged(shown);
 }
 
 void AlarmView::ShowQueueState() {
@@ -159,20 +167,39 @@ void AlarmView::Update() {
   const QString br = CaptionText::kLineBreak;
   const QString state = m_queue.IsRestored(o->m_ID) ? m_alarmState.value(o->m_ID) + kRestoredMark : o->stateFName;
   m_labelText->SetText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + state + br +
-                       m_queue.AlarmTime(o->m_ID).toString("dd.MM.yy hh:mm:ss"));
+                       CaptionText::TimeText(m_queue.AlarmTime(o->m_ID)));
   m_numAbnormalRTO->setText(m_queue.Counter());
 }
 
 void AlarmView::ShiftRTO(int step) {
   if (!m_queue.Step(step)) return;
   ShowQueueState();
-  emit selectChanged(m_queue.Current());
   Update();
+  FollowShown();
 }
 
 void AlarmView::AcceptPressed() {
   RTOObject* current = CurrentRTO();
   if (!m_serverConnector || !current) return;
   m_queue.AcceptAsked();
-  m_serverConnector->SendRequest(ServerConnector::kEventAccept, QString::number(current->m_ID), 0);
+  if (m_online) SendAccept(current->m_ID);
+  else emit acceptHeld(current->GetName());
+}
+
+void AlarmView::SendAccept(int rtoID) {
+  m_serverConnector->SendRequest(ServerConnector::kEventAccept, QString::number(rtoID), 0);
+}
+
+// An accept sent before the loss may have been lost with the connection: unless its
+// confirmation came meanwhile, it goes out again.
+QStringList AlarmView::SetOnline(bool online) {
+  const bool wasOnline = m_online;
+  m_online = online;
+  QStringList names;
+  if (!online || wasOnline || !m_serverConnector) return names;
+  for (int id : m_queue.AcceptsUnconfirmed()) {
+    SendAccept(id);
+    if (RTOObject* rto = ObjectOf(id)) names << rto->GetName();
+  }
+  return names;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "alarmplayer.h"
 #include "alarmqueue.h"
@@ -32,15 +33,15 @@ class AlarmView : public QObject {
   void ConnectSignals(const QString& programDir);
   // The object entered an abnormal state: queued, not accepted, the sound plays; an
   // accepted alarm whose state turns graver asks for attention again. True when the object
-  // came into an empty queue: only then does the window bring it onto the screen.
+  // came into an empty queue (the alarm caption turns red).
   bool AddRTO(RTOObject* rto);
   // The object is back in a normal state: an accepted alarm leaves the queue, one not
   // accepted stays, shown as restored and sounding, until it is accepted. False exactly
   // when the queue has just become empty.
   bool RestoreRTO(RTOObject* rto);
   // The server's accept event of the object: a restored alarm leaves the queue; after the
-  // operator's own accept of the shown alarm, the next one not accepted is shown and
-  // brought onto the plan. False exactly when the queue has just become empty.
+  // operator's own accept of the shown alarm, the next one not accepted is shown. False
+  // exactly when the queue has just become empty.
   bool Accepted(RTOObject* rto);
   // An event of the object at `when`: the first abnormal one after the alarm came, or after
   // its latest restore, is its time; one as grave as the alarm after its accept is a new
@@ -51,6 +52,11 @@ class AlarmView : public QObject {
   void Update();
   int GetNumAbnormalRTO() const { return m_queue.Count(); }
   void ShiftRTO(int step);
+  // While offline an accept clicked is held (acceptHeld tells of it). Coming online sends
+  // every accept asked for here that the server has not confirmed and that is still
+  // wanted (the alarm queued, not accepted elsewhere meanwhile); the names of their
+  // objects are returned.
+  QStringList SetOnline(bool online);
   RTOObject* CurrentRTO() const;
   bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
   const AlarmPlayer& Sound() const { return m_sound; }
@@ -64,7 +70,10 @@ class AlarmView : public QObject {
   ServerConnector* m_serverConnector = nullptr;
 
  signals:
+  // The alarm shown is another one now, whatever changed it (a step, an accept, an alarm
+  // leaving the queue, a new alarm): the plan, the selection and the actions follow it.
   void selectChanged(int rtoID);
+  void acceptHeld(const QString& objectName);
 
  private slots:
   void TimerBlinkSlot();
@@ -78,6 +87,11 @@ class AlarmView : public QObject {
   void ShowQueueState();
   // After a restore or an accept of `rto`; false exactly when the queue has just become empty.
   bool AfterQueueChange(RTOObject* rto);
+  // Emits selectChanged when the queue shows another alarm than it did last time.
+  void FollowShown();
+  int m_shownID = 0;  // the alarm shown as last announced
+  bool m_online = true;
+  void SendAccept(int rtoID);
 
   QLabel* m_Label = nullptr;
   WholeText* m_labelText = nullptr;  // keeps m_Label's text whole

@@ -8,4 +8,6 @@ QString NameLines(const QString& name) {
   return name.left(colon) + kLineBreak + name.section(':', 1, 1);
 }
 
+QString TimeText(const QDateTime& when) { return when.toString("dd.MM.yy hh:mm:ss"); }
+
 }  // namespace CaptionText

@@ -1,6 +1,7 @@
 #pragma once
 // The rich-text lines that describe an object in the alarm text and the selected-object
 // caption.
+#include <QDateTime>
 #include <QString>
 
 namespace CaptionText {
@@ -11,5 +12,8 @@ constexpr const char* kLineBreak = "</p><br>";
 // before the first ":" and the part between the first and the second ":"; any other name
 // as it is.
 QString NameLines(const QString& name);
+
+// The date and time of an event or an alarm as the captions show them.
+QString TimeText(const QDateTime& when);
 
 }  // namespace CaptionText

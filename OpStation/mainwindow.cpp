@@ -118,6 +118,7 @@ bool MainWindow::Start() {
   connect(&m_serverConnector, &ServerConnector::rtoStateChanged, this, &MainWindow::ChangeState);
   connect(&m_serverConnector, &ServerConnector::eventRecieved, this, &MainWindow::EventRecv);
   connect(&m_serverConnector, &ServerConnector::controllerLink, this, &MainWindow::ControllerLink);
+  connect(&m_serverConnector, &ServerConnector::eventsMissed, this, &MainWindow::EventsMissed);
   CreateControls();
   LoadCnfg();
   m_objectLoaded = false;
@@ -175,6 +176,7 @@ void MainWindow::CreateControls() {
   m_boardVeil = new StaleVeil(ui->widgetStates, kStaleBoardCaption, true);  // the fires stay readable
   m_AlarmView = new AlarmView(ui->widgetAlarm);
   connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
+  connect(m_AlarmView, &AlarmView::acceptHeld, this, &MainWindow::AcceptHeld);
   m_AlarmView->Create();
   m_AlarmView->m_Accept = ui->pushButtonAccept;
   m_AlarmView->m_Left = ui->pushButtonLeft;
@@ -329,7 +331,8 @@ void MainWindow::DataRead(int code, QString text) {
       m_objectLoaded = true;
       break;
     case ServerConnector::kActionResultRead:
-      statusBar()->showMessage("Результат выполнения последней операции: " + text);
+      statusBar()->showMessage("Результат выполнения последней операции: " +
+                               m_actionsSent.Answered(m_serverConnector.LastResultTag()) + text);
       break;
     default:
       break;
@@ -392,6 +395,11 @@ void MainWindow::TakeRefreshedStates() {
   }
   m_refreshing = false;
   m_awayReplay = false;  // the replay came before the states asked for with it
+  // The server's accepts came with the replay: an accept asked for here and still not
+  // confirmed goes out now, where it is still wanted.
+  const QStringList resent = m_AlarmView->SetOnline(true);
+  if (!resent.isEmpty())
+    statusBar()->showMessage("Принятие тревоги отправлено после восстановления связи: " + resent.join(", "));
   if (!m_connectLost) ShowStatesStale(false);
 }
 
@@ -463,6 +471,7 @@ void MainWindow::ServerWentSilent() {
 
 void MainWindow::ConnectLost(bool) {
   m_replyWatch.Stop();
+  if (m_AlarmView) m_AlarmView->SetOnline(false);
   if (m_reConnect || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);

@@ -15,6 +15,7 @@
 #include "linksstatuslabel.h"
 #include "iconcache.h"
 #include "replywatch.h"
+#include "sentactions.h"
 #include "rocomlib.h"
 #include "startdialog.h"
 
@@ -83,6 +84,8 @@ class MainWindow : public QMainWindow {
   const QList<CCommandButton*>& CommandButtons() const { return m_commandButtons; }
   QString Login() const { return m_login; }
   void SelectRTO(RTOObject* rto);
+  // The object's caption and actions; the one every action goes to.
+  void SelectObject(RTOObject* rto);
 
  public slots:
   void DataRead(int code, QString text);
@@ -96,6 +99,10 @@ class MainWindow : public QMainWindow {
   void SelectedVis(int visID);
   void SelectedAlarmObject(int rtoID);
   void CommandPressed(int actionID);
+  // The events with these numbers never reached this workstation: a row says so.
+  void EventsMissed(qint64 from, qint64 to);
+  // The operator's accept of the alarm of `name` waits for the connection.
+  void AcceptHeld(const QString& name);
   void OnClick() {}
   void on_pushButton_clicked() {}
 
@@ -208,6 +215,7 @@ class MainWindow : public QMainWindow {
   QString m_login, m_passw;
   ServerConnector m_serverConnector;
   QList<CCommandButton*> m_commandButtons;
+  SentActions m_actionsSent;
 
   // Beyond the window's own state: where its files lie, the box seam, the lookups by id
   // and the icon images read once.

@@ -161,8 +161,10 @@ void MainWindow::SelectedVis(int visID) {
     }
     return;
   }
-  RTOObject* rto = m_serverObjects.GetRTOByID(vis->m_rtoObjID);
-  if (!rto) return;
+  if (RTOObject* rto = m_serverObjects.GetRTOByID(vis->m_rtoObjID)) SelectObject(rto);
+}
+
+void MainWindow::SelectObject(RTOObject* rto) {
   UpdateActions(rto->GetTypeID());
   m_selectedRTO = rto;
   UpdateSelectedRTOView(0);

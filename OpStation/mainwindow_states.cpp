@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSortFilterProxyModel>
+#include <QStatusBar>
 #include <QTableView>
 
 #include "alarmview.h"
@@ -57,16 +58,21 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   UpdateInfoView(rto);
 }
 
-// Only an alarm that opens the queue takes the screen: with an alarm queued, the operator's
-// own choice of plan and object stays whatever else changes, so that no button moves under
-// a click.
-void MainWindow::DoFirstAlarm(RTOObject* rto) {
-  ui->label_Alarm->setStyleSheet("color: rgb(255, 0, 0);");
-  SelectRTO(rto);
-}
+// The alarm that opens the queue turns the caption red; the alarm panel brings it onto the
+// screen as it does every alarm it shows.
+void MainWindow::DoFirstAlarm(RTOObject*) { ui->label_Alarm->setStyleSheet("color: rgb(255, 0, 0);"); }
 
+// Whatever made the panel show another alarm, the plan, the selection, the caption and the
+// actions follow it, so that an action goes to the object the panel and the caption name.
+// With the operator's own choice between such changes they stay as chosen.
 void MainWindow::SelectedAlarmObject(int rtoID) {
-  if (RTOObject* rto = m_armObjects.GetRTOByID(rtoID)) SelectRTO(rto);
+  RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
+  if (!rto) return;
+  m_selectedRTO = nullptr;  // selected again below, with or without an icon
+  SelectRTO(rto);
+  if (m_selectedRTO == rto) return;
+  m_graphicsView->ClearSelection();  // no icon of it on any plan: it is selected all the same
+  SelectObject(rto);
 }
 
 void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QString& eventName, const QString& date,
@@ -122,7 +128,11 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
   const RTOObject* o = m_selectedRTO;
   const QString br = CaptionText::kLineBreak;
   QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
-  if (o->GetTypeID() != kZoneType) text += br + o->GetDataTime();
+  // In an alarm state the time is the alarm's, not that of the latest event (the accept).
+  const AlarmQueue& alarms = m_AlarmView->Queue();
+  const bool inAlarm = o->stateType > 0 && alarms.Contains(o->m_ID);
+  if (o->GetTypeID() != kZoneType)
+    text += br + (inAlarm ? CaptionText::TimeText(alarms.AlarmTime(o->m_ID)) : o->GetDataTime());
   m_captionText->SetText(text);
 }
 
@@ -153,6 +163,22 @@ void MainWindow::UpdateActions(int rtoType) {
 void MainWindow::CommandPressed(int actionID) {
   if (!m_selectedRTO) return;
   m_serverConnector.SendRequest(ServerConnector::kDoAction, QString::number(m_selectedRTO->m_ID), actionID);
+  auto* button = qobject_cast<CCommandButton*>(sender());
+  m_actionsSent.Sent(m_serverConnector.LastActionTag(), button ? button->text() : QString::number(actionID),
+                     m_selectedRTO->GetName());
+}
+
+// A gap in the numbers after a login: the server no longer held what came meanwhile. The
+// states are asked for again after every login anyway.
+void MainWindow::EventsMissed(qint64 from, qint64 to) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString numbers = from == to ? QString("№ %1").arg(from) : QString("№ %1–%2").arg(from).arg(to);
+  table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), "Не получены события", QString(), numbers, 1);
+}
+
+void MainWindow::AcceptHeld(const QString& name) {
+  statusBar()->showMessage("Нет связи с сервером: принятие тревоги «" + name +
+                           "» будет отправлено после восстановления связи");
 }
 
 void MainWindow::CreateTableProt() {

@@ -92,8 +92,11 @@ void GraphArea::LoadPlan(GraphPlan* gp) {
     m_pixItemGP->setTransform(QTransform::fromScale(qreal(PlanFrame::kWidth) / gp->m_pix->width(),
                                                     qreal(PlanFrame::kHeight) / gp->m_pix->height()));
   }
+  // A plan shown anew has no selection: an icon selected the last time it was shown must
+  // not take the mark again at its next redraw, beside the one selected then.
   gp->m_SelectedVis = nullptr;
   for (Visualizer* vis : gp->m_Visualizers) {
+    vis->m_isSelected = false;
     if (!vis->m_pix) continue;
     AddIconItem(vis);
     SetVisPos(vis, vis->x, vis->y);
@@ -208,6 +211,13 @@ void GraphArea::MakeSelected(Visualizer* vis) {
   m_curGPlan->m_SelectedVis = vis;
   vis->m_isSelected = true;
   Mark(vis);
+}
+
+void GraphArea::ClearSelection() {
+  if (!m_curGPlan || !m_curGPlan->m_SelectedVis) return;
+  Unmark(m_curGPlan->m_SelectedVis);
+  m_curGPlan->m_SelectedVis->m_isSelected = false;
+  m_curGPlan->m_SelectedVis = nullptr;
 }
 
 void GraphArea::SelectVis(Visualizer* vis, int shortBlink) {

@@ -36,6 +36,8 @@ class GraphArea : public QGraphicsView {
   void SetVisPos(Visualizer* vis, qreal x, qreal y);
   // Selects vis; with shortBlink > 0 it blinks briefly to draw the eye.
   void SelectVis(Visualizer* vis, int shortBlink);
+  // No icon of the current plan is selected any more.
+  void ClearSelection();
   // Hit test in scene coordinates on the icons' shapes; selects and returns the icon hit.
   Visualizer* SelectVis(qreal x, qreal y);
   void BlinkVisualizer(Visualizer* vis);

@@ -239,6 +239,7 @@ void ServerConnector::SendIdList(const char* signature, QList<int>* ids, bool su
   // The server replays what it saved after this mark: the newest event seen on any
   // connection, so an outage's events arrive once and none twice.
   if (subscribe) msg["LastEventMessageId"] = m_lastEventId > 0 ? std::to_string(m_lastEventId) : "1";
+  if (subscribe) m_replayMark = m_lastEventId;
   WriteJsonToServer(msg);
 }
 
@@ -383,6 +384,8 @@ void ServerConnector::TakeState(const Json::Value& msg) {
 void ServerConnector::TakeEvent(const Json::Value& msg) {
   bool ok = false;
   const qint64 eventNumber = Text(msg, "EventCurrentId").toLongLong(&ok);
+  if (ok && m_replayMark > 0 && eventNumber > m_replayMark + 1) emit eventsMissed(m_replayMark + 1, eventNumber - 1);
+  if (ok) m_replayMark = 0;
   if (ok && eventNumber > m_lastEventId) m_lastEventId = eventNumber;
   emit eventRecieved(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "Event", "ID")),
                      Number(Text(msg, "Event", "Type")), Text(msg, "Event", "FriendlyName"), Text(msg, "Date"),
@@ -403,7 +406,10 @@ void ServerConnector::TakeActionList(const Json::Value& msg) {
   });
 }
 
-void ServerConnector::TakeActionResult(const Json::Value& msg) { emit dataRead(kActionResultRead, Text(msg, "result")); }
+void ServerConnector::TakeActionResult(const Json::Value& msg) {
+  m_resultTag = Number(Text(msg, "TAG_ID"));
+  emit dataRead(kActionResultRead, Text(msg, "result"));
+}
 
 // The login reply decides the login wait; outside a wait it means nothing.
 void ServerConnector::TakeLoginReply(const Json::Value& msg) {

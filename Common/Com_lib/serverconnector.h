@@ -87,6 +87,10 @@ class ServerConnector : public QObject {
   void FeedData(const char* data, int len);
   // The highest "EventCurrentId" received so far, 0 before any.
   qint64 LastEventId() const { return m_lastEventId; }
+  // The "TAG_ID" of the latest ID_DO_ACTION sent, and of the latest action result received
+  // (0 when it carried none): a result names the request it answers.
+  int LastActionTag() const { return m_actionID; }
+  int LastResultTag() const { return m_resultTag; }
   bool IsConnected() const;
 
  signals:
@@ -101,6 +105,10 @@ class ServerConnector : public QObject {
   void messageReceived();
   // The server's link to controller `serial` is up or down (ID_HARDWARE_CONNECTION).
   void controllerLink(int serial, bool up);
+  // The first event after a subscription that asked for what came after event `after`
+  // bears a later number than the next one: the events numbered `from` to `to` never came
+  // (the server no longer held them). Emitted before that event's eventRecieved.
+  void eventsMissed(qint64 from, qint64 to);
 
  public slots:
   void readyRead();
@@ -148,6 +156,8 @@ class ServerConnector : public QObject {
   bool m_loginResult = false;
   bool m_wiredForLoss = false;  // a login succeeded on this socket object
   qint64 m_lastEventId = 0;
+  qint64 m_replayMark = 0;  // the mark of the latest subscription, until its first event
+  int m_resultTag = 0;
   LoginOutcome m_loginOutcome = kLoginUnanswered;
   QHash<QString, int> m_pendingReplies;  // reply signature -> requests not answered yet
 };

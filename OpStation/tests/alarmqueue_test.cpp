@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
+#include <vector>
 
 #include "alarmplayer.h"
 #include "alarmqueue.h"
@@ -47,7 +49,8 @@ void RunSteps(AlarmQueue& q, const Step (&steps)[N]) {
 }
 
 // The sound lasts while any queued alarm is unaccepted, whichever is shown; the button
-// blinks exactly while the shown one is unaccepted; a new alarm waits behind the shown one.
+// blinks exactly while the shown one is unaccepted; a new alarm waits behind a shown one not
+// accepted, and takes the place of one accepted.
 TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
   const QDateTime now = QDateTime::currentDateTime();
   AlarmQueue q;
@@ -62,9 +65,9 @@ TEST(AlarmQueue, SoundUntilEveryAlarmIsAcceptedAndTheButtonFollowsTheShownOne) {
       {"step to 2", [](AlarmQueue& a) { return a.Step(1); }, true, {2, "2:2", Button::Blinking, true}},
       {"no step past the end", [](AlarmQueue& a) { return a.Step(1); }, false, {2, "2:2", Button::Blinking, true}},
       {"accept 2: silence", [](AlarmQueue& a) { return a.Accept(2); }, true, {2, "2:2", Button::Steady, false}},
-      {"alarm 3 while 2 is shown", [&](AlarmQueue& a) { return a.Add(3, 2, now); }, true,
-       {2, "2:3", Button::Steady, true}},
-      {"step back to 1", [](AlarmQueue& a) { return a.Step(-1); }, true, {1, "1:3", Button::Steady, true}},
+      {"alarm 3 takes the place of the accepted 2", [&](AlarmQueue& a) { return a.Add(3, 2, now); }, true,
+       {3, "3:3", Button::Blinking, true}},
+      {"step back to 1", [](AlarmQueue& a) { return a.Step(-2); }, true, {1, "1:3", Button::Steady, true}},
       {"1 restored after its accept: 2 takes its place", [](AlarmQueue& a) { return a.Restore(1); }, true,
        {2, "1:2", Button::Steady, true}},
       {"3 restored unaccepted: stays and sounds", [](AlarmQueue& a) { return a.Restore(3); }, true,
@@ -180,9 +183,10 @@ TEST(AlarmQueue, TheOperatorsAcceptShowsTheNextAlarmThatStillSounds) {
        }, true, {3, "3:4", Button::Steady, true}},
       {"4's accept comes: not shown, nothing moves", [](AlarmQueue& a) { return a.Accept(4); }, true,
        {3, "3:4", Button::Steady, false}},
-      {"5 comes", [&](AlarmQueue& a) { return a.Add(5, 2, now); }, true, {3, "3:5", Button::Steady, true}},
-      {"6 comes", [&](AlarmQueue& a) { return a.Add(6, 2, now); }, true, {3, "3:6", Button::Steady, true}},
-      {"step to 6", [](AlarmQueue& a) { return a.Step(3); }, true, {6, "6:6", Button::Blinking, true}},
+      {"5 comes: shown in place of the accepted 3", [&](AlarmQueue& a) { return a.Add(5, 2, now); }, true,
+       {5, "5:5", Button::Blinking, true}},
+      {"6 comes: waits behind 5", [&](AlarmQueue& a) { return a.Add(6, 2, now); }, true, {5, "5:6", Button::Blinking, true}},
+      {"step to 6", [](AlarmQueue& a) { return a.Step(1); }, true, {6, "6:6", Button::Blinking, true}},
       {"6 accepted here: round to 5", askAndAccept, true, {5, "5:6", Button::Blinking, true}},
       {"5 restored unaccepted", [](AlarmQueue& a) { return a.Restore(5); }, true,
        {5, "5:6", Button::Blinking, true, true}},
@@ -254,6 +258,103 @@ TEST(AlarmQueue, AnAcceptedAlarmThatTurnsGraverOrTripsAgainIsNotAcceptedAnyMore)
   q.Accept(1);
   q.Add(1, kFire, t2);
   EXPECT_EQ(q.SoundWanted(), false) << "a state already queued is no new alarm";
+}
+
+// A new alarm, or one that asks anew (graver after its accept, tripped again, raised while
+// the workstation was away), takes the place of an accepted alarm shown; behind one still
+// not accepted it waits, the counter telling of it and the button still blinking.
+TEST(AlarmQueue, AnAlarmAskingAnewIsShownInPlaceOfAnAcceptedOne) {
+  const QDateTime t(QDate(2026, 3, 1), QTime(10, 0, 0));
+  constexpr int kFault = 1, kAlarm = 2, kFire = 3;
+  AlarmQueue q;
+  const Step steps[] = {
+      {"alarm 1", [&](AlarmQueue& a) { return a.Add(1, kAlarm, t); }, true, {1, "1:1", Button::Blinking, true}},
+      {"alarm 2 waits behind 1 not accepted", [&](AlarmQueue& a) { return a.Add(2, kAlarm, t); }, true,
+       {1, "1:2", Button::Blinking, true}},
+      {"1 accepted elsewhere", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:2", Button::Steady, true}},
+      {"fire at 3 takes 1's place", [&](AlarmQueue& a) { return a.Add(3, kFire, t); }, true,
+       {3, "3:3", Button::Blinking, true}},
+      {"3 accepted", [](AlarmQueue& a) { return a.Accept(3); }, true, {3, "3:3", Button::Steady, true}},
+      {"fault at 4 takes 3's place", [&](AlarmQueue& a) { return a.Add(4, kFault, t); }, true,
+       {4, "4:4", Button::Blinking, true}},
+      {"4 accepted", [](AlarmQueue& a) { return a.Accept(4); }, true, {4, "4:4", Button::Steady, true}},
+      {"accepted 1 turns to fire: shown again", [&](AlarmQueue& a) { return a.Add(1, kFire, t); }, true,
+       {1, "1:4", Button::Blinking, true}},
+      {"1 accepted", [](AlarmQueue& a) { return a.Accept(1); }, true, {1, "1:4", Button::Steady, true}},
+      {"accepted 3 trips again: shown", [&](AlarmQueue& a) { return a.EventAt(3, kFire, t); }, true,
+       {3, "3:4", Button::Blinking, true}},
+      {"4 turns to fire behind 3 not accepted: waits", [&](AlarmQueue& a) { return a.Add(4, kFire, t); }, true,
+       {3, "3:4", Button::Blinking, true}},
+      {"3 accepted", [](AlarmQueue& a) { return a.Accept(3); }, true, {3, "3:4", Button::Steady, true}},
+      {"an alarm raised while away: shown", [&](AlarmQueue& a) { return a.EventAt(5, kAlarm, t, true); }, true,
+       {5, "5:5", Button::Blinking, true, true}},
+  };
+  RunSteps(q, steps);
+}
+
+// The alarm's time is that of the event that made it what it is now: a fault or an attention
+// that turns to fire before its accept shows the fire's time, whichever of the fire's state
+// and event comes first; a milder event later changes nothing.
+TEST(AlarmQueue, AnAlarmTurnedGraverTakesTheTimeOfWhatItBecame) {
+  const QDate day(2026, 3, 1);
+  const QDateTime faultState(day, QTime(10, 0, 1)), faultEvent(day, QTime(10, 0, 0)),
+      fireState(day, QTime(10, 5, 1)), fireEvent(day, QTime(10, 5, 0)), later(day, QTime(10, 7, 0));
+  constexpr int kFault = 1, kAttention = 2, kFire = 3;
+  using Act = std::function<void(AlarmQueue&)>;
+  const Act fireStateComes = [&](AlarmQueue& a) { EXPECT_FALSE(a.Add(1, kFire, fireState)) << "still one alarm"; };
+  const Act fireEventComes = [&](AlarmQueue& a) { EXPECT_FALSE(a.EventAt(1, kFire, fireEvent)); };
+  const Act faultEventLater = [&](AlarmQueue& a) { a.EventAt(1, kFault, later); };
+  const struct {
+    const char* what;
+    int firstClass;
+    std::vector<Act> then;
+    QDateTime alarmTime;
+  } cases[] = {
+      {"fault, then the fire's state and event", kFault, {fireStateComes, fireEventComes}, fireEvent},
+      {"fault, then the fire's event and state", kFault, {fireEventComes, fireStateComes}, fireEvent},
+      {"attention, then the fire's state and event", kAttention, {fireStateComes, fireEventComes}, fireEvent},
+      {"fault, then the fire's state alone", kFault, {fireStateComes}, fireState},
+      {"fault, fire state, a fault event, the fire event", kFault, {fireStateComes, faultEventLater, fireEventComes},
+       fireEvent},
+      {"fault turned fire, then a fault event", kFault, {fireEventComes, fireStateComes, faultEventLater}, fireEvent},
+  };
+  for (const auto& c : cases) {
+    AlarmQueue q;
+    q.Add(1, c.firstClass, faultState);
+    q.EventAt(1, c.firstClass, faultEvent);
+    ASSERT_EQ(q.AlarmTime(1), faultEvent) << c.what;
+    for (const Act& act : c.then) act(q);
+    EXPECT_EQ(q.AlarmTime(1).toString("hh:mm:ss").toStdString(), c.alarmTime.toString("hh:mm:ss").toStdString())
+        << c.what;
+    EXPECT_EQ(q.Unaccepted(), 1) << c.what;
+  }
+}
+
+// An accept asked for here stays unconfirmed until the server's accept of the alarm comes,
+// from here or elsewhere, or the alarm leaves the queue: those are the accepts to send again
+// once a lost connection is back.
+TEST(AlarmQueue, AnAcceptAskedForStaysUnconfirmedUntilTheServersAccept) {
+  const QDateTime now = QDateTime::currentDateTime();
+  AlarmQueue q;
+  for (int id : {1, 2, 3}) q.Add(id, 2, now);
+  q.AcceptAsked();
+  EXPECT_EQ(q.AcceptsUnconfirmed(), QList<int>{1});
+  q.AcceptAsked();  // asked twice: once
+  q.Step(1);
+  q.AcceptAsked();
+  q.Step(1);
+  q.AcceptAsked();
+  EXPECT_EQ(q.AcceptsUnconfirmed(), (QList<int>{1, 2, 3}));
+  q.Accept(2);  // accepted elsewhere meanwhile
+  EXPECT_EQ(q.AcceptsUnconfirmed(), (QList<int>{1, 3}));
+  q.Restore(3);  // restored, still not accepted: still wanted
+  EXPECT_EQ(q.AcceptsUnconfirmed(), (QList<int>{1, 3}));
+  q.Accept(3);  // the restored alarm leaves with its accept
+  q.Accept(1);
+  EXPECT_TRUE(q.AcceptsUnconfirmed().isEmpty());
+  q.Add(4, 2, now);
+  q.Step(-10);
+  EXPECT_TRUE(q.AcceptsUnconfirmed().isEmpty()) << "nothing asked for";
 }
 
 class AlarmPlayerTest : public ::testing::Test {

@@ -302,3 +302,39 @@ TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kPanic33 = 13;  // "Тревожная кнопка 3.3", first floor
+
+// Keys 5 (the panic button), accept, 3 (a fire on the second floor), 7 (the panic button
+// restored): the panel shows the fire, and the plan, the caption and the actions follow it,
+// so that "Сброс" resets the fire, not the panic button that left the queue.
+TEST_F(DemoStation, AfterTheAcceptedAlarmLeavesTheActionsGoToTheFireShown) {
+  PressKey("5");
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(kPanic33); }));
+  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(kPanic33); }));
+  PressKey("3");
+  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().Contains(kSmoke63); }));
+  PressKey("7");
+  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->Queue().Contains(kPanic33); }));
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  RTOObject* fire = window->UsedObject(kSmoke63);
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), fire);
+  EXPECT_EQ(window->CurrentPlan()->planeID, 2);
+  ASSERT_NE(window->CurrentPlan()->m_SelectedVis, nullptr);
+  EXPECT_EQ(window->CurrentPlan()->m_SelectedVis->m_rtoObjID, kSmoke63);
+  EXPECT_EQ(window->SelectedObject(), fire);
+  EXPECT_TRUE(window->Form()->label_RTOName->text().contains("Дым 6.3")) << window->Form()->label_RTOName->text().toStdString();
+  CCommandButton* reset = nullptr;
+  for (CCommandButton* b : window->CommandButtons())
+    if (b->text() == "Сброс") reset = b;
+  ASSERT_NE(reset, nullptr);
+  const int panicState = window->UsedObject(kPanic33)->m_stateID;
+  reset->click();
+  EXPECT_TRUE(WaitFor([&] { return fire->stateType == 0; })) << "the fire is reset";
+  EXPECT_EQ(window->UsedObject(kPanic33)->m_stateID, panicState);
+}
+
+}  // namespace

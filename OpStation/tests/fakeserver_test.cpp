@@ -139,7 +139,8 @@ TEST_F(FakeStation, ActionButtonSendsTheActionAndShowsItsResult) {
   ASSERT_EQ(window->CommandButtons().size(), 1);
   window->CommandButtons().first()->click();
   ASSERT_TRUE(WaitFor([&] { return window->statusBar()->currentMessage().endsWith("Выполнено"); }));
-  EXPECT_EQ(window->statusBar()->currentMessage(), "Результат выполнения последней операции: Выполнено");
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            "Результат выполнения последней операции: Поставить на охрану (Зона 1 : ШС 1): Выполнено");
   const QList<ScriptedServer::Request> actions = server.Messages("ID_DO_ACTION");
   ASSERT_EQ(actions.size(), 1);
   EXPECT_EQ(actions[0].message["RTO"].asString(), "1");
@@ -263,10 +264,11 @@ TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(1));
 }
 
-// Only an alarm that comes into an empty queue takes the screen. With it queued, the plan
-// and the object the operator chose stay through every other state change (of another
-// object, or a graver state of the queued one), so a button pressed is the one aimed at.
-TEST_F(FakeStation, OnlyAnAlarmIntoAnEmptyQueueTakesTheScreen) {
+// Only a change of the alarm shown takes the screen. While an alarm not accepted is shown,
+// the plan and the object the operator chose stay through every other state change (of
+// another object, a graver state of the shown one, an alarm that waits behind it), so a
+// button pressed is the one aimed at.
+TEST_F(FakeStation, OnlyAChangeOfTheAlarmShownTakesTheScreen) {
   StartWindow(3);
   const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
   server.Send(1, State(1, 260, 2, "B_ALARM"));
@@ -492,11 +494,12 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   EXPECT_EQ(dir.Player().Running(), 0);
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
 
-  // A new alarm behind the accepted one shown: counter and sound, the button stays steady.
+  // A new alarm behind the accepted one shown takes its place, blinking, with the sound.
   server.Send(1, State(3, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:3"; }));
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:3"; }));
   EXPECT_TRUE(WaitFor([&] { return Playing(); }));
-  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
+  EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
 }
 
 // The operator's accept of the shown alarm shows the next one still not accepted, round the
@@ -521,8 +524,10 @@ TEST_F(FakeStation, AcceptingTheShownAlarmShowsTheNextThatStillSounds) {
   server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:06 "));  // elsewhere: the panel stays
   ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
   EXPECT_EQ(window->Form()->labelCount->text(), "3:3");
-  server.Send(1, State(4, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:4"; }));
+  server.Send(1, State(4, 260, 2, "B_ALARM"));  // takes the place of the accepted 3
+  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "4:4"; }));
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(4));
+  window->Form()->pushButtonLeft->click();
   window->Form()->pushButtonLeft->click();  // back to 2, accepted; 4 sounds
   window->Form()->pushButtonAccept->click();
   ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 2; }));
@@ -660,8 +665,9 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
       << window->Alarms()->AlarmLabel()->text().toStdString();
   EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << window->Form()->label_RTOName->text().toStdString();
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->label_RTOName->text().endsWith("12:31:00"); }));
+  ASSERT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 2; }));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(time));
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << "the caption names the alarm's time too";
 
   // The restore, then an alarm whose event comes first, as after an outage: the replayed
   // event arrives before the state the workstation asks for again. Its time is the alarm's.

@@ -31,9 +31,10 @@ StationServer::StationServer() : ScriptedServer(kStationPort) {
     Send(connection, reply);
   });
   On("ID_PING", [this](int connection, const Json::Value& request) { Send(connection, request); });
-  On("ID_DO_ACTION", [this](int connection, const Json::Value&) {
+  On("ID_DO_ACTION", [this](int connection, const Json::Value& request) {
     Json::Value reply = Reply("ID_DO_ACTION_RESULT");
     reply["result"] = "Выполнено";
+    reply["TAG_ID"] = Text(request, "TAG_ID").toStdString();  // as the server answers
     Send(connection, reply);
   });
 }
@@ -81,4 +82,15 @@ void StationServer::SetListedState(int rtoID, int stateID, int stateClass, const
   state["RtoStateType"] = std::to_string(stateClass);
   state["Name"] = name;
   state["FriendlyName"] = name;
+}
+
+Json::Value StationServer::StateMessage(int rtoID, int stateID, int stateClass, const std::string& name) {
+  Json::Value m = Reply("ID_RTO_STATE");
+  m["RTO"]["ID"] = std::to_string(rtoID);
+  Json::Value& state = m["RtoState"];
+  state["RtoStateId"] = std::to_string(stateID);
+  state["RtoStateType"] = std::to_string(stateClass);
+  state["Name"] = name;
+  state["FriendlyName"] = name;
+  return m;
 }

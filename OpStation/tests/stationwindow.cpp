@@ -33,14 +33,7 @@ QByteArray Configuration(int count, const QString& planFile, bool twoPlans) {
 }
 
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
-  Json::Value m;
-  m["Signature"] = "ID_RTO_STATE";
-  m["RTO"]["ID"] = std::to_string(rtoID);
-  m["RtoState"]["RtoStateId"] = std::to_string(stateID);
-  m["RtoState"]["RtoStateType"] = std::to_string(stateClass);
-  m["RtoState"]["Name"] = name;
-  m["RtoState"]["FriendlyName"] = name;
-  return m;
+  return StationServer::StateMessage(rtoID, stateID, stateClass, name);
 }
 
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {

@@ -222,6 +222,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // names a registry object.
   void PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to);
   // The record with its texts; the caller holds the registry's lock.
+  RecordOrigin OriginOf(const ProtocolRecord& record, int16_t next, int count, int i) const;
   PostedRecord* MakePostedRecord(const ProtocolRecord& rec) const;
   void PostEventMessage(long mes, long pointer);
   bool WaitForEventRoom();

@@ -33,7 +33,7 @@ void CBcp::PostEventMessage(long mes, long pointer) {
 }
 
 PostedRecord* CBcp::MakePostedRecord(const ProtocolRecord& rec) const {
-  auto* posted = new PostedRecord{rec, QString(), QString()};
+  auto* posted = new PostedRecord{rec, QString(), QString(), RecordOrigin()};
   GetProtocolParamsString(rec.Params, posted->parameter);
   posted->lineHead = OneLine(CreateStringProtocolRecord(&rec)) + QLatin1Char('\t');
   return posted;
@@ -48,6 +48,16 @@ void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
   PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
 }
 
+// Record i of a reply of `count` records that ends before `next`; where the batch wraps,
+// the indexes before the wrap are not known.
+RecordOrigin CBcp::OriginOf(const ProtocolRecord& record, int16_t next, int count, int i) const {
+  RecordOrigin origin;
+  origin.serial = static_cast<uint16_t>(m_SerialNumber);
+  if (next >= count) origin.index = static_cast<int16_t>(next - count + i);
+  std::memcpy(origin.record, &record, sizeof origin.record);
+  return origin;
+}
+
 // The texts of a batch are made under one hold of the registry's lock, which eight busy
 // controllers would otherwise meet on at every record; the posts come after it and wake
 // the core once.
@@ -58,7 +68,10 @@ void CBcp::PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to) 
     CAutoLock lock(&Registry().mLock);
     for (int i = from; i < to; ++i) {
       PostedRecord* posted = MakePostedRecord(reply.Record(i));
-      made.emplace_back(posted, ObjectEventOf(posted->record, posted->parameter));
+      posted->origin = OriginOf(posted->record, reply.Index, to, i);
+      ControllerEvent* event = ObjectEventOf(posted->record, posted->parameter);
+      if (event) event->origin = posted->origin;
+      made.emplace_back(posted, event);
     }
   }
   MessagePipe::ThreadBatch oneWake;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ringslot.h"
+
 struct ControllerEvent {
   int32_t rtoId = 0;
   std::string rtoName;          // the object's name, as the registry holds it
@@ -15,4 +17,5 @@ struct ControllerEvent {
   std::string date;             // "dd.MM.yyyy"
   std::string time;             // "hh:mm:ss " (with the blank)
   std::string parameter;        // "Operator<n>" for an operator's event, otherwise its text
+  RecordOrigin origin;          // the record of the controller's log it was made from
 };

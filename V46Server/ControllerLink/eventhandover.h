@@ -23,7 +23,7 @@ class EventHandover {
   // holds their events; waits at most `ms` for it.
   bool WaitSaved(RingWrittenMark& written, int ms) {
     const uint64_t posted = mPosted;
-    return written.WaitUntil([&] { return mHandled >= posted && written.Written() >= mRingSave; }, ms);
+    return written.WaitUntil([&] { return mHandled >= posted && written.Stored() >= mRingSave; }, ms);
   }
 
  private:

@@ -4,6 +4,7 @@
 // object event, and the protocol line up to that parameter.
 #include <QString>
 
+#include "ringslot.h"
 #include "tarskrecords.h"
 
 struct PostedRecord {
@@ -12,4 +13,5 @@ struct PostedRecord {
   // The protocol line's time, event and object, on one line and ended by the tab before
   // the parameter: named under the number the record was read with.
   QString lineHead;
+  RecordOrigin origin;  // the controller and the record's index in its log, when known
 };

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -208,6 +210,15 @@ bool TcpClient::WriteDirect() {
   mSinceProgress.start();
   Consume(written);
   return true;
+}
+
+qint64 TcpClient::MsSinceProgress() {
+  int unsent = 0;
+  if (::ioctl(mFd, SIOCOUTQ, &unsent) == 0) {
+    if (unsent < mKernelUnsent) mSinceProgress.start();
+    mKernelUnsent = unsent;
+  }
+  return mSinceProgress.elapsed();
 }
 
 void TcpClient::Consume(qint64 written) {

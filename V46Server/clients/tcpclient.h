@@ -83,8 +83,9 @@ class TcpClient : public QObject {
   // Bytes of numbered events' frames queued, and the ring save of the oldest (0: none).
   qint64 QueuedEventBytes() const { return mQueuedEventBytes; }
   uint64_t OldestQueuedEvent() const { return mQueuedEvents.empty() ? 0 : mQueuedEvents.front(); }
-  // Since the socket last took bytes of this connection.
-  qint64 MsSinceProgress() const { return mSinceProgress.elapsed(); }
+  // Since the socket last took bytes of this connection, or the peer last took bytes the
+  // socket held: a peer with a small receive window reads on while the socket stays full.
+  qint64 MsSinceProgress();
   // The client server counts it among the reading connections that hold back the worker.
   bool mHoldsBack = false;
   bool mLoggedIn = false;  // a login on it succeeded
@@ -131,6 +132,7 @@ class TcpClient : public QObject {
   std::deque<uint64_t> mQueuedEvents;  // ring saves of the queued event frames, oldest first
   UnsentBytes mUnsent = std::make_shared<std::atomic<qint64>>(0);
   QElapsedTimer mSinceProgress;
+  int mKernelUnsent = 0;  // what the socket held when last looked at
   QElapsedTimer mSinceAccepted;
   qint64 mUnread = 0;  // handed to the worker, not yet read by it
   CCritSec mLock;

@@ -306,21 +306,22 @@ void TcpServer::StopHoldingBack(TcpClient* client) {
   if (mPressure) mPressure->ConnectionCaughtUp();
 }
 
-// A connection that reads holds back the worker while it is behind with its events; one
-// that stopped reading does not, and is closed before the ring loses what it has not been
-// sent.
+// A connection that reads holds back the worker while it is behind with its events, and is
+// served at its pace however far behind it is (its send cap bounds it); one that stopped
+// reading does not, and is closed before the ring loses what it has not been sent.
 void TcpServer::UpdatePressure(TcpClient* client) {
   if (client->IsClosed()) return StopHoldingBack(client);
   const uint64_t oldest = client->OldestQueuedEvent();
   const uint64_t age = oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
-  if (age > kCloseEvents) {
+  const bool reading = client->MsSinceProgress() < kStalledMs;
+  if (age > kCloseEvents && !reading) {
     LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
     StopHoldingBack(client);
     EndConnection(client, "not reading");
     return;
   }
   const bool behind = client->QueuedEventBytes() > kBehindEventBytes || age > kBehindEvents;
-  const bool holds = behind && client->MsSinceProgress() < kStalledMs;
+  const bool holds = behind && reading;
   if (holds == client->mHoldsBack) return;
   if (!holds) return StopHoldingBack(client);
   client->mHoldsBack = true;

@@ -34,9 +34,9 @@ class TcpServer : public CThread {
   static constexpr uint64_t kBehindEvents = 128;
   // A connection whose socket took nothing for this long no longer holds back the others.
   static constexpr qint64 kStalledMs = 500;
-  // A connection with an event frame queued this many ring saves old is closed: the ring
-  // still holds every event it has not been sent, so that it replays them when it comes
-  // back (the ring holds 999).
+  // A connection that does not read, with an event frame queued this many ring saves old,
+  // is closed: the ring still holds every event it has not been sent, so that it replays
+  // them when it comes back (the ring holds 999). One that reads is not closed for it.
   static constexpr uint64_t kCloseEvents = 640;
   // The kernel's send buffer of a connection (it doubles it): what waits there goes out
   // ahead of an alarm, and a connection that stops reading soon leaves its events here,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qslog.h"
+#include "ringplausible.h"
 
 using RingLayout::InRange;
 
@@ -22,6 +23,13 @@ bool ReadHeader(QFile& f, int32_t& head, int32_t& tail) {
 }  // namespace
 
 void EventRing::Read() {
+  ReadSlots();
+  // The file is made now, not at the first event: events that come while the disk is full
+  // then still find their room taken.
+  mWriter.OpenNow();
+}
+
+void EventRing::ReadSlots() {
   qDeleteAll(saveProtocolRecords);
   saveProtocolRecords.clear();
   mWriter.WaitWritten();  // the file as this ring saved it
@@ -41,6 +49,25 @@ void EventRing::Read() {
     }
     saveProtocolRecords.append(slot);
   }
+  DropImplausible();
+}
+
+// Slots whose numbers do not fit the others' are damaged: they are neither replayed nor
+// counted for the numbering.
+void EventRing::DropImplausible() {
+  std::vector<uint32_t> numbers;
+  numbers.reserve(static_cast<size_t>(saveProtocolRecords.size()));
+  for (const RTO_EVENT_STATE_BUFFER* s : saveProtocolRecords) numbers.push_back(s->eventId);
+  const std::vector<bool> keep = RingPlausible::Keep(numbers);
+  QList<RTO_EVENT_STATE_BUFFER*> kept;
+  for (size_t k = 0; k < keep.size(); ++k) {
+    if (keep[k]) kept.append(saveProtocolRecords[static_cast<int>(k)]);
+    else delete saveProtocolRecords[static_cast<int>(k)];
+  }
+  const int dropped = saveProtocolRecords.size() - kept.size();
+  if (dropped > 0)
+    LOG_WARN() << "SaveProtQue.dat: " << dropped << " damaged slots skipped (event numbers that do not fit the others)";
+  saveProtocolRecords.swap(kept);
 }
 
 void EventRing::SetPath(const QString& path) {
@@ -48,7 +75,7 @@ void EventRing::SetPath(const QString& path) {
   mWriter.SetPath(path);
 }
 
-bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
+bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text, const RecordOrigin& origin) {
   if (text.size() > sizeof RTO_EVENT_STATE_BUFFER::buf) return false;
   // The oldest slot kept in memory takes the new event once the memory is full.
   RTO_EVENT_STATE_BUFFER* slot = nullptr;
@@ -61,6 +88,7 @@ bool EventRing::Save(int64_t rtoId, uint32_t eventId, const std::string& text) {
   slot->rtoId = rtoId;
   slot->eventId = eventId;
   std::memcpy(slot->buf, text.data(), text.size());
+  slot->SetOrigin(origin, text.size());
   saveProtocolRecords.append(slot);
   mLastSave = mWriter.Append(*slot);
   return true;

@@ -28,10 +28,12 @@ class EventRing {
   void SetPath(const QString& path);
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
-  // outside 0-999 or a short header: an empty ring).
+  // outside 0-999 or a short header: an empty ring; a slot whose number does not fit the
+  // others' is skipped as damaged), and makes the file when missing.
   void Read();
-  // Saves one event; false when the text does not fit a slot (it is not saved then).
-  bool Save(int64_t rtoId, uint32_t eventId, const std::string& text);
+  // Saves one event, with the controller record it came from when known; false when the
+  // text does not fit a slot (it is not saved then).
+  bool Save(int64_t rtoId, uint32_t eventId, const std::string& text, const RecordOrigin& origin = RecordOrigin());
   // The number of the latest save in the order of saves (0 before the first): the file
   // holds it once WrittenMark() has reached it.
   uint64_t LastSave() const { return mLastSave; }
@@ -50,6 +52,9 @@ class EventRing {
   uint32_t OldestEventId() const { return saveProtocolRecords.isEmpty() ? 0 : saveProtocolRecords.first()->eventId; }
 
  private:
+  void ReadSlots();
+  void DropImplausible();
+
   QString mPath;
   QList<RTO_EVENT_STATE_BUFFER*> saveProtocolRecords;  // oldest first
   uint64_t mLastSave = 0;

@@ -12,6 +12,7 @@
 #include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
+#include "ringplausible.h"
 
 namespace {
 
@@ -103,6 +104,11 @@ void LoadIdCounters() {
     LOG_ERROR() << "IDs.dat cannot be read; counters will be raised";
   }
   if (gIds.idRto == 0 || gIds.idRto == 0xFFFFFFFFu) gIds.idRto = 1;
+  if (gIds.idEvent == 0xFFFFFFFFu) {
+    // Erased bytes, not a count: numbering would wrap at the next event.
+    LOG_WARN() << "IDs.dat holds no plausible event number; it goes on from the saved events";
+    gIds.idEvent = 0;
+  }
   gReservedEvent = gFreshFile ? 0 : gIds.idEvent;  // a new file is written at the first event
   gFileBehind = gWriteFailing = false;
 }
@@ -116,6 +122,12 @@ void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId) {
   }
   if (gIds.idEvent < highestEventId) {
     gIds.idEvent = highestEventId;
+    changed = true;
+  } else if (highestEventId != 0 && gIds.idEvent - highestEventId > RingPlausible::kMaxStep) {
+    // Far beyond the block a crash can skip: a damaged number, not one handed out.
+    LOG_WARN() << "IDs.dat event number " << gIds.idEvent << " does not fit the saved events; it goes on from "
+               << highestEventId;
+    gIds.idEvent = gReservedEvent = highestEventId;
     changed = true;
   }
   if (changed) Write();
@@ -142,7 +154,7 @@ uint32_t GetNewIdEvent() {
     gIds.idEvent = 1;  // a new file numbers its first event 1
   } else {
     ++gIds.idEvent;
-    if (gIds.idEvent == 0) gIds.idEvent = 1;
+    if (!RingPlausible::Possible(gIds.idEvent)) gIds.idEvent = 1;
   }
   gFreshFile = false;
   const bool blockUsedUp = gIds.idEvent > gReservedEvent;

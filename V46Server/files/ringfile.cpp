@@ -71,7 +71,7 @@ bool RingFile::EnsureOpen() {
   if (mFd >= 0 && StillTheOpenFile()) return true;
   Close();
   const bool opened = OpenAndReadHeader();
-  if (!opened && !mFailing) LOG_ERROR() << "SaveProtQue.dat cannot be written; the latest events are kept in memory only";
+  if (!opened && !mFailing) LOG_ERROR() << "SaveProtQue.dat cannot be written; the controllers keep their events until it is";
   else if (opened && mFailing) LOG_WARN() << "SaveProtQue.dat written again";
   mFailing = !opened;
   return opened;

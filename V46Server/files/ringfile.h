@@ -21,6 +21,8 @@ class RingFile {
   // anyway (then `batch` holds a whole ring). False when the file could not be written:
   // it is closed then and its header read anew next time.
   bool Append(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded);
+  // Opens the file, made anew when missing; false when it cannot be had.
+  bool Open() { return EnsureOpen(); }
 
  private:
   bool WriteRun(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, size_t first, size_t count, int32_t index);

@@ -20,6 +20,13 @@ void RingWriter::SetPath(const QString& path) {
   mWake.notify_one();
 }
 
+void RingWriter::OpenNow() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  mOpenAsked = true;
+  mWake.notify_one();
+  mWrittenChanged.wait(lock, [this] { return !mOpenAsked; });
+}
+
 uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
   bool wake = false;
   uint64_t number = 0;
@@ -57,33 +64,72 @@ void RingWriter::Run() {
   pthread_setname_np(pthread_self(), "RingWriter");
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
-    mWake.wait(lock, [this] { return mStop || mPathChanged || !mPending.empty(); });
-    // The saves of a burst that follow within a moment join the batch: fewer writes and
-    // wake-ups, at a cost far below the sync period.
-    mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
-                   [this] { return mStop || mHurry || mPending.size() >= kFullBatch; });
-    mHurry = false;
+    WaitForBatch(lock);
     if (mPathChanged) {
       mFile.SetPath(mPath);
       mPathChanged = false;
     }
-    if (!mPending.empty()) WriteBatch(lock);
-    else if (mStop) return;
+    if (mOpenAsked) {
+      mFile.Open();
+      mOpenAsked = false;
+      mWrittenChanged.notify_all();
+    }
+    // At the stop a failing file is tried once more; what it does not take stays with the
+    // controllers, which were not told it was received.
+    if (!mPending.empty()) {
+      if (!WriteBatch(lock) && mStop) return;
+    } else if (mStop) {
+      return;
+    }
   }
 }
 
-void RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
+void RingWriter::WaitForBatch(std::unique_lock<std::mutex>& lock) {
+  mWake.wait(lock, [this] { return mStop || mPathChanged || mOpenAsked || !mPending.empty(); });
+  if (mRetry) {
+    // A file that failed is not tried at every save: the controllers wait meanwhile.
+    mWake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return mStop || mPathChanged || mOpenAsked; });
+    return;
+  }
+  // The saves of a burst that follow within a moment join the batch: fewer writes and
+  // wake-ups, at a cost far below the sync period.
+  mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                 [this] { return mStop || mHurry || mOpenAsked || mPending.size() >= kFullBatch; });
+  mHurry = false;
+}
+
+bool RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
   std::deque<RTO_EVENT_STATE_BUFFER> batch;
   batch.swap(mPending);
   const uint64_t superseded = mSuperseded;
   const uint64_t through = mAppended;
   mSuperseded = 0;
   lock.unlock();  // the worker saves on meanwhile
-  if (mFile.Append(batch, superseded)) mSync.MarkChanged();
-  batch.clear();
-  // A failed write lets the events go all the same: an alarm is never held for the file.
-  mMark.Advance(through);
+  const bool stored = mFile.Append(batch, superseded);
+  if (stored) mSync.MarkChanged();
+  lock.lock();
+  // A failed write lets the events go to the clients all the same (an alarm is never held
+  // for the file), but the batch stays to be written, and the controllers keep its records.
+  if (stored) mStored = through;
+  else KeepUnwritten(batch, superseded);
+  mRetry = !stored;
+  const uint64_t storedThrough = mStored;
+  lock.unlock();
+  mMark.Advance(through, storedThrough);
   lock.lock();
   mWritten = through;
   mWrittenChanged.notify_all();
+  return stored;
+}
+
+// The batch goes back before the saves that came meanwhile, and of them all at most a
+// ring's worth stays: the oldest would be overwritten by the others anyway.
+void RingWriter::KeepUnwritten(std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded) {
+  batch.insert(batch.end(), mPending.begin(), mPending.end());
+  mPending.swap(batch);
+  mSuperseded += superseded;
+  while (mPending.size() > static_cast<size_t>(RingLayout::kSlots)) {
+    mPending.pop_front();
+    ++mSuperseded;
+  }
 }

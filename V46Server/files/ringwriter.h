@@ -22,6 +22,9 @@ class RingWriter {
 
   // Later saves go to `path`; those before it to the file named before.
   void SetPath(const QString& path);
+  // Makes the file now when it is missing, so that the first events find it; returns once
+  // that was tried.
+  void OpenNow();
   // Returns the save's number in the order of saves (1 for the first).
   uint64_t Append(const RTO_EVENT_STATE_BUFFER& slot);
   // The saves appended so far are written without waiting for further ones to join them.
@@ -37,9 +40,13 @@ class RingWriter {
   // A batch this big is written at once: the worker stops taking events while 256 of them
   // wait for the file, so gathering on would only leave it idle.
   static constexpr size_t kFullBatch = 128;
+  // A batch the file did not take is tried again after this pause.
+  static constexpr int kRetryMs = 250;
 
   void Run();
-  void WriteBatch(std::unique_lock<std::mutex>& lock);
+  void WaitForBatch(std::unique_lock<std::mutex>& lock);
+  bool WriteBatch(std::unique_lock<std::mutex>& lock);
+  void KeepUnwritten(std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded);
 
   BackgroundSync mSync;  // destroyed last: it syncs the final batch
   RingWrittenMark mMark;
@@ -53,7 +60,10 @@ class RingWriter {
   uint64_t mSuperseded = 0;
   bool mHurry = false;  // WriteNow: the batch is written without gathering
   uint64_t mAppended = 0;
-  uint64_t mWritten = 0;
+  uint64_t mWritten = 0;  // tried
+  uint64_t mStored = 0;   // in the file
+  bool mRetry = false;    // mPending starts with saves the file did not take
+  bool mOpenAsked = false;
   QString mPath;
   bool mPathChanged = false;
   bool mStop = false;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-void RingWrittenMark::Advance(uint64_t through) {
+void RingWrittenMark::Advance(uint64_t through, uint64_t stored) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> lock(mMutex);
+    mStored.store(stored, std::memory_order_release);
     mWritten.store(through, std::memory_order_release);
     if (mWake && through >= mWaitFor) wake.swap(mWake);
     WakeThoseDone();

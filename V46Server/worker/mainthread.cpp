@@ -38,6 +38,7 @@ void CMainThread::run() {
   if (bFlagDemoMode) ReadRtoDemoList();
   mEventRing.SetPath(DEF_ROOT_DIR + "/SaveProtQue.dat");
   mEventRing.Read();
+  NoteRecordsTakenBeforeStart();
   SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), mEventRing.HighestEventId());
   StartTcpServer();
   CreateConfiguredBcps();

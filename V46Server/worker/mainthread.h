@@ -14,6 +14,7 @@
 //   mainthread_users.cpp        logins and the users table
 //   mainthread_log.cpp          the logger, the log settings, log lines to the console
 //   mainthread_events.cpp       subscriptions, numbering, the event ring, pushing events
+//   mainthread_retaken.cpp      records a controller sends again that the ring holds
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
 //   mainthread_fleet.cpp        the controller fleet: create, edit, renumber, delete
@@ -139,6 +140,12 @@ class CMainThread : public CThread {
   // Events and states to the subscribed clients.
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
   void SendEventsAndStatesFromQue(EventsListener* listener);
+  static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
+  void LogReplayGap(const EventsListener& listener) const;
+  void NoteRecordsTakenBeforeStart();
+  // True for a record the ring held at the start; an event (not a protocol record) that is
+  // none ends the matching for its controller.
+  bool TakenBeforeStart(const RecordOrigin& origin, bool event);
   // Sends the message to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
   bool AnySubscriberOf(long rtoId) const;
@@ -147,14 +154,16 @@ class CMainThread : public CThread {
   void SendToSubscribers(long rtoId, const std::string& frame, uint32_t number, const Json::Value& traced);
   std::string ClientParameter(const std::string& parameter) const;
   // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
-  void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced);
+  void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
+                 const RecordOrigin& origin = RecordOrigin());
   void ProcessRtoEvent(Json::Value& message);                  // a demo event
   // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
   void NumberAndPush(Json::Value& message);
   void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
   void ControllerEventHandled(long threadId);
   // False when the text does not fit a ring slot (the event is then pushed only).
-  bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text);
+  bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
+                               const RecordOrigin& origin = RecordOrigin());
   // `numberedEvent`: the frame of an event with a number (live or replayed).
   void SendFrame(const std::string& frame, int id, bool numberedEvent = false);
   void AfterLatestRingSave();
@@ -304,6 +313,9 @@ class CMainThread : public CThread {
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   QList<EventsListener*> mListRtoEventsListener;
   EventRing mEventRing;
+  // Per controller serial, the records the ring held at the start, oldest first: until a
+  // controller brings a record that is not among them, what it brings again is not taken.
+  QHash<int, std::vector<RecordOrigin>> mTakenBeforeStart;
   uint64_t mRingSaveAnnounced = 0;  // the latest ring save the client server was told to wait for
   // Event messages of the controller threads not handled yet: at most a few hundred events
   // (their records and JSON, about 1 MB) wait in memory.

@@ -54,6 +54,16 @@ void CMainThread::AfterLatestRingSave() {
   }
 }
 
+// A slot replays only the event it was saved with: any other message in it (a damaged or
+// foreign slot) is not sent.
+bool CMainThread::IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record) {
+  bool objectOk = false, numberOk = false;
+  const long rtoId = ValueToLong(Member(Member(message, "RTO"), "ID"), objectOk);
+  const long number = ValueToLong(Member(message, "EventCurrentId"), numberOk);
+  return GetString(message, "Signature") == "ID_RTO_EVENT" && objectOk && rtoId == record.rtoId && numberOk &&
+         static_cast<uint64_t>(number) == record.eventId;
+}
+
 void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int id) {
   EventsListener* listener = nullptr;
   for (EventsListener* l : mListRtoEventsListener)
@@ -75,9 +85,21 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
   const long mark = ValueToLong(Member(request, "LastEventMessageId"), ok);
   if (ok) {
     listener->mLastEventMessageId = static_cast<unsigned long>(mark);
+    LogReplayGap(*listener);
     SendEventsAndStatesFromQue(listener);
   }
   SendLinksDown(*listener);
+}
+
+// A client that comes back from further than the ring reaches has missed events that no
+// replay brings (a workstation's first mark, 1, is no such return).
+void CMainThread::LogReplayGap(const EventsListener& listener) const {
+  const unsigned long mark = listener.mLastEventMessageId;
+  const uint32_t oldest = mEventRing.OldestEventId();
+  if (mark <= 1 || oldest == 0 || mark + 1 >= oldest) return;
+  LOG_WARN() << "Client " << listener.id << " (" << listener.loginName << ") subscribes after event " << mark
+             << ", but the ring holds events from " << oldest << " on: events " << mark + 1 << "-" << oldest - 1
+             << " cannot be replayed";
 }
 
 // Every saved event of a subscribed object above the client's mark, oldest first, except
@@ -91,7 +113,7 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
         listener->WasSent(record->eventId))
       continue;
     Json::Value message;
-    if (!JsonFrame::Parse(record->Text(), message) || !message.isObject()) continue;
+    if (!JsonFrame::Parse(record->Text(), message) || !IsEventOf(message, *record)) continue;
     message["VERSION"] = "1";
     SendFrame(JsonFrame::Frame(message), static_cast<int>(listener->id), true);
     listener->MarkSent(record->eventId, mEventRing.OldestEventId());
@@ -131,8 +153,9 @@ std::string CMainThread::ClientParameter(const std::string& parameter) const {
 }
 
 // Saved before it is pushed: the client server holds the frames until the ring file has it.
-void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced) {
-  if (SaveProtocolRecordToQue(rtoId, number, text)) AfterLatestRingSave();
+void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
+                            const RecordOrigin& origin) {
+  if (SaveProtocolRecordToQue(rtoId, number, text, origin)) AfterLatestRingSave();
   if (!AnySubscriberOf(rtoId)) return;
   SendToSubscribers(rtoId, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1), number,
                     traced);
@@ -158,16 +181,18 @@ void CMainThread::NumberAndPush(Json::Value& message) {
 }
 
 void CMainThread::ProcessControllerEvent(const ControllerEvent& event) {
+  if (TakenBeforeStart(event.origin, true)) return;
   const uint32_t number = GetNewIdEvent();
   const std::string text = EventFrame::Text(event, number, ClientParameter(event.parameter));
   // The trace lines read the message; it is made again from the text only while they are on.
   Json::Value traced;
   if (QsLogging::IsEnabled(QsLogging::TraceLevel)) JsonFrame::Parse(text, traced);
-  PushEvent(event.rtoId, number, text, traced);
+  PushEvent(event.rtoId, number, text, traced, event.origin);
 }
 
-bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text) {
-  return mEventRing.Save(rtoId, eventId, text);
+bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
+                                          const RecordOrigin& origin) {
+  return mEventRing.Save(rtoId, eventId, text, origin);
 }
 
 void CMainThread::WriteEventToLog(const QString& line) {

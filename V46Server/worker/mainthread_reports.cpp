@@ -66,7 +66,7 @@ CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
 void CMainThread::WriteProtocolRecord(long serial, PostedRecord* posted) {
   const std::unique_ptr<PostedRecord> owned(posted);
   const ProtocolRecord& record = posted->record;
-  if (!ReportingBcp(serial, nullptr)) return;
+  if (!ReportingBcp(serial, nullptr) || TakenBeforeStart(posted->origin, false)) return;
   QString parameter;
   if (record.Params.Type == 10 || record.Params.Type == 11) {
     const QString login = pUsersCfg->LoginByBcpUserId(record.Params.Data);

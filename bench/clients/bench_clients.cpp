@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "jsonframe.h"
 #include "loopback.h"
 #include "measures.h"
+#include "roundcauses.h"
 #include "serverprocess.h"
 #include "streambuffer.h"
 #include "usersfile.h"
@@ -95,7 +97,14 @@ struct Client {
 struct Run {
   double rate = 0, cpuSeconds = 0;
   size_t errors = 0;
-  bool ok = true;  // false: the peer did not start, and the run adds no figures
+  bool ok = true;  // false: the peer did not start
+  // A round with any wrong or missing answer measured something else: it adds no figures.
+  bench::RoundCauses Causes() const {
+    bench::RoundCauses c;
+    if (!ok) c.Add("did not start");
+    c.Count("wrong or missing answers", errors);
+    return c;
+  }
 };
 
 // Takes the whole messages a client has received; sends its next ping after each answer.
@@ -180,6 +189,22 @@ long RssKb(qint64 pid) {
   return -1;
 }
 
+// The connections whose login the server answered "OK" within 5 s (each reads its reply).
+size_t LoginsAnswered(const std::vector<int>& fds) {
+  size_t answered = 0;
+  for (int fd : fds) {
+    bench::StreamBuffer buffer;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    size_t n = 0;
+    while ((n = bench::FrameLength(std::string_view(buffer.Data(), buffer.Size()))) == 0 && Clock::now() < end) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0 && buffer.ReadFrom(fd) <= 0) break;
+    }
+    if (n > 0 && OurGreeting(std::string_view(buffer.Data(), n))) ++answered;
+  }
+  return answered;
+}
+
 void PrintIdleMemory(const bench::ServerVariant& v) {
   bench::ScopedEnv env(v);
   ServerProcess server(QString(), QString::fromStdString(v.binary));
@@ -194,14 +219,15 @@ void PrintIdleMemory(const bench::ServerVariant& v) {
     WriteAll(fd, login);
     idle.push_back(fd);
   }
-  char tmp[4096];
-  for (int fd : idle) (void)!::read(fd, tmp, sizeof tmp);  // the login reply
+  const size_t loggedIn = LoginsAnswered(idle);
   QThread::msleep(500);
   const long after = RssKb(server.Pid());
-  std::printf("%-12s resident memory: %ld KB before, %ld KB with %zu idle logged-in connections: %.1f KB each "
-              "(target at most 64 KB)\n",
-              v.name.c_str(), before, after, idle.size(),
-              idle.empty() ? 0.0 : (after - before) / static_cast<double>(idle.size()));
+  // Per connection the server holds as logged in: one it refused or closed costs less.
+  std::printf("%-12s resident memory: %ld KB before, %ld KB with %zu idle logged-in connections (%zu opened): %.1f KB "
+              "each (target at most 64 KB)%s\n",
+              v.name.c_str(), before, after, loggedIn, idle.size(),
+              loggedIn ? (after - before) / static_cast<double>(loggedIn) : 0.0,
+              loggedIn == idle.size() ? "" : "  FAILED: not every login was answered");
   for (int fd : idle) ::close(fd);
 }
 
@@ -237,29 +263,33 @@ int main(int argc, char** argv) {
   const std::vector<bench::ServerVariant> servers = bench::ServerVariants(options);
   std::map<std::string, std::vector<double>> rates, cpuPerTrip;
   std::map<std::string, size_t> errors;
+  bench::RoundTally tally;
   bench::AlternateRounds(rounds, servers, [&](int round, const bench::ServerVariant* server) {
     const std::string name = server ? server->name : "mosquitto";
     const Run r = server ? RunServer(*server, clients, pings) : RunMosquitto(clients, pings);
-    std::printf("  round %d  %-12s %8.0f round trips/s  cpu %6.3f s  errors %zu\n", round, name.c_str(), r.rate,
-                r.cpuSeconds, r.errors);
+    const bench::RoundCauses causes = r.Causes();
+    std::printf("  round %d  %-12s %8.0f round trips/s  cpu %6.3f s  errors %zu%s\n", round, name.c_str(), r.rate,
+                r.cpuSeconds, r.errors, causes.Verdict().c_str());
     std::fflush(stdout);
     errors[name] += r.errors;
-    if (!r.ok) return;
+    tally.Take(name, causes);
+    if (causes.Failed()) return;
     rates[name].push_back(r.rate);
     cpuPerTrip[name].push_back(r.cpuSeconds / (static_cast<double>(clients) * pings));
   });
   const double mqttRate = bench::Median(rates["mosquitto"]), mqttCpu = bench::Median(cpuPerTrip["mosquitto"]);
-  std::printf("round trips, %d clients x %d pings, medians of %d rounds with the lowest and highest round (each client\n"
-              "  one ping outstanding; the rate and the peer's CPU, every thread from its CPU clock, from the first ping to the\n"
-              "  last answer):\n",
+  std::printf("round trips, %d clients x %d pings, %d rounds; medians of the rounds that did not fail, with the lowest\n"
+              "  and highest of them (each client one ping outstanding; the rate and the peer's CPU, every thread from its\n"
+              "  CPU clock, from the first ping to the last answer):\n",
               clients, pings, rounds);
-  for (const auto& [name, r] : rates) {
-    const double rate = bench::Median(r), cpu = bench::Median(cpuPerTrip[name]);
-    const bench::Spread rates = bench::SpreadOf(r), cpus = bench::SpreadOf(cpuPerTrip[name]);
-    std::printf("  %-12s %8.0f round trips/s (%.0f-%.0f)  cpu %5.2f us per round trip (%.2f-%.2f)  errors %zu", name.c_str(),
-                rate, rates.low, rates.high, cpu * 1e6, cpus.low * 1e6, cpus.high * 1e6, errors[name]);
-    if (name != "mosquitto")
-      std::printf("  vs mosquitto: rate %.2fx (target at least 1.0x), cpu %.2fx", rate / std::max(mqttRate, 1e-9),
+  for (const auto& [name, sideErrors] : errors) {  // every side, also one whose rounds all failed
+    const double rate = bench::Median(rates[name]), cpu = bench::Median(cpuPerTrip[name]);
+    const bench::Spread rateSpread = bench::SpreadOf(rates[name]), cpus = bench::SpreadOf(cpuPerTrip[name]);
+    std::printf("  %-12s %8.0f round trips/s (%.0f-%.0f)  cpu %5.2f us per round trip (%.2f-%.2f)  errors %zu  %s",
+                name.c_str(), rate, rateSpread.low, rateSpread.high, cpu * 1e6, cpus.low * 1e6, cpus.high * 1e6,
+                sideErrors, tally.Summary(name).c_str());
+    if (name != "mosquitto" && mqttRate > 0 && rate > 0)
+      std::printf("  vs mosquitto: rate %.2fx (target at least 1.0x), cpu %.2fx", rate / mqttRate,
                   cpu / std::max(mqttCpu, 1e-12));
     std::printf("\n");
   }

@@ -2,10 +2,17 @@
 // subscribed objects, and N subscribed clients that must each receive every event exactly
 // once and in order. The same driver then lets mosquitto deliver messages of the same size
 // from 8 publishers to N subscribers (QoS 0). Every message carries its source and a
-// number per source; the driver checks both sides alike.
+// number per source; the driver checks both sides alike. Beside them, the floor: a thread of
+// the driver that writes messages of the same size straight to N loopback connections, one
+// send per subscriber for each batch, and does nothing else; every side's rate and CPU per
+// delivery is also given as a fraction of the floor's (its CPU is the sending thread's).
 //
 //   bench_fanout [--subscribers 1,20,100] [--events 2000] [--rounds 3] [--sustained 1]
+//                [--stall-round R [--stall-ms 1000]]
 //                [--server NAME=PATH[,VAR=VALUE...]]...
+//
+// --stall-round R makes every reader of round R stop for --stall-ms after its first
+// delivery, to show such a round told as failed and left out of the medians.
 //
 // With --sustained 1 it then finds, per number of subscribers, the highest rate of 8
 // controllers (publishers) streaming evenly at which every subscriber gets every event
@@ -14,7 +21,9 @@
 // last step halved twice).
 //
 // Each round runs every server build and mosquitto once, in alternating order, for each
-// number of subscribers; the closing table gives medians over the rounds: deliveries per
+// number of subscribers. A round in which a subscriber lost a message, got one twice or out
+// of order, could not attribute one, or was closed by the peer, is printed as failed with
+// its causes and left out; the closing table gives medians over the other rounds: deliveries per
 // second and the time to drain the backlog, both counted from the moment the backlog was
 // handed to the controllers or publishers to the last delivery, the time to the first
 // delivery, the CPU seconds of the delivering process (see kCpuCounts) and of the driver's
@@ -40,12 +49,14 @@
 
 #include "benchoptions.h"
 #include "broker.h"
+#include "floor.h"
 #include "frametext.h"
 #include "ctlsim.h"
 #include "jsonframe.h"
 #include "loopback.h"
 #include "measures.h"
 #include "receivers.h"
+#include "roundcauses.h"
 #include "sustained.h"
 #include "serverprocess.h"
 #include "streamsite.h"
@@ -71,7 +82,7 @@ constexpr const char* kCpuCounts =
     "  and count on neither side. Per delivery: that CPU divided by the deliveries (events x subscribers).\n";
 
 struct Run {
-  size_t delivered = 0, expected = 0, lost = 0, duplicates = 0, unattributed = 0;
+  size_t delivered = 0, expected = 0, lost = 0, duplicates = 0, unattributed = 0, closed = 0;
   double drainSeconds = 0, deliverySeconds = 0, cpuSeconds = 0, driverCpuSeconds = 0;
   bench::ThreadCpu busiest;  // of the delivering process
   std::map<std::string, double> cpuByThread;  // of the delivering process, by thread name
@@ -83,6 +94,16 @@ struct Run {
   double Rate() const { return drainSeconds > 0 ? delivered / drainSeconds : 0; }
   double FirstSeconds() const { return drainSeconds - deliverySeconds; }  // until the first delivery
   size_t Errors() const { return lost + duplicates + unattributed; }
+  // A round that counts delivered every message once to every subscriber.
+  bench::RoundCauses Causes() const {
+    bench::RoundCauses c;
+    if (!ok) c.Add("no run");
+    c.Count("lost", lost);
+    c.Count("repeated or out of order", duplicates);
+    c.Count("unattributed", unattributed);
+    c.Count("subscribers closed by the peer", closed);
+    return c;
+  }
 };
 
 void TakeReceived(const bench::ReceiveResult& got, Clock::time_point t0, Run& r) {
@@ -90,6 +111,7 @@ void TakeReceived(const bench::ReceiveResult& got, Clock::time_point t0, Run& r)
   r.lost = got.lost;
   r.duplicates = got.duplicates;
   r.unattributed = got.unattributed;
+  r.closed = got.closed;
   r.drainSeconds = Seconds(t0, got.lastDelivery);
   r.deliverySeconds = Seconds(got.firstDelivery, got.lastDelivery);
   r.driverCpuSeconds = got.busiestThreadCpu;
@@ -157,7 +179,7 @@ struct ServerSide {
   std::vector<int> fds;
 };
 
-Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) {
+Run RunServer(const bench::ServerVariant& variant, int subscribers, int events, int stallMs) {
   Run r;
   ServerSide side(variant);
   if (!side.Open(variant.name, subscribers)) return r;
@@ -176,7 +198,7 @@ Run RunServer(const bench::ServerVariant& variant, int subscribers, int events) 
     return used;
   };
   bench::ReceiveResult got;
-  std::thread reader([&] { got = bench::Receive(fds, kControllers, events, parse, t0); });
+  std::thread reader([&] { got = bench::Receive(fds, kControllers, events, parse, t0, stallMs); });
   for (int e = 0; e < events; ++e)
     for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
   reader.join();
@@ -271,7 +293,7 @@ struct BrokerSide {
   std::vector<int> subs, pubs;
 };
 
-Run RunMosquitto(int subscribers, int events, size_t size) {
+Run RunMosquitto(int subscribers, int events, size_t size, int stallMs) {
   Run r;
   BrokerSide side;
   if (!side.Open(subscribers)) return r;
@@ -283,7 +305,7 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
   const auto threads0 = bench::ThreadCpuSeconds(broker.Pid());
   const auto t0 = Clock::now();
   bench::ReceiveResult got;
-  std::thread reader([&] { got = bench::Receive(subs, kControllers, events, ParseMqtt, t0); });
+  std::thread reader([&] { got = bench::Receive(subs, kControllers, events, ParseMqtt, t0, stallMs); });
   // Publishers write from their own threads, as fast as the broker takes them.
   std::vector<std::thread> writers;
   for (int c = 0; c < kControllers; ++c)
@@ -304,6 +326,22 @@ Run RunMosquitto(int subscribers, int events, size_t size) {
   r.busiest = bench::BusiestThread(threads0, threads1);
   r.cpuByThread = bench::CpuByThreadName(threads0, threads1);
   TakeReceived(got, t0, r);
+  r.messageBytes = size;
+  return r;
+}
+
+// ---- the floor: our own sender, nothing but the copies ----
+
+constexpr const char* kFloor = "floor";
+
+Run RunFloorSide(int subscribers, int events, size_t size, int stallMs) {
+  Run r;
+  const bench::FloorResult f = bench::RunFloor(subscribers, kControllers, events, size, stallMs);
+  if (!f.ok) return r;
+  r.expected = static_cast<size_t>(subscribers) * kControllers * static_cast<size_t>(events);
+  TakeReceived(f.received, f.start, r);
+  r.cpuSeconds = f.senderCpuSeconds;
+  r.busiest = {"sender", f.senderCpuSeconds};
   r.messageBytes = size;
   return r;
 }
@@ -399,7 +437,7 @@ void PrintRun(const std::string& name, int subscribers, int round, const Run& r)
               "(busiest thread %s %.3f s)  driver %5.3f s  delivered %zu of %zu  lost %zu  duplicate %zu  unattributed %zu%s\n",
               round, name.c_str(), subscribers, r.Rate(), r.drainSeconds, r.FirstSeconds(), r.cpuSeconds, r.busiest.name.c_str(),
               r.busiest.seconds, r.driverCpuSeconds, r.delivered, r.expected, r.lost, r.duplicates, r.unattributed,
-              r.ok ? "" : "  (failed)");
+              r.Causes().Verdict().c_str());
   std::printf("           cpu by thread:");
   for (const auto& [thread, seconds] : r.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), seconds);
   std::printf("\n");
@@ -409,11 +447,12 @@ void PrintRun(const std::string& name, int subscribers, int round, const Run& r)
 struct Series {
   std::vector<double> rate, drain, cpu, cpuPerDelivery, driver;
   std::map<std::string, std::vector<double>> cpuByThread;
-  size_t errors = 0;
-  // A failed run counts as an error and adds no figures.
+  size_t errors = 0, rounds = 0, failed = 0;
+  // A failed round adds its errors and no figures.
   void Add(const Run& r) {
-    errors += r.Errors() + (r.ok ? 0 : 1);
-    if (!r.ok) return;
+    errors += r.Errors();
+    ++rounds;
+    if (r.Causes().Failed()) return void(++failed);
     rate.push_back(r.Rate());
     drain.push_back(r.drainSeconds);
     cpu.push_back(r.cpuSeconds);
@@ -434,6 +473,8 @@ int main(int argc, char** argv) {
   const int events = std::min(options.Int("events", 2000), 0x7FFF);
   const int rounds = std::max(options.Int("rounds", 3), 1);
   const std::vector<bench::ServerVariant> servers = bench::ServerVariants(options);
+  // A round whose readers stall on purpose after their first delivery (0: none).
+  const int stallRound = options.Int("stall-round", 0), stallMs = options.Int("stall-ms", 1000);
   // Mosquitto's messages take the size of the server's event frames, as the first server
   // run measures it (each round of the first count begins with a server).
   size_t size = 0;
@@ -443,24 +484,35 @@ int main(int argc, char** argv) {
     std::map<std::string, Series> series;
     bench::AlternateRounds(rounds, servers, [&](int round, const bench::ServerVariant* server) {
       const std::string name = server ? server->name : "mosquitto";
-      const Run r = server ? RunServer(*server, subscribers, events) : RunMosquitto(subscribers, events, size ? size : 400);
+      const int stall = round == stallRound ? stallMs : 0;
+      const Run r = server ? RunServer(*server, subscribers, events, stall)
+                           : RunMosquitto(subscribers, events, size ? size : 400, stall);
       if (server && !size) size = r.messageBytes;
       PrintRun(name, subscribers, round, r);
       series[name].Add(r);
+      if (server) return;
+      const Run floor = RunFloorSide(subscribers, events, size ? size : 400, stall);
+      PrintRun(kFloor, subscribers, round, floor);
+      series[kFloor].Add(floor);
     });
     const Series& mq = series["mosquitto"];
-    std::printf("%d subscribers, medians of %d rounds with the lowest and highest round (message size %zu bytes):\n",
-                subscribers, rounds, size);
+    const Series& floor = series[kFloor];
+    std::printf("%d subscribers, medians of the rounds that did not fail, with the lowest and highest of them (message "
+                "size %zu bytes):\n",
+                subscribers, size);
     for (const auto& [name, s] : series) {
       const double rate = bench::Median(s.rate), cpuPer = bench::Median(s.cpuPerDelivery);
       const bench::Spread rates = bench::SpreadOf(s.rate), cpus = bench::SpreadOf(s.cpuPerDelivery);
       std::printf("  %-12s %9.0f deliveries/s (%.0f-%.0f)  drain %6.3f s  cpu %6.3f s (%5.2f us per delivery, %.2f-%.2f)"
-                  "  driver %5.3f s  errors %zu",
+                  "  driver %5.3f s  errors %zu  failed rounds %zu of %zu",
                   name.c_str(), rate, rates.low, rates.high, bench::Median(s.drain), bench::Median(s.cpu), cpuPer * 1e6,
-                  cpus.low * 1e6, cpus.high * 1e6, bench::Median(s.driver), s.errors);
-      if (name != "mosquitto")
+                  cpus.low * 1e6, cpus.high * 1e6, bench::Median(s.driver), s.errors, s.failed, s.rounds);
+      if (name != "mosquitto" && !mq.rate.empty() && !s.rate.empty())
         std::printf("  vs mosquitto: rate %.2fx, cpu per delivery %.2fx", rate / std::max(bench::Median(mq.rate), 1e-9),
                     cpuPer / std::max(bench::Median(mq.cpuPerDelivery), 1e-12));
+      if (name != kFloor && !floor.rate.empty() && !s.rate.empty())
+        std::printf("  of the floor: rate %.2f, cpu per delivery %.2fx", rate / bench::Median(floor.rate),
+                    cpuPer / std::max(bench::Median(floor.cpuPerDelivery), 1e-12));
       std::printf("\n               cpu by thread (medians):");
       for (const auto& [thread, seconds] : s.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), bench::Median(seconds));
       std::printf("\n");

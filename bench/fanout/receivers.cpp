@@ -18,6 +18,7 @@ struct Subscriber {
   int fd;
   StreamBuffer buffer;
   SequenceCheck check;
+  bool closed = false;  // by the peer, before every message arrived
 };
 
 struct ThreadShare {
@@ -40,7 +41,7 @@ bool AllComplete(const std::vector<Subscriber*>& subscribers) {
 
 // Reads until every subscriber of the share is complete, then a little longer, so that a
 // repeated message behind the last one is still seen.
-void ReadShare(ThreadShare& share, const MessageParser& parse, int idleMs) {
+void ReadShare(ThreadShare& share, const MessageParser& parse, int stallMs, int idleMs) {
   constexpr auto kGrace = std::chrono::milliseconds(200);
   const double cpuBefore = ThreadCpuSeconds();
   std::vector<Subscriber*> open = share.subscribers;
@@ -60,10 +61,16 @@ void ReadShare(ThreadShare& share, const MessageParser& parse, int idleMs) {
       Subscriber* s = open[i];
       if (pfds[i].revents) {
         const size_t before = s->check.Delivered();
-        if (!Drain(*s, parse)) continue;  // closed by the peer
+        if (!Drain(*s, parse)) {  // closed by the peer
+          s->closed = !s->check.Complete();
+          continue;
+        }
         lastBytes = Clock::now();
         if (s->check.Delivered() != before) {
-          if (share.firstDelivery == Clock::time_point{}) share.firstDelivery = lastBytes;
+          if (share.firstDelivery == Clock::time_point{}) {
+            share.firstDelivery = lastBytes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+          }
           share.lastDelivery = lastBytes;
         }
       }
@@ -77,15 +84,15 @@ void ReadShare(ThreadShare& share, const MessageParser& parse, int idleMs) {
 }  // namespace
 
 ReceiveResult Receive(const std::vector<int>& fds, int sources, long perSource, const MessageParser& parse,
-                      Clock::time_point start, int idleMs) {
+                      Clock::time_point start, int stallMs, int idleMs) {
   std::vector<Subscriber> subscribers;
   subscribers.reserve(fds.size());
-  for (int fd : fds) subscribers.push_back({fd, StreamBuffer(), SequenceCheck(sources, perSource)});
+  for (int fd : fds) subscribers.push_back({fd, StreamBuffer(), SequenceCheck(sources, perSource), false});
   std::vector<ThreadShare> shares(std::min(kMaxThreads, std::max<size_t>(1, fds.size())));
   for (size_t i = 0; i < subscribers.size(); ++i) shares[i % shares.size()].subscribers.push_back(&subscribers[i]);
   for (ThreadShare& share : shares) share.lastDelivery = start;  // nothing delivered: no time
   std::vector<std::thread> threads;
-  for (ThreadShare& share : shares) threads.emplace_back([&share, &parse, idleMs] { ReadShare(share, parse, idleMs); });
+  for (ThreadShare& share : shares) threads.emplace_back([&share, &parse, stallMs, idleMs] { ReadShare(share, parse, stallMs, idleMs); });
   for (std::thread& t : threads) t.join();
   ReceiveResult r;
   r.lastDelivery = r.firstDelivery = start;
@@ -100,6 +107,7 @@ ReceiveResult Receive(const std::vector<int>& fds, int sources, long perSource, 
     r.lost += s.check.Lost();
     r.duplicates += s.check.Duplicates();
     r.unattributed += s.check.UnattributedCount();
+    r.closed += s.closed ? 1 : 0;
   }
   return r;
 }

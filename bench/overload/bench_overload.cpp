@@ -9,11 +9,15 @@
 // or out of order, and the server's resident memory: its peak, and its change over the
 // second half of the run.
 //
-//   bench_overload [--subscribers 1,20,100] [--rate 400] [--seconds 20]
+//   bench_overload [--subscribers 1,20,100] [--rate 40000] [--seconds 20]
 //                  [--server NAME=PATH[,VAR=VALUE...]]...
 //
 // A rate above what the server delivers shows the overload: the controllers keep the
 // events it cannot take yet, the memory stays bounded and the alarms still come through.
+// The default, 40,000 events/s per controller (280,000 in all), lies above the most the
+// fan-out benchmark saw the server sustain (about 256,000 in all at 1 subscriber, 8,000 at
+// 100). Each run prints the rate offered and the rate delivered, and says "not overloaded"
+// where the server kept up, since such a run shows nothing of the overload.
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -61,6 +65,7 @@ struct Shared {
   std::vector<Clock::time_point> alarmLast;  // the latest arrival at a subscriber
   std::vector<int> alarmArrivals;
   std::atomic<size_t> streamed{0};
+  std::atomic<Clock::rep> lastStreamed{0};  // the latest arrival of a streamed event
 };
 
 void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::time_point now) {
@@ -71,7 +76,11 @@ void TakeFrame(std::string_view frame, Subscriber& s, Shared& shared, Clock::tim
   if (c == shared.site->controllerOf.end() || mark == std::string_view::npos) return s.check.Unattributed();
   const long n = bench::LeadingNumber(parameter.substr(mark + 1));
   s.check.Take(c->second, bench::Unwrap16(n, s.check.Next(c->second)));
-  if (c->second != kAlarmController) return void(++shared.streamed);
+  if (c->second != kAlarmController) {
+    ++shared.streamed;
+    shared.lastStreamed = now.time_since_epoch().count();
+    return;
+  }
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (n < 0 || static_cast<size_t>(n) >= shared.alarmLast.size()) return;
   shared.alarmLast[static_cast<size_t>(n)] = std::max(shared.alarmLast[static_cast<size_t>(n)], now);
@@ -101,6 +110,18 @@ double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+// Events per second in all: put into the 7 streaming controllers, and delivered (per
+// subscriber, from the start to the last arrival).
+void PrintRates(long put, double feedSeconds, const Shared& shared, int subscribers, Clock::time_point start,
+                size_t dropped) {
+  const double offered = static_cast<double>(put) * (kControllers - 1) / feedSeconds;
+  const Clock::time_point last{Clock::duration(shared.lastStreamed.load())};
+  const double span = std::chrono::duration<double>(last - start).count();
+  const double delivered = span > 0 ? static_cast<double>(shared.streamed) / subscribers / span : 0;
+  std::printf("  offered %.0f events/s, delivered %.0f events/s to each subscriber%s\n", offered, delivered,
+              dropped == 0 && delivered >= 0.95 * offered ? "  (not overloaded: the server kept up)" : "");
 }
 
 void Run(const bench::ServerVariant& variant, int subscribers, int rate, int seconds) {
@@ -160,6 +181,8 @@ void Run(const bench::ServerVariant& variant, int subscribers, int rate, int sec
     streamsite::AppendEvent(site, kAlarmController, static_cast<int>(alarms++));
   }
   feeder.join();
+  // A driver slower than the rate asked for offers less: the rate it offered counts.
+  const double feedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   const size_t expected = static_cast<size_t>(subscribers) * (kControllers - 1) * static_cast<size_t>(put);
   // The backlog drains: every event at every subscriber, or 30 s.
   for (auto wait = Clock::now() + std::chrono::seconds(30); Clock::now() < wait;) {
@@ -201,6 +224,7 @@ void Run(const bench::ServerVariant& variant, int subscribers, int rate, int sec
               shared.streamed.load(), expected, skipped, dropped, subscribers,
               dropped * static_cast<size_t>(subscribers), backwards, unattributed, peakKb, halfKb,
               lastKb);
+  PrintRates(put, feedSeconds, shared, subscribers, start, dropped);
   std::fflush(stdout);
   for (Subscriber& s : subs) ::close(s.fd);
 }
@@ -215,6 +239,6 @@ int main(int argc, char** argv) {
   const std::vector<bench::ServerVariant> servers = bench::ServerVariants(options);
   for (int subscribers : options.Ints("subscribers", {1, 20, 100}))
     for (const bench::ServerVariant& server : servers)
-      Run(server, subscribers, options.Int("rate", 400), options.Int("seconds", 20));
+      Run(server, subscribers, options.Int("rate", 40000), options.Int("seconds", 20));
   return 0;
 }

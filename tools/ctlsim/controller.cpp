@@ -339,7 +339,7 @@ void Controller::Events(const Bytes& req, Bytes& rep) {
     rep.push_back(0);
     return;
   }
-  if (pos >= 0) acked_ = std::max(acked_, static_cast<size_t>(pos));
+  if (pos >= 0 && !loseAcks_) acked_ = std::max(acked_, static_cast<size_t>(pos));
   const size_t from = pos < 0 ? acked_ : static_cast<size_t>(pos);
   const size_t n = std::min(static_cast<size_t>(m_.eventsPerReply), m_.events.size() - from);
   Header(rep, req, n == 0 ? kRcNoNewRecords : kRcOk);

@@ -52,6 +52,9 @@ class Controller {
 
   int ActionReturnCode() const { return m_.actionReturnCode; }
   void SetActionReturnCode(int rc) { m_.actionReturnCode = rc; }
+  // Requests for an index are answered, but acknowledge nothing: as if each acknowledgement
+  // were lost on its way, the records stay for a reader that asks from the cursor.
+  void LoseAcknowledgements(bool lose) { loseAcks_ = lose; }
   const ActionRecord& LastAction() const { return lastAction_; }
 
  private:
@@ -90,6 +93,7 @@ class Controller {
 
   ControllerModel m_;
   size_t acked_ = 0;
+  bool loseAcks_ = false;
   std::deque<Marked> marked_;
   int16_t nextMarkIndex_ = 0;
   uint32_t clockBase_ = 0;

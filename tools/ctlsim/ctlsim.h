@@ -36,6 +36,7 @@ class Simulator {
   size_t TotalRequests() const;
   std::vector<std::vector<uint8_t>> LastRequests(size_t n) const; // raw de-stuffed frames received, newest last
   int LastActionReturnCode() const; void SetActionReturnCode(int rc); // what action commands answer
+  void LoseAcknowledgements(bool lose);  // event requests for an index acknowledge nothing
 
   // Further views of the state, for tests.
   bool Valid() const;                  // the scenario was read without error

@@ -536,6 +536,11 @@ void Simulator::SetActionReturnCode(int rc) {
   d_->ctl->SetActionReturnCode(rc);
 }
 
+void Simulator::LoseAcknowledgements(bool lose) {
+  std::lock_guard<std::mutex> lock(d_->mu);
+  d_->ctl->LoseAcknowledgements(lose);
+}
+
 void Simulator::SetClockSeconds(uint32_t packed) {
   std::lock_guard<std::mutex> lock(d_->mu);
   d_->ctl->SetClockSeconds(packed);

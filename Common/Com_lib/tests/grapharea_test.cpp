@@ -239,12 +239,14 @@ TEST_F(GraphAreaTest, ReloadingAPlanRebuildsItsItemsWithoutSelection) {
   view.SelectVis(half, 0);
   view.LoadPlan(&plan);
   EXPECT_EQ(plan.m_SelectedVis, nullptr);
-  EXPECT_TRUE(half->m_isSelected);  // kept, so a later redraw marks it again
+  EXPECT_FALSE(half->m_isSelected);  // a later redraw must not mark it beside a new selection
   ASSERT_NE(half->m_graphItem, nullptr);
   EXPECT_EQ(half->m_graphItem->pos(), QPointF(100, 100));
   EXPECT_FALSE(Marked(half));
+  view.SelectVis(solid, 0);
   view.ChangeVisualizer(half);
-  EXPECT_TRUE(Marked(half));
+  EXPECT_FALSE(Marked(half));
+  EXPECT_TRUE(Marked(solid));
   // A plan without an image after this one shows none of this plan's icons.
   GraphPlan bare;
   view.LoadPlan(&bare);

@@ -2,9 +2,7 @@
 // name words and the hardware names. Most cases use a fixture store where R(n) is "R<n>".
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <map>
@@ -44,9 +42,7 @@ int LoadFixture(const QTemporaryDir& dir, const std::map<unsigned, std::string>&
   return LoadRomTexts(path);
 }
 
-QString ShippedFile() {
-  return QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../data/RomTexts.txt");
-}
+QString ShippedFile() { return QStringLiteral(V46_SHIPPED_ROMTEXTS); }
 
 class Texts : public ::testing::Test {
  protected:

@@ -6,8 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int ConnectLoopback(uint16_t port) {
+int ConnectLoopback(uint16_t port, int receiveBuffer) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -19,6 +20,10 @@ int ConnectLoopback(uint16_t port) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
+}
+
+void TakeFrames(std::string& in, const std::function<void(const std::string&)>& take) {
+  for (size_t mark; (mark = in.find("\xF8\xEF")) != std::string::npos; in.erase(0, mark + 2)) take(in.substr(0, mark));
 }
 
 void WriteAll(int fd, const std::string& s) {

@@ -23,6 +23,11 @@ bool SmallDisk::Mount(const QString& dir, qint64 bytes) {
   return mMounted;
 }
 
+bool SmallDisk::Resize(qint64 bytes) {
+  const QByteArray options = "size=" + QByteArray::number(bytes);
+  return mMounted && ::mount("tmpfs", QFile::encodeName(mDir).constData(), "tmpfs", MS_REMOUNT, options.constData()) == 0;
+}
+
 bool SmallDisk::Fill() {
   const QByteArray path = QFile::encodeName(mDir + "/" + kFiller);
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);

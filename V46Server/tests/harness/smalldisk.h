@@ -17,6 +17,8 @@ class SmallDisk {
   // Takes every free block with a file of its own; Free gives them back.
   bool Fill();
   void Free();
+  // Gives the file system `bytes` in all (what it holds stays).
+  bool Resize(qint64 bytes);
   qint64 FreeBytes() const;
   QString Dir() const { return mDir; }
   // The file that fills the disk (left out when a test compares the directory).

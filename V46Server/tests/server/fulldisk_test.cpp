@@ -28,6 +28,7 @@ using servertest::WaitUntil;
 namespace {
 
 constexpr qint64 kDiskBytes = 256 * 1024;  // room for the files, not for the 1 MB event ring
+constexpr qint64 kRingBytes = 8 + 1000 * 1040;
 
 // A controller with one zone and two detectors: the objects the registry file gives it
 // beforehand (its zone 1 and detector 1) are then not in its configuration.
@@ -229,7 +230,9 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   countersNotDown("clean stop");
   EXPECT_EQ(server.ReadFile("Log/Log.txt").count(ringFailed), 1);
 
+  // Room again, now also for the ring: the event the controller kept comes again with the new.
   disk.Free();
+  ASSERT_TRUE(disk.Resize(kDiskBytes + kRingBytes));
   ASSERT_TRUE(server.Start());
   TestClient again;
   ASSERT_TRUE(again.Connect());
@@ -267,7 +270,8 @@ TEST_F(FullDiskTest, EventNumbersDoNotRepeatAfterAKillOrAStopOnAFullDisk) {
     SCOPED_TRACE(kill ? "kill" : "clean stop");
     ServerProcess process;
     SmallDisk small;
-    if (!small.Mount(process.ConfigDir(), kDiskBytes)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+    // The ring is made at the start; the events then go to it while the disk is full.
+    if (!small.Mount(process.ConfigDir(), kDiskBytes + kRingBytes)) GTEST_SKIP() << "needs root for a tmpfs of its own";
     streamsite::Site site;
     ASSERT_TRUE(streamsite::Load(process, 1, site));
     TestClient op;
@@ -285,6 +289,8 @@ TEST_F(FullDiskTest, EventNumbersDoNotRepeatAfterAKillOrAStopOnAFullDisk) {
     if (kill) process.Kill9();
     else EXPECT_EQ(process.Stop(SIGTERM), 0);
     small.Free();
+    // The numbers go on from IDs.dat alone, not from the ring's.
+    ASSERT_TRUE(QFile::remove(process.ConfigDir() + "/SaveProtQue.dat"));
     ASSERT_TRUE(process.Start());
     TestClient again;
     ASSERT_TRUE(again.Connect());

@@ -56,7 +56,7 @@ struct Subscriber {
     const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) return false;
     in.append(buf, static_cast<size_t>(n));
-    for (size_t mark; (mark = in.find("\xF8\xEF")) != std::string::npos; in.erase(0, mark + 2)) Take(in.substr(0, mark));
+    TakeFrames(in, [this](const std::string& frame) { Take(frame); });
     return true;
   }
   void Take(const std::string& text) {
