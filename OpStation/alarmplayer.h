@@ -1,7 +1,9 @@
 #pragma once
 // The alarm sound: the external player "aplay" with the sound file as its one argument (no
 // shell), started again each time it ends for as long as the sound is wanted, never two
-// players at once. A player that cannot start or ends at once is tried again once a second.
+// players at once. A player that cannot start or ends at once is tried again once a second;
+// while it fails the sound is told to be failing (for the screen), and each run of failures
+// is logged once.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -22,16 +24,25 @@ class AlarmPlayer : public QObject {
   void SetWanted(bool wanted);
   bool IsWanted() const { return m_wanted; }
   bool IsPlaying() const { return m_player.state() != QProcess::NotRunning; }
+  // The sound is wanted and the player fails: it did not start, or it ended with an error,
+  // and no player has played since.
+  bool IsFailing() const { return m_failing; }
+
+ signals:
+  void failingChanged(bool failing);
 
  private:
   void Start();
   void Stop();
   void PlayAgainLater();
+  void Ended(int exitCode, QProcess::ExitStatus status);
+  void SetFailing(bool failing, const QString& why = QString());
 
   QString m_file;
   bool m_wanted = false;
-  bool m_failureLogged = false;
+  bool m_failing = false;
   QProcess m_player;
   QTimer m_again;
+  QTimer m_played;  // a player still running after the least period plays
   QElapsedTimer m_started;
 };

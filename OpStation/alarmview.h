@@ -59,6 +59,7 @@ class AlarmView : public QObject {
   QStringList SetOnline(bool online);
   RTOObject* CurrentRTO() const;
   bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
+  const AlarmPlayer& Sound() const { return m_sound; }
   const AlarmQueue& Queue() const { return m_queue; }
   QLabel* AlarmLabel() const { return m_Label; }
 

@@ -4,14 +4,20 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSet>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "alarmview.h"
+#include "dialogplace.h"
 #include "grapharea.h"
 #include "rtoview.h"
+#include "staleveil.h"
 #include "wholetext.h"
 #include "ui_mainwindow.h"
 
@@ -22,9 +28,20 @@ constexpr int kChunk = 10;
 const int kRtoTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 32};  // every type whose actions are asked for
 const char* const kLostStyle = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 const char* const kUnreachable = "Нет подключения к серверу";
+// The lost connection in the status bar, and how each reconnection attempt goes.
+const char* const kLostText = "Потеряно соединение с сервером";
+const char* const kConnectingNote = ". Подключение к серверу...";
+const char* const kLoggingInNote = ". Проверка логина и пароля...";
+const char* const kUnreachableNote = ". Сервер недоступен, новая попытка через секунду";
+const char* const kStalePlanCaption = "Нет связи с сервером: состояния на плане и табло не обновляются";
+const char* const kStaleBoardCaption = "Не обновляется";
+const char* const kNoSoundText = "Нет звука тревоги (aplay)";
+const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
+const QSize kDialogFrame(10, 40);  // what a window manager may put around a dialog
 constexpr int kMessageMargin = 24;  // around the status bar's message
 constexpr int kLeastCaptionPoints = 8;
-constexpr int kLeastPlanWidth = 400;     // beside two columns
+constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
+constexpr int kNarrowPlanWidth = 200;    // beside two columns in a window too low for one
 constexpr int kLeastActionsHeight = 66;  // two action buttons
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
@@ -155,6 +172,8 @@ void MainWindow::CreateControls() {
   m_rtoStates->CreateStates();
   ui->widgetStates->setMinimumHeight(m_rtoStates->minimumHeight());  // all six rows stay readable
   m_rtoStates->UpdateView();
+  m_planVeil = new StaleVeil(m_graphicsView, kStalePlanCaption);
+  m_boardVeil = new StaleVeil(ui->widgetStates, kStaleBoardCaption, true);  // the fires stay readable
   m_AlarmView = new AlarmView(ui->widgetAlarm);
   connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
   connect(m_AlarmView, &AlarmView::acceptHeld, this, &MainWindow::AcceptHeld);
@@ -165,6 +184,16 @@ void MainWindow::CreateControls() {
   m_AlarmView->m_numAbnormalRTO = ui->labelCount;
   m_AlarmView->ConnectSignals(m_programDir);
   m_AlarmView->m_serverConnector = &m_serverConnector;
+  // An alarm without sound is told beside the controllers' line while the player fails.
+  m_soundLabel = new QLabel(kNoSoundText, this);
+  m_soundLabel->setObjectName("labelNoSound");
+  m_soundLabel->setStyleSheet(kNoSoundStyle);
+  m_soundLabel->hide();
+  statusBar()->addPermanentWidget(m_soundLabel);
+  connect(&m_AlarmView->Sound(), &AlarmPlayer::failingChanged, this, [this](bool failing) {
+    m_soundLabel->setVisible(failing);
+    FitControllerLinks();
+  });
   m_linksLabel = new LinksStatusLabel(m_links, this);
   statusBar()->addPermanentWidget(m_linksLabel, 1);
   m_linksLabel->hide();
@@ -178,8 +207,11 @@ void MainWindow::CreateControls() {
   m_oneColumnHeight = ui->centralWidget->minimumSizeHint().height();
   ArrangeSide(true);
   ui->centralWidget->setMinimumHeight(ui->centralWidget->minimumSizeHint().height());
-  m_twoColumnWidth =
-      ui->centralWidget->minimumSizeHint().width() - m_graphicsView->minimumSizeHint().width() + kLeastPlanWidth;
+  const int sideWidth = ui->centralWidget->minimumSizeHint().width() - m_graphicsView->minimumSizeHint().width();
+  m_twoColumnWidth = sideWidth + kLeastPlanWidth;
+  // The least window holds the two columns whole beside a narrow plan: below that the alarm
+  // controls would be cut or drawn over each other.
+  ui->centralWidget->setMinimumWidth(sideWidth + kNarrowPlanWidth);
   ArrangeSide(TwoColumnsFit(ui->centralWidget->size()));
   FitOneColumn();
 }
@@ -198,9 +230,44 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!m_oneColumnHeight) return;  // before the controls
   FitControllerLinks();
+  KeepOnScreen();
   const bool twoColumns = TwoColumnsFit(ui->centralWidget->size());
   if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
   FitOneColumn();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (!(change->oldState() & Qt::WindowMaximized) || isMaximized()) return;
+  // The window manager gives the window its place back after this event.
+  m_keepOnScreen = true;
+  m_maximizedSize = size();
+  QTimer::singleShot(0, this, &MainWindow::KeepOnScreen);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  KeepOnScreen();
+}
+
+// The size the window had before it was maximized may not fit the screen with the window
+// manager's frame around it (the whole screen at the start): it is cut to what fits.
+void MainWindow::KeepOnScreen() {
+  if (!m_keepOnScreen || isMaximized() || isFullScreen() || !windowHandle() || !windowHandle()->screen()) return;
+  const QRect screen = windowHandle()->screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (screen.contains(frame)) {
+    if (size() != m_maximizedSize) m_keepOnScreen = false;  // restored, and whole
+    return;
+  }
+  m_keepOnScreen = false;
+  const QSize border = frame.size() - size();
+  resize(size().boundedTo(screen.size() - border).expandedTo(minimumSize()));
+  const QSize outer = size() + border;
+  move(qBound(screen.left(), frame.left(), screen.right() + 1 - outer.width()),
+       qBound(screen.top(), frame.top(), screen.bottom() + 1 - outer.height()));
 }
 
 // One column in a window a little lower than it needs: the actions, whose list scrolls,
@@ -212,9 +279,11 @@ void MainWindow::FitOneColumn() {
 
 // A window a little lower than one column needs (the form's size under a window manager's
 // title bar) keeps one column: a second one there would leave the plan and the event table
-// too narrow to be read.
+// too narrow to be read. One too low for one column even with its actions squeezed takes
+// two, however narrow the plan becomes: the alarm controls come first.
 bool MainWindow::TwoColumnsFit(const QSize& centre) const {
-  return centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth;
+  const bool oneColumnFits = centre.height() >= m_oneColumnHeight - (m_actionsHeight - kLeastActionsHeight);
+  return !oneColumnFits || (centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth);
 }
 
 // The controllers' line takes what the status bar's message leaves, at least half of the
@@ -223,7 +292,8 @@ void MainWindow::FitControllerLinks() {
   const int bar = statusBar()->width();
   const QString message = statusBar()->currentMessage();
   const int taken = message.isEmpty() ? 0 : statusBar()->fontMetrics().horizontalAdvance(message) + kMessageMargin;
-  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken));
+  const int sound = m_soundLabel->isHidden() ? 0 : m_soundLabel->sizeHint().width();
+  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken) - sound);
 }
 
 // The file was read by Start: the objects it names are asked for.
@@ -330,6 +400,7 @@ void MainWindow::TakeRefreshedStates() {
   const QStringList resent = m_AlarmView->SetOnline(true);
   if (!resent.isEmpty())
     statusBar()->showMessage("Принятие тревоги отправлено после восстановления связи: " + resent.join(", "));
+  if (!m_connectLost) ShowStatesStale(false);
 }
 
 void MainWindow::ClockTimerSlot() {
@@ -347,8 +418,10 @@ void MainWindow::ClockTimerSlot() {
   QMetaObject::invokeMethod(this, &MainWindow::Reconnect, Qt::QueuedConnection);
 }
 
+// No box opens here: the operator goes on working (the queue, the plans) while the
+// attempt waits, and the red status bar tells how it goes.
 void MainWindow::Reconnect() {
-  const bool back = ReLogin();
+  const bool back = ReLogin(true);
   m_inReconnect = false;
   if (!back) return;
   statusBar()->setStyleSheet(m_statusStyle);
@@ -356,9 +429,18 @@ void MainWindow::Reconnect() {
   m_connectLost = false;
 }
 
-bool MainWindow::ReLogin() {
-  if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) return false;
-  if (!m_serverConnector.Authorization(m_login, m_passw)) {
+bool MainWindow::ReLogin(bool quiet) {
+  const auto tell = [&](const QString& note) {
+    if (quiet) statusBar()->showMessage(kLostText + note);
+  };
+  tell(kConnectingNote);
+  if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) {
+    tell(kUnreachableNote);
+    return false;
+  }
+  tell(kLoggingInNote);
+  if (!m_serverConnector.Authorization(m_login, m_passw, quiet)) {
+    tell(". " + LoginFailureText(m_serverConnector.LastLoginOutcome()));
     m_serverConnector.Close();  // the next attempt starts on a fresh connection
     return false;
   }
@@ -393,12 +475,22 @@ void MainWindow::ConnectLost(bool) {
   if (m_reConnect || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
-  statusBar()->showMessage("Потеряно соединение с сервером");
+  statusBar()->showMessage(kLostText);
   m_links.Forget();  // the server tells again after the next login
   ShowControllerLinks();
   m_connectLost = true;
+  ShowStatesStale(true);
   qDebug() << "m_connectLost";
   qDebug() << "m_serverConnector.Close";
+}
+
+// From the loss of the connection until the states are reloaded after the next login, the
+// plan and the board show what was last known, under a veil that says so.
+void MainWindow::ShowStatesStale(bool stale) {
+  for (StaleVeil* veil : {m_planVeil, m_boardVeil}) {
+    veil->setVisible(stale);
+    veil->raise();
+  }
 }
 
 // A login is checked on a connection of its own, closed at once: the window's connection
@@ -443,14 +535,28 @@ void MainWindow::SwitchConnection() {
   m_replyWatch.Stop();  // the connection goes on purpose
   m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
   m_serverConnector.Close();
-  const bool back = ReLogin();
+  const bool back = ReLogin(false);
   m_reConnect = false;
   if (!back) ConnectLost(false);
 }
 
+// The close dialog opens beside the alarm panel, never over it: an alarm that comes while
+// it is open stays in sight.
+void MainWindow::PlaceCloseDialog() {
+  const QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect panel(ui->label_Alarm->mapToGlobal(QPoint(0, 0)),
+                    ui->widgetAlarm->mapToGlobal(QPoint(ui->widgetAlarm->width(), ui->widgetAlarm->height())));
+  const QRect plan(m_graphicsView->mapToGlobal(QPoint(0, 0)), m_graphicsView->size());
+  const QSize frame = m_closeDlg.size() + kDialogFrame;
+  m_closeDlg.move(DialogPlace::Apart(screen->availableGeometry(), frame, panel, plan));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  m_closeDlg.SetLabel(QString());  // a result of an earlier closing is no answer to this one
   for (;;) {
+    PlaceCloseDialog();
     if (m_closeDlg.exec() != QDialog::Accepted) return;
     if (m_closeDlg.IsExit()) {
       const QString failure = CheckAdminPassword(m_closeDlg.GetPassw());

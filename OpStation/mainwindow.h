@@ -27,6 +27,7 @@ class AlarmView;
 class CCommandButton;
 class GraphArea;
 class RTOView;
+class StaleVeil;
 class TableModel;
 class WholeText;
 
@@ -71,6 +72,11 @@ class MainWindow : public QMainWindow {
   bool IsConnectionLost() const { return m_connectLost; }
   // The controllers the server cannot reach, as the status bar shows them.
   QLabel* ControllerLinksLabel() const { return m_linksLabel; }
+  // Told while alarms sound and the player fails.
+  QLabel* NoSoundLabel() const { return m_soundLabel; }
+  // The veils over the plan and the state board, shown while their states are not current.
+  StaleVeil* PlanVeil() const { return m_planVeil; }
+  StaleVeil* BoardVeil() const { return m_boardVeil; }
   // The states of the objects in use are being asked for again (after a login).
   bool IsRefreshing() const { return m_refreshing; }
   bool PlansBuilt() const { return m_plansBuilt; }
@@ -106,6 +112,10 @@ class MainWindow : public QMainWindow {
   // The side panel takes one column while the window is high enough, else two where the
   // width leaves the plan room beside them (see ArrangeSide).
   void resizeEvent(QResizeEvent* event) override;
+  // A window brought back from maximized keeps its whole frame on the screen: its status bar
+  // tells of a lost connection and of lost controllers.
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private slots:
   void on_comboBoxPlanes_currentIndexChanged(int index);
@@ -127,7 +137,8 @@ class MainWindow : public QMainWindow {
   void LoadObjects();
   // One reconnection attempt and, when it succeeds, the end of the loss.
   void Reconnect();
-  bool ReLogin();
+  // quiet: the automatic reconnection, told in the status bar instead of waiting boxes.
+  bool ReLogin(bool quiet);
   // After every login but the first: the watch starts again, and the objects are loaded
   // again or their states brought up to date.
   void LoggedInAgain();
@@ -142,6 +153,7 @@ class MainWindow : public QMainWindow {
   QString CheckLogin(const QString& login, const QString& password);
   QString CheckAdminPassword(const QString& password);
   bool ChangeUser();
+  void PlaceCloseDialog();
   void SwitchConnection();
   // Plans and icons.
   void CreateGraph();
@@ -176,6 +188,10 @@ class MainWindow : public QMainWindow {
   WholeText* m_captionText = nullptr;  // keeps the selected object's caption whole
   ControllerLinks m_links;
   LinksStatusLabel* m_linksLabel = nullptr;  // in the status bar, shown while a link is down
+  QLabel* m_soundLabel = nullptr;            // in the status bar, shown while the alarm has no sound
+  StaleVeil* m_planVeil = nullptr;           // over the plan while its states are not up to date
+  StaleVeil* m_boardVeil = nullptr;          // over the state board, the same
+  void ShowStatesStale(bool stale);
   void ShowControllerLinks();
   void FitControllerLinks();
   QString m_alarmStyleSheet;
@@ -223,5 +239,8 @@ class MainWindow : public QMainWindow {
   bool TwoColumnsFit(const QSize& centre) const;
   int m_actionsHeight = 0;  // the actions' least height as the form gives it
   void FitOneColumn();
+  void KeepOnScreen();
+  bool m_keepOnScreen = false;  // left the maximized state: the restored place is checked
+  QSize m_maximizedSize;        // the size it had maximized
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };

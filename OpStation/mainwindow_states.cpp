@@ -2,7 +2,6 @@
 // selected object's caption and its action buttons.
 #include <QDateTime>
 #include <QDebug>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSortFilterProxyModel>
@@ -12,6 +11,7 @@
 #include "alarmview.h"
 #include "captiontext.h"
 #include "commandbutton.h"
+#include "eventcolumns.h"
 #include "mainwindow.h"
 #include "rtoview.h"
 #include "tablemodel.h"
@@ -195,13 +195,7 @@ void MainWindow::CreateTableProt() {
   m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tableView->setSortingEnabled(false);
   m_tableView->horizontalHeader()->setStretchLastSection(true);
-  // The date and time columns fit a whole date and time (by default the year was cut),
-  // measured in the header's font, the larger of the table's two; the event, the object and
-  // its parameters share the rest, so every column stays in sight at any width.
-  const QFontMetrics header(table->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
-  m_tableView->setColumnWidth(0, header.horizontalAdvance("00.00.0000") + 16);
-  m_tableView->setColumnWidth(1, header.horizontalAdvance("00:00:00") + 16);
-  for (int column : {2, 3, 4}) m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+  new EventColumns(m_tableView);  // the widths follow the view's width and the texts
   m_tableView->verticalHeader()->hide();
   m_tableView->setMinimumHeight(190);  // a fixed height; the width follows the plan column
   m_tableView->setMaximumSize(16777215, 190);

@@ -143,7 +143,7 @@ void ServerConnector::WaitForConnection(bool withBox) {
   if (self && withBox) Prompts()->CloseWait();
 }
 
-bool ServerConnector::Authorization(QString login, QString psw) {
+bool ServerConnector::Authorization(QString login, QString psw, bool noMsgBox) {
   m_loginOutcome = kLoginUnanswered;
   if (!IsConnected() || m_loginLoop) return false;
   QPointer<TcpConnect> tcp = m_tcpConnect;
@@ -153,8 +153,8 @@ bool ServerConnector::Authorization(QString login, QString psw) {
   QTimer timeout;
   timeout.setSingleShot(true);
   connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-  EndWaitOnDrop(loop);
-  Prompts()->OpenWait("Проверка логина и пароля. ", [&loop] { loop.quit(); });
+  EndWaitOnDrop(loop, !noMsgBox);
+  if (!noMsgBox) Prompts()->OpenWait("Проверка логина и пароля. ", [&loop] { loop.quit(); });
 
   Json::Value msg = Message("ID_AUTHORIZATION");
   msg["Login"] = login.toStdString();
@@ -165,22 +165,23 @@ bool ServerConnector::Authorization(QString login, QString psw) {
   loop.exec();
   if (!self) return false;
   m_loginLoop = nullptr;
-  Prompts()->CloseWait();
+  if (!noMsgBox) Prompts()->CloseWait();
   if (!tcp) return false;
   tcp->bAuthFlag = m_loginResult;
   if (m_loginResult) m_wiredForLoss = true;
   return m_loginResult;
 }
 
-// A lost connection ends the login wait at once; the notice of the break follows once per
-// socket object, after the wait has returned.
-void ServerConnector::EndWaitOnDrop(QEventLoop& loop) {
+// A lost connection ends the login wait at once; the notice of the break, when asked for,
+// follows once per socket object, after the wait has returned.
+void ServerConnector::EndWaitOnDrop(QEventLoop& loop, bool notice) {
   QPointer<TcpConnect> tcp = m_tcpConnect;
   QPointer<ServerConnector> self = this;
   connect(tcp, &QObject::destroyed, &loop, &QEventLoop::quit);
-  connect(&tcp->socket, &QAbstractSocket::stateChanged, &loop, [self, tcp, &loop](QAbstractSocket::SocketState s) {
+  connect(&tcp->socket, &QAbstractSocket::stateChanged, &loop, [self, tcp, &loop, notice](QAbstractSocket::SocketState s) {
     if (s != QAbstractSocket::UnconnectedState && s != QAbstractSocket::ClosingState) return;
     loop.quit();
+    if (!notice) return;
     QTimer::singleShot(kBrokenNoticeDelayMs, tcp, [self, tcp] {
       if (!self || !tcp || tcp->bFatalError) return;
       tcp->bFatalError = true;

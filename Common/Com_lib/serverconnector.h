@@ -57,8 +57,10 @@ class ServerConnector : public QObject {
   // false) the wait ends on connection, error or the box's button; without it after 10 s.
   bool ConnectToServer(QString ip, int port, bool noMsgBox);
   // The login exchange; true when the server answered "OK". The wait ends on the reply,
-  // the box's button, a lost connection or the login time-out.
-  bool Authorization(QString login, QString psw);
+  // the box's button, a lost connection or the login time-out. Without the box (noMsgBox
+  // true: an automatic re-login) nothing modal opens, neither the wait nor the notice of a
+  // break, so the window stays usable; the caller tells what happens.
+  bool Authorization(QString login, QString psw, bool noMsgBox = false);
   LoginOutcome LastLoginOutcome() const { return m_loginOutcome; }
   // Closes and deletes the socket object.
   void Close();
@@ -129,7 +131,7 @@ class ServerConnector : public QObject {
   // Without the box a refused connection is tried again this long after, within the same
   // wait: a server that comes back during it is found at once.
   static constexpr int kRetryRefusedMs = 250;
-  void EndWaitOnDrop(class QEventLoop& loop);
+  void EndWaitOnDrop(class QEventLoop& loop, bool notice);
   ConnectorPrompts* Prompts();
   void SendIdList(const char* signature, QList<int>* ids, bool subscribe);
   // Replies are taken only as answers to requests of this connection: one more is expected

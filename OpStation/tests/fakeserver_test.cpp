@@ -28,43 +28,16 @@
 #include "mainwindow.h"
 #include "rocomlib.h"
 #include "stationfixture.h"
+#include "stationwindow.h"
 #include "ui_mainwindow.h"
 
 using StationTest::WaitFor;
 
 namespace {
 
-// armconf.dat with the ids 1..count on one plan, an icon for each.
-QByteArray Configuration(int count, const QString& planFile = "floor1.jpg") {
-  QList<int> ids;
-  GraphPlan plan;
-  plan.fileName = planFile;
-  plan.gplanName = "План";
-  plan.planeID = 1;
-  std::vector<std::unique_ptr<Visualizer>> icons;
-  for (int i = 1; i <= count; ++i) {
-    ids << i;
-    icons.push_back(std::make_unique<Visualizer>());
-    icons.back()->m_ID = i;
-    icons.back()->m_rtoObjID = i;
-    icons.back()->x = 40 * i;
-    icons.back()->m_fileName = "/Config/Icons/ALARM/Default/default.bmp";
-    plan.AddVisualizer(icons.back().get());
-  }
-  return ARMConfig::Serialize("127.0.0.1", {&plan}, ids);
-}
+using StationMessages::Configuration;
 
-Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
-  Json::Value m;
-  m["Signature"] = "ID_RTO_EVENT";
-  m["RTO"]["ID"] = std::to_string(rtoID);
-  m["Event"]["ID"] = std::to_string(eventID);
-  m["Event"]["Type"] = std::to_string(eventClass);
-  m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
-  m["Date"] = date;
-  m["Time"] = time;
-  return m;
-}
+using StationMessages::Event;
 
 constexpr int kAccept = 7;
 
@@ -76,9 +49,7 @@ Json::Value LinkReport(int serial, const char* status) {
   return m;
 }
 
-Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
-  return StationServer::StateMessage(rtoID, stateID, stateClass, name);
-}
+using StationMessages::State;
 
 class FakeStation : public ::testing::Test {
  protected:

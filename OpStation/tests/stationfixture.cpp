@@ -50,6 +50,12 @@ void StandInPlayer::SetSeconds(double seconds) const {
   f.write(QByteArray::number(seconds));
 }
 
+void StandInPlayer::FailAtOnce() const {
+  QFile f(mBin + "/aplay.seconds");
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write("no-device");  // sleep refuses it: exit code 1 and a line on standard error
+}
+
 namespace {
 QStringList Lines(const QString& path) {
   QFile log(path);

@@ -20,6 +20,8 @@ class StandInPlayer {
  public:
   explicit StandInPlayer(const QString& binDir);
   void SetSeconds(double seconds) const;
+  // Each start ends at once with an error, as aplay does without a sound device.
+  void FailAtOnce() const;
   QStringList Starts() const;
   // How many of the players started are running now.
   int Running() const;

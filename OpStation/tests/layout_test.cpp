@@ -1,0 +1,203 @@
+// The window on small screens: at every size it allows, the alarm panel's controls and the
+// side panel are whole, inside the window and apart from each other; the plan and the event
+// table give up room first.
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <numeric>
+
+#include "alarmview.h"
+#include "dialogplace.h"
+#include "eventcolumns.h"
+#include "grapharea.h"
+#include "rtoview.h"
+#include "stationwindow.h"
+#include "ui_mainwindow.h"
+
+using StationTest::WaitFor;
+
+namespace {
+
+class Layout : public StationWindowTest {
+ protected:
+  QList<QWidget*> SideControls() const {
+    Ui::MainWindow* f = window->Form();
+    return {f->label_Time,      f->label_3,       window->Board(),  f->label_Alarm,  window->Alarms()->AlarmLabel(),
+            f->labelCount,      f->pushButtonLeft, f->pushButtonRight, f->pushButtonAccept, f->label_6,
+            f->comboBoxPlanes,  f->label,         f->label_RTOName, f->label_Actions, f->widgetActions};
+  }
+  // Each control visible, whole inside the window's centre and its own panel, and apart from
+  // the others; the plan, the event table and the status bar keep some room.
+  void ExpectWholeAndApart(const std::string& at) {
+    const QRect centre(window->centralWidget()->mapTo(window.get(), QPoint(0, 0)), window->centralWidget()->size());
+    QList<QRect> placed;
+    const QList<QWidget*> controls = SideControls();
+    for (QWidget* w : controls) {
+      const std::string name = w->objectName().toStdString();
+      ASSERT_TRUE(w->isVisible()) << name << " at " << at;
+      const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(centre.contains(r)) << name << " leaves the window at " << at;
+      EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << " cut by its panel at " << at;
+      if (QLayout* layout = w->parentWidget()->layout(); layout && layout->indexOf(w) >= 0) {
+        const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        EXPECT_GE(r.height(), least) << name << " squeezed at " << at;
+      }
+      for (int i = 0; i < placed.size(); ++i)
+        EXPECT_FALSE(placed[i].intersects(r)) << name << " overlaps " << controls[i]->objectName().toStdString() << " at " << at;
+      placed << r;
+    }
+    const QRect bar(window->statusBar()->mapTo(window.get(), QPoint(0, 0)), window->statusBar()->size());
+    EXPECT_TRUE(window->rect().contains(bar)) << "the status bar at " << at;
+    EXPECT_GE(bar.height(), window->statusBar()->minimumSizeHint().height()) << at;
+    EXPECT_FALSE(bar.intersects(centre)) << at;
+    EXPECT_GE(window->PlanView()->viewport()->width(), 150) << "the plan at " << at;
+    EXPECT_GE(window->PlanView()->viewport()->height(), 150) << "the plan at " << at;
+    EXPECT_GE(window->findChild<QTableView*>()->height(), 100) << "the event table at " << at;
+  }
+};
+
+// An 800x600 screen, bare and under a window manager's title bar, and the window's least
+// size, which fits such a screen; a size below the least is refused.
+TEST_F(Layout, SmallScreensAndTheLeastSizeKeepTheAlarmControlsWhole) {
+  StartWindow(2);
+  RaiseTwoAlarms();
+  const QSize least = window->minimumSize();
+  EXPECT_LE(least.width(), 800);
+  EXPECT_LE(least.height(), 575) << "the least window does not fit an 800x600 screen under a title bar";
+  for (const QSize& size : {QSize(800, 600), QSize(800, 575), QSize(1024, 768), QSize(1024, 740), least,
+                            QSize(least.width() + 1, least.height()), QSize(least.width(), least.height() + 60)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    ASSERT_EQ(window->size(), size) << at;
+    ExpectWholeAndApart(at);
+  }
+  window->resize(least - QSize(100, 100));
+  QTest::qWait(50);
+  EXPECT_EQ(window->size(), least);
+}
+
+// The event 200 and the object 350 where they fit, the empty parameters no wider than their
+// title; beyond that the room goes to the columns with text, below it the event and the
+// object give it up alike.
+TEST(EventColumns, TheEventAndTheObjectGetTheirWidthsWhereTheyFit) {
+  struct Case {
+    int width;
+    bool paramsHaveText;
+    QVector<int> widths;
+  };
+  const int date = 120, time = 100, params = 130;  // 350 in all
+  const Case cases[] = {
+      {900, false, {120, 100, 200, 350, 130}},   // just enough
+      {1450, false, {120, 100, 400, 700, 130}},  // twice the room: none for the empty parameters
+      {1450, true, {120, 100, 361, 633, 236}},   // shared with the parameters that have text
+      {850, false, {120, 100, 200, 350, 80}},    // the parameters give up room first
+      {625, false, {120, 100, 125, 220, 60}},    // then the event and the object alike
+      {300, false, {120, 100, 60, 60, 60}},      // less than nothing: the view scrolls
+  };
+  for (const Case& c : cases) {
+    const QVector<int> widths = EventColumns::Widths(c.width, date, time, params, c.paramsHaveText);
+    EXPECT_EQ(widths, c.widths) << c.width << (c.paramsHaveText ? " with parameters" : "");
+    if (widths[2] > EventColumns::kLeastWidth) {
+      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.width;
+    }
+  }
+}
+
+// In the window: the columns fill the view, the empty parameters keep their title's width,
+// and a long object name is shortened in the middle so that the detector stays in sight.
+TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
+  const QString name = "Зона 4 Серверная : Дымовой извещатель ДИП-34А стойка 12";
+  server.SetListedName(1, name.toStdString());
+  StartWindow(2);
+  server.Send(1, StationMessages::Event(1, 769, 3, "17.12.2026", "10:00:00 "));
+  auto* events = window->findChild<QTableView*>();
+  ASSERT_TRUE(WaitFor([&] { return events->model()->rowCount() == 1; }));
+  EXPECT_EQ(events->textElideMode(), Qt::ElideMiddle);
+  EXPECT_FALSE(events->wordWrap()) << "a wrapped name is cut line by line";
+  QHeaderView* header = events->horizontalHeader();
+  const QFont headerFont = events->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+  const int paramsTitle = QFontMetrics(headerFont).horizontalAdvance("Параметры");
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1920, 1080)}) {
+    window->resize(size);
+    QTest::qWait(50);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    int sum = 0;
+    for (int column = 0; column < 5; ++column) sum += header->sectionSize(column);
+    EXPECT_EQ(sum, events->viewport()->width()) << at;
+    EXPECT_GE(header->sectionSize(4), EventColumns::kLeastWidth) << at;
+    EXPECT_LE(header->sectionSize(4), paramsTitle + 40) << "the empty parameters take room at " << at;
+    EXPECT_GT(header->sectionSize(3), header->sectionSize(2)) << at;
+    if (size.width() >= 1920) {
+      EXPECT_GE(header->sectionSize(2), EventColumns::kEventWidth) << at;
+      EXPECT_GE(header->sectionSize(3), EventColumns::kObjectWidth) << at;
+    }
+    const QFont cellFont = events->model()->index(0, 3).data(Qt::FontRole).value<QFont>();
+    const QString shown = QFontMetrics(cellFont).elidedText(events->model()->index(0, 3).data().toString(),
+                                                            events->textElideMode(), header->sectionSize(3) - 8);
+    EXPECT_TRUE(shown.endsWith("12")) << shown.toStdString() << " at " << at;
+  }
+}
+
+// Over the plan where that leaves the alarm panel clear, else beside the panel, on the screen.
+TEST(DialogPlace, OpensApartFromThePanelAndOnTheScreen) {
+  struct Case {
+    const char* what;
+    QRect screen, panel, plan;
+    QPoint at;
+  };
+  const QSize dialog(410, 240);
+  const Case cases[] = {
+      {"over a wide plan", {0, 0, 1366, 768}, {837, 250, 256, 240}, {11, 11, 820, 530}, {215, 155}},
+      {"no room beside: above the panel", {0, 0, 800, 600}, {270, 250, 256, 240}, {11, 11, 250, 330}, {192, 2}},
+      {"left of the panel", {0, 0, 1024, 768}, {500, 250, 256, 240}, {11, 11, 700, 330}, {82, 55}},
+      {"over the plan at the form's size", {0, 0, 874, 900}, {600, 200, 256, 240}, {11, 11, 570, 500}, {90, 140}},
+  };
+  for (const Case& c : cases) {
+    const QPoint at = DialogPlace::Apart(c.screen, dialog, c.panel, c.plan);
+    EXPECT_EQ(at, c.at) << c.what;
+    EXPECT_FALSE(QRect(at, dialog).intersects(c.panel)) << c.what;
+    EXPECT_TRUE(c.screen.contains(QRect(at, dialog))) << c.what;
+  }
+}
+
+// The close dialog leaves the alarm panel in sight at the form's size and on common screens,
+// and opens without the result of an earlier closing.
+TEST_F(Layout, TheCloseDialogLeavesTheAlarmPanelInSightAndOpensWithoutAnOldResult) {
+  server.acceptLogin = [](const QString& login, const QString& password) { return login != "admin" || password == "adminpw"; };
+  StartWindow(2);
+  RaiseTwoAlarms();
+  Ui::MainWindow* f = window->Form();
+  for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(800, 600)}) {
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    QTest::qWait(50);
+    const QRect panel(f->label_Alarm->mapToGlobal(QPoint(0, 0)),
+                      f->widgetAlarm->mapToGlobal(QPoint(f->widgetAlarm->width(), f->widgetAlarm->height())));
+    QRect placed;
+    QString resultAtOpen = "(not opened)";
+    server.afterLogin = [](bool ok) {
+      if (!ok) StationTest::AnswerClose(true, QString(), QString(), true);  // the second showing: Cancel
+    };
+    StationTest::AnswerClose(true, QString(), "wrong", false, [&](QDialog* d) {
+      placed = d->frameGeometry();
+      resultAtOpen = StationTest::LabelText(d, "label_ResA");
+    });
+    window->close();
+    ASSERT_FALSE(placed.isNull()) << at;
+    EXPECT_FALSE(placed.intersects(panel)) << "the dialog covers the alarm panel at " << at;
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(placed)) << at;
+    EXPECT_EQ(resultAtOpen.toStdString(), "") << "an old result at " << at;
+    EXPECT_EQ(window->ExitDialog().findChild<QLabel*>("label_ResA")->text().toStdString(), "Ошибка авторизации") << at;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "stationwindow.h"
+
+#include <QLabel>
+#include <memory>
+#include <vector>
+
+#include "rocomlib.h"
+#include "ui_mainwindow.h"
+
+namespace StationMessages {
+
+QByteArray Configuration(int count, const QString& planFile, bool twoPlans) {
+  QList<int> ids;
+  GraphPlan plans[2];
+  std::vector<std::unique_ptr<Visualizer>> icons;
+  for (int p = 0; p < 2; ++p) {
+    plans[p].fileName = planFile;
+    plans[p].gplanName = p ? "План 2" : "План";
+    plans[p].planeID = p + 1;
+  }
+  for (int i = 1; i <= count; ++i) {
+    ids << i;
+    icons.push_back(std::make_unique<Visualizer>());
+    icons.back()->m_ID = i;
+    icons.back()->m_rtoObjID = i;
+    icons.back()->x = 40 * i;
+    icons.back()->m_fileName = "/Config/Icons/ALARM/Default/default.bmp";
+    plans[twoPlans && i % 2 == 0 ? 1 : 0].AddVisualizer(icons.back().get());
+  }
+  QList<GraphPlan*> used{&plans[0]};
+  if (twoPlans) used << &plans[1];
+  return ARMConfig::Serialize("127.0.0.1", used, ids);
+}
+
+Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
+  return StationServer::StateMessage(rtoID, stateID, stateClass, name);
+}
+
+Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
+  Json::Value m;
+  m["Signature"] = "ID_RTO_EVENT";
+  m["RTO"]["ID"] = std::to_string(rtoID);
+  m["Event"]["ID"] = std::to_string(eventID);
+  m["Event"]["Type"] = std::to_string(eventClass);
+  m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
+  m["Date"] = date;
+  m["Time"] = time;
+  return m;
+}
+
+}  // namespace StationMessages
+
+void StationWindowTest::StartWindow(int objects, bool twoPlans) {
+  dir.WriteArmconf(StationMessages::Configuration(objects, "floor1.jpg", twoPlans));
+  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  window->SetPrompts(&prompts);
+  window->Connector().SetConnectTimeout(1000);  // reconnections come quickly
+  StationTest::AnswerLogin("op", "good");
+  ASSERT_TRUE(window->Start());
+  window->show();
+  ASSERT_TRUE(StationTest::WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }));
+}
+
+void StationWindowTest::RaiseTwoAlarms() {
+  server.Send(1, StationMessages::State(1, 260, 2, "B_ALARM"));
+  server.Send(1, StationMessages::State(2, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(StationTest::WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+}

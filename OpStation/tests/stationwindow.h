@@ -1,0 +1,34 @@
+#pragma once
+// A workstation window logged in to the scripted server, with one plan of `count` objects
+// (ids 1..count, an icon each), and the messages the server pushes to it.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <memory>
+
+#include "mainwindow.h"
+#include "stationfixture.h"
+#include "stationserver.h"
+
+namespace StationMessages {
+// armconf.dat with the objects 1..count on one plan of the image `planFile`, or split over
+// two plans (odd ids on the first, even on the second).
+QByteArray Configuration(int count, const QString& planFile = "floor1.jpg", bool twoPlans = false);
+Json::Value State(int rtoID, int stateID, int stateClass, const char* name);
+// An event of the object; the id 7 is the accept.
+Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time);
+}  // namespace StationMessages
+
+class StationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.Listening()); }
+  // Logs in, waits for the plans and the first states.
+  void StartWindow(int objects, bool twoPlans = false);
+  // Two alarms queued (objects 1 and 2), the first shown.
+  void RaiseTwoAlarms();
+
+  StationServer server;
+  StationDir dir;
+  RecordingBoxes boxes;
+  RecordingPrompts prompts;
+  std::unique_ptr<MainWindow> window;
+};
