@@ -43,6 +43,7 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
   UseOwnConfigFile();
   m_serverConnector.SetPrompts(m_setup.prompts);
   m_serverConnector.SetConnectTimeout(kReconnectWaitMs);
+  if (m_setup.connectLimitMs > 0) m_serverConnector.SetBoxConnectTimeout(m_setup.connectLimitMs);
   QString* savedIP = ARMConfig::GetIP();
   if (savedIP) m_startDlg.SetIP(*savedIP);
   delete savedIP;
@@ -117,7 +118,8 @@ bool MainWindow::RunLogin() {
       m_startDlg.SetLabelRes("Ошибка авторизации");
       continue;
     }
-    Tell(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
+    m_dialogs->Ask({QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ",
+                    "Причина: " + m_serverConnector.LastConnectError() + ".", {{QMessageBox::Ok, kRussianOk}}, this});
     m_startDlg.SetLabelRes("Ошибка подключения");
   }
 }

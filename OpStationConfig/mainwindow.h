@@ -32,6 +32,7 @@ struct ConfiguratorSetup {
   quint16 port = 8081;
   DialogSeam* dialogs = nullptr;        // not owned; null: the real boxes
   ConnectorPrompts* prompts = nullptr;  // the connector's waiting boxes; not owned; null: the real ones
+  int connectLimitMs = 0;               // the login's wait for a connection; 0: the connector's own
 };
 
 class MainWindow : public QMainWindow {
