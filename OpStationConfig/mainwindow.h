@@ -10,6 +10,7 @@
 #include "cooisesign.h"
 #include "dialogseam.h"
 #include "objectloader.h"
+#include "planids.h"
 #include "rocomlib.h"
 #include "startdialog.h"
 
@@ -54,6 +55,10 @@ class MainWindow : public QMainWindow {
   GraphPlan* GetGPlan(int id);
   GraphPlan* GetGPlan(QListWidgetItem* item);
   void RemoveVis(GraphPlan* gp);
+  // Writes armconf.dat; a failure is told. True when the file holds the configuration.
+  bool SaveConfiguration();
+  // Whether closing now would lose edits.
+  bool HasUnsavedChanges() const;
 
   TableModelCnfg* table = nullptr;
   QSortFilterProxyModel* proxyModel = nullptr;
@@ -119,6 +124,9 @@ class MainWindow : public QMainWindow {
   void ReportInterruptedLoad();
   // Reading armconf.dat: false when a file is there that could not be read.
   bool ReadConfigFile(QList<int>* usedIds);
+  // The plans added before the file was read join the file's plans, with ids of their own.
+  void TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans);
+  void ReportMendedIds(const QList<RenumberedPlan>& mended);
   // Saving over a file that could not be read only with the installer's yes, the old
   // file kept beside it first (`kept` names it then).
   bool MayReplaceDamagedFile(QString* kept);
@@ -143,6 +151,9 @@ class MainWindow : public QMainWindow {
   QMessageBox::StandardButton Ask(const QString& title, const QString& text);
   RTOObject* Placeholder(int id);
   void UseOwnConfigFile() const;
+  // The bytes a save would write now, and the mark that the file holds them.
+  QByteArray SavedForm() const;
+  void MarkSaved();
 
   ConfiguratorSetup m_setup;
   DialogSeam m_defaultDialogs;
@@ -155,6 +166,8 @@ class MainWindow : public QMainWindow {
   QString m_unreadFile;               // armconf.dat as found at loading, when it could not be read
   bool m_loginCancelled = false;
   bool m_cnfgLoaded = false;          // saving is allowed only once the saved file was read
+  QByteArray m_savedForm;              // what the file held when last read or written
+  bool m_unsavedLoadChanges = false;  // loading changed the file's configuration (ids, plans added)
   QList<GraphPlan*> m_removedPlans;   // deleted plans stay alive: the view may still name one
   QList<RTOObject*> m_placeholders;   // objects of the file that the server no longer knows
 };

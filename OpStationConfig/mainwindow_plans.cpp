@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QStatusBar>
 
 #include "grapharea.h"
 #include "mainwindow.h"
 #include "pathcheck.h"
+#include "planids.h"
 #include "plainname.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
@@ -57,8 +59,13 @@ bool MainWindow::ReadConfigFile(QList<int>* usedIds) {
 }
 
 void MainWindow::LoadCnfg() {
+  // Plans added while the objects were loading are not in the file: they keep their one
+  // list entry and take ids above those of the file.
+  const QList<GraphPlan*> addedMeanwhile = m_gplanList;
+  m_gplanList.clear();
   QList<int> usedIds;
   const bool read = ReadConfigFile(&usedIds);
+  const QList<RenumberedPlan> mended = MendDuplicateIds(m_gplanList);
   for (int id : usedIds) {
     if (m_armObjects.GetRTOByID(id)) continue;
     RTOObject* o = m_serverObjects.GetRTOByID(id);
@@ -73,10 +80,11 @@ void MainWindow::LoadCnfg() {
       o->m_Visualizers.append(vis);
       o->m_PlaneID = gp->planeID;
     }
-    // One more than the highest id: a moved plan must not hand its id to a new one.
-    m_gpID = qMax(m_gpID, gp->planeID + 1);
   }
-  if (!m_gplanList.isEmpty()) {
+  // One more than the highest id: a moved plan must not hand its id to a new one.
+  m_gpID = NextPlanId(m_gplanList);
+  TakeInPlansAddedMeanwhile(addedMeanwhile);
+  if (!m_curGPlan && !m_gplanList.isEmpty()) {
     OpenPlan(m_gplanList.first());
     ui->lineEditPlanName->setText(m_curGPlan->gplanName);
   }
@@ -92,11 +100,46 @@ void MainWindow::LoadCnfg() {
   UpdateStatusBar();
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
+  MarkSaved();
+  m_unsavedLoadChanges = !addedMeanwhile.isEmpty() || !mended.isEmpty();
+  if (!mended.isEmpty()) ReportMendedIds(mended);
   if (read) return;
   Tell(QMessageBox::Warning, "Загрузка конфигурации",
                      "Не удалось прочитать файл конфигурации " + m_unreadFile +
                          ": он поврежден или недоступен. Файл оставлен как есть; конфигуратор заменит его "
                          "только с вашего согласия.");
+}
+
+void MainWindow::TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans) {
+  RenumberPlans(plans, m_gpID);
+  m_gpID += plans.size();
+  QListWidget* list = ui->listWidget_Plans;
+  QListWidgetItem* current = list->currentItem();
+  for (GraphPlan* gp : plans) {
+    // After the file's plans, in the list as in the order they are saved in.
+    auto* entry = static_cast<QListWidgetItem*>(gp->m_list_item);
+    list->addItem(list->takeItem(list->row(entry)));
+    for (Visualizer* vis : *gp->GetVisualizers())
+      if (RTOObject* o = vis->m_rtoObjID >= 0 ? m_armObjects.GetRTOByID(vis->m_rtoObjID) : nullptr)
+        o->m_PlaneID = gp->planeID;
+  }
+  if (current) list->setCurrentItem(current);
+  m_gplanList += plans;
+}
+
+void MainWindow::ReportMendedIds(const QList<RenumberedPlan>& mended) {
+  QStringList lines;
+  for (const RenumberedPlan& m : mended)
+    lines << QString("«%1»: номер %2 уже был у плана «%3», новый номер %4")
+                 .arg(m.plan->gplanName)
+                 .arg(m.oldId)
+                 .arg(m.keptBy->gplanName)
+                 .arg(m.plan->planeID);
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
+       "В файле конфигурации у нескольких планов один и тот же номер. Планам даны новые номера:\n" +
+           lines.join("\n") +
+           "\nСсылки с прежним номером ведут на план, который его сохранил. Сохраните конфигурацию, чтобы "
+           "исправить файл.");
 }
 
 void MainWindow::LoadPlan(GraphPlan* gp) {
@@ -355,14 +398,17 @@ bool MainWindow::MayReplaceDamagedFile(QString* kept) {
   return true;
 }
 
-void MainWindow::on_pushButton_SaveCnfg_clicked() {
-  if (!m_cnfgLoaded) return;
+void MainWindow::on_pushButton_SaveCnfg_clicked() { SaveConfiguration(); }
+
+bool MainWindow::SaveConfiguration() {
+  if (!m_cnfgLoaded) return false;
   UseOwnConfigFile();
   QString kept, error;
-  if (!MayReplaceDamagedFile(&kept)) return;
+  if (!MayReplaceDamagedFile(&kept)) return false;
   if (ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects, &error)) {
     m_unreadFile.clear();
-    return;
+    MarkSaved();
+    return true;
   }
   // Nothing was replaced: a damaged file set aside goes back to its name, and the next save
   // asks again.
@@ -370,4 +416,5 @@ void MainWindow::on_pushButton_SaveCnfg_clicked() {
   Tell(QMessageBox::Critical, "Сохранение конфигурации",
        "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + error +
            ". Файл конфигурации не изменен.");
+  return false;
 }
