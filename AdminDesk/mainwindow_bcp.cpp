@@ -6,6 +6,7 @@
 #include "bcptablemodel.h"
 #include "exampledelegate.h"
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "inputchecks.h"
 #include "mainwindow.h"
 #include "prompter.h"
@@ -236,7 +237,7 @@ void MainWindow::ShowLoading(bool shown) {
 void MainWindow::SetReadingButtonsEnabled(bool enabled) {
   for (QWidget* button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_7, ui->pushButton_6,
                           ui->pushButton_9, ui->pushButton_4, ui->pushButton_8}) {
-    button->setEnabled(enabled);
+    SetEnabledInPlace(button, enabled);
   }
 }
 

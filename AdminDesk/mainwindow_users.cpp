@@ -2,6 +2,7 @@
 #include <QHeaderView>
 
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "inputchecks.h"
 #include "mainwindow.h"
 #include "plainname.h"
@@ -63,11 +64,11 @@ void MainWindow::clearUsersList() {
 }
 
 void MainWindow::SetUsersEditing(bool enabled) {
-  ui->pushButton_11->setEnabled(enabled);
-  ui->pushButton_5->setEnabled(enabled);
+  SetEnabledInPlace(ui->pushButton_11, enabled);
+  SetEnabledInPlace(ui->pushButton_5, enabled);
 }
 
-void MainWindow::SetProtocolEditing(bool enabled) { ui->pushButton_10->setEnabled(enabled); }
+void MainWindow::SetProtocolEditing(bool enabled) { SetEnabledInPlace(ui->pushButton_10, enabled); }
 
 void MainWindow::OnUsersList(const Json::Value& m) {
   clearUsersList();

@@ -4,6 +4,7 @@
 
 #include "democontrolform.h"
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "mainwindow.h"
 #include "plainname.h"
 #include "prompter.h"
@@ -170,7 +171,7 @@ void MainWindow::on_pushButton_12_clicked() {
   }
   pDemoControl->show();
   SendSignature("ID_KBD_DESCRIPTION");
-  ui->pushButton_12->setEnabled(false);
+  SetEnabledInPlace(ui->pushButton_12, false);
 }
 
 void MainWindow::OnKbdDescription(const Json::Value& m) {
@@ -184,4 +185,4 @@ void MainWindow::SendDemoCode(std::string code) {
   WriteJsonToServer(request);
 }
 
-void MainWindow::HideDemoControl() { ui->pushButton_12->setEnabled(true); }
+void MainWindow::HideDemoControl() { SetEnabledInPlace(ui->pushButton_12, true); }
