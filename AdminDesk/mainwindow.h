@@ -203,6 +203,7 @@ class MainWindow : public QMainWindow {
   QString pendingAdminPassword;     // the new password while its change is under way
   bool bPasswordChangePending = false;
   QTimer loadWatch;                 // ends a configuration reading that fell silent
+  QString loadingSerial;            // the controller of the last reading asked for
   bool bObjectRequestInFlight = false;
   int staleObjectReplies = 0;       // replies still due to requests of an earlier opening
   int arrivedObjects = 0;

@@ -268,7 +268,13 @@ void MainWindow::OnConfigLoadingEnd(const Json::Value& m) {
 void MainWindow::loadFellSilent() {
   ShowLoading(false);
   SetReadingButtonsEnabled(true);
-  AskBox("Загрузка конфигурации.", "Сервер не сообщает о ходе загрузки. ", "Кнопки снова доступны.",
+  // The server drops a reading that could not start within this wait, and a reading under
+  // way reports on each list it reads: the objects are as they were.
+  AskBox("Загрузка конфигурации.", "Сервер не сообщает о ходе загрузки. ",
+         QString("БЦП %1: нет сообщений о загрузке %2 с. Объекты БЦП %1 остались прежними; позже сам сервер "
+                 "эту загрузку не начнет, а об окончании уже идущей сообщит. Кнопки снова доступны.")
+             .arg(loadingSerial)
+             .arg(loadWatch.interval() / 1000),
          {{QMessageBox::Yes, "Закрыть."}});
 }
 
@@ -337,7 +343,8 @@ void MainWindow::on_pushButton_6_clicked() {
   Json::Value request(Json::objectValue);
   request["Signature"] = "BCP_CONFIG";
   request["command"] = "load_configuration";
-  request["serial_number"] = SelectedSerial().toStdString();
+  loadingSerial = SelectedSerial();
+  request["serial_number"] = loadingSerial.toStdString();
   WriteJsonToServer(request);
   SetReadingButtonsEnabled(false);
   loadWatch.start();
