@@ -181,6 +181,8 @@ class MainWindow : public QMainWindow {
                     std::function<void()> onRefused = nullptr, const Json::Value& sent = Json::Value());
   void CheckListExpectations(int repliesSeen);
   void CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held);
+  // Why the server kept an entry it was asked to delete, as far as the entry tells.
+  static QString KeptEntryReason(const Json::Value& sent, const Json::Value& held);
   void CheckSavedUsers();
   QString ProtocolProblem() const;
   void CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text);

@@ -26,6 +26,7 @@ const char kDeleteTitle[] = "Удаление БЦП.";
 const QString kClearTitle = QString("Удаление неактуальных RTO.") + QString(28, ' ');
 const char kRenumberTitle[] = "Замена номера БЦП.";
 const char kConnectTitle[] = "Подключение к БЦП.";
+const char kListUnchanged[] = "Сервер не изменил список БЦП.";
 const QString kBlanks32(32, ' ');
 // The server stores a controller under the text of its number: one number, one form.
 const char kNumberRule[] = "номер БЦП - целое число от 1 до 65535, без знака, пробелов и нулей в начале.";
@@ -165,11 +166,20 @@ void MainWindow::CheckListExpectations(int repliesSeen) {
     const int row = model->rowOfSerial(e.serial);
     if ((row >= 0) != e.present) {
       if (e.onRefused) e.onRefused();
-      TellLater(e.title, e.refusal, "Сервер не изменил список БЦП.");
+      TellLater(e.title, e.refusal, row >= 0 ? KeptEntryReason(e.sent, model->list.at(row)->cfg) : kListUnchanged);
     } else if (row >= 0 && !e.sent.isNull()) {
       CheckKeptSettings(e.serial, e.sent, model->list.at(row)->cfg);
     }
   }
+}
+
+QString MainWindow::KeptEntryReason(const Json::Value& sent, const Json::Value& held) {
+  // The server deletes a controller only where number and port both match its entry.
+  const QString heldPort = Text(held, "port"), sentPort = Text(sent, "port");
+  if (!sent.isMember("port") || heldPort == sentPort) return kListUnchanged;
+  return QString("Сервер удаляет БЦП, только если номер и порт совпадают с его записью: у БЦП %1 записан "
+                 "порт «%2», в поле «Порт» указан «%3». Выберите БЦП в таблице и повторите удаление.")
+      .arg(Text(held, "serial_number"), heldPort, sentPort);
 }
 
 void MainWindow::CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held) {
@@ -333,9 +343,9 @@ void MainWindow::on_pushButton_7_clicked() {
   if (!NumberConfirmed(serial, kDeleteTitle, "Неверный номер БЦП!", "Удалить БЦП с номером " + serial + " из списка ?")) {
     return;
   }
-  SendBcpEntry("delete", false);
+  const Json::Value sent = SendBcpEntry("delete", false);
   // The server deletes only the controller whose number and port both match.
-  ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ");
+  ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ", nullptr, sent);
 }
 
 void MainWindow::on_pushButton_6_clicked() {
