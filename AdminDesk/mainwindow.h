@@ -3,6 +3,7 @@
 // request and dispatches every message the server sends.
 #include <QElapsedTimer>
 #include <QList>
+#include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QTimer>
@@ -183,6 +184,7 @@ class MainWindow : public QMainWindow {
   void CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held);
   // Why the server kept an entry it was asked to delete, as far as the entry tells.
   static QString KeptEntryReason(const Json::Value& sent, const Json::Value& held);
+  void AskVersionsOfNewLinks(const Json::Value& status);
   void CheckSavedUsers();
   QString ProtocolProblem() const;
   void CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text);
@@ -221,6 +223,7 @@ class MainWindow : public QMainWindow {
   QList<ListExpectation> listExpectations;
   int bcpListRequests = 0;          // requests answered with the controller list, sent
   int bcpListReplies = 0;           // and their replies received
+  QHash<QString, int> versionPolls; // controllers up without a known version: lists asked for
   QList<ConsoleUserItem> savedUsers;  // the operators list as last sent, until it is read back
   bool bUsersSavePending = false;
   QVector<SentSetting> pendingProtocol;  // the protocol settings sent, until they are read back

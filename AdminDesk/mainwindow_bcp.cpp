@@ -27,6 +27,9 @@ const QString kClearTitle = QString("Удаление неактуальных R
 const char kRenumberTitle[] = "Замена номера БЦП.";
 const char kConnectTitle[] = "Подключение к БЦП.";
 const char kListUnchanged[] = "Сервер не изменил список БЦП.";
+const char kLinkUp[] = "Есть";                 // "CONNECT" of a controller the server reaches
+const char kUnknownVersion[] = "0.0 0.0";      // a version the server has not read yet
+constexpr int kVersionPolls = 10;             // status replies after a link came up that ask for it
 const QString kBlanks32(32, ' ');
 // The server stores a controller under the text of its number: one number, one form.
 const char kNumberRule[] = "номер БЦП - целое число от 1 до 65535, без знака, пробелов и нулей в начале.";
@@ -227,10 +230,31 @@ void MainWindow::OnConnectionStatus(const Json::Value& m) {
                                   Text(entry, "ERRORS"));
   });
   model->needReset();
+  AskVersionsOfNewLinks(m);
   if (saveSelectedRow < 0) return;
   const int row = model->rowOfSerial(selectedSerialToRestore);
   if (row >= 0) ui->tableView->setCurrentIndex(model->index(row, 0));
   saveSelectedRow = -1;
+}
+
+void MainWindow::AskVersionsOfNewLinks(const Json::Value& status) {
+  // The version comes with the controller list only; a controller that has just come up
+  // has it read by the server a moment later. The list is asked again for a few polls.
+  bool ask = false;
+  JsonFrame::ForEachEntry(Member(status, "CONNECTION_STATUS"), [&](const Json::Value& entry) {
+    const QString serial = Text(entry, "serial_number");
+    const int row = model->rowOfSerial(serial);
+    if (Text(entry, "CONNECT") != kLinkUp || row < 0) {
+      versionPolls.remove(serial);  // asked again when it comes up again
+      return;
+    }
+    const QString version = model->list.at(row)->Version;
+    if ((version.isEmpty() || version == kUnknownVersion) && versionPolls.value(serial) < kVersionPolls) {
+      versionPolls[serial] += 1;
+      ask = true;
+    }
+  });
+  if (ask && bcpListRequests == bcpListReplies) SendSignature("ID_GET_BCP_LIST");
 }
 
 int MainWindow::CalcProgressVal(int value) {

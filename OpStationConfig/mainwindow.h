@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointF>
 #include <QString>
 
 #include "cooisesign.h"
@@ -52,6 +53,9 @@ class MainWindow : public QMainWindow {
   void LoadCnfg();
   void LoadPlan(GraphPlan* gp);
   void UpdateStatusBar();
+  // The table's "План" column and the totals, after every change of plans and icons.
+  void RefreshPlanColumn();
+  void ShowEdits();
   GraphPlan* GetGPlan(int id);
   GraphPlan* GetGPlan(QListWidgetItem* item);
   void RemoveVis(GraphPlan* gp);
@@ -140,6 +144,8 @@ class MainWindow : public QMainWindow {
   void OpenPlan(GraphPlan* gp);
   void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
+  // Where a new icon goes on the plan being edited: not on top of another.
+  QPointF FreeIconPlace() const;
   void MovePlanEntry(int step);
   void ClearVisSelection();
   QPixmap* LoadMaskedImage(const QString& path) const;

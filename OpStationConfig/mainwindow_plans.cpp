@@ -88,16 +88,7 @@ void MainWindow::LoadCnfg() {
     OpenPlan(m_gplanList.first());
     ui->lineEditPlanName->setText(m_curGPlan->gplanName);
   }
-  for (int row = 0; row < table->rowCount(); ++row) {
-    RTOObject* o = m_serverObjects.GetRTOByTableRow(row);
-    if (!o || o->m_Visualizers.isEmpty()) continue;
-    for (GraphPlan* gp : m_gplanList)
-      if (gp->GetVisualizers()->contains(o->m_Visualizers.first())) {
-        table->setData(table->index(row, 3), gp->gplanName, Qt::EditRole);
-        break;
-      }
-  }
-  UpdateStatusBar();
+  ShowEdits();
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
   MarkSaved();
@@ -165,6 +156,26 @@ void MainWindow::LoadPlan(GraphPlan* gp) {
   }
   entry->setText(gp->gplanName);
   ui->listWidget_Plans->addItem(entry);
+}
+
+void MainWindow::RefreshPlanColumn() {
+  for (int row = 0; row < table->rowCount(); ++row) {
+    RTOObject* o = m_serverObjects.GetRTOByTableRow(row);
+    if (!o) continue;
+    QString plan;
+    for (GraphPlan* gp : m_gplanList)
+      if (!o->m_Visualizers.isEmpty() && gp->GetVisualizers()->contains(o->m_Visualizers.first())) {
+        plan = gp->gplanName;
+        break;
+      }
+    if (table->index(row, 3).data(Qt::DisplayRole).toString() != plan)
+      table->setData(table->index(row, 3), plan, Qt::EditRole);
+  }
+}
+
+void MainWindow::ShowEdits() {
+  RefreshPlanColumn();
+  UpdateStatusBar();
 }
 
 void MainWindow::UpdateStatusBar() {
@@ -266,8 +277,10 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   entry->setText(gp->gplanName);
   ui->listWidget_Plans->addItem(entry);
   gp->m_numInList = ui->listWidget_Plans->count() - 1;
+  ui->listWidget_Plans->setCurrentItem(entry);  // "П" renames the plan just added
   ui->lineEditPlanName->setText(gp->gplanName);
   if (m_selectedRTO) ui->pushButton_AddVis->setEnabled(true);
+  ShowEdits();
 }
 
 void MainWindow::on_pushButton_3_clicked(bool checked) {
@@ -277,6 +290,7 @@ void MainWindow::on_pushButton_3_clicked(bool checked) {
   if (checked) return;
   entry->setText(ui->lineEditPlanName->text());
   if (GraphPlan* gp = GetGPlan(entry)) gp->gplanName = entry->text();
+  RefreshPlanColumn();
 }
 
 void MainWindow::on_listWidget_Plans_currentRowChanged(int) {
@@ -371,6 +385,7 @@ void MainWindow::on_pushButton_DelPlan_clicked() {
   m_gplanList.removeOne(gp);
   m_removedPlans.append(gp);
   ClearVisSelection();
+  ShowEdits();
   if (m_gplanList.isEmpty()) {
     m_graphicsView->ClearArea();
     m_curGPlan = nullptr;

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "armconfig.h"
-#include "configtestkit.h"
+#include "configsession.h"
 #include "graphplan.h"
-#include "objectserver.h"
 #include "ui_mainwindow.h"
 #include "visualizer.h"
 
 namespace {
 
 // A site with one saved plan, open in the configurator.
-class Session {
+class Session : public ConfiguratorSession {
  public:
   Session() {
     server.SetObjects(SampleObjects(3));
@@ -44,12 +43,6 @@ class Session {
     dialogs.boxes.answers.push_back(answer);
     return window->close();
   }
-
-  TestSite site;
-  ObjectServer server{"pw"};
-  TestDialogs dialogs;
-  RecordingPrompts prompts;
-  std::unique_ptr<MainWindow> window;
 };
 
 class CloseTest : public ::testing::Test, public Session {};
