@@ -93,7 +93,7 @@ void MainWindow::CheckSavedUsers() {
   for (const ConsoleUserItem& sent : savedUsers) {
     bool kept = false;
     for (const ConsoleUserItem* held : modelUsers->list) kept = kept || SameUser(sent, *held);
-    if (!kept) refused << sent.userLogin;
+    if (!kept) refused << BoxName(sent.userLogin);
   }
   const bool sameSize = savedUsers.size() == modelUsers->list.size();
   savedUsers.clear();
@@ -241,7 +241,7 @@ void MainWindow::CheckSettings(QVector<SentSetting>& pending, const char* title,
 
 QString MainWindow::ProtocolProblem() const {
   if (!IsPlainName(ui->lineEditProtDirectotyName->text())) {
-    return FieldReason("Путь", "одно имя каталога внутри каталога сервера, без «/», «\\», «.» и «..».");
+    return FieldReason("Путь", "одно имя каталога внутри каталога сервера: без «/» и «\\», не «.» и не «..».");
   }
   if (!IsPlainNumber(ui->lineEditPeriodProtoclFileDays->text(), 1, kMaxPeriodDays)) {
     return FieldReason("Дней", "целое число дней от 1, без знака и нулей в начале.");

@@ -137,7 +137,8 @@ void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_o
   if (level < 0 || level >= ServerLog::kLevels) level = 5;
   if (!IsPlainName(LogFile)) {
     AskBox("Диагностика.", "Неверное имя файла журнала. ",
-           FieldReason("Запись в файл", "одно имя файла внутри каталога журнала, без «/», «\\», «.» и «..»."),
+           FieldReason("Запись в файл", "одно имя файла внутри каталога журнала: без «/» и «\\», не «.» и не «..»; "
+                                        "точка внутри имени допустима (Log.txt)."),
            {{QMessageBox::Yes, "Закрыть."}});
     return;
   }

@@ -9,6 +9,7 @@
 #include <QListWidgetItem>
 #include <QStatusBar>
 
+#include "fileerrortext.h"
 #include "grapharea.h"
 #include "mainwindow.h"
 #include "pathcheck.h"
@@ -429,7 +430,7 @@ bool MainWindow::SaveConfiguration() {
   // asks again.
   if (!kept.isEmpty()) QFile::rename(kept, m_unreadFile);
   Tell(QMessageBox::Critical, "Сохранение конфигурации",
-       "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + error +
+       "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + FileErrorText(error) +
            ". Файл конфигурации не изменен.");
   return false;
 }

@@ -117,9 +117,12 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
     EXPECT_EQ(CutTexts(d), QStringList());
     d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
   });
-  OnModal<Dialog>([](Dialog* d) {
+  int loginWidth = 0, loginTitleWidth = 0;
+  OnModal<Dialog>([&](Dialog* d) {
     d->ui->lineEditPassword->setText("any");
     Shoot("login");
+    loginWidth = d->width();
+    loginTitleWidth = TitleWidth(d->windowTitle(), d->font());
     d->ui->pushButton->click();
   });
   ASSERT_TRUE(startup.Run());
@@ -176,6 +179,18 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   ui->lineEditPeriodProtoclFileRecords->setText("5");
   ui->pushButton_10->click();
   EXPECT_TRUE(AllRussian(records)) << records.join(",").toStdString();
+  EXPECT_GE(loginWidth, loginTitleWidth) << "the address in the login title whole";
+
+  // A box with a short text and a title of its own: as wide as the title needs.
+  int passwordWidth = 0;
+  OnModalWidget("QMessageBox", [&](QWidget* box) {
+    Shoot("password-title");
+    passwordWidth = box->width();
+    static_cast<QMessageBox*>(box)->buttons().first()->click();
+  });
+  ui->lineEditOldPassword->setText("not the password");
+  ui->pushButton_3->click();
+  EXPECT_GE(passwordWidth, TitleWidth("Изменение пароля.", qApp->font()));
 
   // A configuration reading the controller did not answer.
   QStringList unread;
