@@ -131,6 +131,7 @@ class MainWindow : public QMainWindow {
   // The plans added before the file was read join the file's plans, with ids of their own.
   void TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans);
   void ReportMendedIds(const QList<RenumberedPlan>& mended);
+  void ReportUnknownObjects(int unknown, int used);
   // Saving over a file that could not be read only with the installer's yes, the old
   // file kept beside it first (`kept` names it then).
   bool MayReplaceDamagedFile(QString* kept);

@@ -67,9 +67,11 @@ void MainWindow::LoadCnfg() {
   QList<int> usedIds;
   const bool read = ReadConfigFile(&usedIds);
   const QList<RenumberedPlan> mended = MendDuplicateIds(m_gplanList);
+  int unknown = 0;
   for (int id : usedIds) {
     if (m_armObjects.GetRTOByID(id)) continue;
     RTOObject* o = m_serverObjects.GetRTOByID(id);
+    if (!o) ++unknown;
     m_armObjects.AddUsingObject(o ? o : Placeholder(id));
   }
   for (GraphPlan* gp : m_gplanList) {
@@ -95,6 +97,7 @@ void MainWindow::LoadCnfg() {
   MarkSaved();
   m_unsavedLoadChanges = !addedMeanwhile.isEmpty() || !mended.isEmpty();
   if (!mended.isEmpty()) ReportMendedIds(mended);
+  if (unknown > 0) ReportUnknownObjects(unknown, usedIds.size());
   if (read) return;
   Tell(QMessageBox::Warning, "Загрузка конфигурации",
                      "Не удалось прочитать файл конфигурации " + m_unreadFile +
@@ -117,6 +120,17 @@ void MainWindow::TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans) {
   }
   if (current) list->setCurrentItem(current);
   m_gplanList += plans;
+}
+
+void MainWindow::ReportUnknownObjects(int unknown, int used) {
+  // A file made for another installation (the demonstration's) binds its icons to whatever
+  // objects of this server have the same ids, or to none.
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
+       QString("В файле конфигурации %1 из %2 объектов нет на сервере: их значки показаны знаком "
+               "отсутствующего объекта. Если файл сделан для другой установки (например, демонстрационный), "
+               "значки могут указывать на чужие объекты: проверьте планы или начните с пустой конфигурации.")
+           .arg(unknown)
+           .arg(used));
 }
 
 void MainWindow::ReportMendedIds(const QList<RenumberedPlan>& mended) {
