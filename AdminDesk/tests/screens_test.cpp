@@ -161,6 +161,14 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   Shoot("log");
   EXPECT_EQ(log->windowTitle(), "Диагностика");
   EXPECT_EQ(CutTexts(log), QStringList());
+  // The name rule as the check is: a dot inside the name is allowed.
+  QStringList nameRule;
+  AnswerBox("log-name-rule", QMessageBox::Yes, &nameRule);
+  const QString logName = log->ui->lineEditLogName->text();
+  log->ui->lineEditLogName->setText("Log/Old.txt");
+  log->ui->pushButton_2->click();
+  EXPECT_EQ(nameRule, QStringList{"Закрыть."});
+  log->ui->lineEditLogName->setText(logName);
   log->hide();
 
   // The demo keys.
