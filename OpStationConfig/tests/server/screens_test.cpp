@@ -24,6 +24,7 @@
 #include "plansummary.h"
 #include "qttranslation.h"
 #include "serverprocess.h"
+#include "smalldisk.h"
 #include "ui_cooisesign.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
@@ -198,5 +199,26 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   EXPECT_TRUE(AllRussian(replace.buttons)) << replace.buttons.join(",").toStdString();
   EXPECT_EQ(site.ArmConf(), damaged);
   WhenModal("QMessageBox", "close-again", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
+  window->close();
+}
+
+TEST_F(RealScreens, AFailedSaveOnAFullDiskIsToldInRussian) {
+  auto window = Open(&firstLogin);
+  ASSERT_FALSE(window->LoginCancelled());
+  window->TimerSlot();
+  // A full disk of the test's own over Config, once everything is loaded.
+  SmallDisk disk;
+  if (!disk.Mount(site.Dir() + "/Config", 256 * 1024)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+  ASSERT_TRUE(disk.Fill());
+  Seen failed;
+  WhenModal("QMessageBox", "save-full-disk", &failed, [](QWidget* box) { Press(box, QMessageBox::Ok); });
+  window->ui->pushButton_SaveCnfg->click();
+  EXPECT_TRUE(failed.text.contains(": нет места на диске (")) << failed.text.toStdString();
+  EXPECT_EQ(failed.buttons, QStringList{"ОК"});
+  EXPECT_EQ(failed.cut, QStringList());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(failed.frame)) << "the box on the screen";
+  Seen closing;
+  WhenModal("QMessageBox", "close-after-full-disk", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
   window->close();
 }
