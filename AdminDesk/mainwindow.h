@@ -3,6 +3,7 @@
 // request and dispatches every message the server sends.
 #include <QElapsedTimer>
 #include <QList>
+#include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QTimer>
@@ -181,6 +182,9 @@ class MainWindow : public QMainWindow {
                     std::function<void()> onRefused = nullptr, const Json::Value& sent = Json::Value());
   void CheckListExpectations(int repliesSeen);
   void CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held);
+  // Why the server kept an entry it was asked to delete, as far as the entry tells.
+  static QString KeptEntryReason(const Json::Value& sent, const Json::Value& held);
+  void AskVersionsOfNewLinks(const Json::Value& status);
   void CheckSavedUsers();
   QString ProtocolProblem() const;
   void CheckSettings(QVector<SentSetting>& pending, const char* title, const QString& text);
@@ -203,6 +207,7 @@ class MainWindow : public QMainWindow {
   QString pendingAdminPassword;     // the new password while its change is under way
   bool bPasswordChangePending = false;
   QTimer loadWatch;                 // ends a configuration reading that fell silent
+  QString loadingSerial;            // the controller of the last reading asked for
   bool bObjectRequestInFlight = false;
   int staleObjectReplies = 0;       // replies still due to requests of an earlier opening
   int arrivedObjects = 0;
@@ -218,6 +223,7 @@ class MainWindow : public QMainWindow {
   QList<ListExpectation> listExpectations;
   int bcpListRequests = 0;          // requests answered with the controller list, sent
   int bcpListReplies = 0;           // and their replies received
+  QHash<QString, int> versionPolls; // controllers up without a known version: lists asked for
   QList<ConsoleUserItem> savedUsers;  // the operators list as last sent, until it is read back
   bool bUsersSavePending = false;
   QVector<SentSetting> pendingProtocol;  // the protocol settings sent, until they are read back

@@ -6,6 +6,7 @@
 #include "bcptablemodel.h"
 #include "exampledelegate.h"
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "inputchecks.h"
 #include "mainwindow.h"
 #include "prompter.h"
@@ -25,6 +26,10 @@ const char kDeleteTitle[] = "Удаление БЦП.";
 const QString kClearTitle = QString("Удаление неактуальных RTO.") + QString(28, ' ');
 const char kRenumberTitle[] = "Замена номера БЦП.";
 const char kConnectTitle[] = "Подключение к БЦП.";
+const char kListUnchanged[] = "Сервер не изменил список БЦП.";
+const char kLinkUp[] = "Есть";                 // "CONNECT" of a controller the server reaches
+const char kUnknownVersion[] = "0.0 0.0";      // a version the server has not read yet
+constexpr int kVersionPolls = 10;             // status replies after a link came up that ask for it
 const QString kBlanks32(32, ' ');
 // The server stores a controller under the text of its number: one number, one form.
 const char kNumberRule[] = "номер БЦП - целое число от 1 до 65535, без знака, пробелов и нулей в начале.";
@@ -164,11 +169,20 @@ void MainWindow::CheckListExpectations(int repliesSeen) {
     const int row = model->rowOfSerial(e.serial);
     if ((row >= 0) != e.present) {
       if (e.onRefused) e.onRefused();
-      TellLater(e.title, e.refusal, "Сервер не изменил список БЦП.");
+      TellLater(e.title, e.refusal, row >= 0 ? KeptEntryReason(e.sent, model->list.at(row)->cfg) : kListUnchanged);
     } else if (row >= 0 && !e.sent.isNull()) {
       CheckKeptSettings(e.serial, e.sent, model->list.at(row)->cfg);
     }
   }
+}
+
+QString MainWindow::KeptEntryReason(const Json::Value& sent, const Json::Value& held) {
+  // The server deletes a controller only where number and port both match its entry.
+  const QString heldPort = Text(held, "port"), sentPort = Text(sent, "port");
+  if (!sent.isMember("port") || heldPort == sentPort) return kListUnchanged;
+  return QString("Сервер удаляет БЦП, только если номер и порт совпадают с его записью: у БЦП %1 записан "
+                 "порт «%2», в поле «Порт» указан «%3». Выберите БЦП в таблице и повторите удаление.")
+      .arg(Text(held, "serial_number"), heldPort, sentPort);
 }
 
 void MainWindow::CheckKeptSettings(const QString& serial, const Json::Value& sent, const Json::Value& held) {
@@ -216,10 +230,31 @@ void MainWindow::OnConnectionStatus(const Json::Value& m) {
                                   Text(entry, "ERRORS"));
   });
   model->needReset();
+  AskVersionsOfNewLinks(m);
   if (saveSelectedRow < 0) return;
   const int row = model->rowOfSerial(selectedSerialToRestore);
   if (row >= 0) ui->tableView->setCurrentIndex(model->index(row, 0));
   saveSelectedRow = -1;
+}
+
+void MainWindow::AskVersionsOfNewLinks(const Json::Value& status) {
+  // The version comes with the controller list only; a controller that has just come up
+  // has it read by the server a moment later. The list is asked again for a few polls.
+  bool ask = false;
+  JsonFrame::ForEachEntry(Member(status, "CONNECTION_STATUS"), [&](const Json::Value& entry) {
+    const QString serial = Text(entry, "serial_number");
+    const int row = model->rowOfSerial(serial);
+    if (Text(entry, "CONNECT") != kLinkUp || row < 0) {
+      versionPolls.remove(serial);  // asked again when it comes up again
+      return;
+    }
+    const QString version = model->list.at(row)->Version;
+    if ((version.isEmpty() || version == kUnknownVersion) && versionPolls.value(serial) < kVersionPolls) {
+      versionPolls[serial] += 1;
+      ask = true;
+    }
+  });
+  if (ask && bcpListRequests == bcpListReplies) SendSignature("ID_GET_BCP_LIST");
 }
 
 int MainWindow::CalcProgressVal(int value) {
@@ -236,7 +271,7 @@ void MainWindow::ShowLoading(bool shown) {
 void MainWindow::SetReadingButtonsEnabled(bool enabled) {
   for (QWidget* button : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_7, ui->pushButton_6,
                           ui->pushButton_9, ui->pushButton_4, ui->pushButton_8}) {
-    button->setEnabled(enabled);
+    SetEnabledInPlace(button, enabled);
   }
 }
 
@@ -267,7 +302,13 @@ void MainWindow::OnConfigLoadingEnd(const Json::Value& m) {
 void MainWindow::loadFellSilent() {
   ShowLoading(false);
   SetReadingButtonsEnabled(true);
-  AskBox("Загрузка конфигурации.", "Сервер не сообщает о ходе загрузки. ", "Кнопки снова доступны.",
+  // The server drops a reading that could not start within this wait, and a reading under
+  // way reports on each list it reads: the objects are as they were.
+  AskBox("Загрузка конфигурации.", "Сервер не сообщает о ходе загрузки. ",
+         QString("БЦП %1: нет сообщений о загрузке %2 с. Объекты БЦП %1 остались прежними; позже сам сервер "
+                 "эту загрузку не начнет, а об окончании уже идущей сообщит. Кнопки снова доступны.")
+             .arg(loadingSerial)
+             .arg(loadWatch.interval() / 1000),
          {{QMessageBox::Yes, "Закрыть."}});
 }
 
@@ -326,9 +367,9 @@ void MainWindow::on_pushButton_7_clicked() {
   if (!NumberConfirmed(serial, kDeleteTitle, "Неверный номер БЦП!", "Удалить БЦП с номером " + serial + " из списка ?")) {
     return;
   }
-  SendBcpEntry("delete", false);
+  const Json::Value sent = SendBcpEntry("delete", false);
   // The server deletes only the controller whose number and port both match.
-  ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ");
+  ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ", nullptr, sent);
 }
 
 void MainWindow::on_pushButton_6_clicked() {
@@ -336,7 +377,8 @@ void MainWindow::on_pushButton_6_clicked() {
   Json::Value request(Json::objectValue);
   request["Signature"] = "BCP_CONFIG";
   request["command"] = "load_configuration";
-  request["serial_number"] = SelectedSerial().toStdString();
+  loadingSerial = SelectedSerial();
+  request["serial_number"] = loadingSerial.toStdString();
   WriteJsonToServer(request);
   SetReadingButtonsEnabled(false);
   loadWatch.start();

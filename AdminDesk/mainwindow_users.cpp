@@ -2,6 +2,7 @@
 #include <QHeaderView>
 
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "inputchecks.h"
 #include "mainwindow.h"
 #include "plainname.h"
@@ -63,11 +64,11 @@ void MainWindow::clearUsersList() {
 }
 
 void MainWindow::SetUsersEditing(bool enabled) {
-  ui->pushButton_11->setEnabled(enabled);
-  ui->pushButton_5->setEnabled(enabled);
+  SetEnabledInPlace(ui->pushButton_11, enabled);
+  SetEnabledInPlace(ui->pushButton_5, enabled);
 }
 
-void MainWindow::SetProtocolEditing(bool enabled) { ui->pushButton_10->setEnabled(enabled); }
+void MainWindow::SetProtocolEditing(bool enabled) { SetEnabledInPlace(ui->pushButton_10, enabled); }
 
 void MainWindow::OnUsersList(const Json::Value& m) {
   clearUsersList();
@@ -92,7 +93,7 @@ void MainWindow::CheckSavedUsers() {
   for (const ConsoleUserItem& sent : savedUsers) {
     bool kept = false;
     for (const ConsoleUserItem* held : modelUsers->list) kept = kept || SameUser(sent, *held);
-    if (!kept) refused << sent.userLogin;
+    if (!kept) refused << BoxName(sent.userLogin);
   }
   const bool sameSize = savedUsers.size() == modelUsers->list.size();
   savedUsers.clear();
@@ -240,7 +241,7 @@ void MainWindow::CheckSettings(QVector<SentSetting>& pending, const char* title,
 
 QString MainWindow::ProtocolProblem() const {
   if (!IsPlainName(ui->lineEditProtDirectotyName->text())) {
-    return FieldReason("Путь", "одно имя каталога внутри каталога сервера, без «/», «\\», «.» и «..».");
+    return FieldReason("Путь", "одно имя каталога внутри каталога сервера: без «/» и «\\», не «.» и не «..».");
   }
   if (!IsPlainNumber(ui->lineEditPeriodProtoclFileDays->text(), 1, kMaxPeriodDays)) {
     return FieldReason("Дней", "целое число дней от 1, без знака и нулей в начале.");

@@ -4,6 +4,7 @@
 
 #include "democontrolform.h"
 #include "consolejson.h"
+#include "enabledinplace.h"
 #include "mainwindow.h"
 #include "plainname.h"
 #include "prompter.h"
@@ -136,7 +137,8 @@ void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_o
   if (level < 0 || level >= ServerLog::kLevels) level = 5;
   if (!IsPlainName(LogFile)) {
     AskBox("Диагностика.", "Неверное имя файла журнала. ",
-           FieldReason("Запись в файл", "одно имя файла внутри каталога журнала, без «/», «\\», «.» и «..»."),
+           FieldReason("Запись в файл", "одно имя файла внутри каталога журнала: без «/» и «\\», не «.» и не «..»; "
+                                        "точка внутри имени допустима (Log.txt)."),
            {{QMessageBox::Yes, "Закрыть."}});
     return;
   }
@@ -170,7 +172,7 @@ void MainWindow::on_pushButton_12_clicked() {
   }
   pDemoControl->show();
   SendSignature("ID_KBD_DESCRIPTION");
-  ui->pushButton_12->setEnabled(false);
+  SetEnabledInPlace(ui->pushButton_12, false);
 }
 
 void MainWindow::OnKbdDescription(const Json::Value& m) {
@@ -184,4 +186,4 @@ void MainWindow::SendDemoCode(std::string code) {
   WriteJsonToServer(request);
 }
 
-void MainWindow::HideDemoControl() { ui->pushButton_12->setEnabled(true); }
+void MainWindow::HideDemoControl() { SetEnabledInPlace(ui->pushButton_12, true); }

@@ -17,3 +17,8 @@ QMessageBox::StandardButton AskBox(const QString& title, const QString& text, co
 }
 
 QString FieldReason(const QString& field, const QString& reason) { return "«" + field + "»: " + reason; }
+
+QString BoxName(const QString& name) {
+  constexpr int kMaxChars = 48;
+  return name.size() <= kMaxChars ? name : name.left(kMaxChars - 1) + QChar(0x2026);
+}

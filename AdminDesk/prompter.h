@@ -16,3 +16,6 @@ QMessageBox::StandardButton AskBox(const QString& title, const QString& text, co
 
 // The informative text of a refusal that names the field it is about: «field»: reason.
 QString FieldReason(const QString& field, const QString& reason);
+// A name or value as a box shows it: cut to a length a box holds on one line, so that a
+// long word without blanks cannot push the box past its screen.
+QString BoxName(const QString& name);

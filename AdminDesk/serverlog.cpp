@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 
+#include "enabledinplace.h"
 #include "ui_serverlog.h"
 
 ServerLog::ServerLog(QWidget* parent) : QDialog(parent), ui(new Ui::ServerLog) {
@@ -37,7 +38,7 @@ void ServerLog::AddLogRecord(const char* rec) {
   rows->setUpdatesEnabled(true);
 }
 
-void ServerLog::SetApplyEnabled(bool enabled) { ui->pushButton_2->setEnabled(enabled); }
+void ServerLog::SetApplyEnabled(bool enabled) { SetEnabledInPlace(ui->pushButton_2, enabled); }
 
 void ServerLog::on_pushButton_clicked() { done(0); }
 

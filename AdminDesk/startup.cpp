@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "fileerrortext.h"
 #include "prompter.h"
 
 bool bFlagDemoMode = false;
@@ -30,6 +31,7 @@ bool ConsoleStartup::Run() {
   SetStartupDialogFlags(&loginDialog);
   SetStartupDialogFlags(&ipDialog);
   ipDialog.setWindowTitle("Задайте IP адрес сервера и номер порта.");
+  FitTitle(&ipDialog);
   WORKING_DIRECTORY_PATH = mProgramDir + "/Config" + (bFlagDemoMode ? "/Demo" : "");
   QDir().mkpath(WORKING_DIRECTORY_PATH);
   bool afterCancel = false;
@@ -64,7 +66,7 @@ bool ConsoleStartup::AskAddress() {
   if (!SaveIpAddressServer(WORKING_DIRECTORY_PATH, ip, port, ipConfig, &error)) {
     // The address is used all the same; only the next start does not find it.
     AskBox(ipDialog.windowTitle(), "Не удалось сохранить адрес сервера. ",
-           AdminConfigPath(WORKING_DIRECTORY_PATH) + ": " + error +
+           AdminConfigPath(WORKING_DIRECTORY_PATH) + ": " + FileErrorText(error) +
                ". Файл оставлен прежним; адрес действует до выхода из программы.",
            {{QMessageBox::Yes, "Закрыть."}}, QMessageBox::Warning);
   }
@@ -113,6 +115,7 @@ bool ConsoleStartup::DemoCheck() {
 ConsoleStartup::LoginOutcome ConsoleStartup::Login() {
   loginDialog.setWindowTitle(QString::asprintf("Авторизация.    ( IP адрес %s  порт  %d )", ipConfig.ipaddress,
                                                static_cast<int>(ipConfig.port)));
+  FitTitle(&loginDialog);  // the address in the title, whole
   loginDialog.setFileds();
   if (loginDialog.exec() == 0) return kCancelled;
   login = loginDialog.getLogin();

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "armconfig.h"
 #include "grapharea.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(QWidget* parent, const ConfiguratorSetup& setup)
   UseOwnConfigFile();
   m_serverConnector.SetPrompts(m_setup.prompts);
   m_serverConnector.SetConnectTimeout(kReconnectWaitMs);
+  if (m_setup.connectLimitMs > 0) m_serverConnector.SetBoxConnectTimeout(m_setup.connectLimitMs);
   QString* savedIP = ARMConfig::GetIP();
   if (savedIP) m_startDlg.SetIP(*savedIP);
   delete savedIP;
@@ -117,7 +119,8 @@ bool MainWindow::RunLogin() {
       m_startDlg.SetLabelRes("Ошибка авторизации");
       continue;
     }
-    Tell(QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ");
+    m_dialogs->Ask({QMessageBox::Warning, "Ошибка подключения.", "Не удалось подключиться к серверу. ",
+                    "Причина: " + m_serverConnector.LastConnectError() + ".", {{QMessageBox::Ok, kRussianOk}}, this});
     m_startDlg.SetLabelRes("Ошибка подключения");
   }
 }
@@ -269,8 +272,46 @@ QMessageBox::StandardButton MainWindow::Ask(const QString& title, const QString&
   return ShowBox(QMessageBox::Question, title, text, {{QMessageBox::Yes, QString()}, {QMessageBox::No, QString()}});
 }
 
+QByteArray MainWindow::SavedForm() const {
+  QList<int> ids;
+  for (const RTOObject* o : m_armObjects.m_rtoObjects) ids.append(o->m_ID);
+  return ARMConfig::Serialize(m_IP, m_gplanList, ids);
+}
+
+void MainWindow::MarkSaved() {
+  m_savedForm = SavedForm();
+  m_unsavedLoadChanges = false;
+}
+
+bool MainWindow::HasUnsavedChanges() const {
+  if (!m_cnfgLoaded) return !m_gplanList.isEmpty();
+  return m_unsavedLoadChanges || SavedForm() != m_savedForm;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (Ask("Закрытие конфигуратора АРМ", "Вы действительно хотите выйти?") == QMessageBox::Yes)
+  const QString title = "Закрытие конфигуратора АРМ";
+  bool close = false;
+  if (!HasUnsavedChanges()) {
+    close = Ask(title, "Вы действительно хотите выйти?") == QMessageBox::Yes;
+  } else if (!m_cnfgLoaded) {
+    // Saving waits for the file, which is not read yet.
+    close = Ask(title, "Добавленные планы не сохранены: файл конфигурации еще не загружен, сохранить их "
+                       "пока нельзя. Выйти без сохранения?") == QMessageBox::Yes;
+  } else {
+    switch (ShowBox(QMessageBox::Question, title, "Изменения конфигурации не сохранены. Сохранить их перед выходом?",
+                    {{QMessageBox::Save, "Сохранить"}, {QMessageBox::Discard, "Не сохранять"},
+                     {QMessageBox::Cancel, "Отмена"}})) {
+      case QMessageBox::Save:
+        close = SaveConfiguration();  // a failed save is told, and the window stays
+        break;
+      case QMessageBox::Discard:
+        close = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (close)
     event->accept();
   else
     event->ignore();

@@ -5,11 +5,13 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointF>
 #include <QString>
 
 #include "cooisesign.h"
 #include "dialogseam.h"
 #include "objectloader.h"
+#include "planids.h"
 #include "rocomlib.h"
 #include "startdialog.h"
 
@@ -32,6 +34,7 @@ struct ConfiguratorSetup {
   quint16 port = 8081;
   DialogSeam* dialogs = nullptr;        // not owned; null: the real boxes
   ConnectorPrompts* prompts = nullptr;  // the connector's waiting boxes; not owned; null: the real ones
+  int connectLimitMs = 0;               // the login's wait for a connection; 0: the connector's own
 };
 
 class MainWindow : public QMainWindow {
@@ -50,9 +53,16 @@ class MainWindow : public QMainWindow {
   void LoadCnfg();
   void LoadPlan(GraphPlan* gp);
   void UpdateStatusBar();
+  // The table's "План" column and the totals, after every change of plans and icons.
+  void RefreshPlanColumn();
+  void ShowEdits();
   GraphPlan* GetGPlan(int id);
   GraphPlan* GetGPlan(QListWidgetItem* item);
   void RemoveVis(GraphPlan* gp);
+  // Writes armconf.dat; a failure is told. True when the file holds the configuration.
+  bool SaveConfiguration();
+  // Whether closing now would lose edits.
+  bool HasUnsavedChanges() const;
 
   TableModelCnfg* table = nullptr;
   QSortFilterProxyModel* proxyModel = nullptr;
@@ -118,6 +128,10 @@ class MainWindow : public QMainWindow {
   void ReportInterruptedLoad();
   // Reading armconf.dat: false when a file is there that could not be read.
   bool ReadConfigFile(QList<int>* usedIds);
+  // The plans added before the file was read join the file's plans, with ids of their own.
+  void TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans);
+  void ReportMendedIds(const QList<RenumberedPlan>& mended);
+  void ReportUnknownObjects(int unknown, int used);
   // Saving over a file that could not be read only with the installer's yes, the old
   // file kept beside it first (`kept` names it then).
   bool MayReplaceDamagedFile(QString* kept);
@@ -131,6 +145,8 @@ class MainWindow : public QMainWindow {
   void OpenPlan(GraphPlan* gp);
   void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
+  // Where a new icon goes on the plan being edited: not on top of another.
+  QPointF FreeIconPlace() const;
   void MovePlanEntry(int step);
   void ClearVisSelection();
   QPixmap* LoadMaskedImage(const QString& path) const;
@@ -142,6 +158,9 @@ class MainWindow : public QMainWindow {
   QMessageBox::StandardButton Ask(const QString& title, const QString& text);
   RTOObject* Placeholder(int id);
   void UseOwnConfigFile() const;
+  // The bytes a save would write now, and the mark that the file holds them.
+  QByteArray SavedForm() const;
+  void MarkSaved();
 
   ConfiguratorSetup m_setup;
   DialogSeam m_defaultDialogs;
@@ -154,6 +173,8 @@ class MainWindow : public QMainWindow {
   QString m_unreadFile;               // armconf.dat as found at loading, when it could not be read
   bool m_loginCancelled = false;
   bool m_cnfgLoaded = false;          // saving is allowed only once the saved file was read
+  QByteArray m_savedForm;              // what the file held when last read or written
+  bool m_unsavedLoadChanges = false;  // loading changed the file's configuration (ids, plans added)
   QList<GraphPlan*> m_removedPlans;   // deleted plans stay alive: the view may still name one
   QList<RTOObject*> m_placeholders;   // objects of the file that the server no longer knows
 };

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kNewIconX = 200;
 constexpr int kNewIconY = 150;
+constexpr int kIconShift = 30;      // the next place for a new icon when its place is taken
+constexpr int kMaxIconShifts = 20;
 constexpr int kStep = 2;
 constexpr int kStepX10 = 20;
 constexpr int kFindBlinkMs = 1000;
@@ -74,10 +76,12 @@ void MainWindow::on_pushButton_AddVis_clicked() {
     return;
   }
   m_armObjects.AddUsingObject(o);
-  Visualizer* vis = m_graphicsView->AddVisualizer(image, path, o->m_ID, kNewIconX, kNewIconY);
+  const QPointF at = FreeIconPlace();
+  Visualizer* vis = m_graphicsView->AddVisualizer(image, path, o->m_ID, at.x(), at.y());
   if (!vis) return;
   o->m_Visualizers.append(vis);
   o->m_PlaneID = m_curGPlan->planeID;
+  ShowEdits();
 }
 
 void MainWindow::on_pushButton_AddPlanRef_clicked() {
@@ -88,9 +92,25 @@ void MainWindow::on_pushButton_AddPlanRef_clicked() {
     Tell(QMessageBox::Warning, "Предупреждение", QString("Нет файла значка ") + kPlanRefPath);
     return;
   }
-  Visualizer* vis = m_graphicsView->AddVisualizer(image, kPlanRefPath, -1, kNewIconX, kNewIconY);
+  const QPointF at = FreeIconPlace();
+  Visualizer* vis = m_graphicsView->AddVisualizer(image, kPlanRefPath, -1, at.x(), at.y());
   if (!vis) return;
   if (GraphPlan* target = GetGPlan(ui->listWidget_Plans->currentItem())) vis->m_planID = target->planeID;
+  ShowEdits();
+}
+
+QPointF MainWindow::FreeIconPlace() const {
+  // A new icon at the place of another would hide it, or be hidden: the next free place
+  // down the diagonal.
+  QPointF at(kNewIconX, kNewIconY);
+  for (int tries = 0; tries < kMaxIconShifts; ++tries) {
+    bool taken = false;
+    for (const Visualizer* vis : *m_curGPlan->GetVisualizers())
+      taken = taken || QPointF(vis->x, vis->y) == at;
+    if (!taken) break;
+    at += QPointF(kIconShift, kIconShift);
+  }
+  return at;
 }
 
 void MainWindow::on_pushButton_RemoveVis_clicked() {
@@ -109,6 +129,7 @@ void MainWindow::on_pushButton_RemoveVis_clicked() {
   m_graphicsView->RemoveVisualizer(vis);
   m_curGPlan->m_SelectedVis = nullptr;
   ClearVisSelection();
+  ShowEdits();
 }
 
 void MainWindow::on_pushButton_ChangeSign_clicked() {

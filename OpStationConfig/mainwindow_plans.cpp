@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QStatusBar>
 
+#include "fileerrortext.h"
 #include "grapharea.h"
 #include "mainwindow.h"
 #include "pathcheck.h"
+#include "planids.h"
 #include "plainname.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
@@ -57,11 +60,18 @@ bool MainWindow::ReadConfigFile(QList<int>* usedIds) {
 }
 
 void MainWindow::LoadCnfg() {
+  // Plans added while the objects were loading are not in the file: they keep their one
+  // list entry and take ids above those of the file.
+  const QList<GraphPlan*> addedMeanwhile = m_gplanList;
+  m_gplanList.clear();
   QList<int> usedIds;
   const bool read = ReadConfigFile(&usedIds);
+  const QList<RenumberedPlan> mended = MendDuplicateIds(m_gplanList);
+  int unknown = 0;
   for (int id : usedIds) {
     if (m_armObjects.GetRTOByID(id)) continue;
     RTOObject* o = m_serverObjects.GetRTOByID(id);
+    if (!o) ++unknown;
     m_armObjects.AddUsingObject(o ? o : Placeholder(id));
   }
   for (GraphPlan* gp : m_gplanList) {
@@ -73,30 +83,69 @@ void MainWindow::LoadCnfg() {
       o->m_Visualizers.append(vis);
       o->m_PlaneID = gp->planeID;
     }
-    // One more than the highest id: a moved plan must not hand its id to a new one.
-    m_gpID = qMax(m_gpID, gp->planeID + 1);
   }
-  if (!m_gplanList.isEmpty()) {
+  // One more than the highest id: a moved plan must not hand its id to a new one.
+  m_gpID = NextPlanId(m_gplanList);
+  TakeInPlansAddedMeanwhile(addedMeanwhile);
+  if (!m_curGPlan && !m_gplanList.isEmpty()) {
     OpenPlan(m_gplanList.first());
     ui->lineEditPlanName->setText(m_curGPlan->gplanName);
   }
-  for (int row = 0; row < table->rowCount(); ++row) {
-    RTOObject* o = m_serverObjects.GetRTOByTableRow(row);
-    if (!o || o->m_Visualizers.isEmpty()) continue;
-    for (GraphPlan* gp : m_gplanList)
-      if (gp->GetVisualizers()->contains(o->m_Visualizers.first())) {
-        table->setData(table->index(row, 3), gp->gplanName, Qt::EditRole);
-        break;
-      }
-  }
-  UpdateStatusBar();
+  ShowEdits();
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
+  MarkSaved();
+  m_unsavedLoadChanges = !addedMeanwhile.isEmpty() || !mended.isEmpty();
+  if (!mended.isEmpty()) ReportMendedIds(mended);
+  if (unknown > 0) ReportUnknownObjects(unknown, usedIds.size());
   if (read) return;
   Tell(QMessageBox::Warning, "Загрузка конфигурации",
                      "Не удалось прочитать файл конфигурации " + m_unreadFile +
                          ": он поврежден или недоступен. Файл оставлен как есть; конфигуратор заменит его "
                          "только с вашего согласия.");
+}
+
+void MainWindow::TakeInPlansAddedMeanwhile(const QList<GraphPlan*>& plans) {
+  RenumberPlans(plans, m_gpID);
+  m_gpID += plans.size();
+  QListWidget* list = ui->listWidget_Plans;
+  QListWidgetItem* current = list->currentItem();
+  for (GraphPlan* gp : plans) {
+    // After the file's plans, in the list as in the order they are saved in.
+    auto* entry = static_cast<QListWidgetItem*>(gp->m_list_item);
+    list->addItem(list->takeItem(list->row(entry)));
+    for (Visualizer* vis : *gp->GetVisualizers())
+      if (RTOObject* o = vis->m_rtoObjID >= 0 ? m_armObjects.GetRTOByID(vis->m_rtoObjID) : nullptr)
+        o->m_PlaneID = gp->planeID;
+  }
+  if (current) list->setCurrentItem(current);
+  m_gplanList += plans;
+}
+
+void MainWindow::ReportUnknownObjects(int unknown, int used) {
+  // A file made for another installation (the demonstration's) binds its icons to whatever
+  // objects of this server have the same ids, or to none.
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
+       QString("В файле конфигурации %1 из %2 объектов нет на сервере: их значки показаны знаком "
+               "отсутствующего объекта. Если файл сделан для другой установки (например, демонстрационный), "
+               "значки могут указывать на чужие объекты: проверьте планы или начните с пустой конфигурации.")
+           .arg(unknown)
+           .arg(used));
+}
+
+void MainWindow::ReportMendedIds(const QList<RenumberedPlan>& mended) {
+  QStringList lines;
+  for (const RenumberedPlan& m : mended)
+    lines << QString("«%1»: номер %2 уже был у плана «%3», новый номер %4")
+                 .arg(m.plan->gplanName)
+                 .arg(m.oldId)
+                 .arg(m.keptBy->gplanName)
+                 .arg(m.plan->planeID);
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
+       "В файле конфигурации у нескольких планов один и тот же номер. Планам даны новые номера:\n" +
+           lines.join("\n") +
+           "\nСсылки с прежним номером ведут на план, который его сохранил. Сохраните конфигурацию, чтобы "
+           "исправить файл.");
 }
 
 void MainWindow::LoadPlan(GraphPlan* gp) {
@@ -122,6 +171,26 @@ void MainWindow::LoadPlan(GraphPlan* gp) {
   }
   entry->setText(gp->gplanName);
   ui->listWidget_Plans->addItem(entry);
+}
+
+void MainWindow::RefreshPlanColumn() {
+  for (int row = 0; row < table->rowCount(); ++row) {
+    RTOObject* o = m_serverObjects.GetRTOByTableRow(row);
+    if (!o) continue;
+    QString plan;
+    for (GraphPlan* gp : m_gplanList)
+      if (!o->m_Visualizers.isEmpty() && gp->GetVisualizers()->contains(o->m_Visualizers.first())) {
+        plan = gp->gplanName;
+        break;
+      }
+    if (table->index(row, 3).data(Qt::DisplayRole).toString() != plan)
+      table->setData(table->index(row, 3), plan, Qt::EditRole);
+  }
+}
+
+void MainWindow::ShowEdits() {
+  RefreshPlanColumn();
+  UpdateStatusBar();
 }
 
 void MainWindow::UpdateStatusBar() {
@@ -223,8 +292,10 @@ void MainWindow::on_pushButton_AddPlan_clicked() {
   entry->setText(gp->gplanName);
   ui->listWidget_Plans->addItem(entry);
   gp->m_numInList = ui->listWidget_Plans->count() - 1;
+  ui->listWidget_Plans->setCurrentItem(entry);  // "П" renames the plan just added
   ui->lineEditPlanName->setText(gp->gplanName);
   if (m_selectedRTO) ui->pushButton_AddVis->setEnabled(true);
+  ShowEdits();
 }
 
 void MainWindow::on_pushButton_3_clicked(bool checked) {
@@ -234,6 +305,7 @@ void MainWindow::on_pushButton_3_clicked(bool checked) {
   if (checked) return;
   entry->setText(ui->lineEditPlanName->text());
   if (GraphPlan* gp = GetGPlan(entry)) gp->gplanName = entry->text();
+  RefreshPlanColumn();
 }
 
 void MainWindow::on_listWidget_Plans_currentRowChanged(int) {
@@ -328,6 +400,7 @@ void MainWindow::on_pushButton_DelPlan_clicked() {
   m_gplanList.removeOne(gp);
   m_removedPlans.append(gp);
   ClearVisSelection();
+  ShowEdits();
   if (m_gplanList.isEmpty()) {
     m_graphicsView->ClearArea();
     m_curGPlan = nullptr;
@@ -355,19 +428,23 @@ bool MainWindow::MayReplaceDamagedFile(QString* kept) {
   return true;
 }
 
-void MainWindow::on_pushButton_SaveCnfg_clicked() {
-  if (!m_cnfgLoaded) return;
+void MainWindow::on_pushButton_SaveCnfg_clicked() { SaveConfiguration(); }
+
+bool MainWindow::SaveConfiguration() {
+  if (!m_cnfgLoaded) return false;
   UseOwnConfigFile();
   QString kept, error;
-  if (!MayReplaceDamagedFile(&kept)) return;
+  if (!MayReplaceDamagedFile(&kept)) return false;
   if (ARMConfig::SaveConfig(m_IP, m_gplanList, &m_armObjects, &error)) {
     m_unreadFile.clear();
-    return;
+    MarkSaved();
+    return true;
   }
   // Nothing was replaced: a damaged file set aside goes back to its name, and the next save
   // asks again.
   if (!kept.isEmpty()) QFile::rename(kept, m_unreadFile);
   Tell(QMessageBox::Critical, "Сохранение конфигурации",
-       "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + error +
+       "Не удалось сохранить конфигурацию. " + ARMConfig::FilePath() + ": " + FileErrorText(error) +
            ". Файл конфигурации не изменен.");
+  return false;
 }

@@ -1,5 +1,7 @@
 #include "startdialog.h"
 
+#include <QScreen>
+
 #include "dialogseam.h"
 #include "ui_startdialog.h"
 
@@ -20,3 +22,9 @@ QString StartDialog::GetPassw() const { return ui->lineEdit_Passw->text(); }
 void StartDialog::SetLabelRes(const QString& text) { ui->label_Result->setText(text); }
 
 bool StartDialog::ConnectToServer() const { return ui->checkBoxServerConnect->isChecked(); }
+
+void StartDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const QRect room = screen()->availableGeometry();
+  move(room.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}

@@ -21,4 +21,8 @@ class StartDialog : public QDialog {
   bool ConnectToServer() const;
 
   Ui::StartDialog* ui;
+
+ protected:
+  // Shown before the main window: in the middle of the screen, not at its corner.
+  void showEvent(QShowEvent* event) override;
 };

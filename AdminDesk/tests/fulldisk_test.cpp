@@ -66,6 +66,7 @@ TEST(AddressOnAFullDisk, TheOldFileStaysAndTheFailureIsTold) {
   ASSERT_TRUE(startup.Run()) << "the address typed in is used all the same";
   ASSERT_EQ(boxes.Count("Не удалось сохранить адрес сервера. "), 1) << boxes.Texts().join('\n').toStdString();
   EXPECT_TRUE(boxes.shown[boxes.shown.size() - 1].informative.startsWith(path + ": ")) << "which file";
+  EXPECT_TRUE(boxes.shown[boxes.shown.size() - 1].informative.contains(": нет места на диске (")) << "why, in Russian";
   EXPECT_EQ(Read(path), before) << "the old file whole";
   EXPECT_EQ(QDir(disk.Dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"AdminConfig.dat", SmallDisk::kFiller}));
 

@@ -181,6 +181,7 @@ TEST_F(WindowTest, ConfigurationReadingShowsProgressAFailureAndASilentReadingGiv
   EXPECT_FALSE(ui()->pushButton_4->isEnabled());
   EXPECT_TRUE(WaitUntil([&] { return ui()->pushButton_4->isEnabled(); }, 3000));
   EXPECT_EQ(boxes.Count("Сервер не сообщает о ходе загрузки. "), 1);
+  EXPECT_EQ(boxes.Count("Объекты БЦП 101 остались прежними"), 1) << "the controller named, its objects told";
 }
 
 TEST_F(WindowTest, OperatorsAreEditedOnlyOnTopOfTheServersList) {

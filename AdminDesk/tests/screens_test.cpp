@@ -117,9 +117,12 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
     EXPECT_EQ(CutTexts(d), QStringList());
     d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
   });
-  OnModal<Dialog>([](Dialog* d) {
+  int loginWidth = 0, loginTitleWidth = 0;
+  OnModal<Dialog>([&](Dialog* d) {
     d->ui->lineEditPassword->setText("any");
     Shoot("login");
+    loginWidth = d->width();
+    loginTitleWidth = TitleWidth(d->windowTitle(), d->font());
     d->ui->pushButton->click();
   });
   ASSERT_TRUE(startup.Run());
@@ -158,6 +161,14 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   Shoot("log");
   EXPECT_EQ(log->windowTitle(), "Диагностика");
   EXPECT_EQ(CutTexts(log), QStringList());
+  // The name rule as the check is: a dot inside the name is allowed.
+  QStringList nameRule;
+  AnswerBox("log-name-rule", QMessageBox::Yes, &nameRule);
+  const QString logName = log->ui->lineEditLogName->text();
+  log->ui->lineEditLogName->setText("Log/Old.txt");
+  log->ui->pushButton_2->click();
+  EXPECT_EQ(nameRule, QStringList{"Закрыть."});
+  log->ui->lineEditLogName->setText(logName);
   log->hide();
 
   // The demo keys.
@@ -176,6 +187,18 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   ui->lineEditPeriodProtoclFileRecords->setText("5");
   ui->pushButton_10->click();
   EXPECT_TRUE(AllRussian(records)) << records.join(",").toStdString();
+  EXPECT_GE(loginWidth, loginTitleWidth) << "the address in the login title whole";
+
+  // A box with a short text and a title of its own: as wide as the title needs.
+  int passwordWidth = 0;
+  OnModalWidget("QMessageBox", [&](QWidget* box) {
+    Shoot("password-title");
+    passwordWidth = box->width();
+    static_cast<QMessageBox*>(box)->buttons().first()->click();
+  });
+  ui->lineEditOldPassword->setText("not the password");
+  ui->pushButton_3->click();
+  EXPECT_GE(passwordWidth, TitleWidth("Изменение пароля.", qApp->font()));
 
   // A configuration reading the controller did not answer.
   QStringList unread;

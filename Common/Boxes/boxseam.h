@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+class QFont;
 class QWidget;
 
 struct BoxButton {
@@ -19,6 +20,12 @@ struct BoxSpec {
   QVector<BoxButton> buttons;        // in the order given
   QWidget* parent = nullptr;         // the window the box stands over; none: a box of its own
 };
+
+// The width a window needs for a window manager to show `title` whole in its title bar,
+// beside the bar's icon and buttons.
+int TitleWidth(const QString& title, const QFont& font);
+// Widens `window` (a dialog) to TitleWidth when it is narrower.
+void FitTitle(QWidget* window);
 
 class BoxSeam {
  public:

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include "connecterror.h"
 #include "connectorprompts.h"
 #include "jsonframe.h"
 #include "keyedlist.h"
@@ -99,12 +100,20 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
   tcp->connectToSever(ip, port);
 
   QPointer<ServerConnector> self = this;
-  WaitForConnection(!noMsgBox);
+  m_connectError.clear();
+  const bool inTime = WaitForConnection(!noMsgBox);
   if (!self || !tcp) return false;
   disconnect(onConnected);
   disconnect(onError);
   // A connection that came up during the last wait counts.
   if (socket->state() == QAbstractSocket::ConnectedState) return true;
+  const int waitedMs = noMsgBox ? m_connectTimeoutMs : m_boxConnectTimeoutMs;
+  // A connection that comes after the wait is not one the user waited for.
+  if (!inTime && !noMsgBox) socket->abort();
+  if (socket->error() != QAbstractSocket::UnknownSocketError)
+    m_connectError = ConnectErrorText(socket->error(), socket->errorString());
+  else
+    m_connectError = inTime ? QString("ожидание прервано") : ConnectTimeoutText(waitedMs);
   if (noMsgBox) {
     qDebug() << "Превышен интервал ожидания соединения";
     Close();
@@ -114,22 +123,25 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
   return false;
 }
 
-// Waits for the socket to connect. With the box an error or the box's button also ends
-// the wait; without it only the time does, and a refusal (a server being restarted) is
-// followed by another try within the wait.
-void ServerConnector::WaitForConnection(bool withBox) {
+// Waits for the socket to connect; false when the time ran out. With the box an error
+// or the box's button also ends the wait; without it only the time does, and a refusal
+// (a server being restarted) is followed by another try within the wait.
+bool ServerConnector::WaitForConnection(bool withBox) {
   QTcpSocket* socket = &m_tcpConnect->socket;
-  if (socket->state() == QAbstractSocket::ConnectedState) return;
+  if (socket->state() == QAbstractSocket::ConnectedState) return true;
+  // An address without a route fails inside connectToHost, before this wait.
+  if (withBox && socket->state() == QAbstractSocket::UnconnectedState) return true;
   QEventLoop loop;
   connect(socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
   connect(m_tcpConnect, &QObject::destroyed, &loop, &QEventLoop::quit);
   QTimer deadline, retry;
+  deadline.setSingleShot(true);
+  connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   if (withBox) {
     connect(socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
     Prompts()->OpenWait("Ожидание подключения. ", [&loop] { loop.quit(); });
+    deadline.start(m_boxConnectTimeoutMs);
   } else {
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(m_connectTimeoutMs);
     TcpConnect* tcp = m_tcpConnect;
     retry.setSingleShot(true);
@@ -141,6 +153,7 @@ void ServerConnector::WaitForConnection(bool withBox) {
   QPointer<ServerConnector> self = this;
   loop.exec();
   if (self && withBox) Prompts()->CloseWait();
+  return deadline.isActive() || (self && IsConnected());
 }
 
 bool ServerConnector::Authorization(QString login, QString psw, bool noMsgBox) {

@@ -54,8 +54,11 @@ class ServerConnector : public QObject {
   ~ServerConnector() override;
 
   // Opens the connection; true when the socket is connected. With the box (noMsgBox
-  // false) the wait ends on connection, error or the box's button; without it after 10 s.
+  // false) the wait ends on connection, error (also one met at once), the box's button or
+  // its own limit; without it after 10 s.
   bool ConnectToServer(QString ip, int port, bool noMsgBox);
+  // Why the last ConnectToServer failed, for the user; empty after a success.
+  QString LastConnectError() const { return m_connectError; }
   // The login exchange; true when the server answered "OK". The wait ends on the reply,
   // the box's button, a lost connection or the login time-out. Without the box (noMsgBox
   // true: an automatic re-login) nothing modal opens, neither the wait nor the notice of a
@@ -83,6 +86,8 @@ class ServerConnector : public QObject {
   void SetLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
   // The wait of ConnectToServer without the box (10 s unless set).
   void SetConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+  // The limit of the wait with the box (10 s unless set).
+  void SetBoxConnectTimeout(int ms) { m_boxConnectTimeoutMs = ms; }
   // Feeds received bytes to the dispatcher as if read from the socket.
   void FeedData(const char* data, int len);
   // The highest "EventCurrentId" received so far, 0 before any.
@@ -127,7 +132,8 @@ class ServerConnector : public QObject {
   void TakeActionResult(const Json::Value& msg);
   void TakeLoginReply(const Json::Value& msg);
   void WireSocket();
-  void WaitForConnection(bool withBox);
+  // False when the wait ran out of time.
+  bool WaitForConnection(bool withBox);
   // Without the box a refused connection is tried again this long after, within the same
   // wait: a server that comes back during it is found at once.
   static constexpr int kRetryRefusedMs = 250;
@@ -152,6 +158,8 @@ class ServerConnector : public QObject {
   // connection is after a few seconds: the user learns it soon and may try again.
   int m_loginTimeoutMs = 5000;
   int m_connectTimeoutMs = 100 * 100;  // a hundred waits of 100 ms
+  int m_boxConnectTimeoutMs = 100 * 100;
+  QString m_connectError;
   class QEventLoop* m_loginLoop = nullptr;  // the login wait, while it runs
   bool m_loginResult = false;
   bool m_wiredForLoss = false;  // a login succeeded on this socket object

@@ -66,6 +66,7 @@ TEST_F(FullDiskTest, AFailedSaveIsToldAndTheFileStaysAsItWas) {
   EXPECT_EQ(dialogs.boxes.shown[0].title, kSaveTitle);
   EXPECT_TRUE(dialogs.boxes.shown[0].text.startsWith(kNotSaved)) << dialogs.boxes.shown[0].text.toStdString();
   EXPECT_TRUE(dialogs.boxes.shown[0].text.contains(site.ArmConfPath())) << "which file";
+  EXPECT_TRUE(dialogs.boxes.shown[0].text.contains(": нет места на диске (")) << "why, in Russian";
   EXPECT_EQ(site.ArmConf(), saved) << "the old file whole";
   EXPECT_EQ(Files(), QStringList({"armconf.dat", SmallDisk::kFiller})) << "no temporary file left";
 

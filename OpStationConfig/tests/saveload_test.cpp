@@ -79,6 +79,7 @@ TEST_F(SaveLoadTest, LoadThenSaveGivesTheSameBytes) {
   RecordingPrompts prompts2;
   auto reloaded = OpenWindow(site, again, prompts2, server.Port(), "pw");
   EXPECT_EQ(ListNames(*reloaded), (QStringList{"first", "second"}));
+  EXPECT_EQ(again.boxes.Count("нет на сервере"), 0) << "every object known: nothing to tell";
   EXPECT_EQ(reloaded->statusBar()->findChild<QLabel*>("labelTotals")->text(),
             "Всего: Планы - 2; ОДР - 3: Значки - 4");
   EXPECT_EQ(reloaded->table->index(reloaded->m_serverObjects.GetRTOByID(1)->m_rowInTable, 3).data().toString(),
@@ -102,6 +103,7 @@ TEST_F(SaveLoadTest, ObjectsTheServerNoLongerKnowsBecomePlaceholdersAndStaySaved
   Visualizer* icon = reloaded->m_gplanList.at(1)->GetVisualizers()->first();
   ASSERT_NE(icon->GetPixMap(), nullptr);
   EXPECT_EQ(icon->GetPixMap()->toImage().pixel(15, 15), QPixmap(":/res/no_rto.bmp").toImage().pixel(15, 15));
+  EXPECT_EQ(again.boxes.Count("В файле конфигурации 1 из 3 объектов нет на сервере"), 1) << "the installer is told";
   reloaded->ui->pushButton_SaveCnfg->click();
   EXPECT_EQ(site.ArmConf(), saved);
 }

@@ -13,6 +13,8 @@
 namespace {
 constexpr int kFailuresToNotExisting = 3;
 constexpr uint32_t kMaxContinueErrorsAtStep = 4;
+// Below the console's 30 s of patience with a reading that sends no news.
+constexpr unsigned long kReadingStartLimitMs = 20000;
 }  // namespace
 
 void CBcp::AdoptLinkInThisThread() {
@@ -54,8 +56,11 @@ void CBcp::run() {
   LOG_DEBUG() << "-----------END Thread ------------------";
 }
 
-// Asks the state of the first TCO not read yet; a TCO that fails three times in a row is
-// reported once with state 0 and not asked again until the core hands over a new list.
+// Asks the state of the first TCO not read yet, one request per step; a TCO that fails
+// three times in a row is reported once with state 0 and not asked again until the core
+// hands over a new list. A failed request also ends the step: a controller that falls
+// silent is then found lost by the step's error count, and queued work (a reading the
+// console waits for) is not held back behind a request for every detector.
 void CBcp::PollUnreadStates(bool* pRefreshed) {
   if (!m_Connected || !pTcoIdList) return;
   for (TcoStatus* st : *pTcoIdList) {
@@ -75,6 +80,7 @@ void CBcp::PollUnreadStates(bool* pRefreshed) {
       copy.bNotExist = false;
       PostTcoState(copy);
     }
+    return;
   }
 }
 
@@ -126,7 +132,14 @@ void CBcp::ProcessMessage() {
   if (!m) return;
   switch (m->msg) {
     case MES_RELOAD_CONFIG:
-      ReadZonesDictionary();
+      // A reading that waited longer than the console waits for news is one it has given
+      // up: it is answered as not read instead of being carried out unasked.
+      if (TickElapsed(m->mTime) > kReadingStartLimitMs) {
+        LOG_WARN() << "Bcp " << m_SerialNumber << ": configuration reading dropped, it waited too long";
+        emit sPostMessage(MES_CONFIG_LOADED, m_SerialNumber, kConfigReadFailed, GetId());
+      } else {
+        ReadZonesDictionary();
+      }
       break;
     case MES_STATUS_LIST:
       RefreshStatusList(reinterpret_cast<QList<TcoStatus*>*>(m->w));

@@ -486,9 +486,16 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
 }
 
 void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
+  const long serial = serialText.empty() ? -1 : std::strtol(serialText.c_str(), nullptr, 10);
+  // A controller the fleet does not hold (deleted meanwhile) reads nothing: the console
+  // still learns that the reading ended.
+  if (serial != -1 && !SearchBcp(serial)) {
+    ConfigurationLoaded(serial, false);
+    return;
+  }
   auto* m = new MSGQ;
   m->msg = MES_RELOAD_CONFIG;
-  PutMessageToBcp(serialText.empty() ? -1 : std::strtol(serialText.c_str(), nullptr, 10), m);
+  PutMessageToBcp(serial, m);
 }
 
 void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {

@@ -47,6 +47,8 @@ void RecordingPrompts::OpenWait(const QString& text, std::function<void()> onAbo
   const int wait = ++mGeneration;
   if (abortAfterMs < 0) return;
   QTimer::singleShot(abortAfterMs, [this, onAbort, wait] {
-    if (open && mGeneration == wait) onAbort();
+    if (!open || mGeneration != wait) return;
+    ++aborts;
+    onAbort();
   });
 }

@@ -51,6 +51,7 @@ class RecordingPrompts : public ConnectorPrompts {
   QStringList waits;
   bool open = false;
   int brokenNotices = 0;
+  int aborts = 0;  // waits ended by the abort above
 
  private:
   int mGeneration = 0;  // tells the waits apart, so a late abort misses a newer wait

@@ -24,6 +24,7 @@
 #include "plansummary.h"
 #include "qttranslation.h"
 #include "serverprocess.h"
+#include "smalldisk.h"
 #include "ui_cooisesign.h"
 #include "ui_mainwindow.h"
 #include "ui_startdialog.h"
@@ -46,6 +47,7 @@ void Shoot(const QString& name) {
 struct Seen {
   QStringList cut, buttons;
   QString text;
+  QRect frame;  // on the screen
 };
 
 Seen Look(QWidget* w) {
@@ -62,6 +64,7 @@ Seen Look(QWidget* w) {
     if (needed > b->width()) seen.cut << b->text();
   }
   if (auto* box = qobject_cast<QMessageBox*>(w)) seen.text = box->text();
+  seen.frame = w->frameGeometry();
   return seen;
 }
 
@@ -130,6 +133,8 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   ASSERT_FALSE(window->LoginCancelled());
   EXPECT_EQ(firstLogin.cut, QStringList());
   EXPECT_TRUE(AllRussian(firstLogin.buttons)) << firstLogin.buttons.join(",").toStdString();
+  const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((firstLogin.frame.center() - middle).manhattanLength(), 4) << "the login dialog in the middle";
   window->TimerSlot();  // the saved plans, without waiting for the load timer
   ASSERT_GE(window->m_gplanList.size(), 2);
   Shoot("main");
@@ -168,10 +173,15 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   EXPECT_TRUE(AllRussian(chooser.buttons)) << chooser.buttons.join(",").toStdString();
   EXPECT_EQ(chooser.cut, QStringList());
 
+  // An icon moved and not saved: closing offers to save it.
+  ClickIcon(*window, icon);
+  window->ui->pushButton_VR->click();
   Seen closing;
-  WhenModal("QMessageBox", "close", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
+  WhenModal("QMessageBox", "close-unsaved", &closing, [](QWidget* box) { Press(box, QMessageBox::Discard); });
   window->close();
-  EXPECT_TRUE(AllRussian(closing.buttons));
+  EXPECT_TRUE(closing.text.startsWith("Изменения конфигурации не сохранены")) << closing.text.toStdString();
+  closing.buttons.sort();
+  EXPECT_EQ(closing.buttons, (QStringList{"Не сохранять", "Отмена", "Сохранить"}));
   window.reset();
 
   // A damaged armconf.dat: told at loading, kept when the installer declines to replace it.
@@ -189,5 +199,26 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   EXPECT_TRUE(AllRussian(replace.buttons)) << replace.buttons.join(",").toStdString();
   EXPECT_EQ(site.ArmConf(), damaged);
   WhenModal("QMessageBox", "close-again", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
+  window->close();
+}
+
+TEST_F(RealScreens, AFailedSaveOnAFullDiskIsToldInRussian) {
+  auto window = Open(&firstLogin);
+  ASSERT_FALSE(window->LoginCancelled());
+  window->TimerSlot();
+  // A full disk of the test's own over Config, once everything is loaded.
+  SmallDisk disk;
+  if (!disk.Mount(site.Dir() + "/Config", 256 * 1024)) GTEST_SKIP() << "needs root for a tmpfs of its own";
+  ASSERT_TRUE(disk.Fill());
+  Seen failed;
+  WhenModal("QMessageBox", "save-full-disk", &failed, [](QWidget* box) { Press(box, QMessageBox::Ok); });
+  window->ui->pushButton_SaveCnfg->click();
+  EXPECT_TRUE(failed.text.contains(": нет места на диске (")) << failed.text.toStdString();
+  EXPECT_EQ(failed.buttons, QStringList{"ОК"});
+  EXPECT_EQ(failed.cut, QStringList());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(failed.frame)) << "the box on the screen";
+  Seen closing;
+  WhenModal("QMessageBox", "close-after-full-disk", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
   window->close();
 }

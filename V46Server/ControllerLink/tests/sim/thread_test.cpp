@@ -8,6 +8,7 @@
 #include "linkpeer.h"
 #include "rtoregistry.h"
 #include "threadsim.h"
+#include "tickcount.h"
 
 using namespace threadtest;
 
@@ -17,6 +18,7 @@ const auto kOneUp = [](const std::vector<Posted>& v) { return Statuses(v).size()
 
 MSGQ* Work(unsigned long msg, const void* w) {
   auto* m = new MSGQ;
+  m->mTime = GetTickCount();  // queued now, as the core stamps its records
   m->msg = msg;
   m->w = reinterpret_cast<unsigned long>(w);
   return m;

@@ -1,0 +1,119 @@
+// In a real X server under a window manager, at 1366x768: buttons pressed with the mouse
+// (xdotool) are disabled while their request runs, and the console's view and focus stay
+// where they were, so the next click lands where the administrator aims.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+#include "consoletest.h"
+#include "dialog.h"
+#include "qttranslation.h"
+#include "serverprocess.h"
+#include "setipaddressserver.h"
+#include "startup.h"
+#include "ui_dialog.h"
+#include "ui_mainwindow.h"
+#include "ui_setipaddressserver.h"
+
+namespace {
+
+QByteArray Run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(5000);
+  return p.readAllStandardOutput();
+}
+
+// The window manager the test runs under, ended with it.
+class WindowManager {
+ public:
+  explicit WindowManager(const QString& program) {
+    if (program.isEmpty()) return;
+    mProcess.start(program, QStringList());
+    mProcess.waitForStarted(5000);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+      QThread::msleep(100);
+  }
+  ~WindowManager() {
+    if (mProcess.state() == QProcess::NotRunning) return;
+    mProcess.terminate();
+    mProcess.waitForFinished(5000);
+  }
+
+ private:
+  QProcess mProcess;
+};
+
+QString ShotPath(const QString& name) {
+  const QString dir = QString(ADMINDESK_SCREENSHOT_DIR) + "/realfocus";
+  QDir().mkpath(dir);
+  return dir + "/" + name + ".png";
+}
+
+// A click of the real mouse in the middle of the widget.
+void Click(QWidget* w) {
+  const QPoint at = w->mapToGlobal(w->rect().center());
+  Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+}  // namespace
+
+TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
+  if (qEnvironmentVariable("V46_REAL_X") != "1") GTEST_SKIP() << "runs under xvfb-run only";
+  WindowManager manager(qEnvironmentVariable("ADMINDESK_WINDOW_MANAGER"));
+  bFlagDemoMode = false;
+  ServerProcess server;
+  ASSERT_TRUE(server.Start({"demo"}));
+  QTemporaryDir consoleDir;
+  InstallQtRussian(*qApp);
+  ConsoleStartup startup({"demo"}, consoleDir.path());
+  OnModalWidget("QMessageBox", [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
+  OnModal<SetIpAddressServer>([](SetIpAddressServer* d) {
+    d->SetIpAddresAndPort("127.0.0.1", 8081);
+    d->ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+  });
+  OnModal<Dialog>([](Dialog* d) {
+    d->ui->lineEditPassword->setText("any");
+    d->ui->pushButton->click();
+  });
+  ASSERT_TRUE(startup.Run());
+  MainWindow& w = startup.window;
+  Ui::MainWindow* ui = w.ui;
+  ASSERT_TRUE(WaitUntil([&] { return ui->pushButton_11->isEnabled() && ui->pushButton_10->isEnabled(); }));
+  QScrollArea* top = w.TopWindow();
+  top->activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return top->isActiveWindow(); }));
+  ASSERT_TRUE(top->verticalScrollBar()->isVisible()) << "the form is taller than the screen";
+
+  ui->lineEditLogin->setText("petrov");
+  ui->lineEditPassword->setText("p2");
+  ui->lineEditNumber->setText("7");
+  for (QPushButton* button : {ui->pushButton_11, ui->pushButton_10}) {
+    SCOPED_TRACE(button->text().toStdString());
+    top->ensureWidgetVisible(button);
+    WaitUntil([] { return false; }, 300);
+    const QPoint scrolled(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value());
+    bool disabled = false;
+    const auto watch = QObject::connect(button, &QPushButton::clicked, [&] { disabled = !button->isEnabled(); });
+    Click(button);
+    ASSERT_TRUE(WaitUntil([&] { return disabled && button->isEnabled(); }, 10000)) << "pressed, then read back";
+    QObject::disconnect(watch);
+    WaitUntil([] { return false; }, 300);
+    QProcess::execute("import", {"-window", "root", ShotPath(button->objectName())});
+    EXPECT_EQ(QPoint(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value()), scrolled);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+  }
+  server.Stop(SIGTERM);
+}
