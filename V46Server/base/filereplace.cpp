@@ -50,7 +50,8 @@ QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 // The temporary file filled, given its mode and synced; its path, or empty (and nothing
 // left) when that failed.
 QByteArray PrepareWith(const QByteArray& target, const std::function<bool(int fd)>& fill, mode_t mode, QString* error) {
-  QByteArray temp = target + ".XXXXXX";
+  // A mark of its own, so that the start can tell a leftover from a copy someone made.
+  QByteArray temp = target + ".new-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = ErrorText(errno);

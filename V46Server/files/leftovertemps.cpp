@@ -12,7 +12,7 @@ const char* const kReplacedFiles[] = {"ServerConfig.cfg", "Users.cfg", "RtoConfi
 QRegularExpression TempNames() {
   QStringList names;
   for (const char* name : kReplacedFiles) names << QRegularExpression::escape(name);
-  return QRegularExpression("^(" + names.join('|') + ")\\.[A-Za-z0-9]{6}$");
+  return QRegularExpression("^(" + names.join('|') + ")\\.new-[A-Za-z0-9]{6}$");
 }
 
 }  // namespace

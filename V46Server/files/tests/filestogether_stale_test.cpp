@@ -82,7 +82,7 @@ TEST(FilesTogetherStale, ALostContentBesideALaterWriteIsMixed) {
   const QString d = dir.path();
   LeavePending(d);
   ASSERT_TRUE(QDir(d + "/b.cfg").removeRecursively());
-  const QStringList temps = QDir(d).entryList({"b.cfg.??????"}, QDir::Files);
+  const QStringList temps = QDir(d).entryList({"b.cfg.new-??????"}, QDir::Files);
   ASSERT_EQ(temps.size(), 1);
   ASSERT_TRUE(QFile::remove(d + "/" + temps.first()));
   ASSERT_TRUE(WriteFileAtomic(d + "/a.cfg", "later a"));

@@ -11,11 +11,12 @@
 TEST(LeftoverTemps, AStartRemovesWhatAnInterruptedReplacementLeft) {
   ServerProcess server;
   server.WriteFile("Config/Users.cfg", MakeUsersFile("pw", {}));
-  const QStringList leftovers = {"ServerConfig.cfg.a1B2c3", "RtoConfig.cfg.XyZ123", "Users.cfg.Q1w2E3",
-                                 "IDs.dat.000000",          "SaveProtQue.dat.zzzzzz", "FilesTogether.journal.Ab12Cd"};
-  // Not the temporary file of a replacement: kept copies, other names, other lengths.
-  const QStringList others = {"ServerConfig.cfg.bad", "ServerConfig.cfg.bad2", "notes.txt.abcdef",
-                              "ServerConfig.cfg.abcdefg", "ServerConfig.cfg.abc-ef"};
+  const QStringList leftovers = {"ServerConfig.cfg.new-a1B2c3", "RtoConfig.cfg.new-XyZ123", "Users.cfg.new-Q1w2E3",
+                                 "IDs.dat.new-000000", "SaveProtQue.dat.new-zzzzzz", "FilesTogether.journal.new-Ab12Cd"};
+  // Not the temporary file of a replacement: kept copies (also one a person named with six
+  // letters), other names, other lengths.
+  const QStringList others = {"ServerConfig.cfg.bad", "ServerConfig.cfg.bad2", "Users.cfg.backup", "notes.txt.new-abcdef",
+                              "ServerConfig.cfg.new-abcdefg", "ServerConfig.cfg.new-abc-ef"};
   for (const QString& name : leftovers + others) server.WriteFile("Config/" + name, QByteArray(4096, 'x'));
   ASSERT_TRUE(server.Start());
   QStringList left = QDir(server.ConfigDir()).entryList(QDir::Files);
