@@ -18,6 +18,7 @@
 #include "rocomlib.h"
 #include "stationfixture.h"
 #include "stationserver.h"
+#include "stationwindow.h"
 #include "tablemodel.h"
 #include "ui_mainwindow.h"
 
@@ -71,19 +72,10 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* time, qint
 }
 Json::Value Accepted(int rtoID) { return Event(rtoID, kAcceptEvent, 0, "12:00:00 "); }
 
-class ShownAlarm : public ::testing::Test {
+class ShownAlarm : public StationWindowTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Listening()); }
-
   void StartWindow() {
-    dir.WriteArmconf(TwoPlans());
-    window = std::make_unique<MainWindow>(dir.Path(), &boxes);
-    window->SetPrompts(&prompts);
-    window->Connector().SetConnectTimeout(1000);  // reconnections come quickly
-    StationTest::AnswerLogin("op", "good");
-    ASSERT_TRUE(window->Start());
-    window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }));
+    StartWindowWith(TwoPlans());
     ASSERT_EQ(window->Plans().size(), 2);
   }
   // The connection that the window uses now.
@@ -132,11 +124,6 @@ class ShownAlarm : public ::testing::Test {
     EXPECT_EQ(server.Last("ID_DO_ACTION")->operator[]("RTO").asString(), std::to_string(rtoID));
   }
 
-  StationServer server;
-  StationDir dir;
-  RecordingBoxes boxes;
-  RecordingPrompts prompts;
-  std::unique_ptr<MainWindow> window;
 };
 
 // Whatever changes the alarm shown (a new alarm into an empty queue, the operator's accept,

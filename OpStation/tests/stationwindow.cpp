@@ -51,7 +51,11 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, cons
 }  // namespace StationMessages
 
 void StationWindowTest::StartWindow(int objects, bool twoPlans) {
-  dir.WriteArmconf(StationMessages::Configuration(objects, "floor1.jpg", twoPlans));
+  StartWindowWith(StationMessages::Configuration(objects, "floor1.jpg", twoPlans));
+}
+
+void StationWindowTest::StartWindowWith(const QByteArray& armconf) {
+  dir.WriteArmconf(armconf);
   window = std::make_unique<MainWindow>(dir.Path(), &boxes);
   window->SetPrompts(&prompts);
   window->Connector().SetConnectTimeout(1000);  // reconnections come quickly

@@ -23,6 +23,8 @@ class StationWindowTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server.Listening()); }
   // Logs in, waits for the plans and the first states.
   void StartWindow(int objects, bool twoPlans = false);
+  // The same with an armconf.dat of the test's own.
+  void StartWindowWith(const QByteArray& armconf);
   // Two alarms queued (objects 1 and 2), the first shown.
   void RaiseTwoAlarms();
 
