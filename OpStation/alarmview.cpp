@@ -159,6 +159,9 @@ void AlarmView::ShowQueueState() {
 void AlarmView::TimerBlinkSlot() {
   ++m_revBlink;
   m_Accept->setStyleSheet(m_revBlink % 2 ? QString(kAcceptRedWhite) : m_bAcceptSS);
+  // Drawn at once: a late blink (the thread busy, say, starting the player again) would
+  // otherwise be undone by the next before either phase reached the screen.
+  m_Accept->repaint();
 }
 
 void AlarmView::Update() {
