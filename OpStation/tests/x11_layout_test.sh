@@ -120,8 +120,13 @@ if [ "$DX" -lt $((AX + AW)) ] && [ $((DX + DW)) -gt "$AX" ] && [ "$DY" -lt $((AY
 fi
 [ $((DX + DW)) -le "$SCREEN_W" ] && [ $((DY + DH)) -le "$SCREEN_H" ] || fail "the close dialog leaves the screen"
 echo "close dialog ${DW}x$DH+$DX+$DY apart from the alarm panel"
-xdotool key --window "$CLOSE" Escape
-poll '! xdotool search --onlyvisible --name "Закрытие ВР-ТЕК-АРМ" > /dev/null 2>&1' 50 || fail "the close dialog stayed"
+# A key sent before the dialog has the focus is lost: sent again until the dialog goes.
+closed=""
+for _ in $(seq 5); do
+  xdotool key --window "$CLOSE" Escape
+  if poll '! xdotool search --onlyvisible --name "Закрытие ВР-ТЕК-АРМ" > /dev/null 2>&1' 10; then closed=1; break; fi
+done
+[ -n "$closed" ] || fail "the close dialog stayed"
 if [ "$WM" = openbox ]; then
   # A double click on the title bar brings the window back from maximized.
   xdotool mousemove $((WIN_X + WIN_W / 2)) $((WIN_Y - 8)) click --repeat 2 --delay 80 1
