@@ -179,7 +179,12 @@ bool ServerConnector::Authorization(QString login, QString psw, bool noMsgBox) {
   if (!self) return false;
   m_loginLoop = nullptr;
   if (!noMsgBox) Prompts()->CloseWait();
-  if (!tcp) return false;
+  if (!tcp) {
+    m_connectError = "соединение прервано";
+    return false;
+  }
+  // A connection that ended before the answer is a failure to connect, and says why.
+  if (!m_loginResult && !IsConnected()) m_connectError = ConnectErrorText(tcp->socket.error(), tcp->socket.errorString());
   tcp->bAuthFlag = m_loginResult;
   if (m_loginResult) m_wiredForLoss = true;
   return m_loginResult;

@@ -57,7 +57,8 @@ class ServerConnector : public QObject {
   // false) the wait ends on connection, error (also one met at once), the box's button or
   // its own limit; without it after 10 s.
   bool ConnectToServer(QString ip, int port, bool noMsgBox);
-  // Why the last ConnectToServer failed, for the user; empty after a success.
+  // Why the last ConnectToServer failed, or why the connection ended before the login
+  // answer, for the user; empty after a connection made.
   QString LastConnectError() const { return m_connectError; }
   // The login exchange; true when the server answered "OK". The wait ends on the reply,
   // the box's button, a lost connection or the login time-out. Without the box (noMsgBox

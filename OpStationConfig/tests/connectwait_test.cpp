@@ -1,6 +1,9 @@
 // The login's wait for a connection ends with the reason: at once on an address without a
 // route, and at its limit when the server never answers.
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +45,37 @@ class SilentPort {
   bool mConnected = false;
 };
 
+const char kUnroutedAddress[] = "10.255.255.1";
+
+// Whether a connection to the address fails at once for want of a route.
+bool NoRouteTo(const char* ip) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  fcntl(probe, F_SETFL, O_NONBLOCK);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(8081);
+  inet_pton(AF_INET, ip, &addr.sin_addr);
+  const bool failed = connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
+  const int error = errno;
+  close(probe);
+  return failed && (error == ENETUNREACH || error == EHOSTUNREACH);
+}
+
+// Where it may, takes the test into a network of its own with no route at all (its loopback
+// down), and back into the machine's network at its end.
+class OwnNetwork {
+ public:
+  OwnNetwork() : mMachines(open("/proc/self/ns/net", O_RDONLY)) { unshare(CLONE_NEWNET); }
+  ~OwnNetwork() {
+    if (mMachines < 0) return;
+    setns(mMachines, CLONE_NEWNET);
+    close(mMachines);
+  }
+
+ private:
+  int mMachines;
+};
+
 struct Attempt {
   QString ip;
   quint16 port;
@@ -66,9 +100,12 @@ BoxSpec FailedLogin(const Attempt& a, RecordingPrompts& prompts) {
 }  // namespace
 
 TEST(ConfiguratorConnectWait, AddressWithoutRouteEndsTheWaitAtOnceWithTheReason) {
+  OwnNetwork own;
+  // A machine that routes the address anyway (through a proxy of its sandbox, say) cannot
+  // show the case.
+  if (!NoRouteTo(kUnroutedAddress)) GTEST_SKIP() << "this machine routes " << kUnroutedAddress;
   RecordingPrompts prompts;
-  // The test runs in a network namespace of its own with only the loopback up.
-  const BoxSpec box = FailedLogin({"10.255.255.1", 8081, 0}, prompts);
+  const BoxSpec box = FailedLogin({kUnroutedAddress, 8081, 0}, prompts);
   EXPECT_EQ(box.title, "Ошибка подключения.");
   EXPECT_EQ(box.text, "Не удалось подключиться к серверу. ");
   EXPECT_TRUE(box.informative.startsWith("Причина: нет маршрута к адресу сервера (")) << box.informative.toStdString();
@@ -93,4 +130,12 @@ TEST(ConfiguratorConnectWait, RefusedConnectionIsNamed) {
   const BoxSpec box = FailedLogin({"127.0.0.1", closed, 0}, prompts);
   EXPECT_TRUE(box.informative.startsWith("Причина: сервер не принимает подключения по этому адресу и порту ("))
       << box.informative.toStdString();
+}
+
+TEST(ConfiguratorConnectWait, AServerThatClosesAtTheLoginIsNamed) {
+  ScriptedServer closing;
+  closing.admit = [](int, const Json::Value&) { return false; };
+  RecordingPrompts prompts;
+  const BoxSpec box = FailedLogin({"127.0.0.1", closing.Port(), 0}, prompts);
+  EXPECT_TRUE(box.informative.startsWith("Причина: сервер закрыл соединение (")) << box.informative.toStdString();
 }
