@@ -43,6 +43,8 @@ TEST_F(WindowTest, FirstRequestsThenOnePollASecond) {
 }
 
 TEST_F(WindowTest, FramesBehindABadFrameAndSkippedMessagesAreDispatchedInOneRead) {
+  // A poll answer between the two halves of the last frame would bring its end mark.
+  server.answerStatus = false;
   QByteArray bytes = ConsoleServer::Frame(Msg("ID_LOG_RECORD", {{"LogRecord", "no window yet"}}));
   bytes += QByteArray("{\n not json \xF8\xEF");
   bytes += ConsoleServer::Frame(Msg("ID_GET_ALL_ID_RTO_LIST", {{"ID", KeyedList({"1"})}}));  // no window: skipped
