@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "settledsize.h"
 #include "alarmview.h"
 #include "commandbutton.h"
 #include "grapharea.h"
@@ -122,8 +123,7 @@ TEST_F(DemoStation, EveryIconStandsInItsRoomOfAPlanFillingTheView) {
   window->show();
   GraphArea* view = window->PlanView();
   for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(1366, 700)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     for (int f = 0; f < floors.size(); ++f) {
       window->Form()->comboBoxPlanes->setCurrentIndex(f);
       ASSERT_EQ(window->CurrentPlan()->planeID, floors[f].planID);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "settledsize.h"
 #include "alarmqueue.h"
 #include "alarmview.h"
 #include "commandbutton.h"
@@ -609,8 +610,7 @@ TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
           << w->objectName().toStdString() << " leaves the window at " << at;
   };
   for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(874, 900)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     ASSERT_EQ(window->size(), size) << "the window keeps its size at " << at;
     expectAllInside(at);
@@ -632,8 +632,7 @@ TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
   EXPECT_TRUE(label->toolTip().endsWith(", 199, 200")) << label->toolTip().toStdString();
   for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "OK"));
   ASSERT_TRUE(WaitFor([&] { return !label->isVisible(); }));
-  window->resize(874, 900);
-  QTest::qWait(50);
+  ResizeSettled(*window, QSize(874, 900));
   EXPECT_EQ(window->size(), QSize(874, 900));
   expectAllInside("874x900 after the links are back");
 }
@@ -763,8 +762,7 @@ TEST_F(FakeStation, ResizeKeepsTheSelection) {
   window->SelectRTO(rto);
   Visualizer* icon = rto->m_Visualizers.first();
   ASSERT_TRUE(icon->m_graphItem && icon->m_graphItem->graphicsEffect());
-  window->resize(1200, 1000);
-  QTest::qWait(50);
+  ResizeSettled(*window, QSize(1200, 1000));
   ASSERT_NE(icon->m_graphItem, nullptr);
   EXPECT_NE(icon->m_graphItem->graphicsEffect(), nullptr) << "the selection mark";
   EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 2"));
@@ -814,8 +812,7 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
                                     f->label, f->label_RTOName, f->label_Actions, f->widgetActions,
                                     window->PlanView(), window->findChild<QTableView*>()};
   for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1366, 708), QSize(1600, 1200), QSize(1920, 1080)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     ASSERT_EQ(window->size(), size) << "the window fits " << at;
     const QRect inside(window->centralWidget()->mapTo(window.get(), QPoint(0, 0)), window->centralWidget()->size());
@@ -883,8 +880,7 @@ TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
   };
   const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
   for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1920, 1080)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     clickIcon(2);
     QTest::qWait(20);
@@ -919,8 +915,7 @@ TEST_F(FakeStation, TheFormsSizeUnderATitleBarKeepsOneColumn) {
                                     f->pushButtonRight, f->pushButtonAccept, f->label_6, f->comboBoxPlanes,
                                     f->label,        f->label_RTOName, f->label_Actions, f->widgetActions};
   for (const QSize& size : {QSize(874, 870), QSize(874, 850), QSize(874, 900)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     ASSERT_EQ(window->size(), size) << at;
     EXPECT_FALSE(window->SideInTwoColumns()) << at;
@@ -937,8 +932,7 @@ TEST_F(FakeStation, TheFormsSizeUnderATitleBarKeepsOneColumn) {
       rects << r;
     }
   }
-  window->resize(1366, 740);
-  QTest::qWait(50);
+  ResizeSettled(*window, QSize(1366, 740));
   EXPECT_TRUE(window->SideInTwoColumns());
 }
 
@@ -956,8 +950,7 @@ TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
   ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
   GraphArea* view = window->PlanView();
   for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(874, 900)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     QList<QRect> boxes;
     for (Visualizer* vis : *window->CurrentPlan()->GetVisualizers())
       boxes << view->mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();

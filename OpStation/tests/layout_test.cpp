@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
+#include "settledsize.h"
 #include "alarmview.h"
 #include "dialogplace.h"
 #include "eventcolumns.h"
@@ -74,14 +75,12 @@ TEST_F(Layout, SmallScreensAndTheLeastSizeKeepTheAlarmControlsWhole) {
   EXPECT_LE(least.height(), 575) << "the least window does not fit an 800x600 screen under a title bar";
   for (const QSize& size : {QSize(800, 600), QSize(800, 575), QSize(1024, 768), QSize(1024, 740), least,
                             QSize(least.width() + 1, least.height()), QSize(least.width(), least.height() + 60)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     ASSERT_EQ(window->size(), size) << at;
     ExpectWholeAndApart(at);
   }
-  window->resize(least - QSize(100, 100));
-  QTest::qWait(50);
+  ResizeSettled(*window, least - QSize(100, 100));
   EXPECT_EQ(window->size(), least);
 }
 
@@ -127,8 +126,7 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
   const QFont headerFont = events->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
   const int paramsTitle = QFontMetrics(headerFont).horizontalAdvance("Параметры");
   for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(1920, 1080)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     int sum = 0;
     for (int column = 0; column < 5; ++column) sum += header->sectionSize(column);
