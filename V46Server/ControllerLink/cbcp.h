@@ -14,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -228,7 +229,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // The record with its texts; the caller holds the registry's lock.
   RecordOrigin OriginOf(const ProtocolRecord& record, int16_t next, int count, int i) const;
   PostedRecord* MakePostedRecord(const ProtocolRecord& rec) const;
-  void PostEventMessage(long mes, long pointer);
+  // Posts the record (1028) and, when there is one, its object event (1029), each counted in
+  // the event backlog and the handover.
+  void PostEventMessages(std::unique_ptr<PostedRecord> posted, std::unique_ptr<ControllerEvent> event);
+  void CountEventMessage();
   bool WaitForEventRoom();
   // True once every event handed over is with the core and in the ring file, so that the
   // next event request may acknowledge them; waits at most `ms`.

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "bytecasts.h"
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "charchain.h"
@@ -201,7 +202,7 @@ int CBcp::SendDataToBcp(BcpConfigurePacket* packet) {
 
 int CBcp::SendDataToBcp(const uint8_t* buf, int len, uint32_t* /*RetCode: not written*/) {
   if (connectionToBcpTypeS != "LAN" || typeConnectionTcpUdp != udp || !pSocket || !buf || len <= 0) return 1;
-  if (pSocket->writeDatagram(reinterpret_cast<const char*>(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
+  if (pSocket->writeDatagram(BytesOf(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
                              static_cast<quint16>(portBcp)) != len)
     return 1;
   // The controller's answer is awaited once and dropped; reading also clears a pending

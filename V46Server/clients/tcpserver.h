@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <deque>
+#include <memory>
 
 #include "cthread.h"
 #include "listener.h"
@@ -102,9 +103,9 @@ class TcpServer : public CThread {
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  // Queues the array (new[]) for the connection, which frees it; freed here when it is not
-  // queued. `eventSave` and `counted`: see TcpClient::Queue.
-  void SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted);
+  // Queues the frame for the connection; freed here when it is not queued. `eventSave` and
+  // `counted`: see TcpClient::Queue.
+  void SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count, uint64_t eventSave, bool counted);
   // Replies (frames other than events) count against their connection's cap from the
   // moment they are posted.
   void CountUnsent(int id, qint64 bytes);

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 #include <json/json.h>
+#include <memory>
 
 #include "eventbacklog.h"
 #include "eventring.h"
@@ -57,7 +58,6 @@ struct PostedRecord;
 struct ControllerEvent;
 struct TCOID;
 struct DoAcitonCmd;
-using PostedRecordPtr = PostedRecord*;
 
 // The receive state of one client connection.
 struct DataFromClient {
@@ -229,9 +229,9 @@ class CMainThread : public CThread {
   static Json::Value GetSerialPortsList();
   // What the controllers report, as the hub routes it (mainthread_reports.cpp).
   void ConfigurationLoaded(long serial, bool read);
-  void WriteProtocolRecord(long serial, PostedRecordPtr posted);
+  void WriteProtocolRecord(long serial, std::unique_ptr<PostedRecord> posted);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
-  void ActionDone(DoAcitonCmd* cmd, bool linkFailed);
+  void ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed);
   void SendLoadingProgress(long serial);
   void BroadCastToListener(long serial, Json::Value& message);
   bool HoldsObjectOf(const EventsListener& listener, long serial) const;
@@ -323,10 +323,14 @@ class CMainThread : public CThread {
   EventBacklog mControllerEvents{1024};
   // Every message of the controller threads, in the order they were sent: one wake-up of
   // this thread per burst instead of a queued event each.
-  MessagePipe mControllerPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
+  MessagePipe mControllerPipe{
+      [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }, PipeDrop()};
   // The same for the client server's messages (received bytes, ended connections), in
   // the order it sent them.
-  MessagePipe mClientPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }};
+  MessagePipe mClientPipe{
+      [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }, PipeDrop()};
+  // Frees the payloads of messages left in the two pipes.
+  static MessagePipe::Drop PipeDrop();
   // Taken while the client server can take the events they bring: otherwise they wait in
   // the pipe (and the controller threads leave further events in the controllers).
   SendPressure mSendPressure{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};

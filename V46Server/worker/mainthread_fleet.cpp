@@ -20,6 +20,7 @@
 #include "serialnumber.h"
 #include "serverconfig.h"
 #include "startupfiles.h"
+#include "threadpayload.h"
 
 using JsonFrame::GetString;
 using JsonFrame::Member;
@@ -109,32 +110,16 @@ int CMainThread::DestroyBcp(long id) {
   if (!bcp) return -1;
   bcp->StopThread();
   const int eventsHandedOverTo = bcp->EventsHandedOverTo();
-  // Work still queued: actions are answered as failed, every payload is freed.
+  // Work still queued: actions are answered as failed; every record frees its payload.
   for (MSGQ* m : bcp->TakeAll()) {
-    switch (m->msg) {
-      case MES_DO_ACTION: {
-        auto* cmd = reinterpret_cast<DoAcitonCmd*>(m->w);
-        Json::Value reply(Json::objectValue);
-        reply["Signature"] = "ID_DO_ACTION_RESULT";
-        reply["TAG_ID"] = std::to_string(cmd->cmdTag);
-        reply["result"] = "Connection Error.";
-        SendJsonValue(reply, cmd->idTcpClient);
-        delete cmd;
-        break;
-      }
-      case MES_CONFIG_PACKET:
-        delete reinterpret_cast<BcpConfigurePacket*>(m->w);
-        break;
-      case MES_STATUS_LIST: {
-        auto* list = reinterpret_cast<QList<TcoStatus*>*>(m->w);
-        if (list) qDeleteAll(*list);
-        delete list;
-        break;
-      }
-      default:
-        break;
+    const std::unique_ptr<MSGQ> record(m);
+    if (const auto cmd = TakeOwned<MES_DO_ACTION>(*record)) {
+      Json::Value reply(Json::objectValue);
+      reply["Signature"] = "ID_DO_ACTION_RESULT";
+      reply["TAG_ID"] = std::to_string(cmd->cmdTag);
+      reply["result"] = "Connection Error.";
+      SendJsonValue(reply, cmd->idTcpClient);
     }
-    delete m;
   }
   delete bcp;
   return eventsHandedOverTo;
