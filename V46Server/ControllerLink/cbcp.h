@@ -186,7 +186,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int GetStateWord(int* pRetCode);
   int RequestV46Version(int* pRetCode);
   int VersionReplay(const uint8_t* packet, int packetLen);
-  // Assembles and checks the reply in Buffer into Packet; the reply record or null.
+  // Assembles and checks the reply in Buffer into Packet; the reply record or null. Despite
+  // its name it checks the reply of every link (serial, UDP, TCP), and it marks the link up.
   const RESP_Base* GetBcpUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
   const RESP_Base* ProcessUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
   void ProcessBcpReplay(const uint8_t* packet, int packetLen);
@@ -259,7 +260,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
   bool mLinkReported = false;  // a state of the link went out; under mConnectLock
 
-  // ---- controller clock ----
+  // ---- keeping the controller's time ----
   std::atomic<bool> bTimeSynch{false}, bTimeMaster{false};
   std::atomic<uint32_t> mNewTime{0};          // packed time to write at the next idle step; 0: none
   std::atomic<unsigned long> mStartTime{0};   // tick count at the start of the hour period; 0: start one
@@ -319,6 +320,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 
  public slots:
   void displayError(QAbstractSocket::SocketError socketError);
+  // Connected to the sockets and left empty on purpose: the thread reads its link itself,
+  // in its exchanges, so a signal of the socket must not take bytes or change the link.
   void readyTcpRead() {}
   void stateChanged(QAbstractSocket::SocketState) {}
   void readyReadUdp() {}

@@ -62,7 +62,7 @@ TcpServer::~TcpServer() {
 void TcpServer::run() {
   bRun = true;
   mDescriptorLimit = DescriptorLimit();
-  server = new Listener([this](qintptr descriptor) { incommingConnection(descriptor); });
+  server = new ListeningSocket([this](qintptr descriptor) { incommingConnection(descriptor); });
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
@@ -302,8 +302,6 @@ void TcpServer::RemoveTcpClient(int id) {
   c->StopThread();
   delete c;  // closes its socket
 }
-
-int TcpServer::ConnectionCount() { return tcpclientsList.size(); }
 
 void TcpServer::StopHoldingBack(TcpClient* client) {
   if (!client->mHoldsBack) return;

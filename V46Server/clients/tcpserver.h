@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cthread.h"
-#include "listener.h"
+#include "listeningsocket.h"
 #include "messagepipe.h"
 #include "ringwritten.h"
 #include "sendpressure.h"
@@ -56,10 +56,9 @@ class TcpServer : public CThread {
   static constexpr int kSpareDescriptors = 32;
   ~TcpServer() override;
 
-  QString SERVERROOT;
+  QString SERVERROOT;  // the worker copies its configuration directory in; nothing reads it
 
   void SendJsonString(TcpClient* client, const char* text, int len);
-  int ConnectionCount();
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
@@ -112,7 +111,7 @@ class TcpServer : public CThread {
 
   int mPort;
   MessagePipe* mToWorker;
-  Listener* server = nullptr;
+  ListeningSocket* server = nullptr;
   QList<TcpClient*> tcpclientsList;
   unsigned mAccepted = 0;
   CCritSec mLock;

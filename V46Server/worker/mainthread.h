@@ -17,7 +17,7 @@
 //   mainthread_retaken.cpp      records a controller sends again that the ring holds
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
-//   mainthread_fleet.cpp        the controller fleet: create, edit, renumber, delete
+//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete
 //   mainthread_reports.cpp      what the controllers report: configuration, records,
 //                               states, link, actions, clocks
 //   mainthread_actions.cpp      object actions and configuration uploads to the controllers
@@ -125,7 +125,7 @@ class CMainThread : public CThread {
   // Gives every running controller its protocol log flag from "BcpProtocolOnOff".
   void ApplyBcpProtocolFlag();
 
-  // Users and logins.
+  // Logins and the users table.
   void AuthorizationProcess(const Json::Value& request, int id);
   void TellStartupProblems(int id);
   bool CheckAdminPassword(const std::string& password, int id, bool bRoot);
@@ -194,7 +194,7 @@ class CMainThread : public CThread {
   // True when a controller of the fleet has this serial number.
   bool HasBcp(uint32_t serial) const;
 
-  // The controller fleet.
+  // The controllers the worker holds: lookup, creation, edits, removal.
   CBcp* SearchBcp(long serial) const;
   CBcp* SearchBcpById(long id) const;
   CBcp* RemoveBcpFromListById(long id);
@@ -245,7 +245,7 @@ class CMainThread : public CThread {
   // The "result" text of an executed action command.
   static std::string ActionResultText(const DoAcitonCmd& cmd, bool linkFailed);
 
-  // Demo mode: objects, states and events from the demo files.
+  // The demo site: objects, states and events from the demo files.
   void ReadRtoDemoList();
   void checkDemoCommand(const Json::Value& request, int id);
   void CreateDemoRtoState(const std::string& key, int id);
@@ -294,6 +294,8 @@ class CMainThread : public CThread {
   bool DispatchMessage(const Json::Value& message, int id);
 
  public:
+  // mMsgQue, mSaveTimer and mLock stay among the worker's named fields, unused: nothing is
+  // queued for the worker, its saves need no timer, and only its own thread touches its data.
   MsgQue* mMsgQue = nullptr;
   QTimer* mSaveTimer = nullptr;
   bool bRefreshRto = false;
@@ -349,4 +351,4 @@ class CMainThread : public CThread {
 };
 
 extern CMainThread* pMain;
-extern TcpServer* pTcpServer;
+extern TcpServer* pTcpServer;  // set when the worker starts it; the worker itself uses mTcpServer

@@ -1,4 +1,4 @@
-// The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
+// The worker's controllers: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
 #include <QFileInfo>
 #include <QSerialPortInfo>
