@@ -14,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "TarskDef.h"
@@ -69,11 +70,38 @@ class ExpectedReply {
   TCOID mTco{};
 };
 
+// What the core gives a controller object when it makes it: where the thread's messages go
+// and the marks its event reading waits on. Fixed for the object's life.
+struct CBcpWiring {
+  // Every message of the thread (sPostMessage and sPostRtoState), called in the posting
+  // thread; none: the messages go nowhere (a bare controller, as in the tests of the link).
+  std::function<void(long mes, long w, long l, long id)> post;
+  EventBacklog* backlog = nullptr;         // the core's count of event messages not handled yet
+  RingWrittenMark* ringWritten = nullptr;  // how far the ring file holds the events
+  int eventsHandedOverTo = -1;             // where an earlier object for this controller stopped
+};
+
+// A controller entry's settings that the thread reads; the core may change some of them
+// later through the setters (polling, clock, trace).
+struct CBcpSettings {
+  bool requestEnable = false;
+  bool timeSynch = false;
+  bool timeMaster = false;
+  bool protocolTrace = false;  // the frames in the log ("BcpProtocolOnOff")
+  bool holdEvents = false;     // see HoldEvents
+  int zones = 0, tcos = 0, words = 0;  // the counts stored with the entry
+  int notActualObjects = 0;            // objects of the controller its configuration no longer holds
+};
+
 class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
  public:
+  // A bare controller object: `thr` is kept as the core it belongs to, nothing is connected.
   CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
        QList<TcoStatus*>* plistID, CThread* thr);
+  // The core's: connected once, to `wiring.post`, with its settings, before any thread runs.
+  CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
+       QList<TcoStatus*>* plistID, CThread* thr, CBcpWiring wiring, const CBcpSettings& settings);
   ~CBcp() override;
 
   // ---- frame (uses no state of the controller) ----
@@ -123,17 +151,18 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // ---- settings and state (read and written by the core) ----
   uint16_t m_SerialNumber;
   std::atomic<unsigned> m_Connected{0};
-  QString connectionToBcpTypeS;
-  connection_type typeConnectionTcpUdp;
-  char sIpAddress[20];
-  char sIpMask[20];
-  char sIpGate[20];
-  int portBcp;
-  QString serialPortName;
-  int mBoudRate = 0;
-  CSerialPort* serialPort = nullptr;
-  QUdpSocket* pSocket = nullptr;
-  QTcpSocket* pTcpSocket = nullptr;
+  // The link as it was set up; fixed once the thread runs (an edit of the link makes a new
+  // controller object), so the core reads it without a lock.
+  const QString& LinkKind() const { return connectionToBcpTypeS; }
+  connection_type Transport() const { return typeConnectionTcpUdp; }
+  const char* IpAddress() const { return sIpAddress; }
+  int Port() const { return portBcp; }
+  void SetPort(int port) { portBcp = port; }  // before the thread starts
+  const QString& SerialPortName() const { return serialPortName; }
+  int BaudRate() const { return mBoudRate; }
+  CSerialPort* SerialPort() const { return serialPort; }
+  QUdpSocket* UdpSocket() const { return pSocket; }
+  QTcpSocket* TcpSocket() const { return pTcpSocket; }
   QByteArray tcpArray;
   bool bTcpSocketError = false;
   bool bTcpMayHoldLateBytes = false;
@@ -330,6 +359,19 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void run() override;
 
  private:
+  // The link: written by the core before the thread starts, then by the thread alone.
+  QString connectionToBcpTypeS;
+  connection_type typeConnectionTcpUdp;
+  char sIpAddress[20];
+  char sIpMask[20];
+  char sIpGate[20];
+  int portBcp;
+  QString serialPortName;
+  int mBoudRate = 0;
+  CSerialPort* serialPort = nullptr;
+  QUdpSocket* pSocket = nullptr;
+  QTcpSocket* pTcpSocket = nullptr;
+
   bool LinkIsUdpOrSerial() const;
   // Success counts a request and marks the controller connected; a failure counts an error
   // and, after more than five in a row, marks it disconnected.

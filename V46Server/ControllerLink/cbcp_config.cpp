@@ -51,7 +51,7 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
   int len = 0;
   *rc = bcp.SendCmdToBcp(&cmd, sizeof cmd, frame, &len);
   if (*rc != 0) return nullptr;
-  if (bcp.connectionToBcpTypeS != "COM") {
+  if (bcp.LinkKind() != "COM") {
     PACKET checked;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
     *rc = CBcp::V46PacketAssemble(frame, len, bcp.m_SerialNumber, &ndx, &b9, &b6, checked, &plen, 0);

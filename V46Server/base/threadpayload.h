@@ -58,9 +58,9 @@ template <> struct MessagePayload<MES_CONFIG_PACKET> : PayloadAs<BcpConfigurePac
 template <class T>
 struct PayloadDeleter : std::default_delete<T> {
   PayloadDeleter() = default;
-  PayloadDeleter(std::default_delete<T>) {}  // NOLINT: a std::unique_ptr hands its payload in
+  PayloadDeleter(std::default_delete<T>) {}  // so that a plain std::unique_ptr converts
 };
-// A list of detector states owns its entries (defined beside TcoStatus).
+// A list of detector states owns its entries (defined in cbcp_thread.cpp).
 template <>
 struct PayloadDeleter<QList<TcoStatus*>> {
   void operator()(QList<TcoStatus*>* list) const;

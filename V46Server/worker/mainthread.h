@@ -48,6 +48,7 @@
 #include "qslog.h"
 
 class CBcp;
+struct CBcpWiring;
 struct TcoConfig;
 struct ZoneConfig;
 class CPingProcedure;
@@ -339,7 +340,9 @@ class CMainThread : public CThread {
   void TakeControllerMessages();
   void TakeClientMessages();
   void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());
-  void RouteThroughControllerPipe(CBcp* bcp);
+  // Where a new controller object sends its messages (the controller pipe) and the marks
+  // its event reading waits on.
+  CBcpWiring ControllerWiring(int eventsHandedOverTo);
   QList<CBcp*> bcpList;  // controllers in creation order
   unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused
   // Demo mode data, read at start.

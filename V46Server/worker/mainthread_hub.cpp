@@ -4,7 +4,7 @@
 // pointer in them names.
 //
 // In:  the client server -> mClientPipe            (TcpServer posts it; StartTcpServer)
-//      each controller   -> mControllerPipe        (RouteThroughControllerPipe)
+//      each controller   -> mControllerPipe        (ControllerWiring, given at its construction)
 //      the network test  -> ResiveMessage, queued  (TestNetWork)
 //      both pipes are drained by TakeMessages into ResiveMessage / ResiveRtoState.
 // Out: the client server <- sPostMessage, connected to TcpServer::PostMessage
@@ -59,11 +59,13 @@ bool CMainThread::StartTcpServer() {
   return true;
 }
 
-void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
-  disconnect(bcp, nullptr, this, nullptr);
-  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
-  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
-  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
+CBcpWiring CMainThread::ControllerWiring(int eventsHandedOverTo) {
+  CBcpWiring wiring;
+  wiring.post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
+  wiring.backlog = &mControllerEvents;
+  wiring.ringWritten = mEventRing.WrittenMark();
+  wiring.eventsHandedOverTo = eventsHandedOverTo;
+  return wiring;
 }
 
 CPingProcedure* CMainThread::TestNetWork(long serialNumbBcp) {
@@ -129,6 +131,9 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
     case MES_PROTOCOL_RECORD:
       WriteProtocolRecord(w, TakeOwned<MES_PROTOCOL_RECORD>(w, l));
       ControllerEventHandled(id);
+      break;
+    case MES_TCO_STATE:  // its own slot; here only when posted by another way
+      ResiveRtoState(mes, w, l, id);
       break;
     case MES_CONFIG_LOADED:
       ConfigurationLoaded(w, l == kConfigRead);
