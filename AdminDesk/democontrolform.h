@@ -1,5 +1,5 @@
 #pragma once
-// The demo control window: one button per key code of the server's demo site.
+// The window of demo keys: one button per key code of the server's demo site.
 #include <QHBoxLayout>
 #include <QList>
 #include <QWidget>

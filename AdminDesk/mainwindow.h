@@ -60,7 +60,7 @@ class MainWindow : public QMainWindow {
   // The size of that window: the form and the frame, within the room the screen leaves.
   static QSize TopWindowSize(const QSize& form, const QSize& room, int frame, int bar);
 
-  // The controller list and settings.
+  // The controllers of the server and how each is reached.
   void CreateBcpList(const Json::Value& reply);
   static int CalcProgressVal(int value);
   // The operators table.

@@ -1,5 +1,5 @@
 #pragma once
-// The object list window.
+// The console's window that lists the server's objects.
 #include <QDialog>
 
 #include "rtotablemodel.h"

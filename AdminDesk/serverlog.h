@@ -1,5 +1,5 @@
 #pragma once
-// The server log window: forwarded log lines and the server's log settings.
+// The console's window of server log lines: forwarded log lines and the server's log settings.
 #include <QDialog>
 #include <QTimer>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The plan view: the plan image with its icons, selection, dragging and blinking. The scene
+// A floor plan on screen: the plan image with its icons, selection, dragging and blinking. The scene
 // is the plan's frame (planframe.h): the image is stretched to it, icons stand at their
 // positions in it, and the view shows the whole frame as large as it fits, keeping the
 // aspect ratio, at every size of the view.

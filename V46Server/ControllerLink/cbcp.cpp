@@ -19,19 +19,33 @@ CBcp::CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, in
            QList<TcoStatus*>* plistID, CThread* thr)
     : CThread(id),
       m_SerialNumber(numb),
-      typeConnectionTcpUdp(type),
-      portBcp(port),
       pTcoIdList(plistID),
-      pMainThread(thr) {
+      pMainThread(thr),
+      typeConnectionTcpUdp(type),
+      portBcp(port) {
   CopyAddress(sIpAddress, ip);
   CopyAddress(sIpMask, mask);
   CopyAddress(sIpGate, gate);
-  if (thr) {
-    connect(this, SIGNAL(sPostMessage(long, long, long, long)), thr, SLOT(ResiveMessage(long, long, long, long)), Qt::QueuedConnection);
-    if (thr->metaObject()->indexOfSlot("ResiveRtoState(long,long,long,long)") >= 0)
-      connect(this, SIGNAL(sPostRtoState(long, long, long, long)), thr, SLOT(ResiveRtoState(long, long, long, long)),
-              Qt::QueuedConnection);
+}
+
+CBcp::CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
+           QList<TcoStatus*>* plistID, CThread* thr, CBcpWiring wiring, const CBcpSettings& settings)
+    : CBcp(numb, ip, mask, gate, port, type, id, plistID, thr) {
+  mEventBacklog = wiring.backlog;
+  mRingWritten = wiring.ringWritten;
+  ContinueEventsFrom(wiring.eventsHandedOverTo);
+  if (wiring.post) {
+    // Direct: the messages go into the core's pipe in the posting thread, in order.
+    connect(this, &CThread::sPostMessage, this, wiring.post, Qt::DirectConnection);
+    connect(this, &CBcp::sPostRtoState, this, wiring.post, Qt::DirectConnection);
   }
+  bRequestEnable = settings.requestEnable;
+  bTimeSynch = settings.timeSynch;
+  bTimeMaster = settings.timeMaster;
+  bBcpProtocolFlag = settings.protocolTrace;
+  mEventsHeld = settings.holdEvents;
+  SetZoneTcoDicCount(settings.zones, settings.tcos, settings.words);
+  cntNoActualRto = settings.notActualObjects;
 }
 
 CBcp::~CBcp() {

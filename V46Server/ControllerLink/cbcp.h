@@ -14,6 +14,8 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "TarskDef.h"
 #include "cthread.h"
@@ -68,11 +70,38 @@ class ExpectedReply {
   TCOID mTco{};
 };
 
+// What the core gives a controller object when it makes it: where the thread's messages go
+// and the marks its event reading waits on. Fixed for the object's life.
+struct CBcpWiring {
+  // Every message of the thread (sPostMessage and sPostRtoState), called in the posting
+  // thread; none: the messages go nowhere (a bare controller, as in the tests of the link).
+  std::function<void(long mes, long w, long l, long id)> post;
+  EventBacklog* backlog = nullptr;         // the core's count of event messages not handled yet
+  RingWrittenMark* ringWritten = nullptr;  // how far the ring file holds the events
+  int eventsHandedOverTo = -1;             // where an earlier object for this controller stopped
+};
+
+// A controller entry's settings that the thread reads; the core may change some of them
+// later through the setters (polling, clock, trace).
+struct CBcpSettings {
+  bool requestEnable = false;
+  bool timeSynch = false;
+  bool timeMaster = false;
+  bool protocolTrace = false;  // the frames in the log ("BcpProtocolOnOff")
+  bool holdEvents = false;     // see HoldEvents
+  int zones = 0, tcos = 0, words = 0;  // the counts stored with the entry
+  int notActualObjects = 0;            // objects of the controller its configuration no longer holds
+};
+
 class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Q_OBJECT
  public:
+  // A bare controller object: `thr` is kept as the core it belongs to, nothing is connected.
   CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
        QList<TcoStatus*>* plistID, CThread* thr);
+  // The core's: connected once, to `wiring.post`, with its settings, before any thread runs.
+  CBcp(uint16_t numb, const char* ip, const char* mask, const char* gate, int port, connection_type type, unsigned id,
+       QList<TcoStatus*>* plistID, CThread* thr, CBcpWiring wiring, const CBcpSettings& settings);
   ~CBcp() override;
 
   // ---- frame (uses no state of the controller) ----
@@ -122,17 +151,18 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // ---- settings and state (read and written by the core) ----
   uint16_t m_SerialNumber;
   std::atomic<unsigned> m_Connected{0};
-  QString connectionToBcpTypeS;
-  connection_type typeConnectionTcpUdp;
-  char sIpAddress[20];
-  char sIpMask[20];
-  char sIpGate[20];
-  int portBcp;
-  QString serialPortName;
-  int mBoudRate = 0;
-  CSerialPort* serialPort = nullptr;
-  QUdpSocket* pSocket = nullptr;
-  QTcpSocket* pTcpSocket = nullptr;
+  // The link as it was set up; fixed once the thread runs (an edit of the link makes a new
+  // controller object), so the core reads it without a lock.
+  const QString& LinkKind() const { return connectionToBcpTypeS; }
+  connection_type Transport() const { return typeConnectionTcpUdp; }
+  const char* IpAddress() const { return sIpAddress; }
+  int Port() const { return portBcp; }
+  void SetPort(int port) { portBcp = port; }  // before the thread starts
+  const QString& SerialPortName() const { return serialPortName; }
+  int BaudRate() const { return mBoudRate; }
+  CSerialPort* SerialPort() const { return serialPort; }
+  QUdpSocket* UdpSocket() const { return pSocket; }
+  QTcpSocket* TcpSocket() const { return pTcpSocket; }
   QByteArray tcpArray;
   bool bTcpSocketError = false;
   bool bTcpMayHoldLateBytes = false;
@@ -185,7 +215,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   int GetStateWord(int* pRetCode);
   int RequestV46Version(int* pRetCode);
   int VersionReplay(const uint8_t* packet, int packetLen);
-  // Assembles and checks the reply in Buffer into Packet; the reply record or null.
+  // Assembles and checks the reply in Buffer into Packet; the reply record or null. Despite
+  // its name it checks the reply of every link (serial, UDP, TCP), and it marks the link up.
   const RESP_Base* GetBcpUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
   const RESP_Base* ProcessUdpReplay(const uint8_t* Buffer, int RecSize, uint8_t* Packet, int* PacketLen);
   void ProcessBcpReplay(const uint8_t* packet, int packetLen);
@@ -228,7 +259,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // The record with its texts; the caller holds the registry's lock.
   RecordOrigin OriginOf(const ProtocolRecord& record, int16_t next, int count, int i) const;
   PostedRecord* MakePostedRecord(const ProtocolRecord& rec) const;
-  void PostEventMessage(long mes, long pointer);
+  // Posts the record (1028) and, when there is one, its object event (1029), each counted in
+  // the event backlog and the handover.
+  void PostEventMessages(std::unique_ptr<PostedRecord> posted, std::unique_ptr<ControllerEvent> event);
+  void CountEventMessage();
   bool WaitForEventRoom();
   // True once every event handed over is with the core and in the ring file, so that the
   // next event request may acknowledge them; waits at most `ms`.
@@ -255,7 +289,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   CCritSec mConnectLock;      // SetConnected may be reached from a socket signal of another thread
   bool mLinkReported = false;  // a state of the link went out; under mConnectLock
 
-  // ---- controller clock ----
+  // ---- keeping the controller's time ----
   std::atomic<bool> bTimeSynch{false}, bTimeMaster{false};
   std::atomic<uint32_t> mNewTime{0};          // packed time to write at the next idle step; 0: none
   std::atomic<unsigned long> mStartTime{0};   // tick count at the start of the hour period; 0: start one
@@ -315,6 +349,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 
  public slots:
   void displayError(QAbstractSocket::SocketError socketError);
+  // Connected to the sockets and left empty on purpose: the thread reads its link itself,
+  // in its exchanges, so a signal of the socket must not take bytes or change the link.
   void readyTcpRead() {}
   void stateChanged(QAbstractSocket::SocketState) {}
   void readyReadUdp() {}
@@ -323,6 +359,19 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void run() override;
 
  private:
+  // The link: written by the core before the thread starts, then by the thread alone.
+  QString connectionToBcpTypeS;
+  connection_type typeConnectionTcpUdp;
+  char sIpAddress[20];
+  char sIpMask[20];
+  char sIpGate[20];
+  int portBcp;
+  QString serialPortName;
+  int mBoudRate = 0;
+  CSerialPort* serialPort = nullptr;
+  QUdpSocket* pSocket = nullptr;
+  QTcpSocket* pTcpSocket = nullptr;
+
   bool LinkIsUdpOrSerial() const;
   // Success counts a request and marks the controller connected; a failure counts an error
   // and, after more than five in a row, marks it disconnected.

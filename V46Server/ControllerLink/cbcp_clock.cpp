@@ -1,4 +1,4 @@
-// The controller clock: the server time as RTime, the hourly check (synchronisation request
+// Keeping a controller's time in step: the server time as RTime, the hourly check (synchronisation request
 // to the core, master clock read), and the write of a time handed in by the core.
 #include <QDateTime>
 

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstring>
 
+#include "bytecasts.h"
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "charchain.h"
@@ -50,7 +51,7 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
   int len = 0;
   *rc = bcp.SendCmdToBcp(&cmd, sizeof cmd, frame, &len);
   if (*rc != 0) return nullptr;
-  if (bcp.connectionToBcpTypeS != "COM") {
+  if (bcp.LinkKind() != "COM") {
     PACKET checked;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
     *rc = CBcp::V46PacketAssemble(frame, len, bcp.m_SerialNumber, &ndx, &b9, &b6, checked, &plen, 0);
@@ -201,7 +202,7 @@ int CBcp::SendDataToBcp(BcpConfigurePacket* packet) {
 
 int CBcp::SendDataToBcp(const uint8_t* buf, int len, uint32_t* /*RetCode: not written*/) {
   if (connectionToBcpTypeS != "LAN" || typeConnectionTcpUdp != udp || !pSocket || !buf || len <= 0) return 1;
-  if (pSocket->writeDatagram(reinterpret_cast<const char*>(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
+  if (pSocket->writeDatagram(BytesOf(buf), len, QHostAddress(QString::fromLatin1(sIpAddress)),
                              static_cast<quint16>(portBcp)) != len)
     return 1;
   // The controller's answer is awaited once and dropped; reading also clears a pending

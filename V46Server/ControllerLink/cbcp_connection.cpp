@@ -4,6 +4,7 @@
 #include "cbcp.h"
 #include "jsonframe.h"
 #include "qslog.h"
+#include "threadpayload.h"
 
 namespace {
 constexpr uint16_t kEventConnected = 0x210C;
@@ -27,9 +28,9 @@ void CBcp::SetConnected(unsigned IsConnected, bool failing) {
     CreateProtocolConnectionRecord(IsConnected, &rec);
     PostProtocolRecord(rec);
   }
-  Json::Value* status = CreateBcpConnectionStatus();
+  std::unique_ptr<Json::Value> status(CreateBcpConnectionStatus());
   LOG_DEBUG() << JsonFrame::StyledText(*status).c_str();
-  emit sPostMessage(MES_CONNECTION_STATUS, m_SerialNumber, reinterpret_cast<long>(status), static_cast<long>(mId));
+  PostOwned<MES_CONNECTION_STATUS>(*this, std::move(status), m_SerialNumber, static_cast<long>(mId));
 }
 
 bool CBcp::LinkReportedDown() {

@@ -17,6 +17,7 @@
 #include "protocolfiles.h"
 #include "qslog.h"
 #include "rtoregistry.h"
+#include "threadpayload.h"
 
 static_assert(sizeof(ProtocolRecord) == sizeof(EventCursor::Record), "the cursor keeps records whole");
 
@@ -26,10 +27,17 @@ namespace {
 constexpr int kMaxEventBackoffDoublings = 3;
 }  // namespace
 
-void CBcp::PostEventMessage(long mes, long pointer) {
+void CBcp::CountEventMessage() {
   if (mEventBacklog) mEventBacklog->Posted();
   mHandover.Posted();
-  emit sPostMessage(mes, m_SerialNumber, pointer, static_cast<long>(mId));
+}
+
+void CBcp::PostEventMessages(std::unique_ptr<PostedRecord> posted, std::unique_ptr<ControllerEvent> event) {
+  CountEventMessage();
+  PostOwned<MES_PROTOCOL_RECORD>(*this, std::move(posted), m_SerialNumber, static_cast<long>(mId));
+  if (!event) return;
+  CountEventMessage();
+  PostOwned<MES_RTO_EVENT>(*this, std::move(event), m_SerialNumber, static_cast<long>(mId));
 }
 
 PostedRecord* CBcp::MakePostedRecord(const ProtocolRecord& rec) const {
@@ -40,12 +48,12 @@ PostedRecord* CBcp::MakePostedRecord(const ProtocolRecord& rec) const {
 }
 
 void CBcp::PostProtocolRecord(const ProtocolRecord& rec) {
-  PostedRecord* posted = nullptr;
+  std::unique_ptr<PostedRecord> posted;
   {
     CAutoLock lock(&Registry().mLock);
-    posted = MakePostedRecord(rec);
+    posted.reset(MakePostedRecord(rec));
   }
-  PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
+  PostEventMessages(std::move(posted), nullptr);
 }
 
 // Record i of a reply of `count` records that ends before `next`; where the batch wraps,
@@ -62,23 +70,20 @@ RecordOrigin CBcp::OriginOf(const ProtocolRecord& record, int16_t next, int coun
 // controllers would otherwise meet on at every record; the posts come after it and wake
 // the core once.
 void CBcp::PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to) {
-  std::vector<std::pair<PostedRecord*, ControllerEvent*>> made;
+  std::vector<std::pair<std::unique_ptr<PostedRecord>, std::unique_ptr<ControllerEvent>>> made;
   made.reserve(static_cast<size_t>(std::max(0, to - from)));
   {
     CAutoLock lock(&Registry().mLock);
     for (int i = from; i < to; ++i) {
-      PostedRecord* posted = MakePostedRecord(reply.Record(i));
+      std::unique_ptr<PostedRecord> posted(MakePostedRecord(reply.Record(i)));
       posted->origin = OriginOf(posted->record, reply.Index, to, i);
-      ControllerEvent* event = ObjectEventOf(posted->record, posted->parameter);
+      std::unique_ptr<ControllerEvent> event(ObjectEventOf(posted->record, posted->parameter));
       if (event) event->origin = posted->origin;
-      made.emplace_back(posted, event);
+      made.emplace_back(std::move(posted), std::move(event));
     }
   }
   MessagePipe::ThreadBatch oneWake;
-  for (const auto& [posted, event] : made) {
-    PostEventMessage(MES_PROTOCOL_RECORD, reinterpret_cast<long>(posted));
-    if (event) PostEventMessage(MES_RTO_EVENT, reinterpret_cast<long>(event));
-  }
+  for (auto& [posted, event] : made) PostEventMessages(std::move(posted), std::move(event));
 }
 
 // A batch is read only when the core has room for it; the wait is short, so the other steps

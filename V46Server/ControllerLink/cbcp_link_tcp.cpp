@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "blockingsocket.h"
+#include "bytecasts.h"
 #include "cbcp.h"
 #include "qslog.h"
 #include "tarskframe.h"
@@ -43,7 +44,7 @@ bool CBcp::ConnectTcp(int timeoutMs) {
   if (inet_pton(AF_INET, sIpAddress, &addr.sin_addr) != 1) return false;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+  bool connected = ::connect(fd, AsSockaddr(&addr), sizeof(addr)) == 0;
   if (!connected && errno == EINPROGRESS) {
     QElapsedTimer timer;
     timer.start();
@@ -158,7 +159,7 @@ int CBcp::ReadTcpReply(const ExpectedReply& expected, uint8_t* OutPacket, int* p
     if (tcpArray.size() >= kFrameHeaderSize && StartsFrame(tcpArray)) {
       const int frameLen = static_cast<uint8_t>(tcpArray[5]) + kFrameOverhead;
       if (tcpArray.size() >= frameLen) {
-        const uint8_t* frame = reinterpret_cast<const uint8_t*>(tcpArray.constData());
+        const uint8_t* frame = AsUnsigned(tcpArray.constData());
         if (!expected.IsOtherRequestsReply(frame, frameLen)) {
           std::copy(frame, frame + frameLen, OutPacket);
           *pOutPacketLen = frameLen;

@@ -8,6 +8,7 @@
 #include <QUdpSocket>
 #include <cerrno>
 
+#include "bytecasts.h"
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "qslog.h"
@@ -87,7 +88,7 @@ int CBcp::SendDataToTarsk(const void* Data, int DataLen, QUdpSocket* socket) {
   const sockaddr_in to = ToSockaddr(controller, portBcp);
   ssize_t sent;
   do sent = ::sendto(static_cast<int>(socket->socketDescriptor()), frame, static_cast<size_t>(len), MSG_NOSIGNAL,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                     AsSockaddr(&to), sizeof(to));
   while (sent < 0 && errno == EINTR);
   if (sent != len) return 1;
   TraceFrame("Bcp:%d UDP Sended %d bytes : %s", frame, len);
@@ -108,7 +109,7 @@ int CBcp::WaitUdpReply(QUdpSocket* socket, const ExpectedReply& expected, uint8_
     mUdpReceiveTimeout.Set(fd, slice);
     sockaddr_in from{};
     socklen_t fromLen = sizeof(from);
-    const ssize_t n = ::recvfrom(fd, OutPacket, kPacketSize, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    const ssize_t n = ::recvfrom(fd, OutPacket, kPacketSize, 0, AsSockaddr(&from), &fromLen);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;  // nothing in this slice
     if (n < 0) {
       if (!loggedEarlyFail) {

@@ -8,6 +8,7 @@
 #include "cbcp.h"
 #include "qslog.h"
 #include "serialport.h"
+#include "threadpayload.h"
 #include "tickcount.h"
 
 namespace {
@@ -85,7 +86,9 @@ void CBcp::PollUnreadStates(bool* pRefreshed) {
 }
 
 void CBcp::PostTcoState(const TcoStatus& status) {
-  emit sPostRtoState(MES_TCO_STATE, m_SerialNumber, reinterpret_cast<long>(new TcoStatus(status)), static_cast<long>(mId));
+  // Through sPostRtoState, not sPostMessage: the same words, another slot.
+  const MessageWords words = WordsOf<MES_TCO_STATE>(std::make_unique<TcoStatus>(status), m_SerialNumber);
+  emit sPostRtoState(MES_TCO_STATE, words.w, words.l, static_cast<long>(mId));
 }
 
 bool CBcp::CheckBcp(bool bReadStateWord) {
@@ -128,7 +131,7 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
 }
 
 void CBcp::ProcessMessage() {
-  MSGQ* m = GetFromQue();
+  const std::unique_ptr<MSGQ> m(GetFromQue());
   if (!m) return;
   switch (m->msg) {
     case MES_RELOAD_CONFIG:
@@ -142,29 +145,35 @@ void CBcp::ProcessMessage() {
       }
       break;
     case MES_STATUS_LIST:
-      RefreshStatusList(reinterpret_cast<QList<TcoStatus*>*>(m->w));
+      RefreshStatusList(TakeOwned<MES_STATUS_LIST>(*m).release());
       break;
     case MES_DO_ACTION: {
-      auto* cmd = reinterpret_cast<DoAcitonCmd*>(m->w);
+      std::unique_ptr<DoAcitonCmd> cmd = TakeOwned<MES_DO_ACTION>(*m);
+      if (!cmd) break;
       cmd->pRetCode = RC_OK;
-      const int rc = DoActionTco(cmd);
+      const int rc = DoActionTco(cmd.get());
       // No return code from the controller (no reply, a frame error, a wrong echo): the core
       // must answer as for a lost link, never "OK". l = 1 says so; the code is set non-OK too.
       const bool linkFailed = rc != 0 && cmd->pRetCode == RC_OK;
       if (linkFailed) cmd->pRetCode = RC_NDCONNECTLOST;
-      emit sPostMessage(MES_ACTION_DONE, static_cast<long>(m->w), linkFailed ? 1 : 0, static_cast<long>(mId));
+      PostOwned<MES_ACTION_DONE>(*this, std::move(cmd), linkFailed ? 1 : 0, static_cast<long>(mId));
       break;
     }
     case MES_CONFIG_PACKET: {
-      auto* pkt = reinterpret_cast<BcpConfigurePacket*>(m->w);
-      SendDataToBcp(pkt);
-      emit sPostMessage(MES_CONFIG_PACKET_DONE, static_cast<long>(m->w), 0, static_cast<long>(mId));
+      std::unique_ptr<BcpConfigurePacket> packet = TakeOwned<MES_CONFIG_PACKET>(*m);
+      if (!packet) break;
+      SendDataToBcp(packet.get());
+      PostOwned<MES_CONFIG_PACKET_DONE>(*this, std::move(packet), 0, static_cast<long>(mId));
       break;
     }
     default:
       break;
   }
-  delete m;
+}
+
+void PayloadDeleter<QList<TcoStatus*>>::operator()(QList<TcoStatus*>* list) const {
+  if (list) qDeleteAll(*list);
+  delete list;
 }
 
 void CBcp::RefreshStatusList(QList<TcoStatus*>* listStatus) {

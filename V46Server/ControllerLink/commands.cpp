@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytecasts.h"
+
 ProtocolParams MakeActionParams(uint16_t userId, bool checkRights) {
   ProtocolParams p;
   p.Data = userId;
@@ -76,7 +78,7 @@ int RESP_GetProtocol::RecordCount(int dataLen) const {
 
 ProtocolRecord RESP_GetProtocol::Record(int i) const {
   ProtocolRecord rec;
-  std::memcpy(static_cast<void*>(&rec), reinterpret_cast<const uint8_t*>(this) + sizeof(*this) + i * sizeof(ProtocolRecord),
+  std::memcpy(static_cast<void*>(&rec), BytesOf(this) + sizeof(*this) + i * sizeof(ProtocolRecord),
               sizeof(rec));
   return rec;
 }

@@ -248,5 +248,6 @@ const R* GetReplyRecord(const uint8_t* packet, int packetLen) {
   if (!packet || packetLen < kFrameOverhead) return nullptr;
   const int dataLen = packet[5];
   if (dataLen + kFrameOverhead > packetLen || dataLen < static_cast<int>(sizeof(R))) return nullptr;
+  // Reply records are packed structs (alignment 1) laid over the frame's data bytes.
   return reinterpret_cast<const R*>(packet + kFrameHeaderSize);
 }

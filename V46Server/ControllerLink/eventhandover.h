@@ -19,7 +19,7 @@ class EventHandover {
     mRingSave = ringSave;
     ++mHandled;
   }
-  // The controller thread: true once every message it posted is handled and the ring file
+  // For the controller's thread: true once every message it posted is handled and the ring file
   // holds their events; waits at most `ms` for it.
   bool WaitSaved(RingWrittenMark& written, int ms) {
     const uint64_t posted = mPosted;

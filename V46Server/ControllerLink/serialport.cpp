@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 
+#include "bytecasts.h"
 #include "qslog.h"
 #include "serialbaud_linux.h"
 
@@ -48,11 +49,11 @@ QString CSerialPort::portName() const { return mPort->portName(); }
 int CSerialPort::read(uint8_t* buf, int maxLen) {
   if (maxLen <= 0) return 0;
   if (mPort->bytesAvailable() == 0) mPort->waitForReadyRead(0);  // takes in what the device holds
-  return static_cast<int>(mPort->read(reinterpret_cast<char*>(buf), maxLen));
+  return static_cast<int>(mPort->read(BytesOf(buf), maxLen));
 }
 
 int CSerialPort::write(const uint8_t* buf, int len) {
-  if (mPort->write(reinterpret_cast<const char*>(buf), len) != len) return -1;
+  if (mPort->write(BytesOf(buf), len) != len) return -1;
   mPort->flush();  // usually all of it, without a wait
   while (mPort->bytesToWrite() > 0)
     if (!mPort->waitForBytesWritten(kWriteWaitMs)) return -1;

@@ -1,5 +1,5 @@
 #pragma once
-// The controller frame: start sequence, address, data length, data, CRC-16.
+// A frame on a controller link: start sequence, address, data length, data, CRC-16.
 #include "TarskDef.h"
 #include "tarskrecords.h"
 

@@ -1,5 +1,7 @@
 #include "base64.h"
 
+#include "bytecasts.h"
+
 const std::string base64_chars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -16,7 +18,7 @@ void AppendGroup(const unsigned char sextets[4], size_t count, std::string& out)
       static_cast<unsigned char>((sextets[0] << 2) | (sextets[1] >> 4)),
       static_cast<unsigned char>(((sextets[1] & 0x0f) << 4) | (sextets[2] >> 2)),
       static_cast<unsigned char>(((sextets[2] & 0x03) << 6) | sextets[3])};
-  out.append(reinterpret_cast<const char*>(bytes), count);
+  out.append(BytesOf(bytes), count);
 }
 
 }  // namespace

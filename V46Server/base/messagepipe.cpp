@@ -19,6 +19,11 @@ MessagePipe::ThreadBatch::~ThreadBatch() {
   for (const auto& [pipe, messages] : batched) pipe->PostAll(messages.data(), messages.size());
 }
 
+MessagePipe::~MessagePipe() {
+  if (!mDrop) return;
+  for (const Message& m : mQueue) mDrop(m.mes, m.w, m.l);
+}
+
 void MessagePipe::Post(const Message& m) {
   if (tBatchDepth == 0) return PostAll(&m, 1);
   for (auto& [pipe, messages] : tBatched)

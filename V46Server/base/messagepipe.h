@@ -18,7 +18,11 @@ class MessagePipe {
 
   // `wake` is called, in the posting thread, when the pipe turns from empty to holding a
   // message; the receiver then takes messages until none is left.
-  explicit MessagePipe(std::function<void()> wake) : mWake(std::move(wake)) {}
+  // `drop` frees what a message owns that is still in the pipe when the pipe goes (a stop):
+  // FreePayloadOf (threadpayload.h) with the numbers the pipe carries.
+  using Drop = void (*)(long mes, long w, long l);
+  explicit MessagePipe(std::function<void()> wake, Drop drop = nullptr) : mWake(std::move(wake)), mDrop(drop) {}
+  ~MessagePipe();
   MessagePipe(const MessagePipe&) = delete;
   MessagePipe& operator=(const MessagePipe&) = delete;
 
@@ -49,6 +53,7 @@ class MessagePipe {
   void PostAll(const Message* messages, size_t count);
 
   std::function<void()> mWake;
+  Drop mDrop;
   CCritSec mLock;
   std::deque<Message> mQueue;
   bool mWoken = false;  // a wake-up was sent and the receiver has not emptied the pipe since

@@ -68,6 +68,7 @@ Logger& FromHandle(long handle) {
 
 }  // namespace
 
+// The logger's handle is a long in the logging layer's interface: the address of the logger.
 long InitLogger() { return reinterpret_cast<long>(&TheLogger()); }
 
 void SetLoggerLevel(long logger, Level level) {

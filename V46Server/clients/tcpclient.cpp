@@ -10,7 +10,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "bytecasts.h"
 #include "ServerDefines.h"
+#include "threadpayload.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ thread_local char tReadBuffer[TcpClient::kReadChunk];
 QHostAddress PeerOf(int fd) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
-  return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+  if (::getpeername(fd, AsSockaddr(&peer), &length) != 0) return {};
+  return QHostAddress(AsSockaddr(&peer));
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ void TcpClient::readyRead() {
   char* bytes = new char[static_cast<size_t>(n) + 1];
   std::memcpy(bytes, tReadBuffer, static_cast<size_t>(n));
   bytes[n] = 0;
-  auto* pack = new TcpPack;
+  auto pack = std::make_unique<TcpPack>();
   pack->id = mId;
   pack->len = static_cast<int>(n);
   pack->buf = bytes;
@@ -111,7 +113,7 @@ void TcpClient::readyRead() {
   pack->unsent = mUnsent;
   mUnread += n;
   if (mUnread >= kUnreadPause) StopReading();
-  emit sPostMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, mId);
+  PostOwned<MES_CLIENT_DATA>(*this, std::move(pack), 11, mId);
 }
 
 void TcpClient::BytesRead(qint64 bytes) {

@@ -7,6 +7,7 @@
 #include "epolldispatcher.h"
 #include "jsonframe.h"
 #include "qslog.h"
+#include "threadpayload.h"
 #include "tickcount.h"
 
 #include <fcntl.h>
@@ -16,7 +17,9 @@
 
 namespace {
 
-bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == 4; }
+bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == MES_SEND_BUFFER_SPARE; }
+
+void FreeFrame(long mes, long w, long l) { FreePayloadOf<MES_SEND_EVENT, MES_SEND_BUFFER, MES_SEND_BUFFER_SPARE>(mes, w, l); }
 
 // The lowest descriptor not in use (descriptors are handed out lowest first, so those in
 // use lie below it); the limit when none is free.
@@ -40,7 +43,8 @@ TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMa
     : CThread(id),
       mPort(port),
       mToWorker(toWorker),
-      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); }),
+      mPipe([this] { QMetaObject::invokeMethod(this, &TcpServer::TakePostedMessages, Qt::QueuedConnection); },
+            FreeFrame),
       mRingWritten(ringWritten),
       mPressure(pressure) {
   // Many connections, few of them ready at a time.
@@ -48,11 +52,9 @@ TcpServer::TcpServer(int port, MessagePipe* toWorker, unsigned id, RingWrittenMa
 }
 
 TcpServer::~TcpServer() {
-  // Frames the worker posted that were never sent are freed with the server.
-  for (bool more = true; more;)
-    for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
-  for (const MessagePipe::Message& m : mTaken)
-    if (IsFrame(m.mes)) delete[] reinterpret_cast<char*>(m.w);
+  // Frames the worker posted that were never sent are freed with the server (those still in
+  // the pipe by the pipe).
+  for (const MessagePipe::Message& m : mTaken) FreeFrame(m.mes, m.w, m.l);
   qDeleteAll(tcpclientsList);
   delete server;
 }
@@ -60,7 +62,7 @@ TcpServer::~TcpServer() {
 void TcpServer::run() {
   bRun = true;
   mDescriptorLimit = DescriptorLimit();
-  server = new Listener([this](qintptr descriptor) { incommingConnection(descriptor); });
+  server = new ListeningSocket([this](qintptr descriptor) { incommingConnection(descriptor); });
   const bool listening = server->listen(QHostAddress::AnyIPv4, static_cast<quint16>(mPort));
   qDebug() << "server listen = " << listening;
   if (!listening) LOG_ERROR() << "Client port " << mPort << " cannot be opened: " << server->errorString();
@@ -235,11 +237,14 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
       AuthorizationTcpClient(static_cast<int>(id), w);
       break;
     case MES_SEND_EVENT:
+      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_EVENT>(w, l), static_cast<int>(l),
+                         qMax<uint64_t>(mLatestSave, 1), false);
+      break;
     case MES_SEND_BUFFER:
-    case 4:
-      if (mPressure) mPressure->FrameTaken(l);
-      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l),
-                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
+      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER>(w, l), static_cast<int>(l), 0, true);
+      break;
+    case MES_SEND_BUFFER_SPARE:
+      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER_SPARE>(w, l), static_cast<int>(l), 0, true);
       break;
     case MES_CLIENT_BYTES_READ:
       if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
@@ -249,14 +254,14 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
   }
 }
 
-void TcpServer::SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted) {
+void TcpServer::SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count, uint64_t eventSave, bool counted) {
+  if (mPressure) mPressure->FrameTaken(count);
   TcpClient* c = Find(id);
   if (!c || c->IsClosed() || !bytes || count <= 0) {
     if (c && counted) *c->Unsent() -= count;
-    delete[] bytes;
     return;
   }
-  if (!c->Queue(bytes, count, eventSave, counted)) {
+  if (!c->Queue(bytes.release(), count, eventSave, counted)) {
     LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
     EndConnection(c, "send queue full");
     return;
@@ -297,8 +302,6 @@ void TcpServer::RemoveTcpClient(int id) {
   c->StopThread();
   delete c;  // closes its socket
 }
-
-int TcpServer::ConnectionCount() { return tcpclientsList.size(); }
 
 void TcpServer::StopHoldingBack(TcpClient* client) {
   if (!client->mHoldsBack) return;

@@ -5,9 +5,10 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <deque>
+#include <memory>
 
 #include "cthread.h"
-#include "listener.h"
+#include "listeningsocket.h"
 #include "messagepipe.h"
 #include "ringwritten.h"
 #include "sendpressure.h"
@@ -55,10 +56,9 @@ class TcpServer : public CThread {
   static constexpr int kSpareDescriptors = 32;
   ~TcpServer() override;
 
-  QString SERVERROOT;
+  QString SERVERROOT;  // the worker copies its configuration directory in; nothing reads it
 
   void SendJsonString(TcpClient* client, const char* text, int len);
-  int ConnectionCount();
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
@@ -102,16 +102,16 @@ class TcpServer : public CThread {
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  // Queues the array (new[]) for the connection, which frees it; freed here when it is not
-  // queued. `eventSave` and `counted`: see TcpClient::Queue.
-  void SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted);
+  // Queues the frame for the connection; freed here when it is not queued. `eventSave` and
+  // `counted`: see TcpClient::Queue.
+  void SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count, uint64_t eventSave, bool counted);
   // Replies (frames other than events) count against their connection's cap from the
   // moment they are posted.
   void CountUnsent(int id, qint64 bytes);
 
   int mPort;
   MessagePipe* mToWorker;
-  Listener* server = nullptr;
+  ListeningSocket* server = nullptr;
   QList<TcpClient*> tcpclientsList;
   unsigned mAccepted = 0;
   CCritSec mLock;

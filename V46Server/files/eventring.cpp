@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "bytecasts.h"
 #include "qslog.h"
 #include "ringplausible.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 bool ReadHeader(QFile& f, int32_t& head, int32_t& tail) {
   int32_t h[2] = {0, 0};
-  if (!f.seek(0) || f.read(reinterpret_cast<char*>(h), sizeof h) != static_cast<qint64>(sizeof h)) return false;
+  if (!f.seek(0) || f.read(BytesOf(h), sizeof h) != static_cast<qint64>(sizeof h)) return false;
   head = h[0];
   tail = h[1];
   return true;
@@ -43,7 +44,7 @@ void EventRing::ReadSlots() {
   for (int32_t k = tail; k != head; k = (k + 1) % kSlots) {
     auto* slot = new RTO_EVENT_STATE_BUFFER;
     if (!f.seek(RingLayout::SlotOffset(k)) ||
-        f.read(reinterpret_cast<char*>(slot), sizeof *slot) != static_cast<qint64>(sizeof *slot)) {
+        f.read(BytesOf(slot), sizeof *slot) != static_cast<qint64>(sizeof *slot)) {
       delete slot;
       break;
     }

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bytecasts.h"
 #include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
@@ -74,7 +75,7 @@ void Write() {
   }
   IdRtoProtocol onDisk = gIds;
   if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
-  const QByteArray bytes(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
+  const QByteArray bytes(BytesOf(&onDisk), sizeof onDisk);
   QString error;
   gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &error) && !OverwriteInPlace(bytes);
   if (gFileBehind && !gWriteFailing)

@@ -1,5 +1,5 @@
 #pragma once
-// Protocol files: one UTF-8 text line per controller event in
+// The event protocol on disk: one UTF-8 text line per controller event in
 // <configuration directory>/<"Protocol">/<"CurrentProtocolFile">.txt, a new file after
 // "PeriodDays" days or "PeriodRecords" lines.
 #include <QDateTime>

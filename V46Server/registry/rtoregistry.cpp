@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bytecasts.h"
 #include "filereplace.h"
 #include "global_def.h"
 #include "qslog.h"
@@ -27,8 +28,8 @@ quint64 HwKey(uint32_t serial, uint8_t kind, uint32_t number) {
 // Header and entries straight from memory, without a copy of the whole block.
 bool WriteBlock(const QString& path, RTO_CONFIG_LIST32 header, const std::vector<RTO32>& entries) {
   header.cntRto = static_cast<int32_t>(entries.size());
-  return WriteFileAtomic(path, {{reinterpret_cast<const char*>(&header), sizeof header},
-                                {reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(RTO32)}});
+  return WriteFileAtomic(path, {{BytesOf(&header), sizeof header},
+                                {BytesOf(entries.data()), entries.size() * sizeof(RTO32)}});
 }
 
 void StampHeader(RTO_CONFIG_LIST32& header, const QString& time) {
@@ -111,8 +112,8 @@ QByteArray RtoRegistry::Serialize() const { return Copy().Bytes(); }
 QByteArray RtoRegistry::Image::Bytes() const {
   RTO_CONFIG_LIST32 h = header;
   h.cntRto = static_cast<int32_t>(entries.size());
-  QByteArray out(reinterpret_cast<const char*>(&h), sizeof h);
-  out.append(reinterpret_cast<const char*>(entries.data()), static_cast<int>(entries.size() * sizeof(RTO32)));
+  QByteArray out(BytesOf(&h), sizeof h);
+  out.append(BytesOf(entries.data()), static_cast<int>(entries.size() * sizeof(RTO32)));
   return out;
 }
 

@@ -17,7 +17,7 @@
 //   mainthread_retaken.cpp      records a controller sends again that the ring holds
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
-//   mainthread_fleet.cpp        the controller fleet: create, edit, renumber, delete
+//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete
 //   mainthread_reports.cpp      what the controllers report: configuration, records,
 //                               states, link, actions, clocks
 //   mainthread_actions.cpp      object actions and configuration uploads to the controllers
@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 #include <json/json.h>
+#include <memory>
 
 #include "eventbacklog.h"
 #include "eventring.h"
@@ -47,6 +48,7 @@
 #include "qslog.h"
 
 class CBcp;
+struct CBcpWiring;
 struct TcoConfig;
 struct ZoneConfig;
 class CPingProcedure;
@@ -57,7 +59,6 @@ struct PostedRecord;
 struct ControllerEvent;
 struct TCOID;
 struct DoAcitonCmd;
-using PostedRecordPtr = PostedRecord*;
 
 // The receive state of one client connection.
 struct DataFromClient {
@@ -125,7 +126,7 @@ class CMainThread : public CThread {
   // Gives every running controller its protocol log flag from "BcpProtocolOnOff".
   void ApplyBcpProtocolFlag();
 
-  // Users and logins.
+  // Logins and the users table.
   void AuthorizationProcess(const Json::Value& request, int id);
   void TellStartupProblems(int id);
   bool CheckAdminPassword(const std::string& password, int id, bool bRoot);
@@ -194,7 +195,7 @@ class CMainThread : public CThread {
   // True when a controller of the fleet has this serial number.
   bool HasBcp(uint32_t serial) const;
 
-  // The controller fleet.
+  // The controllers the worker holds: lookup, creation, edits, removal.
   CBcp* SearchBcp(long serial) const;
   CBcp* SearchBcpById(long id) const;
   CBcp* RemoveBcpFromListById(long id);
@@ -229,9 +230,9 @@ class CMainThread : public CThread {
   static Json::Value GetSerialPortsList();
   // What the controllers report, as the hub routes it (mainthread_reports.cpp).
   void ConfigurationLoaded(long serial, bool read);
-  void WriteProtocolRecord(long serial, PostedRecordPtr posted);
+  void WriteProtocolRecord(long serial, std::unique_ptr<PostedRecord> posted);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
-  void ActionDone(DoAcitonCmd* cmd, bool linkFailed);
+  void ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed);
   void SendLoadingProgress(long serial);
   void BroadCastToListener(long serial, Json::Value& message);
   bool HoldsObjectOf(const EventsListener& listener, long serial) const;
@@ -245,7 +246,7 @@ class CMainThread : public CThread {
   // The "result" text of an executed action command.
   static std::string ActionResultText(const DoAcitonCmd& cmd, bool linkFailed);
 
-  // Demo mode: objects, states and events from the demo files.
+  // The demo site: objects, states and events from the demo files.
   void ReadRtoDemoList();
   void checkDemoCommand(const Json::Value& request, int id);
   void CreateDemoRtoState(const std::string& key, int id);
@@ -294,6 +295,8 @@ class CMainThread : public CThread {
   bool DispatchMessage(const Json::Value& message, int id);
 
  public:
+  // mMsgQue, mSaveTimer and mLock stay among the worker's named fields, unused: nothing is
+  // queued for the worker, its saves need no timer, and only its own thread touches its data.
   MsgQue* mMsgQue = nullptr;
   QTimer* mSaveTimer = nullptr;
   bool bRefreshRto = false;
@@ -323,17 +326,23 @@ class CMainThread : public CThread {
   EventBacklog mControllerEvents{1024};
   // Every message of the controller threads, in the order they were sent: one wake-up of
   // this thread per burst instead of a queued event each.
-  MessagePipe mControllerPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
+  MessagePipe mControllerPipe{
+      [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }, PipeDrop()};
   // The same for the client server's messages (received bytes, ended connections), in
   // the order it sent them.
-  MessagePipe mClientPipe{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }};
+  MessagePipe mClientPipe{
+      [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }, PipeDrop()};
+  // Frees the payloads of messages left in the two pipes.
+  static MessagePipe::Drop PipeDrop();
   // Taken while the client server can take the events they bring: otherwise they wait in
   // the pipe (and the controller threads leave further events in the controllers).
   SendPressure mSendPressure{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
   void TakeControllerMessages();
   void TakeClientMessages();
   void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());
-  void RouteThroughControllerPipe(CBcp* bcp);
+  // Where a new controller object sends its messages (the controller pipe) and the marks
+  // its event reading waits on.
+  CBcpWiring ControllerWiring(int eventsHandedOverTo);
   QList<CBcp*> bcpList;  // controllers in creation order
   unsigned cntBcp = 0;   // controllers ever created: thread ids 2000 + cntBcp, never reused
   // Demo mode data, read at start.
@@ -345,4 +354,4 @@ class CMainThread : public CThread {
 };
 
 extern CMainThread* pMain;
-extern TcpServer* pTcpServer;
+extern TcpServer* pTcpServer;  // set when the worker starts it; the worker itself uses mTcpServer

@@ -11,6 +11,7 @@
 #include "qslog.h"
 #include "RtoActions.h"
 #include "rtoregistry.h"
+#include "threadpayload.h"
 #include "usersconfig.h"
 
 using JsonFrame::GetString;
@@ -68,7 +69,7 @@ void CMainThread::DoRtoAction(const Json::Value& request, int id) {
     SendJsonValue(reply, id);
     return;
   }
-  auto* cmd = new DoAcitonCmd;
+  auto cmd = std::make_unique<DoAcitonCmd>();
   cmd->HWObjectType = entry.HWObjectType;
   cmd->mSerialNumber = static_cast<uint16_t>(entry.ParentHWID);
   cmd->mRtoId = entry.ID;
@@ -78,10 +79,7 @@ void CMainThread::DoRtoAction(const Json::Value& request, int id) {
   cmd->userId = userId;
   cmd->bCheckRights = bFlagCheckRights ? 1 : 0;
   cmd->idTcpClient = id;
-  auto* m = new MSGQ;
-  m->msg = MES_DO_ACTION;
-  m->w = reinterpret_cast<unsigned long>(cmd);
-  PutMessageToBcp(entry.ParentHWID, m);
+  PutMessageToBcp(entry.ParentHWID, RecordWith<MES_DO_ACTION>(std::move(cmd)).release());
 }
 
 // The only answer an upload gets: its failure.
@@ -127,15 +125,12 @@ void CMainThread::SendCfgPacketToBcp(const QByteArray& bytes, long serial, long 
     SendConfigError(tag, id);
     return;
   }
-  auto* packet = new BcpConfigurePacket;
+  auto packet = std::make_unique<BcpConfigurePacket>();
   packet->mSerialNumber = static_cast<uint16_t>(serial);
   packet->cmdTag = static_cast<int32_t>(tag);
   packet->len = bytes.size();
   packet->buf = new uint8_t[static_cast<size_t>(bytes.size())];
   std::memcpy(packet->buf, bytes.constData(), static_cast<size_t>(bytes.size()));
   packet->idTcpClient = id;
-  auto* m = new MSGQ;
-  m->msg = MES_CONFIG_PACKET;
-  m->w = reinterpret_cast<unsigned long>(packet);
-  PutMessageToBcp(serial, m);
+  PutMessageToBcp(serial, RecordWith<MES_CONFIG_PACKET>(std::move(packet)).release());
 }

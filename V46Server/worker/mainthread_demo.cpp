@@ -1,4 +1,4 @@
-// Demo mode: the object list, keys, scripted events and action answers come from two
+// The demo site: the object list, keys, scripted events and action answers come from two
 // files in the demo configuration directory instead of controllers.
 #include <QDebug>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "jsonframe.h"
 #include "mainthread.h"
 #include "qslog.h"
+#include "threadpayload.h"
 #include "requesttable.h"
 #include "tcpclient.h"
 #include "tcpserver.h"
@@ -200,9 +201,7 @@ bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
 void CMainThread::SendJsonValue(Json::Value& value, int id) {
   value["VERSION"] = "1";
   const std::string frame = JsonFrame::Frame(value);
-  char* bytes = new char[frame.size()];
-  std::memcpy(bytes, frame.data(), frame.size());
-  emit sPostMessage(MES_SEND_BUFFER, reinterpret_cast<long>(bytes), static_cast<long>(frame.size()), id);
+  PostOwned<MES_SEND_BUFFER>(*this, FrameBytes(frame), static_cast<long>(frame.size()), id);
 }
 
 long CMainThread::ValueToLong(const Json::Value& value, bool& ok) {

@@ -13,6 +13,7 @@
 #include "mainthread.h"
 #include "protocolfiles.h"
 #include "qslog.h"
+#include "threadpayload.h"
 #include "serverconfig.h"
 #include "usersconfig.h"
 
@@ -39,10 +40,9 @@ void TraceSend(const EventsListener& l, const Json::Value& m) {
 }  // namespace
 
 void CMainThread::SendFrame(const std::string& frame, int id, bool numberedEvent) {
-  char* bytes = new char[frame.size()];
-  std::memcpy(bytes, frame.data(), frame.size());
-  emit sPostMessage(numberedEvent ? MES_SEND_EVENT : MES_SEND_BUFFER, reinterpret_cast<long>(bytes),
-                    static_cast<long>(frame.size()), id);
+  const long size = static_cast<long>(frame.size());
+  if (numberedEvent) PostOwned<MES_SEND_EVENT>(*this, FrameBytes(frame), size, id);
+  else PostOwned<MES_SEND_BUFFER>(*this, FrameBytes(frame), size, id);
 }
 
 // The client server holds every frame posted after this until the ring file holds the

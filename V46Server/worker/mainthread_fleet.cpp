@@ -1,4 +1,4 @@
-// The controller fleet: one CBcp per entry of "Devices_list", created, edited, renumbered
+// The worker's controllers: one CBcp per entry of "Devices_list", created, edited, renumbered
 // and destroyed on the administrator's requests.
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -20,6 +20,7 @@
 #include "serialnumber.h"
 #include "serverconfig.h"
 #include "startupfiles.h"
+#include "threadpayload.h"
 
 using JsonFrame::GetString;
 using JsonFrame::Member;
@@ -109,32 +110,16 @@ int CMainThread::DestroyBcp(long id) {
   if (!bcp) return -1;
   bcp->StopThread();
   const int eventsHandedOverTo = bcp->EventsHandedOverTo();
-  // Work still queued: actions are answered as failed, every payload is freed.
+  // Work still queued: actions are answered as failed; every record frees its payload.
   for (MSGQ* m : bcp->TakeAll()) {
-    switch (m->msg) {
-      case MES_DO_ACTION: {
-        auto* cmd = reinterpret_cast<DoAcitonCmd*>(m->w);
-        Json::Value reply(Json::objectValue);
-        reply["Signature"] = "ID_DO_ACTION_RESULT";
-        reply["TAG_ID"] = std::to_string(cmd->cmdTag);
-        reply["result"] = "Connection Error.";
-        SendJsonValue(reply, cmd->idTcpClient);
-        delete cmd;
-        break;
-      }
-      case MES_CONFIG_PACKET:
-        delete reinterpret_cast<BcpConfigurePacket*>(m->w);
-        break;
-      case MES_STATUS_LIST: {
-        auto* list = reinterpret_cast<QList<TcoStatus*>*>(m->w);
-        if (list) qDeleteAll(*list);
-        delete list;
-        break;
-      }
-      default:
-        break;
+    const std::unique_ptr<MSGQ> record(m);
+    if (const auto cmd = TakeOwned<MES_DO_ACTION>(*record)) {
+      Json::Value reply(Json::objectValue);
+      reply["Signature"] = "ID_DO_ACTION_RESULT";
+      reply["TAG_ID"] = std::to_string(cmd->cmdTag);
+      reply["result"] = "Connection Error.";
+      SendJsonValue(reply, cmd->idTcpClient);
     }
-    delete m;
   }
   delete bcp;
   return eventsHandedOverTo;
@@ -181,6 +166,35 @@ QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExist
 
 unsigned CMainThread::NextBcpThreadId() const { return THREAD_ID_FIRST_BCP + cntBcp; }
 
+namespace {
+
+// The settings a new controller object starts with, from its entry and the registry.
+CBcpSettings SettingsOf(const Json::Value& entry, long serial, bool protocolTrace) {
+  CBcpSettings settings;
+  settings.requestEnable = GetString(entry, "Connection_Type") != "Нет";
+  settings.timeSynch = GetString(entry, "time_sync") == "yes";
+  settings.timeMaster = GetString(entry, "time_master") == "yes";
+  settings.protocolTrace = protocolTrace;
+  settings.zones = static_cast<int>(Number(entry, "CntZone"));
+  settings.tcos = static_cast<int>(Number(entry, "CntTco"));
+  settings.words = static_cast<int>(Number(entry, "CntDictionary"));
+  int objects = 0;
+  {
+    CAutoLock lock(&Registry().mLock);
+    for (int i = 0; i < Registry().Count(); ++i) {
+      if (Registry().At(i).ParentHWID != static_cast<uint32_t>(serial)) continue;
+      ++objects;
+      if (Registry().At(i).bNotExist) ++settings.notActualObjects;
+    }
+  }
+  // Events of objects lost with an unreadable object file would be dropped as naming no
+  // object: they stay in the controller until its configuration is read again.
+  settings.holdEvents = ObjectFileWasDamaged() && objects == 0;
+  return settings;
+}
+
+}  // namespace
+
 CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   const long serial = Number(entry, "serial_number");
   const std::string kind = GetString(entry, "Connection_Type");
@@ -191,15 +205,7 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   ++cntBcp;
   auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
-                       this);
-  bcp->mEventBacklog = &mControllerEvents;
-  bcp->mRingWritten = mEventRing.WrittenMark();
-  bcp->ContinueEventsFrom(eventsHandedOverTo);
-  RouteThroughControllerPipe(bcp);
-  bcp->setRequestEnable(kind != "Нет");
-  bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");
-  bcp->setTimeMaster(GetString(entry, "time_master") == "yes");
-  bcp->bBcpProtocolFlag = sLogBcpProtocolOnOff == "1";
+                       this, ControllerWiring(eventsHandedOverTo), SettingsOf(entry, serial, sLogBcpProtocolOnOff == "1"));
   if (kind == "COM" && GetString(entry, "ComPortName") != "Нет")
     bcp->SetSerialPortConfiguration(QString::fromStdString(GetString(entry, "ComPortName")),
                                     static_cast<int>(Number(entry, "PortBoudRate")));
@@ -208,28 +214,13 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
     // A TCP link is connected by the controller's own thread on first use, so only the
     // other kinds turn polling off when no transport could be set up.
     const bool tcpLink = kind == "LAN" && type == tcp;
-    if (!tcpLink && !bcp->serialPort && !bcp->pSocket && !bcp->pTcpSocket) bcp->setRequestEnable(false);
+    if (!tcpLink && !bcp->SerialPort() && !bcp->UdpSocket() && !bcp->TcpSocket()) bcp->setRequestEnable(false);
   }
   bcpList.append(bcp);
-  int notExisting = 0, objects = 0;
-  {
-    CAutoLock lock(&Registry().mLock);
-    for (int i = 0; i < Registry().Count(); ++i) {
-      if (Registry().At(i).ParentHWID != static_cast<uint32_t>(serial)) continue;
-      ++objects;
-      if (Registry().At(i).bNotExist) ++notExisting;
-    }
-  }
-  bcp->cntNoActualRto = notExisting;
-  // Events of objects lost with an unreadable object file would be dropped as naming no
-  // object: they stay in the controller until its configuration is read again.
-  bcp->HoldEvents(ObjectFileWasDamaged() && objects == 0);
   if (!bFlagDemoMode) {
     bcp->moveToThread(bcp);
     bcp->StartThread();
   }
-  bcp->SetZoneTcoDicCount(static_cast<int>(Number(entry, "CntZone")), static_cast<int>(Number(entry, "CntTco")),
-                          static_cast<int>(Number(entry, "CntDictionary")));
   return bcp;
 }
 
@@ -461,15 +452,15 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
   bcp->bChangeParametrs = false;
   bcp->newConfiguration = "";
   const std::string kind = GetString(entry, "Connection_Type");
-  const std::string oldKind = Text(bcp->connectionToBcpTypeS);
-  const bool tcpNow = bcp->typeConnectionTcpUdp == tcp;
+  const std::string oldKind = Text(bcp->LinkKind());
+  const bool tcpNow = bcp->Transport() == tcp;
   const bool recreate = Number(entry, "serial_number") != bcp->m_SerialNumber ||
-                        GetString(entry, "ip_address") != std::string(bcp->sIpAddress) ||
-                        Number(entry, "port") != bcp->portBcp ||
+                        GetString(entry, "ip_address") != std::string(bcp->IpAddress()) ||
+                        Number(entry, "port") != bcp->Port() ||
                         ((kind == "LAN") != (oldKind == "LAN")) || ((kind == "COM") != (oldKind == "COM")) ||
                         (kind == "LAN" && oldKind == "LAN" && (GetString(entry, "tcp_udp") == "tcp") != tcpNow) ||
-                        (kind == "COM" && (GetString(entry, "ComPortName") != Text(bcp->serialPortName) ||
-                                           Number(entry, "PortBoudRate") != bcp->mBoudRate));
+                        (kind == "COM" && (GetString(entry, "ComPortName") != Text(bcp->SerialPortName()) ||
+                                           Number(entry, "PortBoudRate") != bcp->BaudRate()));
   if (!recreate) {
     bcp->setRequestEnable(kind != "Нет");
     bcp->setTimeSynch(GetString(entry, "time_sync") == "yes");

@@ -4,7 +4,7 @@
 // pointer in them names.
 //
 // In:  the client server -> mClientPipe            (TcpServer posts it; StartTcpServer)
-//      each controller   -> mControllerPipe        (RouteThroughControllerPipe)
+//      each controller   -> mControllerPipe        (ControllerWiring, given at its construction)
 //      the network test  -> ResiveMessage, queued  (TestNetWork)
 //      both pipes are drained by TakeMessages into ResiveMessage / ResiveRtoState.
 // Out: the client server <- sPostMessage, connected to TcpServer::PostMessage
@@ -22,7 +22,30 @@
 #include "pingprocedure.h"
 #include "qslog.h"
 #include "tcpserver.h"
+#include "threadpayload.h"
 #include "tickcount.h"
+
+namespace {
+
+// What the worker's pipes may still hold when the worker goes.
+void FreeUntaken(long mes, long w, long l) {
+  FreePayloadOf<MES_CLIENT_DATA, MES_TCO_STATE, MES_PROTOCOL_RECORD, MES_RTO_EVENT, MES_ACTION_DONE, MES_PING_RESULT,
+                MES_CONFIG_PACKET_DONE, MES_CONNECTION_STATUS>(mes, w, l);
+}
+
+// A record that carries values only, for one more controller.
+MSGQ* CopyOfRecord(const MSGQ& m) {
+  auto* copy = new MSGQ;
+  copy->mTime = m.mTime;
+  copy->msg = m.msg;
+  copy->w = m.w;
+  copy->l = m.l;
+  return copy;
+}
+
+}  // namespace
+
+MessagePipe::Drop CMainThread::PipeDrop() { return FreeUntaken; }
 
 bool CMainThread::StartTcpServer() {
   mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRing.WrittenMark(), &mSendPressure);
@@ -36,11 +59,13 @@ bool CMainThread::StartTcpServer() {
   return true;
 }
 
-void CMainThread::RouteThroughControllerPipe(CBcp* bcp) {
-  disconnect(bcp, nullptr, this, nullptr);
-  const auto post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
-  connect(bcp, &CThread::sPostMessage, bcp, post, Qt::DirectConnection);
-  connect(bcp, &CBcp::sPostRtoState, bcp, post, Qt::DirectConnection);
+CBcpWiring CMainThread::ControllerWiring(int eventsHandedOverTo) {
+  CBcpWiring wiring;
+  wiring.post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
+  wiring.backlog = &mControllerEvents;
+  wiring.ringWritten = mEventRing.WrittenMark();
+  wiring.eventsHandedOverTo = eventsHandedOverTo;
+  return wiring;
 }
 
 CPingProcedure* CMainThread::TestNetWork(long serialNumbBcp) {
@@ -87,12 +112,9 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
   if (mes == MES_RTO_EVENT || mes == MES_PROTOCOL_RECORD) mControllerEvents.Handled();
   switch (mes) {
     // From the client server (id: the connection).
-    case MES_CLIENT_DATA: {
-      TcpPack* pack = reinterpret_cast<TcpPack*>(w);
-      ProcessPacket(pack);
-      delete pack;
+    case MES_CLIENT_DATA:
+      ProcessPacket(TakeOwned<MES_CLIENT_DATA>(w, l).get());
       break;
-    }
     case MES_CLIENT_CLOSED:  // also posted here by the worker itself to end a connection
       ForgetConnection(static_cast<int>(id));
       emit sPostMessage(mes, w, l, id);
@@ -101,14 +123,17 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
 
     // From the controller threads (w: the controller's serial number, unless said).
     case MES_RTO_EVENT: {
-      const std::unique_ptr<ControllerEvent> event(reinterpret_cast<ControllerEvent*>(l));
+      const auto event = TakeOwned<MES_RTO_EVENT>(w, l);
       if (event) ProcessControllerEvent(*event);
       ControllerEventHandled(id);
       break;
     }
     case MES_PROTOCOL_RECORD:
-      WriteProtocolRecord(w, reinterpret_cast<PostedRecord*>(l));
+      WriteProtocolRecord(w, TakeOwned<MES_PROTOCOL_RECORD>(w, l));
       ControllerEventHandled(id);
+      break;
+    case MES_TCO_STATE:  // its own slot; here only when posted by another way
+      ResiveRtoState(mes, w, l, id);
       break;
     case MES_CONFIG_LOADED:
       ConfigurationLoaded(w, l == kConfigRead);
@@ -116,17 +141,14 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
     case MES_LOADING_PROGRESS:
       SendLoadingProgress(w);
       break;
-    case MES_CONNECTION_STATUS: {
-      Json::Value* message = reinterpret_cast<Json::Value*>(l);
-      if (message) BroadCastToListener(w, *message);
-      delete message;
+    case MES_CONNECTION_STATUS:
+      if (const auto message = TakeOwned<MES_CONNECTION_STATUS>(w, l)) BroadCastToListener(w, *message);
       break;
-    }
     case MES_ACTION_DONE:  // w: the DoAcitonCmd handed over with MES_DO_ACTION
-      ActionDone(reinterpret_cast<DoAcitonCmd*>(w), l == 1);
+      ActionDone(TakeOwned<MES_ACTION_DONE>(w, l), l == 1);
       break;
     case MES_CONFIG_PACKET_DONE:  // w: the BcpConfigurePacket handed over with MES_CONFIG_PACKET
-      delete reinterpret_cast<BcpConfigurePacket*>(w);
+      TakeOwned<MES_CONFIG_PACKET_DONE>(w, l);
       break;
     case MES_BCP_RECONFIGURE:
       ApplyPendingBcpEdit(w);
@@ -147,12 +169,8 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       ProcessConnectionError(mes, w, l, id);
       break;
 
-    case MES_TEXT_AND_BUFFER:
-      delete reinterpret_cast<QString*>(w);
-      delete[] reinterpret_cast<char*>(l);
-      break;
-    default:  // anything else goes on to the client server
-      emit sPostMessage(mes, w, l, id);
+    default:  // a number nobody sends to the worker: it carries nothing the worker could free
+      LOG_WARN() << "Thread message " << mes << " from " << id << " not known: dropped";
       break;
   }
 }
@@ -168,11 +186,7 @@ void CMainThread::ProcessConnectionError(long mes, long serial, long code, long 
     return;
   }
   if (mes == MES_PING_RESULT) {
-    if (code != 0) {
-      QString* text = reinterpret_cast<QString*>(code);
-      qDebug() << *text;
-      delete text;
-    }
+    if (const auto error = TakeOwned<MES_PING_RESULT>(serial, code)) qDebug() << *error;
     delete pPingLocalHost;  // stops its thread
     pPingLocalHost = nullptr;
   }
@@ -188,7 +202,10 @@ void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
     else delete message;
     return;
   }
-  // One record of its own per controller: each thread takes and deletes its own.
-  for (CBcp* b : bcpList) b->PutToQue(new MSGQ(*message));
+  // One record of its own per controller: each thread takes and deletes its own. A payload
+  // has one owner, so only a record without one goes to every controller.
+  if (message->freePayload) LOG_ERROR() << "Work record " << message->msg << " with a payload not sent to every controller";
+  else
+    for (CBcp* b : bcpList) b->PutToQue(CopyOfRecord(*message));
   delete message;
 }

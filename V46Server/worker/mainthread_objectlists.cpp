@@ -1,4 +1,4 @@
-// Object lists for clients, the actions of an object type, pushed states and accepts.
+// What a client is shown of the registry: object lists, the actions of an object type, pushed states and accepts.
 #include <QDateTime>
 #include <cstdio>
 

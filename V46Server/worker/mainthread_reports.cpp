@@ -15,6 +15,7 @@
 #include "qslog.h"
 #include "RtoActions.h"
 #include "rtoregistry.h"
+#include "threadpayload.h"
 #include "usersconfig.h"
 
 using JsonFrame::GetString;
@@ -30,11 +31,8 @@ void CMainThread::ConfigurationLoaded(long serial, bool read) {
     CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
     merged = SaveRtoConfig(serial);
     if (merged) bcp->HoldEvents(false);  // its objects are known now
-    QList<TcoStatus*>* polled = PolledDetectorsOf(serial, false);  // every detector asked again
-    auto* m = new MSGQ;
-    m->msg = MES_STATUS_LIST;
-    m->w = reinterpret_cast<unsigned long>(polled);
-    PutMessageToBcp(serial, m);
+    Owned<MES_STATUS_LIST> polled(PolledDetectorsOf(serial, false));  // every detector asked again
+    PutMessageToBcp(serial, RecordWith<MES_STATUS_LIST>(std::move(polled)).release());
   }
   const int root = pUsersCfg->idTcpForRoot.load();
   if (root != 0) {
@@ -64,8 +62,8 @@ CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
 
 // The line was made in the controller's thread; here only an operator's number becomes the
 // login, and a record of a controller deleted meanwhile is not written.
-void CMainThread::WriteProtocolRecord(long serial, PostedRecord* posted) {
-  const std::unique_ptr<PostedRecord> owned(posted);
+void CMainThread::WriteProtocolRecord(long serial, std::unique_ptr<PostedRecord> posted) {
+  if (!posted) return;
   const ProtocolRecord& record = posted->record;
   if (!ReportingBcp(serial, nullptr) || TakenBeforeStart(posted->origin, false)) return;
   QString parameter;
@@ -121,9 +119,13 @@ void CMainThread::SendLinksDown(const EventsListener& listener) {
   }
 }
 
-void CMainThread::ResiveRtoState(long mes, long w, long l, long) {
-  TcoStatus* status = reinterpret_cast<TcoStatus*>(l);
-  const CBcp* bcp = mes == MES_TCO_STATE && status ? ReportingBcp(w, &status->m_State.m_TCOId) : nullptr;
+void CMainThread::ResiveRtoState(long mes, long w, long l, long id) {
+  if (mes != MES_TCO_STATE) {
+    LOG_WARN() << "Thread message " << mes << " from " << id << " is no state: dropped";
+    return;
+  }
+  const auto status = TakeOwned<MES_TCO_STATE>(w, l);
+  const CBcp* bcp = status ? ReportingBcp(w, &status->m_State.m_TCOId) : nullptr;
   if (bcp) {
     const RTOStateDataStruct32 state =
         *BcpCodeMaps::GetRtoState(BcpCodeMaps::CompileToRtoStatus(status->m_State.m_State));
@@ -140,7 +142,6 @@ void CMainThread::ResiveRtoState(long mes, long w, long l, long) {
                            status->m_State.m_ReadyForRestore != 0, state, 0);
     }
   }
-  delete status;
 }
 
 std::string CMainThread::ActionResultText(const DoAcitonCmd& cmd, bool linkFailed) {
@@ -149,14 +150,13 @@ std::string CMainThread::ActionResultText(const DoAcitonCmd& cmd, bool linkFaile
   return ActionReturnCodeText(static_cast<int>(cmd.pRetCode));
 }
 
-void CMainThread::ActionDone(DoAcitonCmd* cmd, bool linkFailed) {
+void CMainThread::ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed) {
   if (!cmd) return;
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_DO_ACTION_RESULT";
   reply["TAG_ID"] = std::to_string(cmd->cmdTag);
   reply["result"] = ActionResultText(*cmd, linkFailed);
   SendJsonValue(reply, cmd->idTcpClient);
-  delete cmd;
 }
 
 void CMainThread::ApplyPendingBcpEdit(long serial) {

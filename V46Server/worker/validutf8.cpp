@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "bytecasts.h"
+
 namespace {
 
 // The length of the well formed sequence at p (at most end - p bytes), or 0.
@@ -70,7 +72,7 @@ Json::Value Rebuilt(const Json::Value& value) {
 }  // namespace
 
 bool KeptByUtf8Decoding(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* p = AsUnsigned(bytes.data());
   const auto* end = p + bytes.size();
   if (bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
   while (p < end) {

@@ -95,7 +95,7 @@ class Vocabulary:
             lists[name] = [(int(i), t) for i, t in re.findall(r'\{(\d+),\s*"([^"]*)"\}', body)]
         self.actions = {t: lists[name] for t, name in _type_table(source, "RTO_Types_To_ActionsList")}
 
-    # Controller code maps: [(object id, controller code)] in table order.
+    # Controller codes by object id: [(object id, controller code)] in table order.
     def _read_code_maps(self):
         source = _read("ControllerLink", "codemaps.cpp")
         pair = r"\{(0x[0-9A-Fa-f]+|\d+),\s*(0x[0-9A-Fa-f]+|\d+)\}"

@@ -1,4 +1,4 @@
-// Controller code maps: pairs typed from the protocol description, the defaults, the
+// Controller codes onto the object vocabulary: pairs typed from the protocol description, the defaults, the
 // table sizes and invariants that catch a mistyped pair.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Controller texts: the ROM text store, the lookups built on it and their defaults, the
+// Texts in a controller's own character set: the ROM text store, the lookups built on it and their defaults, the
 // name words and the hardware names. Most cases use a fixture store where R(n) is "R<n>".
 #include <gtest/gtest.h>
 

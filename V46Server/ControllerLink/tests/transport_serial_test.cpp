@@ -19,7 +19,7 @@ class SerialLink : public ::testing::Test {
     bcp = std::make_unique<TestBcp>(serial, "", 0, udp);
     bcp->SetSerialPortConfiguration(QString::fromStdString(peer->SlavePath()), rate);
     ASSERT_TRUE(V(bcp->InitBcp("COM", false)));
-    ASSERT_TRUE(V(bcp->serialPort && bcp->serialPort->isOpen()));
+    ASSERT_TRUE(V(bcp->SerialPort() && bcp->SerialPort()->isOpen()));
   }
   std::unique_ptr<PtyPeer> peer;
   std::unique_ptr<TestBcp> bcp;

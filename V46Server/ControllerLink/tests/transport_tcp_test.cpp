@@ -19,7 +19,7 @@ class TcpLink : public ::testing::Test {
     peer = std::make_unique<TcpPeer>(std::move(h));
     bcp = std::make_unique<TestBcp>(kSerial, "127.0.0.1", peer->Port(), tcp);
     ASSERT_TRUE(V(bcp->InitBcp("LAN", false)));
-    ASSERT_NE(V(bcp->pTcpSocket), nullptr);
+    ASSERT_NE(V(bcp->TcpSocket()), nullptr);
   }
   std::unique_ptr<TcpPeer> peer;
   std::unique_ptr<TestBcp> bcp;
@@ -98,7 +98,7 @@ TEST(TcpLinkInit, NoListenerGivesNoSocket) {
   }
   TestBcp bcp(kSerial, "127.0.0.1", freePort, tcp);
   EXPECT_FALSE(V(bcp.InitBcp("LAN", false)));
-  EXPECT_EQ(V(bcp.pTcpSocket), nullptr);
+  EXPECT_EQ(V(bcp.TcpSocket()), nullptr);
   EXPECT_EQ(V(Ask(bcp).rc), 1);  // the exchange tries to connect again
   EXPECT_EQ(V(bcp.mCntError), 1u);
 }
@@ -106,6 +106,6 @@ TEST(TcpLinkInit, NoListenerGivesNoSocket) {
 TEST(TcpLinkInit, OtherLinkKindsCreateNothing) {
   TestBcp bcp(kSerial, "127.0.0.1", 1, tcp);
   EXPECT_TRUE(V(bcp.InitBcp("Нет", false)));
-  EXPECT_EQ(V(bcp.pTcpSocket), nullptr);
-  EXPECT_EQ(V(bcp.pSocket), nullptr);
+  EXPECT_EQ(V(bcp.TcpSocket()), nullptr);
+  EXPECT_EQ(V(bcp.UdpSocket()), nullptr);
 }

@@ -32,7 +32,7 @@ class UdpLink : public ::testing::Test {
     peer = std::make_unique<UdpPeer>(std::move(h));
     bcp = std::make_unique<TestBcp>(kSerial, "127.0.0.1", peer->Port(), udp);
     ASSERT_TRUE(V(bcp->InitBcp("LAN", false)));
-    ASSERT_NE(V(bcp->pSocket), nullptr);
+    ASSERT_NE(V(bcp->UdpSocket()), nullptr);
     errors = std::make_unique<LinkErrors>(*bcp);
   }
   std::unique_ptr<UdpPeer> peer;
@@ -79,14 +79,14 @@ TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
   std::atomic<int> n{0};
   Open([&](const Bytes& req) {
     // A datagram from another address first, then a late answer to another command, then the reply.
-    stranger.SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x11)));
+    stranger.SendTo(bcp->UdpSocket()->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x11)));
     Plan p;
     p.chunks.push_back({ReplyFrame(kSerial, ReplyData(0x81, 0x22)), 0});
     p.chunks.push_back({ReplyFrame(kSerial, ReplyData(req[0], static_cast<uint32_t>(0x30 + n++))), 5});
     return p;
   });
   // A stale datagram already waiting before the request is sent.
-  peer->SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(0x80, 0x44)));
+  peer->SendTo(bcp->UdpSocket()->localPort(), ReplyFrame(kSerial, ReplyData(0x80, 0x44)));
   QThread::msleep(20);
   const Exchange e = Ask(*bcp);
   ASSERT_EQ(V(e.rc), 0);
@@ -98,7 +98,7 @@ TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
 TEST_F(UdpLink, ReplyFromAnotherPortOfTheControllerIsTaken) {
   UdpPeer otherPort(Silent());
   Open([&](const Bytes& req) {
-    otherPort.SendTo(bcp->pSocket->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x55)));
+    otherPort.SendTo(bcp->UdpSocket()->localPort(), ReplyFrame(kSerial, ReplyData(req[0], 0x55)));
     return Plan{};
   });
   const Exchange e = Ask(*bcp);

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ServerDefines.h"
-#include "listener.h"
+#include "listeningsocket.h"
 #include "tcpclient.h"
 #include "tcpserver.h"
 
@@ -55,7 +55,7 @@ class TcpClientFlow : public ::testing::Test {
   char* argv[2] = {name, nullptr};
   QCoreApplication app{argc, argv};
   qintptr accepted = -1;
-  Listener listener{[this](qintptr descriptor) { accepted = descriptor; }};
+  ListeningSocket listener{[this](qintptr descriptor) { accepted = descriptor; }};
   QTcpSocket sender;
   SlowWorker worker;
   std::unique_ptr<TcpClient> client;

@@ -1,4 +1,4 @@
-// The object vocabulary: sample rows typed from the protocol description, the end rows,
+// Type names, states, events and actions of objects: sample rows typed from the protocol description, the end rows,
 // the defaults and invariants that catch a mistyped row.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Demo mode: the object lists report the state the demo keys set last, as the pushed
+// On the demo site, the object lists report the state the demo keys set last, as the pushed
 // states told the clients, so a client that loads or reloads its objects during a demo
 // alarm sees the alarm.
 #include <gtest/gtest.h>

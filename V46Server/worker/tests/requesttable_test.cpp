@@ -18,14 +18,11 @@
 #include "serverconfig.h"
 #include "tcpclient.h"
 #include "usersconfig.h"
+#include "workerfixture.h"
 
 namespace {
 
-constexpr char kAdminPassword[] = "AdminSecret1";
-constexpr char kOperatorLogin[] = "operator";
-constexpr char kOperatorPassword[] = "OperatorSecret1";
-
-enum class Role { kNone, kOperator, kAdministrator, kRoot, kDemo };
+using namespace workertest;
 
 struct RoleCase {
   const char* name;
@@ -42,96 +39,6 @@ const RoleCase kRoles[] = {
      {RequestAccess::kAnyone, RequestAccess::kLoggedIn, RequestAccess::kAdministrator}},
     {"root", Role::kRoot, {RequestAccess::kAnyone, RequestAccess::kLoggedIn, RequestAccess::kAdministrator}},
     {"demo_mode", Role::kDemo, {RequestAccess::kAnyone, RequestAccess::kLoggedIn, RequestAccess::kAdministrator}},
-};
-
-// The worker's queued calls want the application object of the process, as in the server.
-class QtApp : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = new QCoreApplication(argc_, argv_); }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[24] = "v46worker_tests";
-  char* argv_[2] = {name_, nullptr};
-  QCoreApplication* app_ = nullptr;
-};
-const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
-
-// A worker without its threads: what it posts to the client server is collected here.
-class Worker {
- public:
-  Worker() {
-    SetServerPaths(dir_.path(), false);
-    MakeServerDir(DEF_ROOT_DIR);
-    MakeServerDir(LOGGER_DIR);
-    bool rtoRead = false;
-    LoadConfigurationFromFile(rtoRead);
-    main_ = new CMainThread(false);
-    pMain = main_;
-    QObject::connect(main_, &CThread::sPostMessage, main_, [this](long mes, long w, long l, long id) { Posted(mes, w, l, id); },
-                     Qt::DirectConnection);
-  }
-  ~Worker() {
-    pMain = nullptr;
-    delete main_;
-  }
-
-  // A new connection, logged in as `role`; its id.
-  int Connect(Role role) {
-    const int id = nextId_++;
-    pUsersCfg->sAdminPassword = kAdminPassword;  // as a row before may have changed them
-    pUsersCfg->usersImem = {UserItem{kOperatorLogin, kOperatorPassword, 7, {}}};
-    Json::Value login(Json::objectValue);
-    login["Signature"] = "ID_AUTHORIZATION";
-    if (role == Role::kOperator) {
-      login["Login"] = kOperatorLogin;
-      login["Password"] = kOperatorPassword;
-    } else if (role == Role::kAdministrator || role == Role::kRoot) {
-      login["Login"] = "admin";
-      login["Password"] = kAdminPassword;
-      if (role == Role::kRoot) login["RootUser"] = "1";
-    }
-    if (role != Role::kNone && role != Role::kDemo) {
-      Send(id, login);
-      EXPECT_EQ(loginResults_[id], 1) << "login of connection " << id;
-    }
-    signatures_[id].clear();
-    return id;
-  }
-
-  void Send(int id, const Json::Value& request) {
-    const std::string frame = JsonFrame::Frame(request);
-    auto* pack = new TcpPack;
-    pack->id = id;
-    pack->len = static_cast<int>(frame.size());
-    pack->buf = new char[frame.size()];
-    std::memcpy(pack->buf, frame.data(), frame.size());
-    main_->ResiveMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, id);
-    QCoreApplication::processEvents();  // a read the worker left for its next turn
-  }
-
-  void Close(int id) { main_->ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id); }
-
-  // The Signatures of the frames posted for the connection since it was made.
-  const std::vector<std::string>& Replies(int id) { return signatures_[id]; }
-
- private:
-  void Posted(long mes, long w, long l, long id) {
-    if (mes == MES_LOGIN_RESULT) loginResults_[static_cast<int>(id)] = static_cast<int>(w);
-    if (mes != MES_SEND_BUFFER && mes != MES_SEND_EVENT) return;
-    char* bytes = reinterpret_cast<char*>(w);
-    Json::Value frame;
-    if (l >= 2 && JsonFrame::Parse(bytes, bytes + l - 2, frame))
-      signatures_[static_cast<int>(id)].push_back(JsonFrame::GetString(frame, "Signature"));
-    delete[] bytes;
-  }
-
-  QTemporaryDir dir_;
-  CMainThread* main_ = nullptr;
-  int nextId_ = 1000;
-  std::map<int, int> loginResults_;
-  std::map<int, std::vector<std::string>> signatures_;
 };
 
 bool Refused(const std::vector<std::string>& replies) {

@@ -57,7 +57,7 @@ class SimLink : public ::testing::TestWithParam<Transport> {
         bcp = std::make_unique<linktest::TestBcp>(serial, "", 0, udp);
         bcp->SetSerialPortConfiguration(QString::fromStdString(sim->PtyPath()), 28800);
         ASSERT_TRUE(bcp->InitBcp("COM", false));
-        ASSERT_TRUE(bcp->serialPort->isOpen());
+        ASSERT_TRUE(bcp->SerialPort()->isOpen());
         break;
     }
     errors = std::make_unique<linktest::LinkErrors>(*bcp);

@@ -114,7 +114,7 @@ TEST_F(SimConfig, ListIndexesThatWrapAreReadWhole) {
   s["list_index_start"] = 32767;
   ctlsim::Simulator wrapping(s);
   ASSERT_TRUE(wrapping.StartUdp());
-  link->bcp->portBcp = wrapping.UdpPort();
+  link->bcp->SetPort(wrapping.UdpPort());
   ASSERT_EQ(ReadAndMerge(), 0);
   ASSERT_EQ(link->bcp->mZoneCfgList.size(), 2);
   EXPECT_EQ(link->bcp->mZoneCfgList[0]->TcoCfgList.size(), 3);

@@ -4,10 +4,10 @@
 #include <QTcpServer>
 #include <functional>
 
-class Listener : public QTcpServer {
+class ListeningSocket : public QTcpServer {
  public:
   using Accepted = std::function<void(qintptr descriptor)>;
-  explicit Listener(Accepted accepted) : mAccepted(std::move(accepted)) {}
+  explicit ListeningSocket(Accepted accepted) : mAccepted(std::move(accepted)) {}
 
  protected:
   void incomingConnection(qintptr descriptor) override { mAccepted(descriptor); }
