@@ -383,7 +383,7 @@ void MainWindow::TakeRefreshedStates() {
     if (m_refreshing && listed->stateReported) {
       // A server just started lists states without their keywords: an alarm blinks anyway.
       int blink = ServerConnector::BlinkCode(listed->stateName);
-      if (listed->stateName.isEmpty() && listed->stateType > 0) blink = 2;
+      if (listed->stateName.isEmpty() && IsAlarmState(listed->stateType)) blink = 2;
       SetRTOState(listed->m_ID, listed->m_stateID, blink, listed->stateName, listed->stateFName, listed->stateType);
     }
     delete listed;

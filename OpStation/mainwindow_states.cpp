@@ -47,7 +47,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   rto->stateType = stateType;
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
   bool firstAlarm = false;
-  if (stateType > 0) {
+  if (IsAlarmState(stateType)) {
     firstAlarm = m_AlarmView->AddRTO(rto);
   } else if (!m_AlarmView->RestoreRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
@@ -130,7 +130,7 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
   QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
   // In an alarm state the time is the alarm's, not that of the latest event (the accept).
   const AlarmQueue& alarms = m_AlarmView->Queue();
-  const bool inAlarm = o->stateType > 0 && alarms.Contains(o->m_ID);
+  const bool inAlarm = IsAlarmState(o->stateType) && alarms.Contains(o->m_ID);
   if (o->GetTypeID() != kZoneType)
     text += br + (inAlarm ? CaptionText::TimeText(alarms.AlarmTime(o->m_ID)) : o->GetDataTime());
   m_captionText->SetText(text);
