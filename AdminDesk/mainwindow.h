@@ -14,7 +14,7 @@
 
 #include "boxqueue.h"
 #include "readback.h"
-#include "reader2.h"
+#include "framereader.h"
 #include "replywatch.h"
 #include "userstablemodel.h"
 
@@ -44,7 +44,7 @@ class MainWindow : public QMainWindow {
 
   void setPassword(const QString& password) { sPassword = password; }
   // Takes over what the start-up's reader still holds after the login reply.
-  void TakeReaderBytes(Json::Reader2& startupReader);
+  void TakeReaderBytes(FrameReader& startupReader);
   void Begin();
   void WriteJsonToServer(Json::Value& message);
   // Sends {"Signature": signature}.
@@ -77,7 +77,7 @@ class MainWindow : public QMainWindow {
   ServerLog* mServerLog = nullptr;
   int saveSelectedRow = -1;
   int selectedUsersRow = -1;
-  Json::Reader2 reader;
+  FrameReader reader;
   QString sPassword;
   DemoControlForm* pDemoControl = nullptr;
   int allRtoCnt = 0;
@@ -128,12 +128,7 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  using Handler = void (MainWindow::*)(const Json::Value&);
-  struct Route {
-    const char* signature;
-    Handler handler;
-  };
-  static const Route kRoutes[];
+  static const MessageRoutes<MainWindow> kRoutes;
 
   // Reply handlers, one per Signature.
   void OnBcpList(const Json::Value& m);

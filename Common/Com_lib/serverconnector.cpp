@@ -93,8 +93,8 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
   QPointer<TcpConnect> tcp = m_tcpConnect;
   QTcpSocket* socket = &tcp->socket;
   if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
-  m_jsonReader.reset(new Json::Reader2);  // bytes of an earlier connection do not belong here
-  m_pendingReplies.clear();               // nor do answers to its requests
+  m_frames.Reset();  // bytes of an earlier connection do not belong here
+  m_pendingReplies.clear();  // nor do answers to its requests
   auto onConnected = connect(socket, &QAbstractSocket::connected, tcp, &TcpConnect::onSokConnected);
   auto onError = connect(socket, &QAbstractSocket::errorOccurred, tcp, &TcpConnect::error);
   tcp->connectToSever(ip, port);
@@ -307,51 +307,41 @@ void ServerConnector::readyRead() {
 }
 
 void ServerConnector::FeedData(const char* data, int len) {
-  if (!m_jsonReader->AddData(data, len)) {
-    qWarning() << "Server sent too much without a frame end; connection closed";
+  if (!m_frames.Add(data, len)) {
     if (m_tcpConnect) m_tcpConnect->socket.abort();
-    m_jsonReader.reset(new Json::Reader2);
     return;
   }
   QPointer<ServerConnector> self = this;
   Json::Value msg;
-  for (;;) {
-    const Json::Reader2::FrameResult result = m_jsonReader->TakeFrame(msg);
-    if (result == Json::Reader2::kNoFrame) return;
-    if (result == Json::Reader2::kBadFrame) continue;
+  while (m_frames.Next(msg)) {
     emit messageReceived();
     if (!self) return;
-    try {
-      Dispatch(msg);
-    } catch (const std::exception& e) {
-      qWarning() << "Message dropped:" << e.what();
-    }
+    Dispatch(msg);
     if (!self) return;  // a slot deleted the connector
   }
 }
 
 void ServerConnector::Dispatch(const Json::Value& msg) {
-  using Taker = void (ServerConnector::*)(const Json::Value&);
-  static const QHash<QString, Taker> kTakers = {
-      {"ID_GET_ALL_ID_RTO_LIST", &ServerConnector::TakeAllIdList},
-      {"ID_GET_ALLRTO_LIST", &ServerConnector::TakeFullList},
-      {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
-      {"ID_RTO_STATE", &ServerConnector::TakeState},
-      {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
-      {"ID_HARDWARE_CONNECTION", &ServerConnector::TakeControllerLink},
-      {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
-      {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
-      {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
+  using Routes = MessageRoutes<ServerConnector>;
+  static const Routes kRoutes = {{"ID_GET_ALL_ID_RTO_LIST", &ServerConnector::TakeAllIdList},
+                                 {"ID_GET_ALLRTO_LIST", &ServerConnector::TakeFullList},
+                                 {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
+                                 {"ID_RTO_STATE", &ServerConnector::TakeState},
+                                 {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
+                                 {"ID_HARDWARE_CONNECTION", &ServerConnector::TakeControllerLink},
+                                 {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
+                                 {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
+                                 {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
   static const QSet<QString> kAnswers = {"ID_GET_ALL_ID_RTO_LIST", "ID_GET_ALLRTO_LIST", "ID_GET_RTO_SUBLIST",
                                         "ID_GET_RTO_ACTIONLIST"};
   const QString signature = Text(msg, "Signature");
-  const Taker taker = kTakers.value(signature, nullptr);
+  const Routes::Handler taker = kRoutes.Find(signature.toStdString());
   if (!taker) return;
   if (kAnswers.contains(signature) && !TakeAnswer(signature)) {
     qWarning() << "Reply nobody asked for dropped:" << signature;
     return;
   }
-  (this->*taker)(msg);
+  Routes::Run(*this, taker, signature.toStdString(), msg);
 }
 
 void ServerConnector::TakeAllIdList(const Json::Value& msg) {

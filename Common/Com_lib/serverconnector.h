@@ -9,7 +9,8 @@
 #include <json/json.h>
 #include <memory>
 
-#include "reader2.h"
+#include "framereader.h"
+#include "receivedevent.h"
 #include "rtoactions.h"
 
 class ConnectorPrompts;
@@ -146,7 +147,7 @@ class ServerConnector : public QObject {
   void Asked(const char* replySignature);
   bool TakeAnswer(const QString& replySignature);
 
-  std::unique_ptr<Json::Reader2> m_jsonReader;
+  FrameReader m_frames;
   QList<RTOObject*> m_rtoObjects;
   QList<int> m_rtoAllID;
   RTOActions m_rtoActions;
