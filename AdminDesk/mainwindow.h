@@ -147,6 +147,21 @@ class MainWindow : public QMainWindow {
   void OnLogStatus(const Json::Value& m);
   void OnLogRecord(const Json::Value& m);
 
+  // The actions of the buttons, named for what they do.
+  // The controller of the old number takes the new one.
+  void RenumberController();
+  // Sends the settings fields as a controller entry, new or changed.
+  void AddOrEditController();
+  void DeleteController();
+  // Reads the selected controller's configuration out of it.
+  void LoadControllerConfiguration();
+  // Removes the objects the controller no longer has.
+  void DeleteStaleObjects();
+  void SetAdminPassword();
+  void ApplyProtocolSettings();
+  void DeleteOperator();
+  void AddOrEditOperator();
+
   void Leave();
   // A result box of a reply, shown once the dispatch has returned (one "Закрыть." button).
   void TellLater(const QString& title, const QString& text, const QString& informative);
