@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -28,9 +27,8 @@ void MainWindow::ChangeState(int rtoID, int stateID, int blink, QString name, QS
   SetRTOState(rtoID, stateID, blink, name, friendlyName, stateType);
 }
 
-void MainWindow::EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
-                           QString param, QString) {
-  EventIsReceived(eventType, eventID, rtoID, eventName, date, time, param);
+void MainWindow::EventRecv(const ReceivedEvent& e) {
+  EventIsReceived(e.eventType, e.evID, e.rtoID, e.name, e.date, e.time, e.param);
 }
 
 void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName,
@@ -184,9 +182,6 @@ void MainWindow::AcceptHeld(const QString& name) {
 void MainWindow::CreateTableProt() {
   delete table;
   table = new TableModel(this, 2);
-  proxyModel = new QSortFilterProxyModel(this);
-  proxyModel->setSourceModel(table);
-  proxyModel->setFilterKeyColumn(0);
   delete m_tableView;
   m_tableView = new QTableView(ui->centralWidget);
   m_tableView->setModel(table);

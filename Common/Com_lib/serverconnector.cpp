@@ -54,7 +54,11 @@ std::string EchoText(const Json::Value& data) {
 
 }  // namespace
 
-ServerConnector::ServerConnector(QObject* parent) : QObject(parent), m_jsonReader(new Json::Reader2) {}
+// The waits below (connecting, the login) run nested event loops, and FeedData emits signals
+// whose slots run before it goes on. Any of those may delete this connector or its socket
+// object. The rule: before a wait or an emit, hold a QPointer to each object used after it
+// (`self`, `tcp`), and after it return at once when one of them is null, touching nothing.
+ServerConnector::ServerConnector(QObject* parent) : QObject(parent) { qRegisterMetaType<ReceivedEvent>(); }
 
 ServerConnector::~ServerConnector() {
   if (m_tcpConnect) {
@@ -395,9 +399,16 @@ void ServerConnector::TakeEvent(const Json::Value& msg) {
   if (ok && m_replayMark > 0 && eventNumber > m_replayMark + 1) emit eventsMissed(m_replayMark + 1, eventNumber - 1);
   if (ok) m_replayMark = 0;
   if (ok && eventNumber > m_lastEventId) m_lastEventId = eventNumber;
-  emit eventRecieved(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "Event", "ID")),
-                     Number(Text(msg, "Event", "Type")), Text(msg, "Event", "FriendlyName"), Text(msg, "Date"),
-                     Text(msg, "Time"), Text(msg, "EventParametrs"), Text(msg, "RTO", "FriendlyName"));
+  ReceivedEvent event;
+  event.rtoID = Number(Text(msg, "RTO", "ID"));
+  event.evID = Number(Text(msg, "Event", "ID"));
+  event.eventType = Number(Text(msg, "Event", "Type"));
+  event.name = Text(msg, "Event", "FriendlyName");
+  event.date = Text(msg, "Date");
+  event.time = Text(msg, "Time");
+  event.param = Text(msg, "EventParametrs");
+  event.rtoName = Text(msg, "RTO", "FriendlyName");
+  emit eventRecieved(event);
 }
 
 void ServerConnector::TakeControllerLink(const Json::Value& msg) {

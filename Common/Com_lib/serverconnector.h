@@ -101,13 +101,10 @@ class ServerConnector : public QObject {
   bool IsConnected() const;
 
  signals:
-  void stateChanged(int rtoID, int stateID, int stateType);
   void dataRead(int type, QString param);
-  void rtoStateChanged(int rtoID, int stateID, int param, QString name, QString fName, int type);
+  void rtoStateChanged(int rtoID, int stateID, int param, QString name, QString fName, int stateType);
   void connectLost(bool conn);
-  void eventRecieved(int rtoID, int evID, int eventType, QString name, QString date, QString time,
-                     QString param, QString rtoName);
-  void operate(int rtoID);
+  void eventRecieved(const ReceivedEvent& event);
   // A whole message came in (before it is dispatched): the server is alive.
   void messageReceived();
   // The server's link to controller `serial` is up or down (ID_HARDWARE_CONNECTION).
