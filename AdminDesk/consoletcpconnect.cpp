@@ -19,7 +19,9 @@ ConsoleTcpConnect::ConsoleTcpConnect(QObject* parent) : TcpConnect(parent, kList
   connect(&socket, &QTcpSocket::stateChanged, this, &ConsoleTcpConnect::stateChanged);
 }
 
-ConsoleTcpConnect::~ConsoleTcpConnect() = default;
+// The socket belongs to the base and goes after this part: its last signals must not reach
+// the slots of this part.
+ConsoleTcpConnect::~ConsoleTcpConnect() { socket.disconnect(this); }
 
 void ConsoleTcpConnect::connectToSever(const QString& serverAddress, int serverPort) {
   socket.abort();
