@@ -191,6 +191,7 @@ void MainWindow::one_sec_process() {
 void MainWindow::readyRead() {
   QTcpSocket* socket = pTcp->GetSocket();
   const QByteArray bytes = socket->readAll();
+  bytesRead += bytes.size();
   if (!reader.Add(bytes.constData(), bytes.size())) {
     socket->abort();  // more than a frame can hold: the connection is given up
     return;

@@ -52,6 +52,8 @@ class MainWindow : public QMainWindow {
   // Dispatches one received message; false when its Signature is unknown or its window missing.
   bool Dispatch(const Json::Value& message);
   QScrollArea* TopWindow() const { return scrollArea; }
+  // The bytes read from the connection since the hand-over.
+  qint64 BytesRead() const { return bytesRead; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
   // The top-level window at the form's size, or smaller where the screen is: a scroll bar
   // only where the screen cannot hold the form. Its frame, title bar included, is placed on
@@ -208,6 +210,7 @@ class MainWindow : public QMainWindow {
   ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
   std::deque<Json::Value> inbox;    // messages taken in and not yet dispatched, in order
   bool bDispatching = false;        // a dispatch is under way further up the stack
+  qint64 bytesRead = 0;
   BoxQueue replyBoxes;
   QElapsedTimer clock;
   bool bStarted = false;
