@@ -18,7 +18,8 @@ class AlarmPlayer : public QObject {
  public:
   static constexpr int kMinPeriodMs = 1000;
 
-  // The clock measures the least period and the retry waits; null: the real time. Not owned.
+  // The clock measures the least period and the retry waits; null: the real time. Not
+  // owned: it outlives the player.
   explicit AlarmPlayer(QObject* parent = nullptr, PlayerClock* clock = nullptr);
   ~AlarmPlayer() override;
 

@@ -1,6 +1,5 @@
 // The alarm queue's rules without a window, and the alarm sound against a stand-in player.
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
