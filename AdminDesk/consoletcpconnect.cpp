@@ -11,7 +11,7 @@ bool IsLostState(QAbstractSocket::SocketState state) {
   return state == QAbstractSocket::UnconnectedState || state == QAbstractSocket::ClosingState;
 }
 
-ConsoleTcpConnect::ConsoleTcpConnect(QObject* parent) : QObject(parent), reader(new Json::Reader2) {
+ConsoleTcpConnect::ConsoleTcpConnect(QObject* parent) : TcpConnect(parent, kListReadBufferBytes) {
   // Connected once for the whole run; the flags above say which events count now.
   connect(&socket, &QTcpSocket::connected, this, &ConsoleTcpConnect::onSokConnected);
   connect(&socket, &QTcpSocket::errorOccurred, this, &ConsoleTcpConnect::error);
@@ -19,49 +19,25 @@ ConsoleTcpConnect::ConsoleTcpConnect(QObject* parent) : QObject(parent), reader(
   connect(&socket, &QTcpSocket::stateChanged, this, &ConsoleTcpConnect::stateChanged);
 }
 
-ConsoleTcpConnect::~ConsoleTcpConnect() = default;
+// The socket belongs to the base and goes after this part: its last signals must not reach
+// the slots of this part.
+ConsoleTcpConnect::~ConsoleTcpConnect() { socket.disconnect(this); }
 
 void ConsoleTcpConnect::connectToSever(const QString& serverAddress, int serverPort) {
   socket.abort();
-  reader.reset(new Json::Reader2);
-  bConnected = false;
-  bErrorConnect = false;
-  server = serverAddress;
-  port = serverPort;
-  socket.connectToHost(server, static_cast<quint16>(port), QIODevice::ReadWrite);
-  socket.setReadBufferSize(kReadBufferBytes);
-}
-
-void ConsoleTcpConnect::WriteData(const char* data, qint64 length) { socket.write(data, length); }
-
-void ConsoleTcpConnect::SendJson(Json::Value message) {
-  message["VERSION"] = "1";
-  const std::string frame = JsonFrame::Frame(message);
-  WriteData(frame.data(), static_cast<qint64>(frame.size()));
-}
-
-void ConsoleTcpConnect::onSokConnected() {
-  bConnected = true;
-  emit connectAttemptEnded();
-}
-
-void ConsoleTcpConnect::error(QAbstractSocket::SocketError) {
-  bErrorConnect = true;
-  emit connectAttemptEnded();
+  reader.Reset();
+  TcpConnect::connectToSever(serverAddress, serverPort);
 }
 
 void ConsoleTcpConnect::readyRead() {
   if (!bReadReplies) return;  // the main window reads from the hand-over on
   const QByteArray bytes = socket.readAll();
-  if (!reader->AddData(bytes.constData(), bytes.size())) {
+  if (!reader.Add(bytes.constData(), bytes.size())) {
     emit CheckLoginPasswordSignal();  // a peer that floods us decides the wait: it failed
     return;
   }
-  for (;;) {
-    Json::Value message;
-    const Json::Reader2::FrameResult got = reader->TakeFrame(message);
-    if (got == Json::Reader2::kNoFrame) return;
-    if (got == Json::Reader2::kBadFrame) continue;
+  Json::Value message;
+  while (reader.Next(message)) {
     // Pushed messages (a log record, say) may come before the reply: they are passed over.
     const std::string signature = GetString(message, "Signature");
     const bool ok = GetString(message, "result") == "OK";

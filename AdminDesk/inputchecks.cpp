@@ -9,5 +9,6 @@ bool IsPlainNumber(const QString& text, qint64 low, qint64 high) {
 }
 
 bool PortInRange(const QString& text) { return IsPlainNumber(text, 1, 65535); }
+bool IsControllerNumber(const QString& text) { return IsPlainNumber(text, 1, 65535); }
 
 int Utf8Bytes(const QString& text) { return text.toUtf8().size(); }

@@ -40,7 +40,7 @@ bool AnsweredWithBcpList(const Json::Value& message) {
 
 }  // namespace
 
-const MainWindow::Route MainWindow::kRoutes[] = {
+const MessageRoutes<MainWindow> MainWindow::kRoutes = {
     {"ID_GET_BCP_LIST", &MainWindow::OnBcpList},
     {"ID_GET_BCP_CONFIG", &MainWindow::OnBcpConfig},
     {"ID_CONNECTION_STATUS", &MainWindow::OnConnectionStatus},
@@ -55,8 +55,7 @@ const MainWindow::Route MainWindow::kRoutes[] = {
     {"ID_GET_ALLRTO_LIST", &MainWindow::OnAllRtoList},
     {"ID_KBD_DESCRIPTION", &MainWindow::OnKbdDescription},
     {"ID_GET_LOG_STATUS", &MainWindow::OnLogStatus},
-    {"ID_LOG_RECORD", &MainWindow::OnLogRecord},
-};
+    {"ID_LOG_RECORD", &MainWindow::OnLogRecord}};
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow) {
   ui->setupUi(this);
@@ -85,11 +84,7 @@ MainWindow::~MainWindow() {
   delete ui;
 }
 
-void MainWindow::TakeReaderBytes(Json::Reader2& startupReader) {
-  int held = 0;
-  const char* bytes = startupReader.GetBuffer(held);
-  if (held > 0) reader.AddData(bytes, held);
-}
+void MainWindow::TakeReaderBytes(FrameReader& startupReader) { reader.TakeHeldBytes(startupReader); }
 
 void MainWindow::Begin() {
   QTimer::singleShot(50, this, &MainWindow::timerStart);
@@ -196,15 +191,13 @@ void MainWindow::one_sec_process() {
 void MainWindow::readyRead() {
   QTcpSocket* socket = pTcp->GetSocket();
   const QByteArray bytes = socket->readAll();
-  if (!reader.AddData(bytes.constData(), bytes.size())) {
+  bytesRead += bytes.size();
+  if (!reader.Add(bytes.constData(), bytes.size())) {
     socket->abort();  // more than a frame can hold: the connection is given up
     return;
   }
-  for (;;) {
-    Json::Value message;
-    const Json::Reader2::FrameResult got = reader.TakeFrame(message);
-    if (got == Json::Reader2::kNoFrame) break;
-    if (got == Json::Reader2::kBadFrame) continue;  // the frames behind it are still read
+  Json::Value message;
+  while (reader.Next(message)) {
     replyWatch.Answered(clock.elapsed());
     inbox.push_back(std::move(message));
   }
@@ -215,25 +208,12 @@ void MainWindow::readyRead() {
   while (!inbox.empty()) {
     const Json::Value message = std::move(inbox.front());
     inbox.pop_front();
-    try {
-      Dispatch(message);
-    } catch (const std::exception&) {
-      // A message of a shape no handler expected is dropped; the next one is read.
-    }
+    Dispatch(message);  // a message of a shape no handler expected is logged and dropped
   }
   bDispatching = false;
 }
 
-bool MainWindow::Dispatch(const Json::Value& message) {
-  const std::string signature = JsonFrame::GetString(message, "Signature");
-  for (const Route& route : kRoutes) {
-    if (signature == route.signature) {
-      (this->*route.handler)(message);
-      return true;
-    }
-  }
-  return false;
-}
+bool MainWindow::Dispatch(const Json::Value& message) { return kRoutes.Dispatch(*this, message); }
 
 void MainWindow::stateChanged(int state) {
   if (IsLostState(static_cast<QAbstractSocket::SocketState>(state))) {

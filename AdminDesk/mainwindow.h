@@ -14,7 +14,7 @@
 
 #include "boxqueue.h"
 #include "readback.h"
-#include "reader2.h"
+#include "framereader.h"
 #include "replywatch.h"
 #include "userstablemodel.h"
 
@@ -44,7 +44,7 @@ class MainWindow : public QMainWindow {
 
   void setPassword(const QString& password) { sPassword = password; }
   // Takes over what the start-up's reader still holds after the login reply.
-  void TakeReaderBytes(Json::Reader2& startupReader);
+  void TakeReaderBytes(FrameReader& startupReader);
   void Begin();
   void WriteJsonToServer(Json::Value& message);
   // Sends {"Signature": signature}.
@@ -52,6 +52,8 @@ class MainWindow : public QMainWindow {
   // Dispatches one received message; false when its Signature is unknown or its window missing.
   bool Dispatch(const Json::Value& message);
   QScrollArea* TopWindow() const { return scrollArea; }
+  // The bytes read from the connection since the hand-over.
+  qint64 BytesRead() const { return bytesRead; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
   // The top-level window at the form's size, or smaller where the screen is: a scroll bar
   // only where the screen cannot hold the form. Its frame, title bar included, is placed on
@@ -77,7 +79,7 @@ class MainWindow : public QMainWindow {
   ServerLog* mServerLog = nullptr;
   int saveSelectedRow = -1;
   int selectedUsersRow = -1;
-  Json::Reader2 reader;
+  FrameReader reader;
   QString sPassword;
   DemoControlForm* pDemoControl = nullptr;
   int allRtoCnt = 0;
@@ -128,12 +130,7 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  using Handler = void (MainWindow::*)(const Json::Value&);
-  struct Route {
-    const char* signature;
-    Handler handler;
-  };
-  static const Route kRoutes[];
+  static const MessageRoutes<MainWindow> kRoutes;
 
   // Reply handlers, one per Signature.
   void OnBcpList(const Json::Value& m);
@@ -151,6 +148,21 @@ class MainWindow : public QMainWindow {
   void OnKbdDescription(const Json::Value& m);
   void OnLogStatus(const Json::Value& m);
   void OnLogRecord(const Json::Value& m);
+
+  // The actions of the buttons, named for what they do.
+  // The controller of the old number takes the new one.
+  void RenumberController();
+  // Sends the settings fields as a controller entry, new or changed.
+  void AddOrEditController();
+  void DeleteController();
+  // Reads the selected controller's configuration out of it.
+  void LoadControllerConfiguration();
+  // Removes the objects the controller no longer has.
+  void DeleteStaleObjects();
+  void SetAdminPassword();
+  void ApplyProtocolSettings();
+  void DeleteOperator();
+  void AddOrEditOperator();
 
   void Leave();
   // A result box of a reply, shown once the dispatch has returned (one "Закрыть." button).
@@ -198,6 +210,7 @@ class MainWindow : public QMainWindow {
   ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
   std::deque<Json::Value> inbox;    // messages taken in and not yet dispatched, in order
   bool bDispatching = false;        // a dispatch is under way further up the stack
+  qint64 bytesRead = 0;
   BoxQueue replyBoxes;
   QElapsedTimer clock;
   bool bStarted = false;

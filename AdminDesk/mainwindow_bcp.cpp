@@ -60,7 +60,7 @@ bool MainWindow::NumberConfirmed(const QString& serial, const QString& title, co
                                  const QString& question) {
   // A number stored in an older form is still reached by the text it is stored under.
   if (model->rowOfSerial(serial) < 0) {
-    WrongNumberBox(title, PortInRange(serial) ? NotListed(serial) : wrong);
+    WrongNumberBox(title, IsControllerNumber(serial) ? NotListed(serial) : wrong);
     return false;
   }
   return AskBox(title, QString(), question, {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Отмена"}}) ==
@@ -333,7 +333,7 @@ Json::Value MainWindow::SendBcpEntry(const char* command, bool withComPort) {
 
 QString MainWindow::BcpEntryProblem() const {
   const QString serial = ui->lineEditSerialNumber->text();
-  if (!PortInRange(serial)) return FieldReason("Сер. номер", kNumberRule);
+  if (!IsControllerNumber(serial)) return FieldReason("Сер. номер", kNumberRule);
   // The number of another controller would replace that controller's settings.
   const int row = model->rowOfNumber(serial.toLongLong());
   if (row >= 0 && (model->list.at(row)->numbBcp != serial || serial != shownSerial)) {
@@ -351,7 +351,9 @@ QString MainWindow::BcpEntryProblem() const {
   return QString();
 }
 
-void MainWindow::on_pushButton_2_clicked() {
+void MainWindow::on_pushButton_2_clicked() { AddOrEditController(); }
+
+void MainWindow::AddOrEditController() {
   const QString problem = BcpEntryProblem();
   if (!problem.isEmpty()) {
     AskBox(kConnectTitle, "Неверные параметры подключения. ", problem, {{QMessageBox::Yes, "Закрыть."}});
@@ -362,7 +364,9 @@ void MainWindow::on_pushButton_2_clicked() {
   ExpectInList(serial, true, kConnectTitle, "Сервер не принял БЦП с номером " + serial + ". ", nullptr, sent);
 }
 
-void MainWindow::on_pushButton_7_clicked() {
+void MainWindow::on_pushButton_7_clicked() { DeleteController(); }
+
+void MainWindow::DeleteController() {
   const QString serial = ui->lineEditSerialNumber->text();
   if (!NumberConfirmed(serial, kDeleteTitle, "Неверный номер БЦП!", "Удалить БЦП с номером " + serial + " из списка ?")) {
     return;
@@ -372,7 +376,9 @@ void MainWindow::on_pushButton_7_clicked() {
   ExpectInList(serial, false, kDeleteTitle, "Сервер не удалил БЦП с номером " + serial + ". ", nullptr, sent);
 }
 
-void MainWindow::on_pushButton_6_clicked() {
+void MainWindow::on_pushButton_6_clicked() { LoadControllerConfiguration(); }
+
+void MainWindow::LoadControllerConfiguration() {
   if (ui->tableView->selectionModel()->selectedIndexes().isEmpty()) return;
   Json::Value request(Json::objectValue);
   request["Signature"] = "BCP_CONFIG";
@@ -384,7 +390,9 @@ void MainWindow::on_pushButton_6_clicked() {
   loadWatch.start();
 }
 
-void MainWindow::on_pushButton_13_clicked() {
+void MainWindow::on_pushButton_13_clicked() { DeleteStaleObjects(); }
+
+void MainWindow::DeleteStaleObjects() {
   const QString serial = ui->lineEditSerialNumber->text();
   if (!NumberConfirmed(serial, kClearTitle, "Не выбран БЦП!",
                        "Удалить неактуальные RTO для БЦП с номером " + serial + "  ?")) {
@@ -401,7 +409,7 @@ QString MainWindow::RenumberProblem(const QString& oldNumber, const QString& new
   if (newNumber.isEmpty()) return FieldReason("Нов. номер", "номер не задан.");
   const int oldRow = model->rowOfSerial(oldNumber);
   if (oldRow < 0) return FieldReason("Стар. номер", NotListed(oldNumber));
-  if (!PortInRange(newNumber)) return FieldReason("Нов. номер", kNumberRule);
+  if (!IsControllerNumber(newNumber)) return FieldReason("Нов. номер", kNumberRule);
   // Two controllers under one number would both stop; an old form of the same number may
   // be renumbered to its plain form.
   const int used = model->rowOfNumber(newNumber.toLongLong());
@@ -410,7 +418,9 @@ QString MainWindow::RenumberProblem(const QString& oldNumber, const QString& new
   return QString();
 }
 
-void MainWindow::on_pushButton_clicked() {
+void MainWindow::on_pushButton_clicked() { RenumberController(); }
+
+void MainWindow::RenumberController() {
   const QString oldNumber = ui->lineEdit_OldNumber->text();
   const QString newNumber = ui->lineEdit_NewNumber->text();
   const QString problem = RenumberProblem(oldNumber, newNumber);

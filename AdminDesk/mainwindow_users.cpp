@@ -116,7 +116,9 @@ void MainWindow::selectionUsersChanged(const QItemSelection&, const QItemSelecti
   ui->lineEditNumber->setText(item->userNumber);
 }
 
-void MainWindow::on_pushButton_11_clicked() {
+void MainWindow::on_pushButton_11_clicked() { AddOrEditOperator(); }
+
+void MainWindow::AddOrEditOperator() {
   const QString login = ui->lineEditLogin->text();
   const QString password = ui->lineEditPassword->text();
   const QString number = ui->lineEditNumber->text();
@@ -148,7 +150,9 @@ void MainWindow::on_pushButton_11_clicked() {
   saveUsersList();
 }
 
-void MainWindow::on_pushButton_5_clicked() {
+void MainWindow::on_pushButton_5_clicked() { DeleteOperator(); }
+
+void MainWindow::DeleteOperator() {
   if (selectedUsersRow < 0 || selectedUsersRow >= modelUsers->list.size()) return;
   delete modelUsers->list.takeAt(selectedUsersRow);
   modelUsers->needReset();
@@ -176,7 +180,9 @@ void MainWindow::saveUsersList() {
   SendSignature("ID_GET_USERS_LIST");
 }
 
-void MainWindow::on_pushButton_3_clicked() {
+void MainWindow::on_pushButton_3_clicked() { SetAdminPassword(); }
+
+void MainWindow::SetAdminPassword() {
   if (ui->lineEditOldPassword->text() != sPassword) {
     PasswordBox("Неверный текущий пароль. ");
     return;
@@ -249,7 +255,9 @@ QString MainWindow::ProtocolProblem() const {
   return QString();
 }
 
-void MainWindow::on_pushButton_10_clicked() {
+void MainWindow::on_pushButton_10_clicked() { ApplyProtocolSettings(); }
+
+void MainWindow::ApplyProtocolSettings() {
   const QString records = ui->lineEditPeriodProtoclFileRecords->text();
   if (!IsPlainNumber(records, 100, 10000)) {
     AskBox("Ошибка.", "Допустимый диапазон количества записей 100 - 10000. ", FieldReason("Записей", records),

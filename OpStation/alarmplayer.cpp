@@ -7,16 +7,12 @@ constexpr int kStopWaitMs = 1000;
 constexpr int kMaxSaidChars = 200;  // of the player's error output, in the log line
 }
 
-AlarmPlayer::AlarmPlayer(QObject* parent) : QObject(parent) {
+AlarmPlayer::AlarmPlayer(QObject* parent, PlayerClock* clock)
+    : QObject(parent), m_ownClock(clock ? nullptr : new PlayerClock), m_clock(clock ? clock : m_ownClock.get()) {
   m_player.setStandardOutputFile(QProcess::nullDevice());
-  m_again.setSingleShot(true);
-  connect(&m_again, &QTimer::timeout, this, [this] {
-    if (m_wanted && !IsPlaying()) Start();
-  });
-  m_played.setSingleShot(true);
-  connect(&m_played, &QTimer::timeout, this, [this] {
-    if (IsPlaying()) SetFailing(false);
-  });
+  m_wake.setSingleShot(true);
+  connect(&m_wake, &QTimer::timeout, this, &AlarmPlayer::DeadlinesDue);
+  connect(m_clock, &PlayerClock::moved, this, &AlarmPlayer::DeadlinesDue);
   connect(&m_player, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &AlarmPlayer::Ended);
   connect(&m_player, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
@@ -33,22 +29,23 @@ AlarmPlayer::~AlarmPlayer() {
 void AlarmPlayer::SetWanted(bool wanted) {
   m_wanted = wanted;
   if (!wanted) {
-    m_again.stop();
+    m_againAt = -1;
     Stop();
     SetFailing(false);  // nothing to tell while no alarm sounds
-  } else if (!IsPlaying() && !m_again.isActive()) {
+  } else if (!IsPlaying() && m_againAt < 0) {
     Start();
   }
 }
 
 void AlarmPlayer::Start() {
-  m_started.start();
-  m_played.start(kMinPeriodMs);
+  m_startedAt = m_clock->NowMs();
+  m_playedAt = m_startedAt + kMinPeriodMs;
+  WakeAtNextDeadline();
   m_player.start("aplay", QStringList{m_file});
 }
 
 void AlarmPlayer::Stop() {
-  m_played.stop();
+  m_playedAt = -1;
   if (!IsPlaying()) return;
   m_player.kill();
   m_player.waitForFinished(kStopWaitMs);
@@ -68,7 +65,7 @@ void AlarmPlayer::Ended(int exitCode, QProcess::ExitStatus status) {
 // One log line when the failures begin and one when the sound plays again, however often
 // the player is tried meanwhile.
 void AlarmPlayer::SetFailing(bool failing, const QString& why) {
-  if (failing) m_played.stop();
+  if (failing) m_playedAt = -1;
   if (failing == m_failing) return;
   m_failing = failing;
   if (failing) qWarning().noquote() << "The alarm sound cannot be played: the player" << m_player.program() << why;
@@ -80,6 +77,32 @@ void AlarmPlayer::SetFailing(bool failing, const QString& why) {
 // period waits for the rest of it, so a broken one is not started in a loop.
 void AlarmPlayer::PlayAgainLater() {
   if (!m_wanted) return;
-  const qint64 played = m_started.isValid() ? m_started.elapsed() : kMinPeriodMs;
-  m_again.start(int(qMax<qint64>(0, kMinPeriodMs - played)));
+  const qint64 now = m_clock->NowMs();
+  const qint64 played = m_startedAt >= 0 ? now - m_startedAt : kMinPeriodMs;
+  m_againAt = now + qMax<qint64>(0, kMinPeriodMs - played);
+  WakeAtNextDeadline();
+}
+
+void AlarmPlayer::WakeAtNextDeadline() {
+  qint64 next = -1;
+  for (qint64 at : {m_againAt, m_playedAt})
+    if (at >= 0 && (next < 0 || at < next)) next = at;
+  if (next < 0) {
+    m_wake.stop();
+    return;
+  }
+  m_clock->Wake(m_wake, next - m_clock->NowMs());
+}
+
+void AlarmPlayer::DeadlinesDue() {
+  const qint64 now = m_clock->NowMs();
+  if (m_playedAt >= 0 && now >= m_playedAt) {
+    m_playedAt = -1;
+    if (IsPlaying()) SetFailing(false);
+  }
+  if (m_againAt >= 0 && now >= m_againAt) {
+    m_againAt = -1;
+    if (m_wanted && !IsPlaying()) Start();
+  }
+  WakeAtNextDeadline();
 }

@@ -4,11 +4,13 @@
 // players at once. A player that cannot start or ends at once is tried again once a second;
 // while it fails the sound is told to be failing (for the screen), and each run of failures
 // is logged once.
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
+#include <memory>
+
+#include "playerclock.h"
 
 class AlarmPlayer : public QObject {
   Q_OBJECT
@@ -16,7 +18,9 @@ class AlarmPlayer : public QObject {
  public:
   static constexpr int kMinPeriodMs = 1000;
 
-  explicit AlarmPlayer(QObject* parent = nullptr);
+  // The clock measures the least period and the retry waits; null: the real time. Not
+  // owned: it outlives the player.
+  explicit AlarmPlayer(QObject* parent = nullptr, PlayerClock* clock = nullptr);
   ~AlarmPlayer() override;
 
   void SetFile(const QString& path) { m_file = path; }
@@ -37,12 +41,18 @@ class AlarmPlayer : public QObject {
   void PlayAgainLater();
   void Ended(int exitCode, QProcess::ExitStatus status);
   void SetFailing(bool failing, const QString& why = QString());
+  // The waits below are deadlines on the clock (-1: none); the timer wakes at the nearer.
+  void WakeAtNextDeadline();
+  void DeadlinesDue();
 
   QString m_file;
   bool m_wanted = false;
   bool m_failing = false;
   QProcess m_player;
-  QTimer m_again;
-  QTimer m_played;  // a player still running after the least period plays
-  QElapsedTimer m_started;
+  std::unique_ptr<PlayerClock> m_ownClock;
+  PlayerClock* m_clock;
+  QTimer m_wake;
+  qint64 m_againAt = -1;   // the next start of the player
+  qint64 m_playedAt = -1;  // a player still running then plays
+  qint64 m_startedAt = -1;
 };

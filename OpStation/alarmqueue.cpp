@@ -13,8 +13,8 @@ void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen, int 
   entry.timeClass = timeClass;
 }
 
-void AlarmQueue::Append(int rtoID, int stateClass, const QDateTime& when, bool eventSeen, bool restored) {
-  m_entries.append(Entry{rtoID, stateClass, false, when, eventSeen, restored, eventSeen ? stateClass : 0});
+void AlarmQueue::Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored) {
+  m_entries.append(Entry{rtoID, stateType, false, when, eventSeen, restored, eventSeen ? stateType : 0});
   ShowIfShownAccepted(m_entries.size() - 1);
 }
 
@@ -35,33 +35,33 @@ void AlarmQueue::RemoveAt(int index) {
   m_current = qMin(m_current, m_entries.size() - 1);
 }
 
-bool AlarmQueue::Add(int rtoID, int stateClass, const QDateTime& now) {
+bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
   const int index = IndexOf(rtoID);
   if (index < 0) {
-    Append(rtoID, stateClass, now, false, false);
+    Append(rtoID, stateType, now, false, false);
     return true;
   }
   Entry& entry = m_entries[index];
   if (entry.restored) {
     entry.restored = false;
-    entry.stateClass = stateClass;
+    entry.stateType = stateType;
     if (!entry.eventSeen) entry.time = now;
     return true;
   }
-  const bool graver = stateClass > entry.stateClass;
-  entry.stateClass = stateClass;
+  const bool graver = stateType > entry.stateType;
+  entry.stateType = stateType;
   if (!graver) return false;
   if (entry.accepted) {
-    Raise(entry, now, false, stateClass);
+    Raise(entry, now, false, stateType);
     ShowIfShownAccepted(index);
     return true;
   }
   // Not accepted yet: still one alarm, but its time is that of what it has become, unless
   // that state's event came first.
-  if (entry.timeClass < stateClass) {
+  if (entry.timeClass < stateType) {
     entry.time = now;
     entry.eventSeen = false;
-    entry.timeClass = stateClass;
+    entry.timeClass = stateType;
   }
   return false;
 }
@@ -131,7 +131,7 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
     }
     return false;
   }
-  if (entry.accepted && eventClass >= entry.stateClass) {
+  if (entry.accepted && eventClass >= entry.stateType) {
     Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), when.isValid() ? eventClass : 0);
     ShowIfShownAccepted(index);
     return true;

@@ -18,7 +18,7 @@ class AlarmQueue {
     Steady     // the shown alarm is accepted
   };
 
-  // The object is in an abnormal state of class `stateClass` (1 fault, 2 alarm, 3 fire).
+  // The object is in an abnormal state of class `stateType` (1 fault, 2 alarm, 3 fire).
   // Not queued yet: a new alarm, not accepted, with `now` as its time until its event comes.
   // Queued and restored: it is in alarm again, no longer restored, timed `now` unless an
   // event after the restore gave its time. Queued otherwise: a state graver than the one
@@ -27,7 +27,7 @@ class AlarmQueue {
   // the object, not accepted again. Any other state is only noted. True when the object
   // asks for attention anew. An alarm that asks anew is shown when the shown one is
   // accepted (or none is); behind one not accepted it waits.
-  bool Add(int rtoID, int stateClass, const QDateTime& now);
+  bool Add(int rtoID, int stateType, const QDateTime& now);
   // The object is back in a normal state; false when it was not queued. An accepted alarm
   // leaves the queue (when it was the shown one, the one that took its place is shown); one
   // not accepted stays, restored, until it is accepted.
@@ -77,7 +77,7 @@ class AlarmQueue {
  private:
   struct Entry {
     int rtoID;
-    int stateClass;
+    int stateType;
     bool accepted;
     QDateTime time;
     bool eventSeen;  // the time is that of the alarm's own event
@@ -87,7 +87,7 @@ class AlarmQueue {
   int IndexOf(int rtoID) const;
   void Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass);
   // Appends a new alarm, not accepted; `restored`: its object is normal again.
-  void Append(int rtoID, int stateClass, const QDateTime& when, bool eventSeen, bool restored);
+  void Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored);
   // The alarm at `index` asks for attention anew: shown unless the shown one still does.
   void ShowIfShownAccepted(int index);
   void RemoveAt(int index);

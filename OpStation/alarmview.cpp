@@ -114,7 +114,7 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
       // Raised and restored while the workstation was away: heard and shown as such.
       m_abnormalRTO.append(rto);
       m_alarmState[rto->m_ID] = rto->GetAlarmEvent() ? rto->GetAlarmEvent()->m_Name : rto->stateFName;
-      if (rto->stateType > 0) m_queue.Add(rto->m_ID, rto->stateType, when);
+      if (IsAlarmState(rto->stateType)) m_queue.Add(rto->m_ID, rto->stateType, when);
     }
     rto->m_alarmNotAccepted = true;
     ShowQueueState();

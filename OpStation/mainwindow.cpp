@@ -109,7 +109,7 @@ bool MainWindow::Start() {
     return false;
   }
   m_startDlg.SetIP();
-  m_reConnect = false;
+  m_switchingOperator = false;
   if (!LoginLoop()) return false;
   m_replyWatch.Start(m_clock.elapsed());
   m_connectLost = false;
@@ -383,7 +383,7 @@ void MainWindow::TakeRefreshedStates() {
     if (m_refreshing && listed->stateReported) {
       // A server just started lists states without their keywords: an alarm blinks anyway.
       int blink = ServerConnector::BlinkCode(listed->stateName);
-      if (listed->stateName.isEmpty() && listed->stateType > 0) blink = 2;
+      if (listed->stateName.isEmpty() && IsAlarmState(listed->stateType)) blink = 2;
       SetRTOState(listed->m_ID, listed->m_stateID, blink, listed->stateName, listed->stateFName, listed->stateType);
     }
     delete listed;
@@ -406,7 +406,7 @@ void MainWindow::TakeRefreshedStates() {
 void MainWindow::ClockTimerSlot() {
   // The clock goes on while the connection is down: a still one looks like a hung station.
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
-  if (m_inReconnect) return;  // a reconnection attempt of an earlier tick still waits
+  if (m_reconnectQueued) return;  // a reconnection attempt of an earlier tick still waits
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
     else m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
@@ -414,7 +414,7 @@ void MainWindow::ClockTimerSlot() {
   }
   // The attempt waits in a loop of its own; run apart from this tick, so that the clock
   // timer goes on firing meanwhile.
-  m_inReconnect = true;
+  m_reconnectQueued = true;
   QMetaObject::invokeMethod(this, &MainWindow::Reconnect, Qt::QueuedConnection);
 }
 
@@ -422,7 +422,7 @@ void MainWindow::ClockTimerSlot() {
 // attempt waits, and the red status bar tells how it goes.
 void MainWindow::Reconnect() {
   const bool back = ReLogin(true);
-  m_inReconnect = false;
+  m_reconnectQueued = false;
   if (!back) return;
   statusBar()->setStyleSheet(m_statusStyle);
   statusBar()->showMessage("Установлено соединение с сервером");
@@ -463,7 +463,7 @@ void MainWindow::LoggedInAgain() {
 
 // The socket is closed as for a drop: the reconnection starts on a fresh one.
 void MainWindow::ServerWentSilent() {
-  if (m_reConnect) return;
+  if (m_switchingOperator) return;
   qWarning() << "No answer from the server for" << m_replyWatch.DeadlineMs() << "ms: connection lost";
   ConnectLost(false);
   m_serverConnector.Close();
@@ -472,7 +472,7 @@ void MainWindow::ServerWentSilent() {
 void MainWindow::ConnectLost(bool) {
   m_replyWatch.Stop();
   if (m_AlarmView) m_AlarmView->SetOnline(false);
-  if (m_reConnect || m_connectLost) return;
+  if (m_switchingOperator || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
   statusBar()->showMessage(kLostText);
@@ -480,8 +480,7 @@ void MainWindow::ConnectLost(bool) {
   ShowControllerLinks();
   m_connectLost = true;
   ShowStatesStale(true);
-  qDebug() << "m_connectLost";
-  qDebug() << "m_serverConnector.Close";
+  qDebug() << "Connection to the server lost";
 }
 
 // From the loss of the connection until the states are reloaded after the next login, the
@@ -531,12 +530,12 @@ bool MainWindow::ChangeUser() {
 // the subscription asks for what came meanwhile. A server gone in between is a lost
 // connection, reconnected as the new operator.
 void MainWindow::SwitchConnection() {
-  m_reConnect = true;
+  m_switchingOperator = true;
   m_replyWatch.Stop();  // the connection goes on purpose
   m_serverConnector.SendRequest(ServerConnector::kBye, QString(), 0);
   m_serverConnector.Close();
   const bool back = ReLogin(false);
-  m_reConnect = false;
+  m_switchingOperator = false;
   if (!back) ConnectLost(false);
 }
 

@@ -19,9 +19,7 @@
 #include "rocomlib.h"
 #include "startdialog.h"
 
-class QSortFilterProxyModel;
 class QTableView;
-class QTableWidget;
 class QTimer;
 class AlarmView;
 class CCommandButton;
@@ -91,8 +89,7 @@ class MainWindow : public QMainWindow {
   void DataRead(int code, QString text);
   void ConnectLost(bool conn);
   void ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType);
-  void EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
-                 QString param, QString rtoName);
+  void EventRecv(const ReceivedEvent& event);
   void ControllerLink(int serial, bool up);
   void TimerSlot();
   void ClockTimerSlot();
@@ -103,8 +100,6 @@ class MainWindow : public QMainWindow {
   void EventsMissed(qint64 from, qint64 to);
   // The operator's accept of the alarm of `name` waits for the connection.
   void AcceptHeld(const QString& name);
-  void OnClick() {}
-  void on_pushButton_clicked() {}
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,7 +173,6 @@ class MainWindow : public QMainWindow {
 
   int m_numSendUsingRTO = 0;
   QTableView* m_tableView = nullptr;
-  QTableWidget* m_tableWid = nullptr;
   bool m_connectLost = false;
   GraphArea* m_graphicsView = nullptr;
   QString* m_IP = nullptr;
@@ -196,13 +190,12 @@ class MainWindow : public QMainWindow {
   void FitControllerLinks();
   QString m_alarmStyleSheet;
   TableModel* table = nullptr;
-  QSortFilterProxyModel* proxyModel = nullptr;
   QList<int> m_rto_id_list;
   QList<Visualizer*> m_blinkigPlanRefVis;
   Ui::MainWindow* ui;
   StartDialog m_startDlg;
   CloseDialog m_closeDlg;
-  bool m_reConnect = false;  // the connection is being moved to a new operator
+  bool m_switchingOperator = false;  // the connection is being moved to a new operator
   QList<GraphPlan*> m_gplanList;
   GraphPlan* m_curGPlan = nullptr;
   ArmObjects m_serverObjects;
@@ -223,7 +216,7 @@ class MainWindow : public QMainWindow {
   BoxSeam m_defaultBoxes;
   BoxSeam* m_boxes;
   bool m_plansBuilt = false;
-  bool m_inReconnect = false;
+  bool m_reconnectQueued = false;  // a reconnection attempt is queued or waits for its answer
   ConnectorPrompts* m_prompts = nullptr;
   IconCache m_icons;
   ReplyWatch m_replyWatch{kSilentServerMs};

@@ -61,7 +61,7 @@ void MainWindow::CreateGraph() {
   }
   // An alarm found at the start has not been accepted here: it sounds like a live one.
   for (RTOObject* rto : m_armObjects.m_rtoObjects) {
-    if (rto->stateType <= 0) continue;
+    if (!IsAlarmState(rto->stateType)) continue;
     const bool firstAlarm = m_AlarmView->AddRTO(rto);
     m_AlarmView->Update();
     if (firstAlarm) DoFirstAlarm(rto);
@@ -88,9 +88,9 @@ void MainWindow::LoadPlan(GraphPlan* plan) {
     if (IsPlanRef(vis)) {
       path = StationPaths::StoredIcon(m_programDir, vis->m_fileName);
     } else if (rto) {
-      if (rto->stateType > 0) vis->m_Blinking = true;
+      if (IsAlarmState(rto->stateType)) vis->m_Blinking = true;
       if (rto->GetTypeID() < 0) {
-        rto->stateType = 0;
+        rto->stateType = kStateNormal;
         vis->m_Blinking = false;
         path = ":/no_rto.bmp";
       } else {
@@ -133,7 +133,7 @@ QList<Visualizer*>& MainWindow::GetPlanRefVisMustBlink() {
     if (!target) continue;
     for (Visualizer* vis : *target->GetVisualizers()) {
       const RTOObject* rto = m_armObjects.GetRTOByID(vis->m_rtoObjID);
-      if (rto && rto->stateType > 0) m_blinkigPlanRefVis.append(ref);
+      if (rto && IsAlarmState(rto->stateType)) m_blinkigPlanRefVis.append(ref);
     }
   }
   return m_blinkigPlanRefVis;

@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -28,9 +27,8 @@ void MainWindow::ChangeState(int rtoID, int stateID, int blink, QString name, QS
   SetRTOState(rtoID, stateID, blink, name, friendlyName, stateType);
 }
 
-void MainWindow::EventRecv(int rtoID, int eventID, int eventType, QString eventName, QString date, QString time,
-                           QString param, QString) {
-  EventIsReceived(eventType, eventID, rtoID, eventName, date, time, param);
+void MainWindow::EventRecv(const ReceivedEvent& e) {
+  EventIsReceived(e.eventType, e.evID, e.rtoID, e.name, e.date, e.time, e.param);
 }
 
 void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName,
@@ -47,7 +45,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   rto->stateType = stateType;
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
   bool firstAlarm = false;
-  if (stateType > 0) {
+  if (IsAlarmState(stateType)) {
     firstAlarm = m_AlarmView->AddRTO(rto);
   } else if (!m_AlarmView->RestoreRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
@@ -130,7 +128,7 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
   QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
   // In an alarm state the time is the alarm's, not that of the latest event (the accept).
   const AlarmQueue& alarms = m_AlarmView->Queue();
-  const bool inAlarm = o->stateType > 0 && alarms.Contains(o->m_ID);
+  const bool inAlarm = IsAlarmState(o->stateType) && alarms.Contains(o->m_ID);
   if (o->GetTypeID() != kZoneType)
     text += br + (inAlarm ? CaptionText::TimeText(alarms.AlarmTime(o->m_ID)) : o->GetDataTime());
   m_captionText->SetText(text);
@@ -184,9 +182,6 @@ void MainWindow::AcceptHeld(const QString& name) {
 void MainWindow::CreateTableProt() {
   delete table;
   table = new TableModel(this, 2);
-  proxyModel = new QSortFilterProxyModel(this);
-  proxyModel->setSourceModel(table);
-  proxyModel->setFilterKeyColumn(0);
   delete m_tableView;
   m_tableView = new QTableView(ui->centralWidget);
   m_tableView->setModel(table);

@@ -1,14 +1,15 @@
 #pragma once
 // The login dialog: login and password of the operator, and a result line for the
 // outcome of the previous attempt.
-#include <QDialog>
 #include <QString>
+
+#include "startdialogbase.h"
 
 namespace Ui {
 class StartDialog;
 }
 
-class StartDialog : public QDialog {
+class StartDialog : public StartDialogBase {
   Q_OBJECT
 
  public:
@@ -16,8 +17,6 @@ class StartDialog : public QDialog {
   ~StartDialog() override;
 
   QString GetLogin() const;
-  QString GetPassw() const;
-  QString GetIP() const;
   void SetIP();  // the address comes from armconf.dat: the field is hidden
   void SetLabel(const QString& text);
 

@@ -5,21 +5,18 @@
 #include "dialogseam.h"
 #include "ui_startdialog.h"
 
-StartDialog::StartDialog(QWidget* parent) : QDialog(parent), ui(new Ui::StartDialog) {
+StartDialog::StartDialog(QWidget* parent) : StartDialogBase(parent), ui(new Ui::StartDialog) {
   ui->setupUi(this);
+  UseFields(ui->lineEditIP, ui->lineEdit_Passw, ui->label_Result);
   ui->checkBoxServerConnect->hide();
   RussianOk(ui->buttonBox);
 }
 
 StartDialog::~StartDialog() { delete ui; }
 
-QString StartDialog::GetIP() const { return ui->lineEditIP->text(); }
+void StartDialog::SetIP(const QString& ip) { SetAddress(ip); }
 
-void StartDialog::SetIP(const QString& ip) { ui->lineEditIP->setText(ip); }
-
-QString StartDialog::GetPassw() const { return ui->lineEdit_Passw->text(); }
-
-void StartDialog::SetLabelRes(const QString& text) { ui->label_Result->setText(text); }
+void StartDialog::SetLabelRes(const QString& text) { ShowResult(text); }
 
 bool StartDialog::ConnectToServer() const { return ui->checkBoxServerConnect->isChecked(); }
 

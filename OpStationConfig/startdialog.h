@@ -1,22 +1,21 @@
 #pragma once
 // The login dialog: server address and administrator password.
-#include <QDialog>
 #include <QString>
+
+#include "startdialogbase.h"
 
 namespace Ui {
 class StartDialog;
 }
 
-class StartDialog : public QDialog {
+class StartDialog : public StartDialogBase {
   Q_OBJECT
 
  public:
   explicit StartDialog(QWidget* parent = nullptr);
   ~StartDialog() override;
 
-  QString GetIP() const;
   void SetIP(const QString& ip);
-  QString GetPassw() const;
   void SetLabelRes(const QString& text);
   bool ConnectToServer() const;
 

@@ -105,7 +105,7 @@ TEST_F(WindowTest, ControllerSettingsFillAndChecksBeforeSending) {
     EXPECT_EQ(boxes.Count("Неверные параметры подключения. "), refused) << c.serial << " " << c.port;
   }
   ASSERT_TRUE(server.WaitFor("BCP_CONFIG", 2));
-  WaitUntil([&] { return false; }, 200);
+  WaitSent();
   EXPECT_EQ(Sent("BCP_CONFIG"), 2);
   const Json::Value add = *server.Last("BCP_CONFIG");
   EXPECT_EQ(GetString(add, "command"), "add");

@@ -113,7 +113,7 @@ TEST_F(RefusalTest, ControllerNumbersInAnotherFormOrInUseAreRefusedWithTheirFiel
     EXPECT_TRUE(Why(kNotRenumbered).startsWith(r.why)) << r.newNumber << ": " << Why(kNotRenumbered).toStdString();
   }
   EXPECT_EQ(boxes.Count(kNotRenumbered), 5);
-  WaitUntil([] { return false; }, 200);
+  WaitSent();
   EXPECT_EQ(Sent("BCP_CONFIG"), 0);
   EXPECT_EQ(Sent("ID_CHANGE_BCP_NUMBER"), 0);
 
@@ -238,7 +238,7 @@ TEST_F(RefusalTest, AnAdministratorPasswordBeyondThirtyOneBytesIsRefusedWithTheL
   EXPECT_TRUE(Why("Неверный новый пароль. ").contains("не заполнено"));
   EXPECT_TRUE(boxes.shown[0].informative.contains("от 1 до 31 байт, сейчас 40"));
   EXPECT_TRUE(boxes.shown[1].informative.contains("сейчас 32"));
-  WaitUntil([] { return false; }, 200);
+  WaitSent();
   EXPECT_EQ(Sent("ID_CHECK_ADMIN_PASSWORD"), 0);
 }
 

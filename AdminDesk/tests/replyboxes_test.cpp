@@ -104,7 +104,9 @@ TEST_P(ReplyBoxTest, RepliesAreReadWhileItsBoxIsOpen) {
   ASSERT_TRUE(WaitUntil([&] { return boxes.Count(c.box) == 1 && boxes.open == 0; }, kHoldMs + 5000))
       << boxes.Texts().join('\n').toStdString();
   EXPECT_TRUE(listShownDuringTheBox) << "the list that came while the box was open is shown at once";
-  WaitUntil([] { return false; }, 1500);
+  // The once-a-second look at the server's answers has run again, and found them on time.
+  const int polls = Sent("ID_CONNECTION_STATUS");
+  EXPECT_TRUE(server.WaitFor("ID_CONNECTION_STATUS", polls + 1, 3000));
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0) << boxes.Texts().join('\n').toStdString();
   EXPECT_EQ(ended.count(), 0);
   EXPECT_EQ(tcp.socket.state(), QAbstractSocket::ConnectedState);

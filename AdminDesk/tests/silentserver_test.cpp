@@ -43,7 +43,8 @@ TEST_P(SilentServerTest, NoticeWithinFiveSecondsOfTheLastAnswerThenTheEnd) {
   ASSERT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1);
   EXPECT_EQ(boxes.shown.last().informative, "Сервер не отвечает больше 4 с.");
   EXPECT_EQ(tcp.socket.state(), QAbstractSocket::UnconnectedState);
-  WaitUntil([] { return false; }, 1500);
+  // A second notice would follow the loss within its 100 ms delay.
+  EXPECT_FALSE(WaitUntil([&] { return boxes.Count("Разрыв соединения с сервером. ") > 1; }, 300));
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1) << "one notice";
 }
 

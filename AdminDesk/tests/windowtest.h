@@ -51,10 +51,20 @@ class WindowTest : public ::testing::Test {
   // Sends and waits until the window has read all of it.
   void Push(const Json::Value& m) { PushRaw(ConsoleServer::Frame(m)); }
   void PushRaw(const QByteArray& bytes) {
+    const qint64 read = w.BytesRead() + bytes.size();
     server.SendBytes(bytes);
-    WaitUntil([&] { return false; }, 150);
+    EXPECT_TRUE(WaitUntil([&] { return w.BytesRead() >= read; }));
+    WaitUntil([&] { return false; }, kSettleMs);  // the boxes and calls the messages queued
   }
+  static constexpr int kSettleMs = 20;
   int Sent(const char* signature) const { return server.CountOf(signature); }
+  // Until the server has read everything the window sent so far: a status request sent
+  // behind it has come in (the window asks for the status every second anyway).
+  void WaitSent() {
+    const int statuses = Sent("ID_CONNECTION_STATUS");
+    w.SendSignature("ID_CONNECTION_STATUS");
+    EXPECT_TRUE(server.WaitFor("ID_CONNECTION_STATUS", statuses + 1));
+  }
 
   ConsoleBoxes boxes;
   ConsoleServer server;

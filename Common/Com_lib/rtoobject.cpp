@@ -49,11 +49,11 @@ void RTOObject::SetStateID(int sid) { m_stateID = sid; }
 
 int RTOObject::GetStateID() const {
   switch (stateType) {
-    case 2:
+    case kStateAlarm:
       return 260;
-    case 1:
+    case kStateFault:
       return 2;
-    case 3:
+    case kStateFire:
       return 4;
     default:
       return m_stateID;

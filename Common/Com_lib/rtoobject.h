@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "statetype.h"
+
 class RTOEvent;
 class Visualizer;
 

@@ -54,7 +54,11 @@ std::string EchoText(const Json::Value& data) {
 
 }  // namespace
 
-ServerConnector::ServerConnector(QObject* parent) : QObject(parent), m_jsonReader(new Json::Reader2) {}
+// The waits below (connecting, the login) run nested event loops, and FeedData emits signals
+// whose slots run before it goes on. Any of those may delete this connector or its socket
+// object. The rule: before a wait or an emit, hold a QPointer to each object used after it
+// (`self`, `tcp`), and after it return at once when one of them is null, touching nothing.
+ServerConnector::ServerConnector(QObject* parent) : QObject(parent) { qRegisterMetaType<ReceivedEvent>(); }
 
 ServerConnector::~ServerConnector() {
   if (m_tcpConnect) {
@@ -93,8 +97,8 @@ bool ServerConnector::ConnectToServer(QString ip, int port, bool noMsgBox) {
   QPointer<TcpConnect> tcp = m_tcpConnect;
   QTcpSocket* socket = &tcp->socket;
   if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
-  m_jsonReader.reset(new Json::Reader2);  // bytes of an earlier connection do not belong here
-  m_pendingReplies.clear();               // nor do answers to its requests
+  m_frames.Reset();  // bytes of an earlier connection do not belong here
+  m_pendingReplies.clear();  // nor do answers to its requests
   auto onConnected = connect(socket, &QAbstractSocket::connected, tcp, &TcpConnect::onSokConnected);
   auto onError = connect(socket, &QAbstractSocket::errorOccurred, tcp, &TcpConnect::error);
   tcp->connectToSever(ip, port);
@@ -307,51 +311,41 @@ void ServerConnector::readyRead() {
 }
 
 void ServerConnector::FeedData(const char* data, int len) {
-  if (!m_jsonReader->AddData(data, len)) {
-    qWarning() << "Server sent too much without a frame end; connection closed";
+  if (!m_frames.Add(data, len)) {
     if (m_tcpConnect) m_tcpConnect->socket.abort();
-    m_jsonReader.reset(new Json::Reader2);
     return;
   }
   QPointer<ServerConnector> self = this;
   Json::Value msg;
-  for (;;) {
-    const Json::Reader2::FrameResult result = m_jsonReader->TakeFrame(msg);
-    if (result == Json::Reader2::kNoFrame) return;
-    if (result == Json::Reader2::kBadFrame) continue;
+  while (m_frames.Next(msg)) {
     emit messageReceived();
     if (!self) return;
-    try {
-      Dispatch(msg);
-    } catch (const std::exception& e) {
-      qWarning() << "Message dropped:" << e.what();
-    }
+    Dispatch(msg);
     if (!self) return;  // a slot deleted the connector
   }
 }
 
 void ServerConnector::Dispatch(const Json::Value& msg) {
-  using Taker = void (ServerConnector::*)(const Json::Value&);
-  static const QHash<QString, Taker> kTakers = {
-      {"ID_GET_ALL_ID_RTO_LIST", &ServerConnector::TakeAllIdList},
-      {"ID_GET_ALLRTO_LIST", &ServerConnector::TakeFullList},
-      {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
-      {"ID_RTO_STATE", &ServerConnector::TakeState},
-      {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
-      {"ID_HARDWARE_CONNECTION", &ServerConnector::TakeControllerLink},
-      {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
-      {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
-      {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
+  using Routes = MessageRoutes<ServerConnector>;
+  static const Routes kRoutes = {{"ID_GET_ALL_ID_RTO_LIST", &ServerConnector::TakeAllIdList},
+                                 {"ID_GET_ALLRTO_LIST", &ServerConnector::TakeFullList},
+                                 {"ID_GET_RTO_SUBLIST", &ServerConnector::TakeSublist},
+                                 {"ID_RTO_STATE", &ServerConnector::TakeState},
+                                 {"ID_RTO_EVENT", &ServerConnector::TakeEvent},
+                                 {"ID_HARDWARE_CONNECTION", &ServerConnector::TakeControllerLink},
+                                 {"ID_GET_RTO_ACTIONLIST", &ServerConnector::TakeActionList},
+                                 {"ID_DO_ACTION_RESULT", &ServerConnector::TakeActionResult},
+                                 {"ID_AUTHORIZATION", &ServerConnector::TakeLoginReply}};
   static const QSet<QString> kAnswers = {"ID_GET_ALL_ID_RTO_LIST", "ID_GET_ALLRTO_LIST", "ID_GET_RTO_SUBLIST",
                                         "ID_GET_RTO_ACTIONLIST"};
   const QString signature = Text(msg, "Signature");
-  const Taker taker = kTakers.value(signature, nullptr);
+  const Routes::Handler taker = kRoutes.Find(signature.toStdString());
   if (!taker) return;
   if (kAnswers.contains(signature) && !TakeAnswer(signature)) {
     qWarning() << "Reply nobody asked for dropped:" << signature;
     return;
   }
-  (this->*taker)(msg);
+  Routes::Run(*this, taker, signature.toStdString(), msg);
 }
 
 void ServerConnector::TakeAllIdList(const Json::Value& msg) {
@@ -405,9 +399,16 @@ void ServerConnector::TakeEvent(const Json::Value& msg) {
   if (ok && m_replayMark > 0 && eventNumber > m_replayMark + 1) emit eventsMissed(m_replayMark + 1, eventNumber - 1);
   if (ok) m_replayMark = 0;
   if (ok && eventNumber > m_lastEventId) m_lastEventId = eventNumber;
-  emit eventRecieved(Number(Text(msg, "RTO", "ID")), Number(Text(msg, "Event", "ID")),
-                     Number(Text(msg, "Event", "Type")), Text(msg, "Event", "FriendlyName"), Text(msg, "Date"),
-                     Text(msg, "Time"), Text(msg, "EventParametrs"), Text(msg, "RTO", "FriendlyName"));
+  ReceivedEvent event;
+  event.rtoID = Number(Text(msg, "RTO", "ID"));
+  event.evID = Number(Text(msg, "Event", "ID"));
+  event.eventType = Number(Text(msg, "Event", "Type"));
+  event.name = Text(msg, "Event", "FriendlyName");
+  event.date = Text(msg, "Date");
+  event.time = Text(msg, "Time");
+  event.param = Text(msg, "EventParametrs");
+  event.rtoName = Text(msg, "RTO", "FriendlyName");
+  emit eventRecieved(event);
 }
 
 void ServerConnector::TakeControllerLink(const Json::Value& msg) {

@@ -9,7 +9,8 @@
 #include <json/json.h>
 #include <memory>
 
-#include "reader2.h"
+#include "framereader.h"
+#include "receivedevent.h"
 #include "rtoactions.h"
 
 class ConnectorPrompts;
@@ -100,13 +101,10 @@ class ServerConnector : public QObject {
   bool IsConnected() const;
 
  signals:
-  void stateChanged(int rtoID, int stateID, int stateType);
   void dataRead(int type, QString param);
-  void rtoStateChanged(int rtoID, int stateID, int param, QString name, QString fName, int type);
+  void rtoStateChanged(int rtoID, int stateID, int param, QString name, QString fName, int stateType);
   void connectLost(bool conn);
-  void eventRecieved(int rtoID, int evID, int eventType, QString name, QString date, QString time,
-                     QString param, QString rtoName);
-  void operate(int rtoID);
+  void eventRecieved(const ReceivedEvent& event);
   // A whole message came in (before it is dispatched): the server is alive.
   void messageReceived();
   // The server's link to controller `serial` is up or down (ID_HARDWARE_CONNECTION).
@@ -146,7 +144,7 @@ class ServerConnector : public QObject {
   void Asked(const char* replySignature);
   bool TakeAnswer(const QString& replySignature);
 
-  std::unique_ptr<Json::Reader2> m_jsonReader;
+  FrameReader m_frames;
   QList<RTOObject*> m_rtoObjects;
   QList<int> m_rtoAllID;
   RTOActions m_rtoActions;

@@ -1,10 +1,8 @@
 #include "tcpconnect.h"
 
-namespace {
-constexpr qint64 kReadBufferBytes = 200000;
-}
+#include "jsonframe.h"
 
-TcpConnect::TcpConnect(QObject* parent) : QObject(parent) {}
+TcpConnect::TcpConnect(QObject* parent, qint64 readBufferBytes) : QObject(parent), m_readBufferBytes(readBufferBytes) {}
 
 void TcpConnect::connectToSever(QString ip, int targetPort) {
   bConnected = false;
@@ -12,7 +10,7 @@ void TcpConnect::connectToSever(QString ip, int targetPort) {
   server = ip;
   port = targetPort;
   socket.connectToHost(server, quint16(port), QIODevice::ReadWrite);
-  socket.setReadBufferSize(kReadBufferBytes);
+  socket.setReadBufferSize(m_readBufferBytes);
 }
 
 void TcpConnect::Close() { socket.close(); }
@@ -22,6 +20,18 @@ int TcpConnect::WriteData(const char* buf, int len) {
   return written < 0 ? -1 : int(written);
 }
 
-void TcpConnect::onSokConnected() { bConnected = true; }
+void TcpConnect::SendJson(Json::Value message) {
+  message["VERSION"] = "1";
+  const std::string frame = JsonFrame::Frame(message);
+  WriteData(frame.data(), int(frame.size()));
+}
 
-void TcpConnect::error(QAbstractSocket::SocketError) { bErrorConnect = true; }
+void TcpConnect::onSokConnected() {
+  bConnected = true;
+  emit connectAttemptEnded();
+}
+
+void TcpConnect::error(QAbstractSocket::SocketError) {
+  bErrorConnect = true;
+  emit connectAttemptEnded();
+}

@@ -3,11 +3,15 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <json/json.h>
 
 class TcpConnect : public QObject {
   Q_OBJECT
  public:
-  explicit TcpConnect(QObject* parent = nullptr);
+  // The socket holds at most this many unread bytes.
+  static constexpr qint64 kReadBufferBytes = 200000;
+
+  explicit TcpConnect(QObject* parent = nullptr, qint64 readBufferBytes = kReadBufferBytes);
 
   // Starts connecting: clears the flags, keeps the target, limits the read buffer.
   void connectToSever(QString ip, int port);
@@ -15,6 +19,8 @@ class TcpConnect : public QObject {
   bool CheckConnected() const { return bConnected; }
   // Bytes written, or -1.
   int WriteData(const char* buf, int len);
+  // Writes one message as a frame, "VERSION" "1" set.
+  void SendJson(Json::Value message);
   QTcpSocket* GetSocket() { return &socket; }
 
   bool bAuthFlag = false;
@@ -31,4 +37,8 @@ class TcpConnect : public QObject {
 
  signals:
   void CheckLoginPasswordSignal();
+  void connectAttemptEnded();  // connected, or failed
+
+ private:
+  qint64 m_readBufferBytes;
 };

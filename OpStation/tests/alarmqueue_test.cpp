@@ -1,6 +1,5 @@
 // The alarm queue's rules without a window, and the alarm sound against a stand-in player.
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -361,31 +360,48 @@ class AlarmPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { sound.SetFile("/x/Alarm.wav"); }
 
+  // Until the player that runs has ended and its end is handled; `most` counts the players
+  // seen running at once meanwhile.
+  bool WaitEnded() {
+    return QTest::qWaitFor(
+        [&] {
+          most = qMax(most, player.Running());
+          return !sound.IsPlaying() && player.Running() == 0;
+        },
+        5000);
+  }
+  // Moves the player's clock by `ms` in steps; after each step the player started meanwhile
+  // has ended.
+  void RunFor(int ms, int step) {
+    for (int moved = 0; moved < ms; moved += step) {
+      clock.Advance(step);
+      EXPECT_TRUE(WaitEnded());
+    }
+  }
+
+  int most = 0;
   QTemporaryDir dir;
   StandInPlayer player{dir.path() + "/bin"};
-  AlarmPlayer sound;
+  HandClock clock;
+  AlarmPlayer sound{nullptr, &clock};
 };
 
 // The player is started again each time it ends while the sound is wanted, one at a time,
 // and not at all once the sound is no longer wanted.
 TEST_F(AlarmPlayerTest, RepeatsOnePlayerAtATimeUntilNotWanted) {
-  player.SetSeconds(0.3);
+  player.SetSeconds(0.2);
   sound.SetWanted(true);
   sound.SetWanted(true);  // wanted twice: still one player
-  QElapsedTimer clock;
-  clock.start();
-  int most = 0;
-  while (clock.elapsed() < 3300) {
-    QTest::qWait(20);
-    most = qMax(most, player.Running());
-  }
+  ASSERT_TRUE(WaitEnded());
+  RunFor(3300, 100);
   EXPECT_EQ(most, 1) << "never two players at once";
   EXPECT_GE(player.Starts().size(), 3);
   EXPECT_EQ(player.Starts().first(), "/x/Alarm.wav");
   sound.SetWanted(false);
   EXPECT_FALSE(sound.IsPlaying());
   const int starts = player.Starts().size();
-  QTest::qWait(1500);
+  RunFor(1500, 100);  // more than the least period: a start would have come
+  QCoreApplication::processEvents();
   EXPECT_EQ(player.Starts().size(), starts);
   EXPECT_EQ(player.Running(), 0);
 }
@@ -399,7 +415,8 @@ TEST_F(AlarmPlayerTest, StopsAtOnceAndRetriesABrokenPlayerOnceASecond) {
   EXPECT_EQ(player.Running(), 0);
   player.SetSeconds(0);
   sound.SetWanted(true);
-  QTest::qWait(2500);
+  ASSERT_TRUE(WaitEnded());
+  RunFor(2500, 100);
   EXPECT_GE(player.Starts().size(), 1 + 2);
   EXPECT_LE(player.Starts().size(), 1 + 4);
 }

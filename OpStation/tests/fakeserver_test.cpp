@@ -218,7 +218,9 @@ TEST_F(FakeStation, ARefusedChangeOfUserLeavesTheOldSessionRunning) {
   EXPECT_FALSE(window->IsConnectionLost());
   EXPECT_EQ(window->Login(), "op");
   EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - op");
-  QTest::qWait(1500);
+  // A reconnection would start from a clock tick; a tick that pings has passed without one.
+  const int pings = server.CountOf("ID_PING");
+  EXPECT_TRUE(server.WaitFor("ID_PING", pings + 1, 3000));
   EXPECT_EQ(server.Connections(), 2) << "no reconnection";
   EXPECT_FALSE(window->IsConnectionLost());
 }
@@ -648,7 +650,9 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
   const int starts = dir.PlayerStarts().size();
-  QTest::qWait(1500);
+  // The player starts only while the sound is wanted (the player's own tests show it).
+  EXPECT_FALSE(window->Alarms()->Sound().IsWanted());
+  EXPECT_FALSE(WaitFor([&] { return dir.PlayerStarts().size() != starts; }, 300));
   EXPECT_EQ(dir.PlayerStarts().size(), starts);
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "alarmplayer.h"
 #include "alarmview.h"
@@ -46,13 +47,22 @@ TEST(AlarmPlayerFailure, IsToldOncePerRunOfFailuresAndEndsWhenAPlayerPlays) {
     if (starts) player.FailAtOnce();
     else qputenv("PATH", QFile::encodeName(dir.path()));  // no aplay anywhere
     SoundLog log;
-    AlarmPlayer sound;
+    HandClock clock;
+    AlarmPlayer sound(nullptr, &clock);
+    // Each look moves the player's clock a tenth of its least period on, but not while a
+    // player runs: one that runs that long plays.
+    const auto moving = [&clock, &sound](std::function<bool()> done) {
+      return [&clock, &sound, done] {
+        if (!sound.IsPlaying()) clock.Advance(AlarmPlayer::kMinPeriodMs / 10);
+        return done();
+      };
+    };
     QSignalSpy told(&sound, &AlarmPlayer::failingChanged);
     sound.SetFile("/x/Alarm.wav");
     sound.SetWanted(true);
-    ASSERT_TRUE(WaitFor([&] { return sound.IsFailing(); }, 5000));
+    ASSERT_TRUE(WaitFor(moving([&] { return sound.IsFailing(); }), 5000));
     if (starts) {
-      ASSERT_TRUE(WaitFor([&] { return player.Starts().size() >= 3; }, 10000)) << "tried again";
+      ASSERT_TRUE(WaitFor(moving([&] { return player.Starts().size() >= 3; }), 10000)) << "tried again";
     }
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(log.Lines().size(), 1) << log.Lines().join("\n").toStdString();
@@ -60,7 +70,13 @@ TEST(AlarmPlayerFailure, IsToldOncePerRunOfFailuresAndEndsWhenAPlayerPlays) {
 
     player.SetSeconds(30);  // the device is back, or aplay installed
     qputenv("PATH", path.isEmpty() ? QFile::encodeName(bin) : QFile::encodeName(bin) + ":" + path);
-    ASSERT_TRUE(WaitFor([&] { return !sound.IsFailing(); }, 10000));
+    // Now the clock moves also while the player runs, once a start has been seen.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (!sound.IsPlaying() || !player.Starts().isEmpty()) clock.Advance(AlarmPlayer::kMinPeriodMs / 10);
+          return !sound.IsFailing();
+        },
+        10000));
     EXPECT_FALSE(player.Starts().isEmpty()) << "tried again";
     EXPECT_TRUE(sound.IsPlaying());
     EXPECT_EQ(told.count(), 2);

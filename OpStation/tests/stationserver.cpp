@@ -76,20 +76,20 @@ Json::Value StationServer::ObjectItem(const std::string& id) const {
   return item;
 }
 
-void StationServer::SetListedState(int rtoID, int stateID, int stateClass, const std::string& name) {
+void StationServer::SetListedState(int rtoID, int stateID, int stateType, const std::string& name) {
   Json::Value& state = mListedStates[std::to_string(rtoID)];
   state["RtoStateId"] = std::to_string(stateID);
-  state["RtoStateType"] = std::to_string(stateClass);
+  state["RtoStateType"] = std::to_string(stateType);
   state["Name"] = name;
   state["FriendlyName"] = name;
 }
 
-Json::Value StationServer::StateMessage(int rtoID, int stateID, int stateClass, const std::string& name) {
+Json::Value StationServer::StateMessage(int rtoID, int stateID, int stateType, const std::string& name) {
   Json::Value m = Reply("ID_RTO_STATE");
   m["RTO"]["ID"] = std::to_string(rtoID);
   Json::Value& state = m["RtoState"];
   state["RtoStateId"] = std::to_string(stateID);
-  state["RtoStateType"] = std::to_string(stateClass);
+  state["RtoStateType"] = std::to_string(stateType);
   state["Name"] = name;
   state["FriendlyName"] = name;
   return m;

@@ -18,11 +18,11 @@ class StationServer : public ScriptedServer {
   // Called after each login reply with its result.
   std::function<void(bool accepted)> afterLogin;
   // The state the object lists give an object (ready unless set).
-  void SetListedState(int rtoID, int stateID, int stateClass, const std::string& name);
+  void SetListedState(int rtoID, int stateID, int stateType, const std::string& name);
   // The name the object lists give an object ("Зона <id> : ШС <id>" unless set).
   void SetListedName(int rtoID, const std::string& name) { mListedNames[std::to_string(rtoID)] = name; }
   // A pushed state of an object (ID_RTO_STATE), its keyword also as its shown name.
-  static Json::Value StateMessage(int rtoID, int stateID, int stateClass, const std::string& name);
+  static Json::Value StateMessage(int rtoID, int stateID, int stateType, const std::string& name);
 
  private:
   void AnswerLogin(int connection, const Json::Value& request);

@@ -179,7 +179,7 @@ TEST_F(ConnectorTest, RepliesAndPushesBecomeSignalsAndObjects) {
   ASSERT_EQ(states.size(), 1);
   EXPECT_EQ(states[0], (QList<QVariant>{5, 260, 2, "B_ALARM", "Тревога", 2}));
   ASSERT_EQ(events.size(), 1);
-  EXPECT_EQ(events[0], (QList<QVariant>{5, 770, 3, "Пожар", "01.02.26", "10:11:12 ", "Ключ 3", "Зона 1"}));
+  EXPECT_EQ(EventFields(events, 0), (QList<QVariant>{5, 770, 3, "Пожар", "01.02.26", "10:11:12 ", "Ключ 3", "Зона 1"}));
   EXPECT_EQ(connector.LastEventId(), 41);
 
   QList<RTOAction*>* actions = connector.GetActions(1);
@@ -486,7 +486,7 @@ TEST_F(ConnectorTest, ServerTextsAreCutToWhatAScreenShows) {
   Ask(0, 0, 1, 0);
   Feed(ScriptedServer::Frame(event) + ScriptedServer::Frame(state) + ScriptedServer::Frame(list));
   ASSERT_EQ(events.size(), 1);
-  for (int i : {3, 4, 5, 6, 7}) EXPECT_EQ(events[0][i].toString().size(), ServerConnector::kMaxTextChars) << i;
+  for (int i : {3, 4, 5, 6, 7}) EXPECT_EQ(EventFields(events, 0)[i].toString().size(), ServerConnector::kMaxTextChars) << i;
   ASSERT_EQ(states.size(), 1);
   EXPECT_EQ(states[0][2].toInt(), 2);
   EXPECT_EQ(states[0][3].toString().size(), ServerConnector::kMaxTextChars);

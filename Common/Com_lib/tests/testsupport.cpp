@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 
 #include "graphplan.h"
+#include "receivedevent.h"
 #include "visualizer.h"
 
 void FreePlans(QList<GraphPlan*>& plans) {
@@ -40,3 +42,5 @@ QStringList MessageCapture::Lines() const { return CapturedLines(); }
 
 // Qt's font database keeps fontconfig's caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+QList<QVariant> EventFields(const QSignalSpy& events, int i) { return events.at(i).at(0).value<ReceivedEvent>().Fields(); }

@@ -2,6 +2,7 @@
 // Shared pieces of the library's tests: the application object and the debug lines; the
 // waits and the prompts that answer the connector's boxes come from the client harness.
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <QtGlobal>
 #include <QStringList>
@@ -31,3 +32,6 @@ class MessageCapture {
  private:
   QtMessageHandler m_old;
 };
+
+// The fields of the `i`-th event an eventRecieved spy caught, in the order of ReceivedEvent.
+QList<QVariant> EventFields(const class QSignalSpy& events, int i);

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "reply_shaper.h"
 #include "requests.h"
 #include "sim_fixture.h"
@@ -32,22 +34,33 @@ Faults Make(void (*set)(Faults&)) {
   return f;
 }
 
-class SpoiltReplies : public ::testing::TestWithParam<std::tuple<Transport, SpoiltCase>> {};
+// A simulator on the case's link with the case's faults on, and a client of it.
+template <class Case>
+class FaultCase : public ::testing::TestWithParam<std::tuple<Transport, Case>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartOn(sim, Link()));
+    client = std::make_unique<TestClient>(Link(), sim);
+    ASSERT_TRUE(client->ok());
+    sim.SetFaults(Param().faults);
+  }
+  Transport Link() const { return std::get<0>(this->GetParam()); }
+  const Case& Param() const { return std::get<1>(this->GetParam()); }
+
+  Simulator sim{BasicScenario()};
+  std::unique_ptr<TestClient> client;
+};
+
+class SpoiltReplies : public FaultCase<SpoiltCase> {};
 
 TEST_P(SpoiltReplies, Case) {
-  const auto& [t, c] = GetParam();
-  Simulator sim(BasicScenario());
-  ASSERT_TRUE(t == Transport::kUdp ? sim.StartUdp() : t == Transport::kTcp ? sim.StartTcp() : sim.StartPty());
-  TestClient client(t, sim);
-  ASSERT_TRUE(client.ok());
-  sim.SetFaults(c.faults);
   Bytes frame;
-  ASSERT_TRUE(client.Send(ReqVersion()));
-  EXPECT_EQ(client.Receive(kShortWaitMs, &frame), c.result);
+  ASSERT_TRUE(client->Send(ReqVersion()));
+  EXPECT_EQ(client->Receive(kShortWaitMs, &frame), Param().result);
   sim.ClearFaults();
-  client.Discard();
-  ASSERT_TRUE(client.Send(ReqStateWord()));
-  EXPECT_EQ(client.Receive(kLongWaitMs, &frame), 0) << "clean again after ClearFaults";
+  client->Discard();
+  ASSERT_TRUE(client->Send(ReqStateWord()));
+  EXPECT_EQ(client->Receive(kLongWaitMs, &frame), 0) << "clean again after ClearFaults";
 }
 
 const SpoiltCase kSpoilt[] = {
@@ -66,23 +79,47 @@ INSTANTIATE_TEST_SUITE_P(AllLinks, SpoiltReplies,
                            return TransportName(std::get<0>(info.param)) + std::get<1>(info.param).name;
                          });
 
-TEST_P(FaultsOn, WrongEcho) {
-  sim_->SetFaults(Make([](Faults& f) { f.wrongEcho = true; }));
-  Bytes frame;
-  ASSERT_TRUE(client_->Send(ReqVersion()));
-  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
-  EXPECT_EQ(frame[kHeaderSize + 4], 0x81);
+// Faults that still let a whole frame through: the command it names, and what else the
+// computer sees of it.
+struct WholeCase {
+  const char* name;
+  Faults faults;
+  uint8_t command;            // in the reply frame
+  bool noiseFirst;            // the noise came before the frame
+  size_t udpDatagrams;        // over UDP, in this many datagrams (0: not looked at)
+};
+
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeReplies : public FaultCase<WholeCase> {};
+
+TEST_P(WholeReplies, Case) {
+  const WholeCase& c = Param();
+  Bytes frame, raw;
+  ASSERT_TRUE(client->Send(ReqVersion()));
+  ASSERT_EQ(client->Receive(kLongWaitMs, &frame, &raw), 0);
+  EXPECT_EQ(frame[kHeaderSize + 4], c.command);
+  if (c.noiseFirst) {
+    ASSERT_GT(raw.size(), kNoise.size());
+    EXPECT_EQ(Bytes(raw.begin(), raw.begin() + kNoise.size()), kNoise);
+  }
+  if (c.udpDatagrams > 0 && Link() == Transport::kUdp) {
+    EXPECT_EQ(client->Datagrams(), c.udpDatagrams);
+  }
 }
 
-TEST_P(FaultsOn, GarbageBeforeTheFrame) {
-  sim_->SetFaults(Make([](Faults& f) { f.garbage = true; }));
-  Bytes frame, raw;
-  ASSERT_TRUE(client_->Send(ReqVersion()));
-  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame, &raw), 0);
-  ASSERT_GT(raw.size(), kNoise.size());
-  EXPECT_EQ(Bytes(raw.begin(), raw.begin() + kNoise.size()), kNoise);
-  EXPECT_EQ(frame[kHeaderSize + 4], 0x80);
-}
+const WholeCase kWhole[] = {
+    {"WrongEcho", Make([](Faults& f) { f.wrongEcho = true; }), 0x81, false, 0},
+    {"GarbageBeforeTheFrame", Make([](Faults& f) { f.garbage = true; }), 0x80, true, 0},
+    {"SplitReply", Make([](Faults& f) { f.split = true; }), 0x80, false, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(AllLinks, WholeReplies,
+                         ::testing::Combine(::testing::Values(Transport::kUdp, Transport::kTcp, Transport::kPty),
+                                            ::testing::ValuesIn(kWhole)),
+                         [](const auto& info) {
+                           return TransportName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+                         });
 
 TEST_P(FaultsOn, DelayedReply) {
   Faults f;
@@ -92,17 +129,6 @@ TEST_P(FaultsOn, DelayedReply) {
   ASSERT_TRUE(client_->Send(ReqVersion()));
   EXPECT_EQ(client_->Receive(50, &frame), kNoReply);
   EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
-}
-
-TEST_P(FaultsOn, SplitReply) {
-  sim_->SetFaults(Make([](Faults& f) { f.split = true; }));
-  Bytes frame;
-  ASSERT_TRUE(client_->Send(ReqVersion()));
-  ASSERT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
-  EXPECT_EQ(frame[kHeaderSize + 4], 0x80);
-  if (GetParam() == Transport::kUdp) {
-    EXPECT_EQ(client_->Datagrams(), 2u);
-  }
 }
 
 TEST_P(FaultsOn, SplitWithLongGapAndTrailingNoise) {

@@ -21,6 +21,11 @@ inline uint32_t U32(const Bytes& b, size_t off) { return U16(b, off) | (static_c
 inline int16_t S16(const Bytes& b, size_t off) { return static_cast<int16_t>(U16(b, off)); }
 inline uint16_t RetCode(const Bytes& rep) { return U16(rep, 5); }
 
+// Starts the simulator on the link `t`.
+inline bool StartOn(Simulator& sim, Transport t) {
+  return t == Transport::kUdp ? sim.StartUdp() : t == Transport::kTcp ? sim.StartTcp() : sim.StartPty();
+}
+
 class SimOnTransport : public ::testing::TestWithParam<Transport> {
  protected:
   void SetUp() override { Start(BasicScenario()); }
@@ -30,7 +35,7 @@ class SimOnTransport : public ::testing::TestWithParam<Transport> {
     sim_ = std::make_unique<Simulator>(scenario);
     ASSERT_TRUE(sim_->Valid()) << sim_->Error();
     const Transport t = GetParam();
-    ASSERT_TRUE(t == Transport::kUdp ? sim_->StartUdp() : t == Transport::kTcp ? sim_->StartTcp() : sim_->StartPty());
+    ASSERT_TRUE(StartOn(*sim_, t));
     client_ = std::make_unique<TestClient>(t, *sim_);
     ASSERT_TRUE(client_->ok());
   }

@@ -52,7 +52,7 @@ class DemoServerTest : public ::testing::Test, public WithApp {
   }
   static QStringList EventNames(const QSignalSpy& events) {
     QStringList names;
-    for (const QList<QVariant>& e : events) names << e[3].toString();
+    for (int i = 0; i < events.size(); ++i) names << EventFields(events, i)[3].toString();
     return names;
   }
 
@@ -98,9 +98,9 @@ TEST_F(DemoServerTest, LoadsSubscribesAndReceivesStateAndEvent) {
   Press("1");
   ASSERT_TRUE(WaitUntil([&] { return !states.isEmpty() && !events.isEmpty(); }));
   EXPECT_EQ(states[0][0].toInt(), kWindowObject);
-  EXPECT_EQ(events[0][0].toInt(), kWindowObject);
-  EXPECT_EQ(events[0][1].toInt(), 259);
-  EXPECT_EQ(events[0][7].toString(), "Зона 2 Офис : Окно 2.2");
+  EXPECT_EQ(EventFields(events, 0)[0].toInt(), kWindowObject);
+  EXPECT_EQ(EventFields(events, 0)[1].toInt(), 259);
+  EXPECT_EQ(EventFields(events, 0)[7].toString(), "Зона 2 Офис : Окно 2.2");
   EXPECT_GT(connector.LastEventId(), 0);
 }
 
@@ -141,7 +141,7 @@ TEST_F(DemoServerTest, NoEventLostOrRepeatedAcrossARestart) {
   ASSERT_TRUE(WaitUntil([&] { return events.size() >= 2; }));
   Spin(300);
   ASSERT_EQ(events.size(), 2);
-  EXPECT_EQ(events[1][0].toInt(), kSmokeObject);
+  EXPECT_EQ(EventFields(events, 1)[0].toInt(), kSmokeObject);
 }
 
 }  // namespace
