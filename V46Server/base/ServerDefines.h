@@ -14,10 +14,11 @@ enum ThreadMessage : long {
   MES_CLIENT_CLOSED = 0,         // TcpServer <-> core: a connection ended
   MES_CLIENT_DATA = 1,           // TcpClient -> core: w = TcpPack*, l = 11
   MES_LOGIN_RESULT = 1,          // core -> TcpServer: w = 1 or 0
-  MES_SEND_EVENT = 2,            // core -> TcpServer: a numbered event's frame (live or replayed), as 3
-  MES_SEND_BUFFER = 3,           // core -> TcpServer: w = char[] frame, l = byte count (2 and 4 too)
+  MES_SEND_EVENT = 2,            // core -> TcpServer: a numbered event's frame (live or replayed), as 7
+  MES_SEND_BUFFER = 3,           // core -> TcpServer: w = char[] frame, l = byte count (4 too)
   MES_CLIENT_BYTES_READ = 5,     // core -> TcpServer: w = bytes of connection id the core has read
   MES_AFTER_RING_SAVE = 6,       // core -> TcpServer: w = ring save number; what follows waits until it is written
+  MES_SEND_SHARED = 7,           // core -> TcpServer: w = a SharedFrame reference (IntoWord), l = byte count
   MES_RELOAD_CONFIG = 1024,      // core -> controller (MSGQ)
   MES_CONFIG_LOADED = 1025,      // controller -> core: w = serial, l = kConfigRead or kConfigReadFailed
   MES_STATUS_LIST = 1026,        // core -> controller (MSGQ): w = QList<TcoStatus*>*

@@ -122,22 +122,37 @@ void TcpClient::BytesRead(qint64 bytes) {
 }
 
 bool TcpClient::Queue(char* data, int len, uint64_t eventSave, bool counted) {
-  CAutoLock lock(&mLock);
-  if (!counted) *mUnsent += len;
-  if (*mUnsent > kMaxQueuedBytes) {
-    *mUnsent -= len;
-    delete[] data;
-    return false;
-  }
   auto* b = new TcpBuffer;
+  b->own = data;
   b->buf = data;
   b->len = len;
   b->eventSave = eventSave;
+  return Queue(b, counted);
+}
+
+bool TcpClient::Queue(SharedFrame frame, uint64_t eventSave, bool counted) {
+  auto* b = new TcpBuffer;
+  b->buf = frame.Data();
+  b->len = frame.Size();
+  b->shared = std::move(frame);
+  b->eventSave = eventSave;
+  return Queue(b, counted);
+}
+
+bool TcpClient::Queue(TcpBuffer* b, bool counted) {
+  CAutoLock lock(&mLock);
+  const int len = b->len;
+  if (!counted) *mUnsent += len;
+  if (*mUnsent > kMaxQueuedBytes) {
+    *mUnsent -= len;
+    delete b;
+    return false;
+  }
   pListTcp.append(b);
   mQueuedBytes += len;
-  if (eventSave) {
+  if (b->eventSave) {
     mQueuedEventBytes += len;
-    mQueuedEvents.push_back(eventSave);
+    mQueuedEvents.push_back(b->eventSave);
   }
   return true;
 }
@@ -195,7 +210,8 @@ bool TcpClient::WriteDirect() {
     CAutoLock lock(&mLock);
     for (TcpBuffer* b : pListTcp) {
       if (count == kFramesPerWrite) break;
-      parts[count++] = {b->buf + b->index, static_cast<size_t>(b->len - b->index)};
+      // iovec's base is not const, but sendmsg only reads the bytes.
+      parts[count++] = {const_cast<char*>(b->buf) + b->index, static_cast<size_t>(b->len - b->index)};
     }
   }
   msghdr message{};

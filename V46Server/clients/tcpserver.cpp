@@ -6,6 +6,7 @@
 #include "ServerDefines.h"
 #include "epolldispatcher.h"
 #include "jsonframe.h"
+#include "postedframe.h"
 #include "qslog.h"
 #include "tickcount.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == 4; }
+bool IsFrame(long mes) { return PostedFrame::IsFrame(mes); }
 
 // The lowest descriptor not in use (descriptors are handed out lowest first, so those in
 // use lie below it); the limit when none is free.
@@ -52,7 +53,7 @@ TcpServer::~TcpServer() {
   for (bool more = true; more;)
     for (const MessagePipe::Message& m : mPipe.Take(kMessagesPerBatch, more)) mTaken.push_back(m);
   for (const MessagePipe::Message& m : mTaken)
-    if (IsFrame(m.mes)) delete[] reinterpret_cast<char*>(m.w);
+    if (IsFrame(m.mes)) PostedFrame::Drop(m.mes, m.w, m.l);
   qDeleteAll(tcpclientsList);
   delete server;
 }
@@ -235,11 +236,15 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
       AuthorizationTcpClient(static_cast<int>(id), w);
       break;
     case MES_SEND_EVENT:
+    case MES_SEND_SHARED:
+      if (mPressure) mPressure->FrameTaken(l);
+      SendSharedToClient(static_cast<int>(id), SharedFrame::FromWord(w), static_cast<int>(l),
+                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
+      break;
     case MES_SEND_BUFFER:
     case 4:
       if (mPressure) mPressure->FrameTaken(l);
-      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l),
-                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
+      SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
       break;
     case MES_CLIENT_BYTES_READ:
       if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
@@ -249,19 +254,31 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
   }
 }
 
-void TcpServer::SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted) {
+TcpClient* TcpServer::Receiver(int id, bool bytes, int count, bool counted) {
   TcpClient* c = Find(id);
-  if (!c || c->IsClosed() || !bytes || count <= 0) {
-    if (c && counted) *c->Unsent() -= count;
-    delete[] bytes;
+  if (c && !c->IsClosed() && bytes && count > 0) return c;
+  if (c && counted) *c->Unsent() -= count;
+  return nullptr;
+}
+
+void TcpServer::Queued(TcpClient* client, bool queued) {
+  if (!queued) {
+    LOG_WARN() << "Client " << client->GetId() << ": send queue above its limit, connection closed";
+    EndConnection(client, "send queue full");
     return;
   }
-  if (!c->Queue(bytes, count, eventSave, counted)) {
-    LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
-    EndConnection(c, "send queue full");
-    return;
-  }
-  if (c->MarkForFlush()) mUnflushed.append(c);
+  if (client->MarkForFlush()) mUnflushed.append(client);
+}
+
+void TcpServer::SendBufferToClient(int id, char* bytes, int count) {
+  TcpClient* c = Receiver(id, bytes != nullptr, count, true);
+  if (!c) return void(delete[] bytes);
+  Queued(c, c->Queue(bytes, count, 0, true));
+}
+
+void TcpServer::SendSharedToClient(int id, SharedFrame frame, int count, uint64_t eventSave, bool counted) {
+  if (TcpClient* c = Receiver(id, !frame.IsNull(), count, counted))
+    Queued(c, c->Queue(std::move(frame), eventSave, counted));
 }
 
 void TcpServer::SendJsonString(TcpClient* client, const char* text, int len) {

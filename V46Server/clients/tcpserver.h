@@ -102,9 +102,17 @@ class TcpServer : public CThread {
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  // Queues the array (new[]) for the connection, which frees it; freed here when it is not
-  // queued. `eventSave` and `counted`: see TcpClient::Queue.
-  void SendBufferToClient(int id, char* bytes, int count, uint64_t eventSave, bool counted);
+  // The connection to queue a frame of `count` bytes for `id` on; null when none takes it
+  // (no such connection, closed, no bytes): what the post counted is then taken back.
+  TcpClient* Receiver(int id, bool bytes, int count, bool counted);
+  // After the connection's Queue: flushed with the batch, or closed when it was refused.
+  void Queued(TcpClient* client, bool queued);
+  // Queues the array (new[], a reply counted when posted) for the connection, which frees
+  // it; freed here when it is not queued.
+  void SendBufferToClient(int id, char* bytes, int count);
+  // Queues a reference to the shared frame for the connection. `eventSave` and `counted`:
+  // see TcpClient::Queue.
+  void SendSharedToClient(int id, SharedFrame frame, int count, uint64_t eventSave, bool counted);
   // Replies (frames other than events) count against their connection's cap from the
   // moment they are posted.
   void CountUnsent(int id, qint64 bytes);
