@@ -111,7 +111,10 @@ class TcpClient : public QObject {
 
  private:
   void WriteReady();
-  // One write of the queued frames straight to the socket; false when it took nothing.
+  // Writes the queue until it is empty or the socket is full.
+  void WriteQueued();
+  // One write of the queued frames straight to the socket; false when it took less than
+  // was offered (it is full) or nothing.
   bool WriteDirect();
   // Takes `written` bytes off the front of the queue.
   void Consume(qint64 written);

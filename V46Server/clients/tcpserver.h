@@ -81,7 +81,9 @@ class TcpServer : public CThread {
   void ReleaseWorker();
 
  private:
-  static constexpr size_t kMessagesPerBatch = 1024;
+  // The worker's messages taken in one pass: the frames a pass gives a connection go out in
+  // one write, so a larger pass means fewer writes per frame under a burst.
+  static constexpr size_t kMessagesPerBatch = 4096;
 
   void Handle(long mes, long w, long l, long id);
   // Whether the connection holds back the worker, or is to be closed for not reading.
