@@ -140,6 +140,7 @@ bool CMainThread::AnySubscriberOf(long rtoId) const {
 }
 
 void CMainThread::SendToSubscribers(long rtoId, const SharedFrame& frame, uint32_t number, const Json::Value& traced) {
+  const MessagePipe::ThreadBatch oneMeeting;  // the event's posts enter the client server's pipe at once
   for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
     TraceSend(*l, traced);
