@@ -82,6 +82,7 @@ void TcpServer::run() {
   // Leaving the loop (server stop): the connections go with the thread.
   qDeleteAll(tcpclientsList);
   tcpclientsList.clear();
+  mClientById.clear();
   delete server;
   server = nullptr;
 }
@@ -94,6 +95,7 @@ void TcpServer::incommingConnection(qintptr descriptor) {
   connect(client, &TcpClient::wrote, this, [this, client] { UpdatePressure(client); });
   client->mTimConnection = GetTickCount();
   tcpclientsList.append(client);
+  mClientById.insert(client->GetId(), client);
   {
     CAutoLock unsentLock(&mUnsentLock);
     mUnsentById.insert(client->GetId(), client->Unsent());
@@ -145,11 +147,7 @@ void TcpServer::Watch() {
     if (!c->mLoggedIn && !c->IsClosed() && c->MsSinceAccepted() > kLoginWithinMs) EndConnection(c, "no login");
 }
 
-TcpClient* TcpServer::Find(int id) {
-  for (TcpClient* c : tcpclientsList)
-    if (c->GetId() == id) return c;
-  return nullptr;
-}
+TcpClient* TcpServer::Find(int id) { return mClientById.value(id, nullptr); }
 
 // The worker forgets the connection and answers with message 0, which removes it.
 void TcpServer::EndConnection(TcpClient* client, const char* why) {
@@ -204,6 +202,7 @@ void TcpServer::TakePostedMessages() {
     Handle(m.mes, m.w, m.l, m.id);
   }
   FlushClients();
+  TellFramesTaken();
   UpdatePressureOfAll();
   // The rest after the sockets had their turn in the event loop.
   if (mTaken.empty() && (more || carried))
@@ -225,6 +224,12 @@ void TcpServer::FlushClients() {
 void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
   Handle(mes, w, l, id);
   FlushClients();
+  TellFramesTaken();
+}
+
+void TcpServer::TellFramesTaken() {
+  if (mPressure && mTakenFrameBytes) mPressure->FrameTaken(mTakenFrameBytes);
+  mTakenFrameBytes = 0;
 }
 
 void TcpServer::Handle(long mes, long w, long l, long id) {
@@ -237,13 +242,13 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
       break;
     case MES_SEND_EVENT:
     case MES_SEND_SHARED:
-      if (mPressure) mPressure->FrameTaken(l);
+      mTakenFrameBytes += l;
       SendSharedToClient(static_cast<int>(id), SharedFrame::FromWord(w), static_cast<int>(l),
                          mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
       break;
     case MES_SEND_BUFFER:
     case 4:
-      if (mPressure) mPressure->FrameTaken(l);
+      mTakenFrameBytes += l;
       SendBufferToClient(static_cast<int>(id), reinterpret_cast<char*>(w), static_cast<int>(l));
       break;
     case MES_CLIENT_BYTES_READ:
@@ -309,6 +314,7 @@ void TcpServer::RemoveTcpClient(int id) {
     mUnsentById.remove(id);
   }
   tcpclientsList.removeOne(c);
+  mClientById.remove(id);
   mUnflushed.removeOne(c);
   c->MarkClosed();
   c->StopThread();

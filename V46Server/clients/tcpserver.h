@@ -100,6 +100,9 @@ class TcpServer : public CThread {
   bool RingHolds(uint64_t save);
   void PostToWorker(long mes, long w, long l, long id);
   void FlushClients();
+  // The frames taken since the last call leave the pressure's count (once per pass, not
+  // per frame).
+  void TellFramesTaken();
   TcpClient* Find(int id);
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
@@ -123,6 +126,8 @@ class TcpServer : public CThread {
   MessagePipe* mToWorker;
   Listener* server = nullptr;
   QList<TcpClient*> tcpclientsList;
+  QHash<int, TcpClient*> mClientById;  // the same connections, by id
+  qint64 mTakenFrameBytes = 0;  // see TellFramesTaken
   unsigned mAccepted = 0;
   CCritSec mLock;
   MessagePipe mPipe;
