@@ -158,7 +158,8 @@ class CMainThread : public CThread {
   // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
   void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
                  const RecordOrigin& origin = RecordOrigin());
-  void ProcessRtoEvent(Json::Value& message);                  // a demo event
+  // A demo event: its operator parameter as the clients get it, numbered and pushed.
+  void PushDemoEvent(Json::Value& message);
   // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
   void NumberAndPush(Json::Value& message);
   void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
@@ -166,6 +167,7 @@ class CMainThread : public CThread {
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
                                const RecordOrigin& origin = RecordOrigin());
+  // A frame (end mark included) for connection `id` alone, in an array of its own.
   void SendFrame(const std::string& frame, int id);
   // A reference to the frame for connection `id`: the frame is not copied per connection.
   // `numberedEvent`: the frame of an event with a number (live or replayed).

@@ -167,7 +167,7 @@ void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text
                     number, traced);
 }
 
-void CMainThread::ProcessRtoEvent(Json::Value& message) {
+void CMainThread::PushDemoEvent(Json::Value& message) {
   using K = Json::StaticString;
   message[K("EventParametrs")] = ClientParameter(GetString(message, "EventParametrs"));  // also in place of a non-text
   NumberAndPush(message);
