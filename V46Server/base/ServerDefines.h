@@ -39,11 +39,12 @@ enum ToWorkerMessage : long {
 // To the client server (TcpServer), from the worker.
 enum ToClientServerMessage : long {
   MES_LOGIN_RESULT = 1,          // w = 1 or 0
-  MES_SEND_EVENT = 2,            // a numbered event's frame (live or replayed), as 3
+  MES_SEND_EVENT = 2,            // a numbered event's frame (live or replayed), as 7
   MES_SEND_BUFFER = 3,           // w = char[] frame, l = byte count
   MES_SEND_BUFFER_SPARE = 4,     // taken as 3; nothing sends it
   MES_CLIENT_BYTES_READ = 5,     // w = bytes of connection id the core has read
   MES_AFTER_RING_SAVE = 6,       // w = ring save number; what follows waits until it is written
+  MES_SEND_SHARED = 7,           // w = a SharedFrame reference (IntoWord), l = byte count
 };
 
 // To a controller, as a work record (MSGQ) in its queue.

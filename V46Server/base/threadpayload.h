@@ -47,7 +47,6 @@ template <> struct MessagePayload<MES_ACTION_DONE> : PayloadAs<DoAcitonCmd, Payl
 template <> struct MessagePayload<MES_PING_RESULT> : PayloadAs<QString, PayloadWord::L> {};
 template <> struct MessagePayload<MES_CONFIG_PACKET_DONE> : PayloadAs<BcpConfigurePacket, PayloadWord::W> {};
 template <> struct MessagePayload<MES_CONNECTION_STATUS> : PayloadAs<Json::Value, PayloadWord::L> {};
-template <> struct MessagePayload<MES_SEND_EVENT> : PayloadAs<char[], PayloadWord::W> {};
 template <> struct MessagePayload<MES_SEND_BUFFER> : PayloadAs<char[], PayloadWord::W> {};
 template <> struct MessagePayload<MES_SEND_BUFFER_SPARE> : PayloadAs<char[], PayloadWord::W> {};
 template <> struct MessagePayload<MES_STATUS_LIST> : PayloadAs<QList<TcoStatus*>, PayloadWord::W> {};

@@ -124,22 +124,37 @@ void TcpClient::BytesRead(qint64 bytes) {
 }
 
 bool TcpClient::Queue(char* data, int len, uint64_t eventSave, bool counted) {
-  CAutoLock lock(&mLock);
-  if (!counted) *mUnsent += len;
-  if (*mUnsent > kMaxQueuedBytes) {
-    *mUnsent -= len;
-    delete[] data;
-    return false;
-  }
   auto* b = new TcpBuffer;
+  b->own = data;
   b->buf = data;
   b->len = len;
   b->eventSave = eventSave;
+  return Queue(b, counted);
+}
+
+bool TcpClient::Queue(SharedFrame frame, uint64_t eventSave, bool counted) {
+  auto* b = new TcpBuffer;
+  b->buf = frame.Data();
+  b->len = frame.Size();
+  b->shared = std::move(frame);
+  b->eventSave = eventSave;
+  return Queue(b, counted);
+}
+
+bool TcpClient::Queue(TcpBuffer* b, bool counted) {
+  CAutoLock lock(&mLock);
+  const int len = b->len;
+  if (!counted) *mUnsent += len;
+  if (*mUnsent > kMaxQueuedBytes) {
+    *mUnsent -= len;
+    delete b;
+    return false;
+  }
   pListTcp.append(b);
   mQueuedBytes += len;
-  if (eventSave) {
+  if (b->eventSave) {
     mQueuedEventBytes += len;
-    mQueuedEvents.push_back(eventSave);
+    mQueuedEvents.push_back(b->eventSave);
   }
   return true;
 }
@@ -177,27 +192,37 @@ void TcpClient::Flush() {
   }
   // Waiting for the socket already: its notifier brings the next write.
   if (mWritable->isEnabled()) return;
-  while (!pListTcp.isEmpty()) {
-    if (WriteDirect()) continue;
-    if (!mEnded) mWritable->setEnabled(true);
-    return;
-  }
+  WriteQueued();
+}
+
+void TcpClient::WriteQueued() {
+  bool full = false;
+  while (!pListTcp.isEmpty() && !full) full = !WriteDirect();
+  // Watched for room only while the socket is full: on across the writes of a slow peer.
+  if (!mEnded) mWritable->setEnabled(full && !pListTcp.isEmpty());
 }
 
 void TcpClient::WriteReady() {
-  mWritable->setEnabled(false);
-  Flush();
+  if (bClosed || mEnded) {
+    mWritable->setEnabled(false);
+    Flush();
+  } else {
+    WriteQueued();
+  }
   emit wrote();
 }
 
 bool TcpClient::WriteDirect() {
   iovec parts[kFramesPerWrite];
   int count = 0;
+  size_t offered = 0;
   {
     CAutoLock lock(&mLock);
     for (TcpBuffer* b : pListTcp) {
       if (count == kFramesPerWrite) break;
-      parts[count++] = {b->buf + b->index, static_cast<size_t>(b->len - b->index)};
+      // iovec's base is not const, but sendmsg only reads the bytes.
+      parts[count++] = {const_cast<char*>(b->buf) + b->index, static_cast<size_t>(b->len - b->index)};
+      offered += parts[count - 1].iov_len;
     }
   }
   msghdr message{};
@@ -211,7 +236,7 @@ bool TcpClient::WriteDirect() {
   if (written <= 0) return false;
   mSinceProgress.start();
   Consume(written);
-  return true;
+  return static_cast<size_t>(written) == offered;  // a stream socket takes less only when full
 }
 
 qint64 TcpClient::MsSinceProgress() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "critsec.h"
+#include "sharedframe.h"
 
 // The bytes of a connection's frames that its socket has not taken yet, counted from the
 // moment they are posted for it: what a connection does not read counts against its send
@@ -17,14 +18,16 @@
 // replies. Shared by the connection and the worker.
 using UnsentBytes = std::shared_ptr<std::atomic<qint64>>;
 
-// One queued outgoing frame of a connection.
+// One queued outgoing frame of a connection: bytes of its own (a reply), or a frame that
+// other connections' queues hold too (an event, a state).
 struct TcpBuffer {
-  char* buf = nullptr;  // owned
+  char* own = nullptr;  // new[], freed with the buffer; null for a shared frame
+  SharedFrame shared;
+  const char* buf = nullptr;  // the frame's bytes: `own` or those of `shared`
   int len = 0;
   int index = 0;        // bytes already written to the socket
-  int written = 0;
   uint64_t eventSave = 0;  // a numbered event's frame: the ring save it came with; else 0
-  ~TcpBuffer() { delete[] buf; }
+  ~TcpBuffer() { delete[] own; }
 };
 
 // Bytes received from one connection on their way to the worker.
@@ -68,6 +71,8 @@ class TcpClient : public QObject {
   // cap) without writing yet: several frames then go out in one write. `eventSave`: see
   // TcpBuffer. `counted`: the bytes are in Unsent() already (counted when posted).
   bool Queue(char* data, int len, uint64_t eventSave = 0, bool counted = false);
+  // The same for a reference to a shared frame.
+  bool Queue(SharedFrame frame, uint64_t eventSave = 0, bool counted = false);
   // Writes what is queued, as many frames in one call as the socket takes; what it does
   // not take waits in the queue until the socket can take more.
   void Flush();
@@ -106,10 +111,15 @@ class TcpClient : public QObject {
 
  private:
   void WriteReady();
-  // One write of the queued frames straight to the socket; false when it took nothing.
+  // Writes the queue until it is empty or the socket is full.
+  void WriteQueued();
+  // One write of the queued frames straight to the socket; false when it took less than
+  // was offered (it is full) or nothing.
   bool WriteDirect();
   // Takes `written` bytes off the front of the queue.
   void Consume(qint64 written);
+  // Queues `b` (its bytes and length set); deletes it when refused past the cap.
+  bool Queue(TcpBuffer* b, bool counted);
   // Deletes the head of the queue, under mLock.
   void DropHead();
   // Reading or writing found the connection over: nothing more is watched on it.

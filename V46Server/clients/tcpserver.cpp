@@ -6,6 +6,7 @@
 #include "ServerDefines.h"
 #include "epolldispatcher.h"
 #include "jsonframe.h"
+#include "postedframe.h"
 #include "qslog.h"
 #include "threadpayload.h"
 #include "tickcount.h"
@@ -17,9 +18,11 @@
 
 namespace {
 
-bool IsFrame(long mes) { return mes == MES_SEND_EVENT || mes == MES_SEND_BUFFER || mes == MES_SEND_BUFFER_SPARE; }
+bool IsFrame(long mes) { return PostedFrame::IsFrame(mes); }
 
-void FreeFrame(long mes, long w, long l) { FreePayloadOf<MES_SEND_EVENT, MES_SEND_BUFFER, MES_SEND_BUFFER_SPARE>(mes, w, l); }
+void FreeFrame(long mes, long w, long l) {
+  if (IsFrame(mes)) PostedFrame::Drop(mes, w, l);
+}
 
 // The lowest descriptor not in use (descriptors are handed out lowest first, so those in
 // use lie below it); the limit when none is free.
@@ -83,6 +86,7 @@ void TcpServer::run() {
   // Leaving the loop (server stop): the connections go with the thread.
   qDeleteAll(tcpclientsList);
   tcpclientsList.clear();
+  mClientById.clear();
   delete server;
   server = nullptr;
 }
@@ -95,6 +99,7 @@ void TcpServer::incommingConnection(qintptr descriptor) {
   connect(client, &TcpClient::wrote, this, [this, client] { UpdatePressure(client); });
   client->mTimConnection = GetTickCount();
   tcpclientsList.append(client);
+  mClientById.insert(client->GetId(), client);
   {
     CAutoLock unsentLock(&mUnsentLock);
     mUnsentById.insert(client->GetId(), client->Unsent());
@@ -146,11 +151,7 @@ void TcpServer::Watch() {
     if (!c->mLoggedIn && !c->IsClosed() && c->MsSinceAccepted() > kLoginWithinMs) EndConnection(c, "no login");
 }
 
-TcpClient* TcpServer::Find(int id) {
-  for (TcpClient* c : tcpclientsList)
-    if (c->GetId() == id) return c;
-  return nullptr;
-}
+TcpClient* TcpServer::Find(int id) { return mClientById.value(id, nullptr); }
 
 // The worker forgets the connection and answers with message 0, which removes it.
 void TcpServer::EndConnection(TcpClient* client, const char* why) {
@@ -205,6 +206,7 @@ void TcpServer::TakePostedMessages() {
     Handle(m.mes, m.w, m.l, m.id);
   }
   FlushClients();
+  TellFramesTaken();
   UpdatePressureOfAll();
   // The rest after the sockets had their turn in the event loop.
   if (mTaken.empty() && (more || carried))
@@ -226,6 +228,12 @@ void TcpServer::FlushClients() {
 void TcpServer::ResiveMessage(long mes, long w, long l, long id) {
   Handle(mes, w, l, id);
   FlushClients();
+  TellFramesTaken();
+}
+
+void TcpServer::TellFramesTaken() {
+  if (mPressure && mTakenFrameBytes) mPressure->FrameTaken(mTakenFrameBytes);
+  mTakenFrameBytes = 0;
 }
 
 void TcpServer::Handle(long mes, long w, long l, long id) {
@@ -237,14 +245,18 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
       AuthorizationTcpClient(static_cast<int>(id), w);
       break;
     case MES_SEND_EVENT:
-      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_EVENT>(w, l), static_cast<int>(l),
-                         qMax<uint64_t>(mLatestSave, 1), false);
+    case MES_SEND_SHARED:
+      mTakenFrameBytes += l;
+      SendSharedToClient(static_cast<int>(id), SharedFrame::FromWord(w), static_cast<int>(l),
+                         mes == MES_SEND_EVENT ? qMax<uint64_t>(mLatestSave, 1) : 0, mes != MES_SEND_EVENT);
       break;
     case MES_SEND_BUFFER:
-      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER>(w, l), static_cast<int>(l), 0, true);
+      mTakenFrameBytes += l;
+      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER>(w, l), static_cast<int>(l));
       break;
     case MES_SEND_BUFFER_SPARE:
-      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER_SPARE>(w, l), static_cast<int>(l), 0, true);
+      mTakenFrameBytes += l;
+      SendBufferToClient(static_cast<int>(id), TakeOwned<MES_SEND_BUFFER_SPARE>(w, l), static_cast<int>(l));
       break;
     case MES_CLIENT_BYTES_READ:
       if (TcpClient* c = Find(static_cast<int>(id))) c->BytesRead(w);
@@ -254,19 +266,29 @@ void TcpServer::Handle(long mes, long w, long l, long id) {
   }
 }
 
-void TcpServer::SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count, uint64_t eventSave, bool counted) {
-  if (mPressure) mPressure->FrameTaken(count);
+TcpClient* TcpServer::Receiver(int id, bool bytes, int count, bool counted) {
   TcpClient* c = Find(id);
-  if (!c || c->IsClosed() || !bytes || count <= 0) {
-    if (c && counted) *c->Unsent() -= count;
+  if (c && !c->IsClosed() && bytes && count > 0) return c;
+  if (c && counted) *c->Unsent() -= count;
+  return nullptr;
+}
+
+void TcpServer::Queued(TcpClient* client, bool queued) {
+  if (!queued) {
+    LOG_WARN() << "Client " << client->GetId() << ": send queue above its limit, connection closed";
+    EndConnection(client, "send queue full");
     return;
   }
-  if (!c->Queue(bytes.release(), count, eventSave, counted)) {
-    LOG_WARN() << "Client " << id << ": send queue above its limit, connection closed";
-    EndConnection(c, "send queue full");
-    return;
-  }
-  if (c->MarkForFlush()) mUnflushed.append(c);
+  if (client->MarkForFlush()) mUnflushed.append(client);
+}
+
+void TcpServer::SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count) {
+  if (TcpClient* c = Receiver(id, bytes != nullptr, count, true)) Queued(c, c->Queue(bytes.release(), count, 0, true));
+}
+
+void TcpServer::SendSharedToClient(int id, SharedFrame frame, int count, uint64_t eventSave, bool counted) {
+  if (TcpClient* c = Receiver(id, !frame.IsNull(), count, counted))
+    Queued(c, c->Queue(std::move(frame), eventSave, counted));
 }
 
 void TcpServer::SendJsonString(TcpClient* client, const char* text, int len) {
@@ -297,6 +319,7 @@ void TcpServer::RemoveTcpClient(int id) {
     mUnsentById.remove(id);
   }
   tcpclientsList.removeOne(c);
+  mClientById.remove(id);
   mUnflushed.removeOne(c);
   c->MarkClosed();
   c->StopThread();

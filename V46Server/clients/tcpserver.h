@@ -81,7 +81,9 @@ class TcpServer : public CThread {
   void ReleaseWorker();
 
  private:
-  static constexpr size_t kMessagesPerBatch = 1024;
+  // The worker's messages taken in one pass: the frames a pass gives a connection go out in
+  // one write, so a larger pass means fewer writes per frame under a burst.
+  static constexpr size_t kMessagesPerBatch = 4096;
 
   void Handle(long mes, long w, long l, long id);
   // Whether the connection holds back the worker, or is to be closed for not reading.
@@ -98,13 +100,24 @@ class TcpServer : public CThread {
   bool RingHolds(uint64_t save);
   void PostToWorker(long mes, long w, long l, long id);
   void FlushClients();
+  // The frames taken since the last call leave the pressure's count (once per pass, not
+  // per frame).
+  void TellFramesTaken();
   TcpClient* Find(int id);
   void EndConnection(TcpClient* client, const char* why);
   void RemoveTcpClient(int id);
   void AuthorizationTcpClient(int id, long what);
-  // Queues the frame for the connection; freed here when it is not queued. `eventSave` and
-  // `counted`: see TcpClient::Queue.
-  void SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count, uint64_t eventSave, bool counted);
+  // The connection to queue a frame of `count` bytes for `id` on; null when none takes it
+  // (no such connection, closed, no bytes): what the post counted is then taken back.
+  TcpClient* Receiver(int id, bool bytes, int count, bool counted);
+  // After the connection's Queue: flushed with the batch, or closed when it was refused.
+  void Queued(TcpClient* client, bool queued);
+  // Queues the array (a reply, counted when posted) for the connection; freed here when it
+  // is not queued.
+  void SendBufferToClient(int id, std::unique_ptr<char[]> bytes, int count);
+  // Queues a reference to the shared frame for the connection. `eventSave` and `counted`:
+  // see TcpClient::Queue.
+  void SendSharedToClient(int id, SharedFrame frame, int count, uint64_t eventSave, bool counted);
   // Replies (frames other than events) count against their connection's cap from the
   // moment they are posted.
   void CountUnsent(int id, qint64 bytes);
@@ -113,6 +126,8 @@ class TcpServer : public CThread {
   MessagePipe* mToWorker;
   ListeningSocket* server = nullptr;
   QList<TcpClient*> tcpclientsList;
+  QHash<int, TcpClient*> mClientById;  // the same connections, by id
+  qint64 mTakenFrameBytes = 0;  // see TellFramesTaken
   unsigned mAccepted = 0;
   CCritSec mLock;
   MessagePipe mPipe;

@@ -35,6 +35,7 @@
 #include "eventring.h"
 #include "messagepipe.h"
 #include "sendpressure.h"
+#include "sharedframe.h"
 #include "eventslistener.h"
 #include "reader2.h"
 #include "requesttable.h"
@@ -153,12 +154,13 @@ class CMainThread : public CThread {
   bool AnySubscriberOf(long rtoId) const;
   // `number`: the event's, or 0 for a frame that is no numbered event; `traced`: the message,
   // for the trace lines (a null value while they are off).
-  void SendToSubscribers(long rtoId, const std::string& frame, uint32_t number, const Json::Value& traced);
+  void SendToSubscribers(long rtoId, const SharedFrame& frame, uint32_t number, const Json::Value& traced);
   std::string ClientParameter(const std::string& parameter) const;
   // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
   void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
                  const RecordOrigin& origin = RecordOrigin());
-  void ProcessRtoEvent(Json::Value& message);                  // a demo event
+  // A demo event: its operator parameter as the clients get it, numbered and pushed.
+  void PushDemoEvent(Json::Value& message);
   // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
   void NumberAndPush(Json::Value& message);
   void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
@@ -166,8 +168,11 @@ class CMainThread : public CThread {
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
                                const RecordOrigin& origin = RecordOrigin());
+  // A frame (end mark included) for connection `id` alone, in an array of its own.
+  void SendFrame(const std::string& frame, int id);
+  // A reference to the frame for connection `id`: the frame is not copied per connection.
   // `numberedEvent`: the frame of an event with a number (live or replayed).
-  void SendFrame(const std::string& frame, int id, bool numberedEvent = false);
+  void SendSharedFrame(const SharedFrame& frame, int id, bool numberedEvent = false);
   void AfterLatestRingSave();
   void WriteEventToLog(const QString& line);
   void ScheduleConfigSave();

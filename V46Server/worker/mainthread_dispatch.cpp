@@ -2,7 +2,6 @@
 // request table (requesttable.cpp), routing, and the end of a connection.
 #include <QElapsedTimer>
 #include <QTimer>
-#include <cstring>
 
 #include "ServerDefines.h"
 #include "global_def.h"
@@ -200,8 +199,7 @@ bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
 
 void CMainThread::SendJsonValue(Json::Value& value, int id) {
   value["VERSION"] = "1";
-  const std::string frame = JsonFrame::Frame(value);
-  PostOwned<MES_SEND_BUFFER>(*this, FrameBytes(frame), static_cast<long>(frame.size()), id);
+  SendFrame(JsonFrame::Frame(value), id);
 }
 
 long CMainThread::ValueToLong(const Json::Value& value, bool& ok) {

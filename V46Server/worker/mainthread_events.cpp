@@ -39,10 +39,12 @@ void TraceSend(const EventsListener& l, const Json::Value& m) {
 
 }  // namespace
 
-void CMainThread::SendFrame(const std::string& frame, int id, bool numberedEvent) {
-  const long size = static_cast<long>(frame.size());
-  if (numberedEvent) PostOwned<MES_SEND_EVENT>(*this, FrameBytes(frame), size, id);
-  else PostOwned<MES_SEND_BUFFER>(*this, FrameBytes(frame), size, id);
+void CMainThread::SendFrame(const std::string& frame, int id) {
+  PostOwned<MES_SEND_BUFFER>(*this, FrameBytes(frame), static_cast<long>(frame.size()), id);
+}
+
+void CMainThread::SendSharedFrame(const SharedFrame& frame, int id, bool numberedEvent) {
+  emit sPostMessage(numberedEvent ? MES_SEND_EVENT : MES_SEND_SHARED, frame.ShareIntoWord(), frame.Size(), id);
 }
 
 // The client server holds every frame posted after this until the ring file holds the
@@ -115,7 +117,7 @@ void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) {
     Json::Value message;
     if (!JsonFrame::Parse(record->Text(), message) || !IsEventOf(message, *record)) continue;
     message["VERSION"] = "1";
-    SendFrame(JsonFrame::Frame(message), static_cast<int>(listener->id), true);
+    SendSharedFrame(SharedFrame(JsonFrame::Frame(message)), static_cast<int>(listener->id), true);
     listener->MarkSent(record->eventId, mEventRing.OldestEventId());
     listener->mLastEventMessageId = record->eventId;
   }
@@ -126,7 +128,8 @@ void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   bool numbered = false;
   const long number = ValueToLong(Member(message, "EventCurrentId"), numbered);
   if (!AnySubscriberOf(rtoId)) return;
-  SendToSubscribers(rtoId, JsonFrame::Frame(message), numbered ? static_cast<uint32_t>(number) : 0, message);
+  SendToSubscribers(rtoId, SharedFrame(JsonFrame::Frame(message)), numbered ? static_cast<uint32_t>(number) : 0,
+                    message);
 }
 
 bool CMainThread::AnySubscriberOf(long rtoId) const {
@@ -135,11 +138,12 @@ bool CMainThread::AnySubscriberOf(long rtoId) const {
   return false;
 }
 
-void CMainThread::SendToSubscribers(long rtoId, const std::string& frame, uint32_t number, const Json::Value& traced) {
+void CMainThread::SendToSubscribers(long rtoId, const SharedFrame& frame, uint32_t number, const Json::Value& traced) {
+  const MessagePipe::ThreadBatch oneMeeting;  // the event's posts enter the client server's pipe at once
   for (EventsListener* l : mListRtoEventsListener) {
     if (!l->Holds(rtoId)) continue;
     TraceSend(*l, traced);
-    SendFrame(frame, static_cast<int>(l->id), number != 0);
+    SendSharedFrame(frame, static_cast<int>(l->id), number != 0);
     if (number != 0) l->MarkSent(number, mEventRing.OldestEventId());
   }
 }
@@ -157,11 +161,12 @@ void CMainThread::PushEvent(long rtoId, uint32_t number, const std::string& text
                             const RecordOrigin& origin) {
   if (SaveProtocolRecordToQue(rtoId, number, text, origin)) AfterLatestRingSave();
   if (!AnySubscriberOf(rtoId)) return;
-  SendToSubscribers(rtoId, text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1), number,
-                    traced);
+  SendToSubscribers(rtoId,
+                    SharedFrame(text + static_cast<char>(JsonFrame::kMarkEnd0) + static_cast<char>(JsonFrame::kMarkEnd1)),
+                    number, traced);
 }
 
-void CMainThread::ProcessRtoEvent(Json::Value& message) {
+void CMainThread::PushDemoEvent(Json::Value& message) {
   using K = Json::StaticString;
   message[K("EventParametrs")] = ClientParameter(GetString(message, "EventParametrs"));  // also in place of a non-text
   NumberAndPush(message);

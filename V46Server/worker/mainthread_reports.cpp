@@ -98,14 +98,14 @@ bool CMainThread::HoldsObjectOf(const EventsListener& listener, long serial) con
 
 void CMainThread::BroadCastToListener(long serial, Json::Value& message) {
   message["VERSION"] = "1";
-  std::string frame;
+  SharedFrame frame;
   for (EventsListener* l : mListRtoEventsListener) {
     if (!HoldsObjectOf(*l, serial)) continue;
-    if (frame.empty()) frame = JsonFrame::Frame(message);
+    if (frame.IsNull()) frame = SharedFrame(JsonFrame::Frame(message));
     LOG_TRACE() << "Передача статуса соединения с БЦП. " << QString::asprintf(" %d ", static_cast<int>(serial))
                 << " . < => " << l->loginName << " .  >"
                 << QString::fromStdString(GetString(message, "CONNECTION_STATUS")) << " .";
-    SendFrame(frame, static_cast<int>(l->id));
+    SendSharedFrame(frame, static_cast<int>(l->id));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "mainthread.h"
+#include "postedframe.h"
 #include "qtutils.h"
 #include "serverconfig.h"
 #include "tcpclient.h"
@@ -18,8 +19,8 @@ namespace {
 class ReplySink : public QObject {
   Q_OBJECT
  public slots:
-  void ResiveMessage(long mes, long w, long, long) {
-    if (mes == 2 || mes == MES_SEND_BUFFER || mes == 4) delete[] reinterpret_cast<char*>(w);
+  void ResiveMessage(long mes, long w, long l, long) {
+    if (PostedFrame::IsFrame(mes)) PostedFrame::Drop(mes, w, l);
   }
 };
 

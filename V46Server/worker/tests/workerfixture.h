@@ -14,6 +14,7 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "mainthread.h"
+#include "postedframe.h"
 #include "qtutils.h"
 #include "serverconfig.h"
 #include "tcpclient.h"
@@ -107,12 +108,12 @@ class Worker {
   void Posted(long mes, long w, long l, long id) {
     posted_.push_back(mes);
     if (mes == MES_LOGIN_RESULT) loginResults_[static_cast<int>(id)] = static_cast<int>(w);
-    if (mes != MES_SEND_BUFFER && mes != MES_SEND_EVENT) return;
-    char* bytes = reinterpret_cast<char*>(w);
+    if (!PostedFrame::IsFrame(mes)) return;
+    const PostedFrame posted(mes, w, l);
+    const char* bytes = posted.Data();
     Json::Value frame;
     if (l >= 2 && JsonFrame::Parse(bytes, bytes + l - 2, frame))
       signatures_[static_cast<int>(id)].push_back(JsonFrame::GetString(frame, "Signature"));
-    delete[] bytes;
   }
 
   QTemporaryDir dir_;
