@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "eventwait.h"
 #include "reply_shaper.h"
 #include "requests.h"
 #include "sim_fixture.h"
@@ -237,7 +238,7 @@ TEST(PercentFault, SpoilsOnlyItsShare) {
   ASSERT_TRUE(client.ok());
   constexpr size_t kRequests = 200;
   for (size_t i = 0; i < kRequests; ++i) ASSERT_TRUE(client.Send(ReqStateWord()));
-  for (int waited = 0; sim.TotalRequests() < kRequests && waited < 5000; waited += 10) usleep(10000);
+  WaitUntil([&] { return sim.TotalRequests() >= kRequests; });
   ASSERT_EQ(sim.TotalRequests(), kRequests);
   size_t replies = 0;
   Bytes frame;
