@@ -92,7 +92,9 @@ TEST_P(FaultsOn, DelayedReply) {
   Bytes frame;
   ASSERT_TRUE(client_->Send(ReqVersion()));
   EXPECT_EQ(client_->Receive(50, &frame), kNoReply);
+  EXPECT_TRUE(WaitUntil([&] { return sim_->PiecesWaiting() == 1; })) << "held for its delay";
   EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(sim_->PiecesWaiting(), 0u);
 }
 
 TEST_P(FaultsOn, SplitReply) {
