@@ -429,12 +429,12 @@ TEST_F(ControllerServer, SilentSerialControllerCostsOneWindowPerExchange) {
   QElapsedTimer t;
   t.start();
   size_t seen = sim.TotalRequests();
-  while (arrivals.size() < 7 && t.elapsed() < 20000) {
-    QThread::msleep(10);
+  WaitUntil([&] {
     const size_t now = sim.TotalRequests();
     if (now != seen) arrivals.push_back(t.elapsed());
     seen = now;
-  }
+    return arrivals.size() >= 7;
+  }, 20000);
   ASSERT_EQ(arrivals.size(), 7u);
   std::vector<qint64> gaps;
   for (size_t i = 1; i < arrivals.size(); ++i) gaps.push_back(arrivals[i] - arrivals[i - 1]);
