@@ -133,7 +133,7 @@ std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialog
   if (window->LoginCancelled()) return window;
   window->resize(874, 900);
   window->show();
-  EXPECT_TRUE(WaitFor([&] { return window->m_objectLoaded; }));
+  EXPECT_TRUE(WaitUntil([&] { return window->m_objectLoaded; }));
   if (waitForConfig) window->TimerSlot();  // the load timer's first tick, without its two seconds
   return window;
 }

@@ -61,9 +61,6 @@ class TestDialogs : public DialogSeam {
   bool rejectSign = false;
 };
 
-// Waits, handling events, until `done` holds or the time is over.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) { return WaitUntil(done, timeoutMs); }
-
 // A window logged in to 127.0.0.1:port with `password`, its objects and saved file loaded.
 // The login queued first is tried first; the one given here comes last.
 std::unique_ptr<MainWindow> OpenWindow(const TestSite& site, TestDialogs& dialogs, RecordingPrompts& prompts,

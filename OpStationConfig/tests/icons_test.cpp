@@ -122,7 +122,7 @@ TEST_F(IconsTest, FindGoesFromTheTableToThePlanAndBack) {
   EXPECT_EQ(window->ui->label_CurrentPlan->text(), "Текущий: first");
   EXPECT_EQ(first->m_SelectedVis, vis);
   EXPECT_EQ(window->ui->label_RTOName->text(), "Охранный ШС\nКорпус 1\nЭтаж 2");
-  EXPECT_TRUE(WaitFor([&] { return vis->m_graphItem && vis->m_graphItem->isVisible(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return vis->m_graphItem && vis->m_graphItem->isVisible(); }, 3000));
 
   // From the plan to the table, with the table sorted the other way round.
   window->ui->tableView->sortByColumn(2, Qt::DescendingOrder);

@@ -27,7 +27,7 @@ TEST(ConfiguratorLogin, CancelEndsWithoutConnecting) {
   ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, nullptr};
   MainWindow window(nullptr, setup);
   EXPECT_TRUE(window.LoginCancelled());
-  WaitFor([] { return false; }, 100);
+  WaitUntil([] { return false; }, 100);
   EXPECT_EQ(server.Connections(), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ConfiguratorLoading, FortyFiveIdsComeAsTwentyTwentyAndFive) {
   MainWindow& window = *owned;
   QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
   window.show();
-  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.m_objectLoaded; }));
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5}));
   std::vector<int> shown;
   for (const QList<QVariant>& change : progress) shown.push_back(change.at(0).toInt());
@@ -116,7 +116,7 @@ TEST_F(ConfiguratorLoading, EmptyServerStillLoadsTheConfigurationAtTheTick) {
   EXPECT_FALSE(window->ui->progressBar->isVisible());
   EXPECT_EQ(window->table->rowCount(), 0);
   EXPECT_FALSE(window->ui->pushButton_SaveCnfg->isEnabled()) << "nothing may be saved before the file was read";
-  EXPECT_TRUE(WaitFor([&] { return window->ui->pushButton_SaveCnfg->isEnabled(); }, 4000));
+  EXPECT_TRUE(WaitUntil([&] { return window->ui->pushButton_SaveCnfg->isEnabled(); }, 4000));
   EXPECT_EQ(window->statusBar()->findChild<QLabel*>("labelTotals")->text(), "Всего: Планы - 0; ОДР - 0: Значки - 0");
 }
 
@@ -143,13 +143,13 @@ TEST_F(ConfiguratorLoading, RepliesNobodyAskedForAddNoRows) {
   // Before the first chunk is answered: objects of a later chunk and a repeated id list.
   server.SendToAll(server.Sublist(Range(30, 45)));
   server.SendToAll(server.IdList());
-  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.m_objectLoaded; }));
   // After the load: the id list and sublists again, the same objects and others.
   for (int i = 0; i < 5; ++i) {
     server.SendToAll(server.IdList());
     server.SendToAll(server.Sublist(Range(1, 20)));
   }
-  WaitFor([] { return false; }, 300);
+  WaitUntil([] { return false; }, 300);
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5})) << "nothing asked again";
   EXPECT_EQ(TableIds(window), Range(1, 45)) << "one row per object";
   EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 45);
@@ -161,11 +161,11 @@ TEST_F(ConfiguratorLoading, ALoadCutOffByADropIsToldAndGoesOnAfterTheReconnectio
   auto owned = Construct();
   MainWindow& window = *owned;
   QSignalSpy progress(window.ui->progressBar, &QProgressBar::valueChanged);
-  ASSERT_TRUE(WaitFor([&] { return !dialogs.boxes.shown.isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.boxes.shown.isEmpty(); }));
   EXPECT_EQ(dialogs.boxes.shown[0].title, "Загрузка объектов");
   EXPECT_TRUE(dialogs.boxes.shown[0].text.startsWith("Связь с сервером потеряна: загрузка объектов остановлена (20 из 45)."))
       << dialogs.boxes.shown[0].text.toStdString();
-  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window.m_objectLoaded; }, 10000));
   EXPECT_EQ(server.Connections(), 2);
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 20, 5})) << "the lost chunk asked again, then the rest";
   EXPECT_EQ(TableIds(window), Range(1, 45));

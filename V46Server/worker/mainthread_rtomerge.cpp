@@ -1,9 +1,7 @@
 // The merge of a controller's configuration into the object registry, the removal of
 // not-existing objects, and the saving of both after a change.
-#include <QHash>
 #include <cstdlib>
 
-#include "RtoTypes.h"
 #include "cbcp.h"
 #include "global_def.h"
 #include "idsfile.h"
@@ -11,44 +9,38 @@
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
+#include "registrymerge.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
 
 namespace {
 
-constexpr uint8_t kZoneRtoType = 32;
 constexpr const char* kTimeFormat = "dd.MM.yyyy hh:mm:ss";
-constexpr const char* kUnknownTypeWord = "ТСО";
 
-quint64 ZoneKey(uint32_t number) { return number; }
-
-quint64 TcoKey(uint16_t bcp, uint16_t number, uint8_t type) {
-  return static_cast<quint64>(type) << 32 | static_cast<quint64>(bcp) << 16 | number;
-}
-
-// The name by the view mode the controller stores with the object: 0 word and number,
-// 1 number and word, 2 the word, 3 the number.
-std::string ComposeName(const QString& word, const RObjectNumber& number, unsigned viewMode) {
+QString NumberText(const RObjectNumber& number) {
   char text[16];
-  const QString num = QString::fromLatin1(number.RONToString(text, sizeof text));
-  switch (viewMode & 3u) {
-    case 0: return (word + ' ' + num).toStdString();
-    case 1: return (num + ' ' + word).toStdString();
-    case 2: return word.toStdString();
-    default: return num.toStdString();
-  }
+  return QString::fromLatin1(number.RONToString(text, sizeof text));
 }
 
-RTO32 NewEntry(uint16_t serial, uint8_t kind, uint8_t type, const std::string& name) {
-  RTO32 e;
-  e.ID = static_cast<int32_t>(GetNewRtoId());
-  e.ParentHWID = serial;
-  e.HWObjectType = kind;
-  e.RTOType = type;
-  e.SetName(name);
-  e.State = 0;
-  e.bNotExist = 0;
-  return e;
+// The controller's zones and detectors as the registry merges them, names composed.
+std::vector<MergedZone> ZonesToMerge(const CBcp* bcp) {
+  std::vector<MergedZone> zones;
+  zones.reserve(static_cast<size_t>(bcp->mZoneCfgList.size()));
+  for (const ZoneConfig* zone : bcp->mZoneCfgList) {
+    MergedZone z;
+    z.number = static_cast<uint32_t>(static_cast<long>(zone->zone.Name));
+    CMainThread::CreateFrienlyNameZone(bcp, z.name, zone);
+    for (const TcoConfig* tco : zone->TcoCfgList) {
+      MergedDetector d;
+      d.bcp = tco->mTco.ID.BCP;
+      d.number = tco->mTco.ID.ID;
+      d.type = tco->mTco.Type;
+      CMainThread::CreateFrienlyNameTco(bcp, d.name, tco);
+      z.detectors.push_back(std::move(d));
+    }
+    zones.push_back(std::move(z));
+  }
+  return zones;
 }
 
 void ForEachDevice(Json::Value& list, const std::function<void(Json::Value&)>& f) {
@@ -72,15 +64,15 @@ Json::Value LoadingReply(const char* signature, const CBcp* bcp) {
 void CMainThread::CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone) {
   QString word;
   bcp->get_WordByID(zone->zone.StringNamePointer, word);
-  name = ComposeName(word, zone->zone.Name, zone->zone.ViewMode);
+  name = ComposeFriendlyName(word, NumberText(zone->zone.Name), zone->zone.ViewMode);
 }
 
 void CMainThread::CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco) {
   const TCO& t = tco->mTco;
   QString word;
   if (t.StringNamePointer != 0) bcp->get_WordByID(t.StringNamePointer, word);
-  else word = QString::fromUtf8(t.Type < kTcoTypeCount ? TCOTypeNameDictionary[t.Type] : kUnknownTypeWord);
-  name = ComposeName(word, t.Name, t.Flags.ViewMode);
+  else word = DetectorTypeWord(t.Type);
+  name = ComposeFriendlyName(word, NumberText(t.Name), t.Flags.ViewMode);
 }
 
 bool CMainThread::SaveRtoConfig(uint16_t serial) {
@@ -93,70 +85,10 @@ bool CMainThread::SaveRtoConfig(uint16_t serial) {
   const RtoRegistry::Image before = reg.Copy();  // taken back when the merge cannot be saved
   {
     IdWriteBatch ids;  // IDs.dat once for the whole merge, before the registry is saved
+    const std::vector<MergedZone> zones = ZonesToMerge(bcp);
+    const MergeContext context{GetNewRtoId, [this](uint32_t parent) { return SearchBcp(parent) != nullptr; }};
     CAutoLock lock(&reg.mLock);
-    // The controller's entries by what the merge looks them up by, built once.
-    QHash<quint64, int> zones, tcos;
-    for (int i = 0; i < reg.Count(); ++i) {
-      RTO32& e = reg.At(i);
-      if (e.ParentHWID != serial) continue;
-      e.bNotExist = 1;
-      if (e.HWObjectType == kHwZone && e.RTOType == kZoneRtoType) {
-        if (!zones.contains(ZoneKey(e.ZoneNumber()))) zones.insert(ZoneKey(e.ZoneNumber()), i);
-      } else if (e.HWObjectType == kHwDetector) {
-        const quint64 key = TcoKey(e.TcoBcp(), e.TcoNumber(), e.RTOType);
-        if (!tcos.contains(key)) tcos.insert(key, i);
-      }
-    }
-    bcp->cntNoActualRto = 0;
-    for (const ZoneConfig* zone : bcp->mZoneCfgList) {
-      std::string name;
-      CreateFrienlyNameZone(bcp, name, zone);
-      const uint32_t number = static_cast<uint32_t>(static_cast<long>(zone->zone.Name));
-      int index = zones.value(ZoneKey(number), -1);
-      if (index >= 0) {
-        reg.At(index).bNotExist = 0;
-        reg.At(index).SetName(name);
-      } else {
-        RTO32 e = NewEntry(serial, kHwZone, kZoneRtoType, name);
-        e.SetZoneNumber(number);
-        reg.AddRto(e);
-        index = reg.Count() - 1;
-        zones.insert(ZoneKey(number), index);
-      }
-      const int32_t zoneId = reg.At(index).ID;
-      for (const TcoConfig* tco : zone->TcoCfgList) {
-        const TCO& t = tco->mTco;
-        CreateFrienlyNameTco(bcp, name, tco);
-        const quint64 key = TcoKey(t.ID.BCP, t.ID.ID, t.Type);
-        const int found = tcos.value(key, -1);
-        if (found >= 0) {
-          RTO32& e = reg.At(found);
-          e.bNotExist = 0;
-          e.SetName(name);
-          e.ParentZoneID = zoneId;
-        } else {
-          RTO32 e = NewEntry(serial, kHwDetector, t.Type, name);
-          e.SetTcoId(t.ID.BCP, t.ID.ID);
-          e.ParentZoneID = zoneId;
-          reg.AddRto(e);
-          tcos.insert(key, reg.Count() - 1);
-        }
-      }
-    }
-    // Entries of controllers that are gone, then the count of this one's missing objects.
-    QHash<uint32_t, bool> known;
-    for (int i = 0; i < reg.Count(); ++i) {
-      RTO32& e = reg.At(i);
-      const uint32_t parent = e.ParentHWID;  // by value: the field is packed
-      auto it = known.find(parent);
-      if (it == known.end()) it = known.insert(parent, SearchBcp(parent) != nullptr);
-      if (!it.value()) e.bNotExist = 1;
-      if (e.ParentHWID == serial && e.bNotExist) {
-        ++bcp->cntNoActualRto;
-        e.pRtoState.ID = 0;
-      }
-    }
-    reg.Reindex();  // existence changed: lookups prefer the entries that exist
+    bcp->cntNoActualRto = MergeControllerConfiguration(reg, serial, zones, context);
     bcp->RecalctItems();
   }
   if (!UpdateConfigurationToFiles(serial)) {

@@ -52,6 +52,7 @@ class Simulator {
   ActionRecord LastAction() const;
   std::vector<std::vector<uint8_t>> ConfigUploads() const;  // raw datagrams that were no request frame
   size_t RepliesSent() const;          // replies released to a transport (pieces count once)
+  size_t PiecesWaiting() const;        // reply pieces released but held for their delay
   int PtyLineRate() const;             // rate the peer set on the terminal (termios2), -1 without pty
 
   struct Impl;

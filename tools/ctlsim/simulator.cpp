@@ -511,6 +511,7 @@ CTLSIM_GETTER(size_t, MarkedCount, d_->ctl->MarkedCount())
 CTLSIM_GETTER(ActionRecord, LastAction, d_->ctl->LastAction())
 CTLSIM_GETTER(std::vector<std::vector<uint8_t>>, ConfigUploads, d_->uploads)
 CTLSIM_GETTER(size_t, RepliesSent, d_->repliesSent)
+CTLSIM_GETTER(size_t, PiecesWaiting, d_->pending.size())
 CTLSIM_GETTER(size_t, DroppedEvents, d_->droppedEvents)
 CTLSIM_GETTER(int, PtyLineRate, ReadLineRate(d_->ptySlave))
 #undef CTLSIM_GETTER

@@ -94,7 +94,7 @@ TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowP
   while (window.ui->progressBar->value() < 200 && t.elapsed() < 20000) QCoreApplication::processEvents();
   ASSERT_LT(window.ui->progressBar->value(), 3000) << "cut while loading";
   proxy.DropAll();
-  ASSERT_TRUE(WaitFor([&] { return window.m_objectLoaded; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return window.m_objectLoaded; }, 30000));
   ASSERT_EQ(dialogs.boxes.shown.size(), 1);
   EXPECT_EQ(dialogs.boxes.shown[0].title, "Загрузка объектов");
   EXPECT_EQ(TableIds(window), Range(1, 3000));
@@ -105,7 +105,7 @@ TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowP
     window.m_serverConnector.SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
     window.m_serverConnector.SendRTOGetSublist(&some);
   }
-  WaitFor([] { return false; }, 1000);
+  WaitUntil([] { return false; }, 1000);
   EXPECT_EQ(window.table->rowCount(), 3000);
   EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 3000);
 }

@@ -103,7 +103,7 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
   QDir().mkpath(SCREENSHOT_DIR);
   const QString shotPath = QString(SCREENSHOT_DIR) + "/configurator.png";
   ScreenCounts counts;
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         RunTool("import", {"-window", "root", shotPath});
         counts = Count(QImage(shotPath));

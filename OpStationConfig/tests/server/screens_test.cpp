@@ -39,7 +39,7 @@ QString ShotPath(const QString& name) {
 }
 
 void Shoot(const QString& name) {
-  WaitFor([] { return false; }, 400);  // painted first
+  WaitUntil([] { return false; }, 400);  // painted first
   QProcess::execute("import", {"-window", "root", ShotPath(name)});
 }
 
@@ -118,7 +118,7 @@ class RealScreens : public ::testing::Test {
     auto window = std::make_unique<MainWindow>(nullptr, setup);
     if (window->LoginCancelled()) return window;
     window->showMaximized();
-    EXPECT_TRUE(WaitFor([&] { return window->m_objectLoaded; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return window->m_objectLoaded; }, 10000));
     return window;
   }
   ServerProcess server;
@@ -143,7 +143,7 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_LE(window->minimumSizeHint().height(), screen.height() - 40) << "a maximized window fits the screen";
   window->setGeometry(screen.adjusted(0, 30, 0, 0));  // as maximized below a title bar
-  WaitFor([] { return false; }, 200);
+  WaitUntil([] { return false; }, 200);
   window->ui->scrollAreaTools->ensureWidgetVisible(window->ui->pushButton_SaveCnfg);
   Shoot("main-maximized");
   const QRect save(window->ui->pushButton_SaveCnfg->mapToGlobal(QPoint(0, 0)), window->ui->pushButton_SaveCnfg->size());

@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QUdpSocket>
+#include <poll.h>
 
+#include "eventwait.h"
 #include "linkpeer.h"
 #include "qslog.h"
 
@@ -87,7 +89,8 @@ TEST_F(UdpLink, OnlyTheControllersFreshMatchingDatagramIsTheReply) {
   });
   // A stale datagram already waiting before the request is sent.
   peer->SendTo(bcp->UdpSocket()->localPort(), ReplyFrame(kSerial, ReplyData(0x80, 0x44)));
-  QThread::msleep(20);
+  pollfd waiting{static_cast<int>(bcp->UdpSocket()->socketDescriptor()), POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
   const Exchange e = Ask(*bcp);
   ASSERT_EQ(V(e.rc), 0);
   EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0x30)));
@@ -155,8 +158,7 @@ TEST(UdpLinkStop, ClearedRunFlagEndsTheExchangeEarly) {
     took = t.elapsed();
     running = nullptr;
   });
-  while (!running) QThread::msleep(1);
-  QThread::msleep(50);
+  ASSERT_TRUE(WaitUntil([&] { return running.load() && peer.Requests() > 0; }));  // the exchange waits for its reply
   running.load()->StopLink();
   worker.join();
   EXPECT_GE(V(took.load()), 0);

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <memory>
 
+#include "eventwait.h"
 #include "rwebserver.h"
 
 struct CurlResult {
@@ -75,8 +76,7 @@ class LiveServer : public ::testing::Test {
     mServer->SetListenAddress(QHostAddress::LocalHost);
     mServer->SetUploadFile(mTemp.path() + "/picture.jpg", webserver::kDefaultMaxUploadBytes);
     mServer->StartThread();
-    QDeadlineTimer deadline(10000);
-    while (mServer->ListeningPort() == 0 && !deadline.hasExpired()) QThread::msleep(5);
+    WaitUntil([&] { return mServer->ListeningPort() != 0; }, 10000);
     mPort = mServer->ListeningPort();
     ASSERT_GT(mPort, 0);
   }
@@ -99,9 +99,7 @@ class LiveServer : public ::testing::Test {
 
   // Waits until the server holds no connection any more.
   bool WaitNoConnections(int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (mServer->ConnectionCount() > 0 && !deadline.hasExpired()) QThread::msleep(10);
-    return mServer->ConnectionCount() == 0;
+    return WaitUntil([&] { return mServer->ConnectionCount() == 0; }, timeoutMs);
   }
 
   QTemporaryDir mTemp;

@@ -59,8 +59,7 @@ class WebServerLoad : public LiveServer {
 
   void ExpectFlatSince(int files, qint64 residentKb) {
     Settle();
-    QDeadlineTimer deadline(5000);
-    while (OpenFileCount() > files + kFileMargin && !deadline.hasExpired()) QThread::msleep(10);
+    WaitUntil([&] { return OpenFileCount() <= files + kFileMargin; });
     EXPECT_LE(OpenFileCount(), files + kFileMargin);
     if (kMeasureMemory) {
       EXPECT_LE(ResidentKb(), residentKb + kMemoryMarginKb);

@@ -87,8 +87,7 @@ TEST_F(WebServerLive, CredentialsAreSettings) {
   mServer = std::make_unique<webserver>(0, mRoot, "alice", "s3cret");
   mServer->SetListenAddress(QHostAddress::LocalHost);
   mServer->StartThread();
-  QDeadlineTimer deadline(10000);
-  while (mServer->ListeningPort() == 0 && !deadline.hasExpired()) QThread::msleep(5);
+  WaitUntil([&] { return mServer->ListeningPort() != 0; }, 10000);
   mPort = mServer->ListeningPort();
   EXPECT_TRUE(Curl({"-u", "alice:s3cret", Url("/auth")}).out.startsWith("<h1>Successfully"));
   EXPECT_TRUE(Curl({"-u", "qzr:vlox", Url("/auth")}).out.startsWith("<h1>Wrong"));
@@ -170,8 +169,7 @@ TEST_F(WebServerLive, SilentConnectionsAreClosedInTheirTime) {
   sockets.back()->waitForBytesWritten(5000);
   QElapsedTimer since;
   since.start();
-  QDeadlineTimer deadline(5000);
-  while (mServer->ConnectionCount() < kSilent + 1 && !deadline.hasExpired()) QThread::msleep(5);
+  WaitUntil([&] { return mServer->ConnectionCount() >= kSilent + 1; });
   ASSERT_EQ(mServer->ConnectionCount(), kSilent + 1);
   const QDeadlineTimer closedBy(webserver::kRequestTimeMs + 5000);
   for (auto& socket : sockets) {
@@ -205,8 +203,7 @@ TEST_F(WebServerLive, StopsWithConnectionsOpen) {
   ASSERT_TRUE(idle.waitForConnected(5000));
   idle.write("GET / HT");  // an unfinished request, then silence
   idle.waitForBytesWritten(5000);
-  QDeadlineTimer deadline(5000);
-  while (mServer->ConnectionCount() == 0 && !deadline.hasExpired()) QThread::msleep(5);
+  WaitUntil([&] { return mServer->ConnectionCount() > 0; });
   mServer->StopThread();
   EXPECT_TRUE(mServer->isFinished());
   EXPECT_EQ(mServer->ConnectionCount(), 0);

@@ -2,6 +2,7 @@
 // threads behave as under Qt's own loop, with epoll underneath.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "epolldispatcher.h"
+#include "eventwait.h"
 
 namespace {
 
@@ -34,10 +36,10 @@ class EpollLoop : public ::testing::Test {
   void InLoop(const std::function<void()>& work) {
     QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
   }
-  static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-    return done();
+  // Returns once the loop has been round twice: what one pass found ready has been handled.
+  void TwoPasses() {
+    InLoop([] {});
+    InLoop([] {});
   }
 
   int argc = 1;
@@ -55,13 +57,18 @@ class EpollLoop : public ::testing::Test {
 TEST_F(EpollLoop, TimersFireOnTimeOnceOrRepeatedlyAndStopWhenKilled) {
   std::atomic<int> repeats{0}, singles{0}, selfKilled{0}, startedLater{0};
   std::atomic<int> remaining{-2};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::chrono::steady_clock::duration> fired;  // when the repeating timer fired, in the loop
   QTimer* repeating = nullptr;
   QTimer* suicidal = nullptr;
   QTimer* longOne = nullptr;
   InLoop([&] {
     repeating = new QTimer;
     repeating->setTimerType(Qt::PreciseTimer);
-    QObject::connect(repeating, &QTimer::timeout, [&] { ++repeats; });
+    QObject::connect(repeating, &QTimer::timeout, [&] {
+      fired.push_back(std::chrono::steady_clock::now() - start);
+      ++repeats;
+    });
     repeating->start(20);
     QTimer::singleShot(50, &context, [&] {
       ++singles;
@@ -76,16 +83,20 @@ TEST_F(EpollLoop, TimersFireOnTimeOnceOrRepeatedlyAndStopWhenKilled) {
     longOne = new QTimer;
     longOne->start(1000);
   });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(WaitUntil([&] { return repeats >= 11 && singles == 1 && startedLater == 1 && selfKilled == 1; }));
   InLoop([&] {
     remaining = longOne->remainingTime();
     repeating->stop();
   });
   const int counted = repeats.load();
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(repeats.load(), counted) << "a stopped timer fired";
-  EXPECT_GE(counted, 11);
-  EXPECT_LE(counted, 15);
+  EXPECT_FALSE(WaitUntil([&] { return repeats > counted; }, 60)) << "a stopped timer fired";
+  // Its pace: never early, and eleven times within 300 ms.
+  ASSERT_GE(fired.size(), 11u);
+  for (size_t i = 0; i < fired.size(); ++i) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(fired[i]).count();
+    EXPECT_GE(ms, 20 * static_cast<long>(i + 1) - 1) << "firing " << i + 1;
+  }
+  EXPECT_LE(fired[10], 300ms);
   EXPECT_EQ(singles.load(), 1);
   EXPECT_EQ(startedLater.load(), 1);
   EXPECT_EQ(selfKilled.load(), 1);
@@ -118,17 +129,17 @@ TEST_F(EpollLoop, NotifiersWakeForTheirDescriptorAndNotAfterTheyAreGone) {
       });
     }
   });
-  ASSERT_TRUE(WaitFor([&] { return woken[0] + woken[1] > 0; }));
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitUntil([&] { return woken[0] + woken[1] > 0; }));
+  TwoPasses();
   EXPECT_EQ(woken[0] + woken[1], 1);
   EXPECT_EQ(woken[2].load(), 0);
 
   InLoop([&] { notifiers[2]->setEnabled(false); });
   ASSERT_EQ(::write(pairs[2][1], "c", 1), 1);
-  std::this_thread::sleep_for(50ms);
+  TwoPasses();
   EXPECT_EQ(woken[2].load(), 0) << "a disabled notifier was woken";
   InLoop([&] { notifiers[2]->setEnabled(true); });
-  EXPECT_TRUE(WaitFor([&] { return woken[2] == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return woken[2] == 1; }));
 
   InLoop([&] {
     for (QSocketNotifier*& n : notifiers) delete n;
@@ -158,15 +169,23 @@ TEST_F(EpollLoop, QueuedCallsFromOtherThreadsAllRunAndEndTheWaitAtOnce) {
         }, Qt::QueuedConnection);
     });
   for (std::thread& p : posters) p.join();
-  ASSERT_TRUE(WaitFor([&] { return ran == kThreads * kCalls; }));
+  ASSERT_TRUE(WaitUntil([&] { return ran == kThreads * kCalls; }));
   EXPECT_TRUE(inOrder.load());
 
-  std::this_thread::sleep_for(100ms);  // the loop is now blocked in its wait
+  // With no timer the loop's wait has no end: a call that runs was woken for.
+  std::atomic<bool> blocked{false};
+  QAbstractEventDispatcher* dispatcher = thread.eventDispatcher();
+  const QMetaObject::Connection waits[] = {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { blocked = true; }),
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { blocked = false; })};
+  InLoop([] {});
+  ASSERT_TRUE(WaitUntil([&] { return blocked.load(); }));
   std::atomic<bool> done{false};
-  const auto posted = std::chrono::steady_clock::now();
   QMetaObject::invokeMethod(&context, [&] { done = true; }, Qt::QueuedConnection);
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - posted, 100ms);
+  ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+  InLoop([&] {
+    for (const QMetaObject::Connection& c : waits) QObject::disconnect(c);
+  });
 
   QObject* doomed = nullptr;
   std::atomic<bool> destroyed{false};
@@ -175,5 +194,5 @@ TEST_F(EpollLoop, QueuedCallsFromOtherThreadsAllRunAndEndTheWaitAtOnce) {
     QObject::connect(doomed, &QObject::destroyed, [&] { destroyed = true; });
     doomed->deleteLater();
   });
-  EXPECT_TRUE(WaitFor([&] { return destroyed.load(); }));
+  EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }));
 }

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QThread>
 #include <cstring>
 #include <functional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <memory>
 
 #include "ServerDefines.h"
+#include "eventwait.h"
 #include "listeningsocket.h"
 #include "tcpclient.h"
 #include "tcpserver.h"
@@ -32,19 +32,12 @@ struct SlowWorker {
   }
 };
 
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
 class TcpClientFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(RunUntil([&] { return accepted >= 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return accepted >= 0; }, 5000));
     client = std::make_unique<TcpClient>(accepted, THREAD_ID_FIRST_CLIENT);
     // Handed over at once, as the server's client thread posts into the worker's pipe.
     client->run([this](long mes, long w, long, long) { worker.ResiveMessage(mes, w); });
@@ -68,12 +61,13 @@ TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRe
   for (int i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 + i / 65536);
   sender.write(flood);
 
-  ASSERT_TRUE(RunUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause; }, 10000));
-  RunUntil([] { return false; }, 300);  // time for bytes that should not come
+  ASSERT_TRUE(WaitUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause; }, 10000));
+  EXPECT_FALSE(WaitUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause + TcpClient::kReadChunk; }, 300))
+      << "bytes came past the pause";
   EXPECT_LT(worker.received.size(), TcpClient::kUnreadPause + TcpClient::kReadChunk);
 
   // The worker reads all it holds each time; the rest comes, whole and in order.
-  const bool all = RunUntil(
+  const bool all = WaitUntil(
       [&] {
         if (worker.received.size() > worker.reported) {
           // Noted before telling: the client may hand over more bytes within BytesRead.
@@ -101,11 +95,12 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   sender.write(request);
   sender.flush();  // the bytes and the end reach the kernel together, before the first read
   sender.disconnectFromHost();
-  QThread::msleep(50);
-  ASSERT_TRUE(RunUntil([&] { return ends > 0; }, 5000));
+  pollfd end{static_cast<int>(accepted), POLLRDHUP, 0};
+  ASSERT_EQ(::poll(&end, 1, 5000), 1);  // the peer's end is in the kernel, behind its bytes
+  ASSERT_TRUE(WaitUntil([&] { return ends > 0; }, 5000));
   EXPECT_EQ(receivedAtEnd, request.size());
   EXPECT_EQ(worker.received, request);
-  RunUntil([] { return false; }, 100);
+  EXPECT_FALSE(WaitUntil([&] { return ends > 1; }, 100));
   EXPECT_EQ(ends, 1);
 }
 
@@ -132,11 +127,11 @@ TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheCon
   QObject::connect(client.get(), &TcpClient::wrote, [&] { ++wrote; });
   QObject::connect(client.get(), &TcpClient::ended, [&] { ++ends; });
   client->Flush();
-  RunUntil([] { return false; }, 100);  // the peer reads nothing meanwhile
-  EXPECT_GT(*client->Unsent(), 0) << "the kernel took 4 MiB unread";
+  // The peer reads nothing meanwhile.
+  EXPECT_FALSE(WaitUntil([&] { return *client->Unsent() == 0; }, 100)) << "the kernel took 4 MiB unread";
 
   QByteArray received;
-  ASSERT_TRUE(RunUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         received.append(sender.readAll());
         return received.size() >= expected.size();
@@ -150,8 +145,8 @@ TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheCon
   const linger reset{1, 0};
   ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
   sender.abort();
-  ASSERT_TRUE(RunUntil([&] { return ends > 0; }, 5000));
-  RunUntil([] { return false; }, 100);
+  ASSERT_TRUE(WaitUntil([&] { return ends > 0; }, 5000));
+  EXPECT_FALSE(WaitUntil([&] { return ends > 1; }, 100));
   EXPECT_EQ(ends, 1);
   char* late = new char[16]();
   ASSERT_TRUE(client->Queue(late, 16));

@@ -4,11 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTemporaryDir>
 #include <cstring>
 
 #include "eventring.h"
+#include "eventwait.h"
 
 namespace {
 
@@ -129,15 +129,15 @@ TEST(EventRing, DamagedFiles) {
 TEST(EventRing, SavedEventsReachTheDiskWithinAFractionOfASecond) {
   QTemporaryDir dir;
   EventRing ring(dir.path() + "/SaveProtQue.dat");
-  QThread::msleep(3 * EventRing::kSyncPeriodMs);
-  EXPECT_EQ(ring.DiskFlushes(), 0);  // nothing written, nothing flushed
+  EXPECT_FALSE(WaitUntil([&] { return ring.DiskFlushes() > 0; }, 3 * EventRing::kSyncPeriodMs))
+      << "nothing written, nothing flushed";
   // A burst of events costs a flush or two, not one per event.
   for (uint32_t n = 1; n <= 50; ++n) ASSERT_TRUE(ring.Save(1, n, EventText(n)));
   QElapsedTimer t;
   t.start();
-  while (ring.DiskFlushes() == 0 && t.elapsed() < 5000) QThread::msleep(10);
+  WaitUntil([&] { return ring.DiskFlushes() > 0; });
   EXPECT_LT(t.elapsed(), 3000);
-  QThread::msleep(3 * EventRing::kSyncPeriodMs);
+  EXPECT_FALSE(WaitUntil([&] { return ring.DiskFlushes() > 2; }, 3 * EventRing::kSyncPeriodMs));
   EXPECT_GE(ring.DiskFlushes(), 1);
   EXPECT_LE(ring.DiskFlushes(), 2);
 }

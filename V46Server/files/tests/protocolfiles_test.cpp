@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <vector>
 
+#include "eventwait.h"
 #include "protocolfiles.h"
 #include "protocolwriter.h"
 
@@ -199,8 +199,7 @@ struct BurstSite {
 };
 
 bool WaitExists(const QString& path) {
-  for (int i = 0; i < 500 && !QFile::exists(path); ++i) QThread::msleep(10);
-  return QFile::exists(path);
+  return WaitUntil([&] { return QFile::exists(path); });
 }
 
 }  // namespace

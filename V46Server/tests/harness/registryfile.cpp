@@ -1,45 +1,52 @@
 #include "registryfile.h"
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 
-namespace {
-constexpr int kHeader = 44, kEntry = 363;  // the header, then one record an object
-}  // namespace
+#include "rtoregistry.h"
 
 QByteArray MakeRegistryFile(const std::vector<int>& serials, int objects) {
-  // A std::string, whose data() g++ sees as the whole buffer: QByteArray's detaching
-  // data() may, as far as it can tell, be the empty shared array.
-  std::string file(kHeader + kEntry * objects, '\0');
-  char* h = &file[0];
-  std::memcpy(h, "01.01.2026 00:00:00", 19);
-  const int32_t next = 1, count = objects, tag = 0x1234567;
-  std::memcpy(h + 32, &next, 4);
-  std::memcpy(h + 36, &count, 4);
-  std::memcpy(h + 40, &tag, 4);
+  RtoRegistry::Image image;
+  image.Stamp("01.01.2026 00:00:00");
   const int perController = objects / static_cast<int>(serials.size());
   for (int i = 0; i < objects; ++i) {
-    char* e = h + kHeader + kEntry * i;
     const int serial = serials[static_cast<size_t>(i / perController)];
     const bool zone = i % perController == 0;
-    const int32_t id = i + 1, parentZone = zone ? -1 : i - i % perController + 1, state = 0;
-    const uint32_t parent = static_cast<uint32_t>(serial);
-    const uint16_t bcp = static_cast<uint16_t>(serial), tco = static_cast<uint16_t>(i % perController);
-    std::memcpy(e, &id, 4);
-    std::memcpy(e + 4, &parentZone, 4);
-    std::memcpy(e + 8, &parent, 4);
-    e[12] = zone ? 2 : 1;  // zone, detector
-    if (zone) {
-      e[13] = 1;  // zone number 1
-    } else {
-      std::memcpy(e + 13, &bcp, 2);
-      std::memcpy(e + 15, &tco, 2);
-    }
-    e[29] = zone ? 32 : 1;
-    const std::string name = "Объект " + std::to_string(i);
-    std::memcpy(e + 30, name.data(), name.size());
-    std::memcpy(e + 94, &state, 4);
+    RTO32 e;
+    e.ID = i + 1;
+    e.ParentZoneID = zone ? -1 : i - i % perController + 1;
+    e.ParentHWID = static_cast<uint32_t>(serial);
+    e.HWObjectType = zone ? kHwZone : kHwDetector;
+    if (zone) e.SetZoneNumber(1);
+    else e.SetTcoId(static_cast<uint16_t>(serial), static_cast<uint16_t>(i % perController));
+    e.RTOType = zone ? 32 : 1;
+    e.SetName("Объект " + std::to_string(i));
+    e.State = 0;
+    image.entries.push_back(e);
   }
-  return QByteArray::fromStdString(file);
+  return image.Bytes();
+}
+
+QByteArray MakeRegistryFile(const std::vector<RegistryObject>& objects) {
+  RtoRegistry::Image image;
+  image.header.nextRtoId = static_cast<uint32_t>(objects.size()) + 1;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const RegistryObject& o = objects[i];
+    const bool detector = o.type <= 9;
+    RTO32 e;
+    e.ID = o.id;
+    e.ParentHWID = static_cast<uint32_t>(o.parentSerial);
+    e.HWObjectType = detector ? kHwDetector : kHwZone;
+    e.SetZoneNumber(static_cast<uint16_t>(i + 1));  // two bytes: the zone's number, or the detector's controller
+    e.RTOType = static_cast<uint8_t>(o.type);
+    e.SetName(o.name);
+    image.entries.push_back(e);
+  }
+  return image.Bytes();
+}
+
+std::vector<RegistryObject> SampleRegistry(int n) {
+  std::vector<RegistryObject> objects;
+  for (int i = 1; i <= n; ++i)
+    objects.push_back({i, i % 2 ? 1 : 32, (i % 2 ? "ШС " : "Зона ") + std::to_string(i), 5001});
+  return objects;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "eventwait.h"
 #include "jsonframe.h"
 #include "testclient.h"
 #include "usersfile.h"
@@ -102,6 +103,18 @@ bool Load(ServerProcess& server, int controllers, Site& site) {
   }
   site.subscription["Signature"] = "ID_SET_LIST_RTO_EVENTS";
   site.subscription["LastEventMessageId"] = "0";
+  return true;
+}
+
+size_t IdleRequests(const ctlsim::Simulator& sim) { return sim.RequestCount(0x80) + sim.RequestCount(0x81); }
+
+bool WaitSettled(const Site& site, int ms) {
+  constexpr uint8_t kStateRequest = 0x85;
+  for (const auto& sim : site.sims) {
+    if (!WaitUntil([&] { return sim->RequestCount(kStateRequest) >= kDetectors; }, ms)) return false;
+    const size_t idle = IdleRequests(*sim);
+    if (!WaitUntil([&] { return IdleRequests(*sim) > idle; }, ms)) return false;
+  }
   return true;
 }
 

@@ -28,6 +28,13 @@ struct Site {
 // a line on standard error when something did not come up.
 bool Load(ServerProcess& server, int controllers, Site& site);
 
+// The requests of a controller link with nothing else to do (version and state word).
+size_t IdleRequests(const ctlsim::Simulator& sim);
+
+// Waits until every controller's link has read the states of its detectors and gone back to
+// its idle requests; false when that did not happen within `ms`.
+bool WaitSettled(const Site& site, int ms = 10000);
+
 // Puts event `number` of controller `controller` into that controller's log; the number in
 // its parameter text wraps after 65535.
 void AppendEvent(Site& site, int controller, int number);

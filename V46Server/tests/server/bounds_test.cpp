@@ -157,18 +157,20 @@ TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
     ::usleep(20000);
     for (int fd : fds) ::close(fd);
   }
-  ::usleep(200000);
-  root.SendSignature("ID_PING", Obj({{"Mark", "end"}}));
   int forgotten = 0;
   long mostAwaited = 0;
   const std::string kLine = "ended connections awaited: ";
-  for (Json::Value v = root.Read(10000); !v.isNull() && GetString(v, "Mark") != "end"; v = root.Read(10000)) {
+  const auto count = [&](const Json::Value& v) {
     const std::string text = GetString(v, "LogRecord");
     const size_t at = text.find(kLine);
-    if (at == std::string::npos) continue;
+    if (at == std::string::npos) return;
     ++forgotten;
     mostAwaited = std::max(mostAwaited, std::strtol(text.c_str() + at + kLine.size(), nullptr, 10));
-  }
+  };
+  // The lines until every connection is told forgotten, then none more before a ping's answer.
+  for (Json::Value v; forgotten < kConnections && !(v = root.Read(10000)).isNull();) count(v);
+  root.SendSignature("ID_PING", Obj({{"Mark", "end"}}));
+  for (Json::Value v = root.Read(10000); !v.isNull() && GetString(v, "Mark") != "end"; v = root.Read(10000)) count(v);
   EXPECT_EQ(forgotten, kConnections);
   EXPECT_LE(mostAwaited, kConnections / 4) << "ids of ended connections are kept only while their bytes may still come";
 }

@@ -11,8 +11,10 @@
 #include <map>
 #include <string>
 
+#include "eventwait.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
+#include "streamsite.h"
 #include "testclient.h"
 #include "usersfile.h"
 
@@ -32,15 +34,6 @@ inline Json::Value Entry(int serial, uint16_t port) {
               {"gate_ip", ""}, {"port", std::to_string(port)}, {"Connection_Type", "LAN"},
               {"ComPortName", "Нет"}, {"PortBoudRate", "0"}, {"time_sync", "no"}, {"time_master", "no"},
               {"tcp_udp", "udp"}});
-}
-
-// Polls `done` every 20 ms for at most `ms`.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    QThread::msleep(20);
-  }
-  return done();
 }
 
 class ControllerServer : public ::testing::Test {
@@ -96,13 +89,8 @@ class ControllerServer : public ::testing::Test {
   // The same once `complete` holds for it, else after 10 s: the server writes its protocol
   // lines in a thread of their own, shortly after it sent their events.
   std::string ProtocolTextOnce(const std::function<bool(const std::string&)>& complete) const {
-    QElapsedTimer clock;
-    clock.start();
-    std::string text = ProtocolText();
-    while (!complete(text) && clock.elapsed() < 10000) {
-      QThread::msleep(20);
-      text = ProtocolText();
-    }
+    std::string text;
+    WaitUntil([&] { return complete(text = ProtocolText()); }, 10000);
     return text;
   }
 

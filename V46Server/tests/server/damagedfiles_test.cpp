@@ -16,7 +16,7 @@
 using JsonFrame::GetString;
 using servertest::kAdmin;
 using servertest::Obj;
-using servertest::WaitUntil;
+using streamsite::IdleRequests;
 
 namespace {
 
@@ -60,8 +60,6 @@ void ExpectToldEverywhere(ServerProcess& server, const std::string& text) {
   EXPECT_TRUE(told) << text;
 }
 
-size_t IdleRequests(const ctlsim::Simulator& sim) { return sim.RequestCount(0x80) + sim.RequestCount(0x81); }
-
 QByteArray Put32(QByteArray bytes, int at, int32_t v) {
   std::memcpy(bytes.data() + at, &v, 4);
   return bytes;
@@ -101,7 +99,7 @@ TEST(DamagedFilesAtStart, AnUnreadableObjectFileIsKeptAndTheControllersKeepTheir
 
     // The link is watched, the events are left where they are.
     const size_t idle = IdleRequests(sim);
-    ASSERT_TRUE(WaitUntil([&] { return IdleRequests(sim) >= idle + 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return IdleRequests(sim) >= idle + 4; }, 10000));
     EXPECT_EQ(sim.RequestCount(kReadEvents), 0u);
     EXPECT_EQ(sim.EventCursor(), 0u);
 
@@ -110,7 +108,7 @@ TEST(DamagedFilesAtStart, AnUnreadableObjectFileIsKeptAndTheControllersKeepTheir
     ASSERT_TRUE(root.LoginRoot(kAdmin));
     root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", "101"}}));
     ASSERT_FALSE(root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 15000).isNull());
-    EXPECT_TRUE(WaitUntil([&] { return sim.EventCursor() == 5; })) << sim.EventCursor();
+    EXPECT_TRUE(WaitUntil([&] { return sim.EventCursor() == 5; }, 10000)) << sim.EventCursor();
     const auto protocol = [&] {
       QByteArray text;
       for (const QString& f : QDir(server.ConfigDir() + "/Protocol").entryList(QDir::Files))
@@ -118,7 +116,7 @@ TEST(DamagedFilesAtStart, AnUnreadableObjectFileIsKeptAndTheControllersKeepTheir
       return text;
     };
     // One line for each event, named after the objects of the configuration read.
-    EXPECT_TRUE(WaitUntil([&] { return protocol().count(" ШС 2.") == 5; })) << protocol().constData();
+    EXPECT_TRUE(WaitUntil([&] { return protocol().count(" ШС 2.") == 5; }, 10000)) << protocol().constData();
     EXPECT_EQ(server.ReadFile("Config/RtoConfig.cfg.bad"), damage.bytes);  // the merge wrote a new file beside it
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
@@ -214,7 +212,7 @@ TEST(DamagedFilesAtStart, AFileTheServerCannotReadIsKeptAside) {
     ASSERT_EQ(::chown(path.constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(path.constData(), 0), 0);
     ASSERT_TRUE(server.Start());
-    EXPECT_TRUE(WaitUntil([&] { return server.Stderr().contains(QByteArray(name) + " cannot be read"); }))
+    EXPECT_TRUE(WaitUntil([&] { return server.Stderr().contains(QByteArray(name) + " cannot be read"); }, 10000))
         << server.Stderr().constData();
     EXPECT_EQ(server.ReadFile(QString("Config/") + name + ".bad"), std::string(name) == "Users.cfg" ? users : config);
     EXPECT_TRUE(QFile::exists(server.ConfigDir() + "/" + name));  // a new one the server can read

@@ -23,7 +23,6 @@ using JsonFrame::GetString;
 using servertest::Entry;
 using servertest::kAdmin;
 using servertest::Obj;
-using servertest::WaitUntil;
 
 namespace {
 
@@ -156,10 +155,10 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
     Json::Value saved;
     return JsonFrame::Parse(server.ReadFile("Config/ServerConfig.cfg").toStdString(), saved) &&
            !GetString(saved["Protocol"], "CurrentProtocolFile").empty();
-  }));
+  }, 10000));
   // The ring does not fit: no part of it is made, the disk keeps its room, one line says so.
   const QByteArray ringFailed = "SaveProtQue.dat cannot be written";
-  ASSERT_TRUE(WaitUntil([&] { return server.ReadFile("Log/Log.txt").contains(ringFailed); }));
+  ASSERT_TRUE(WaitUntil([&] { return server.ReadFile("Log/Log.txt").contains(ringFailed); }, 10000));
   for (const auto& f : Files(server.ConfigDir())) EXPECT_FALSE(f.first.startsWith("SaveProtQue")) << Names(Files(server.ConfigDir()));
   EXPECT_GT(disk.FreeBytes(), kDiskBytes / 2);
   const Json::Value held = Held(root);

@@ -16,6 +16,7 @@
 #include "ctlsim.h"
 
 using namespace servertest;
+using streamsite::IdleRequests;
 using JsonFrame::GetString;
 
 namespace {
@@ -62,8 +63,6 @@ std::map<std::string, int> EventsPerObject(TestClient& op, int ms) {
   }
   return n;
 }
-
-size_t IdleRequests(const ctlsim::Simulator& sim) { return sim.RequestCount(0x80) + sim.RequestCount(0x81); }
 
 }  // namespace
 
@@ -138,11 +137,11 @@ TEST_F(ControllerServer, RecordRepeatedByteForByteIsANewEvent) {
   for (size_t n = 0; n < first && t.elapsed() < 8000; ++n) ++got[op.ReadUntil("ID_RTO_EVENT", 8000)["RTO"]["ID"].asString()];
   for (size_t i = 0; i < sims.size(); ++i) {
     const ctlsim::Simulator& sim = *sims[i];
-    ASSERT_TRUE(WaitUntil([&] { return sim.EventCursor() == cases[i].first.size() && !(sim.StateWord() & 0x08); }))
+    ASSERT_TRUE(WaitUntil([&] { return sim.EventCursor() == cases[i].first.size() && !(sim.StateWord() & 0x08); }, 10000))
         << cases[i].serial << " acknowledged";
   }
   const size_t idle = IdleRequests(*sims[0]);
-  ASSERT_TRUE(WaitUntil([&] { return IdleRequests(*sims[0]) >= idle + 2; }));  // idle again
+  ASSERT_TRUE(WaitUntil([&] { return IdleRequests(*sims[0]) >= idle + 2; }, 10000));  // idle again
   for (auto& sim : sims) sim->AppendEvent(Alarm(1));
   const auto repeated = EventsPerObject(op, 3000);
   for (const Case& c : cases) {
@@ -192,9 +191,9 @@ TEST_F(ControllerServer, EditWhileTheControllerRefusesRepeatsNoEvent) {
   busy.returnCode = kBusy;
   sim->SetFaults(busy);  // the next request, the acknowledgement of the last batch, is refused
   const size_t refusedFrom = sim->RequestCount(0x8D);
-  ASSERT_TRUE(WaitUntil([&] { return sim->RequestCount(0x8D) >= refusedFrom + 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return sim->RequestCount(0x8D) >= refusedFrom + 2; }, 10000));
   Store(TcpEntry(101, sim->TcpPort()));
-  ASSERT_TRUE(WaitUntil([&] { return sim->RequestCount(0x8D) >= refusedFrom + 4; }));  // the new object, refused too
+  ASSERT_TRUE(WaitUntil([&] { return sim->RequestCount(0x8D) >= refusedFrom + 4; }, 10000));  // the new object, refused too
   sim->ClearFaults();
   QElapsedTimer t;
   t.start();
@@ -408,8 +407,8 @@ TEST_F(ControllerServer, MasterClockReachesEveryControllerWithSynchronisation) {
   };
   ASSERT_TRUE(WaitUntil([&] { return masterTimeWrites(*sims[1]) > 0 && masterTimeWrites(*sims[2]) > 0; }, 10000))
       << "the followers' clocks were set to the master's";
-  QThread::msleep(1000);
-  EXPECT_EQ(sims[0]->RequestCount(0x89), 0u) << "no clock request without synchronisation";
+  EXPECT_FALSE(WaitUntil([&] { return sims[0]->RequestCount(0x89) > 0; }, 1000))
+      << "no clock request without synchronisation";
   for (size_t i = 0; i < sims.size(); ++i) EXPECT_EQ(masterTimeWrites(*sims[i]) > 0, roles[i].follows) << roles[i].serial;
 }
 
@@ -430,12 +429,12 @@ TEST_F(ControllerServer, SilentSerialControllerCostsOneWindowPerExchange) {
   QElapsedTimer t;
   t.start();
   size_t seen = sim.TotalRequests();
-  while (arrivals.size() < 7 && t.elapsed() < 20000) {
-    QThread::msleep(10);
+  WaitUntil([&] {
     const size_t now = sim.TotalRequests();
     if (now != seen) arrivals.push_back(t.elapsed());
     seen = now;
-  }
+    return arrivals.size() >= 7;
+  }, 20000);
   ASSERT_EQ(arrivals.size(), 7u);
   std::vector<qint64> gaps;
   for (size_t i = 1; i < arrivals.size(); ++i) gaps.push_back(arrivals[i] - arrivals[i - 1]);

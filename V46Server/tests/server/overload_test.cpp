@@ -4,7 +4,6 @@
 // return without a gap.
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "eventwait.h"
 #include "hostileflood.h"
 #include "jsonframe.h"
 #include "loopback.h"
@@ -47,6 +47,18 @@ struct Subscriber {
     Json::Value subscription = site.subscription;
     subscription["LastEventMessageId"] = std::to_string(lastNumber);
     WriteAll(fd, JsonFrame::Frame(login) + JsonFrame::Frame(subscription));
+    Ping();
+  }
+  // The answer comes after everything the server sent before on this connection, the
+  // answers to the requests before it included.
+  void Ping() {
+    answered = false;
+    Json::Value ping(Json::objectValue);
+    ping["Signature"] = "ID_PING";
+    WriteAll(fd, JsonFrame::Frame(ping));
+  }
+  bool WaitAnswered(int ms = 10000) {
+    return WaitUntil([&] { return !Read(1) || answered; }, ms) && answered;
   }
   // Takes what the socket holds; false once the server has closed the connection.
   bool Read(int ms) {
@@ -61,7 +73,9 @@ struct Subscriber {
   }
   void Take(const std::string& text) {
     Json::Value v;
-    if (!JsonFrame::Parse(text, v) || GetString(v, "Signature") != "ID_RTO_EVENT") return;
+    if (!JsonFrame::Parse(text, v)) return;
+    if (GetString(v, "Signature") == "ID_PING") answered = true;
+    if (GetString(v, "Signature") != "ID_RTO_EVENT") return;
     const uint32_t number = static_cast<uint32_t>(std::stoul(GetString(v, "EventCurrentId", "0")));
     if (lastNumber != 0 && number != lastNumber + 1 && !skips++) firstSkip = {lastNumber, number};
     lastNumber = number;
@@ -85,6 +99,7 @@ struct Subscriber {
   std::vector<long> next;  // per controller, the number expected next
   uint32_t lastNumber = 0;
   int skips = 0, disorder = 0;
+  bool answered = false;  // the answer to the last ping came
   std::pair<uint32_t, uint32_t> firstSkip;  // the numbers before and after the first gap
 };
 
@@ -123,9 +138,10 @@ TEST(Overload, ASubscriberThatStopsReadingIsClosedAndReplaysWithoutAGapWhileTheO
     readers.back()->Open();
   }
   Subscriber stopped(site);
-  stopped.Open();  // it never reads, until it comes back
-  QThread::msleep(1500);  // logins answered, the controllers' links up
-  for (auto& r : readers) r->Read(0);
+  stopped.Open();  // once subscribed, it never reads until it comes back
+  for (auto& r : readers) ASSERT_TRUE(r->WaitAnswered());
+  ASSERT_TRUE(stopped.WaitAnswered());
+  ASSERT_TRUE(streamsite::WaitSettled(site));
   const long before = ProcStatusKb(server.Pid(), "VmRSS");
   std::ofstream("/proc/" + std::to_string(server.Pid()) + "/clear_refs") << "5";  // the peak starts here
 
@@ -159,8 +175,7 @@ TEST(Overload, ASubscriberThatStopsReadingIsClosedAndReplaysWithoutAGapWhileTheO
   while (std::chrono::steady_clock::now() < end && !stopped.Complete() && stopped.Read(20)) {
   }
   feeder.join();
-  for (int waited = 0; waited < 10000 && !(readers[0]->Complete() && readers[1]->Complete()); waited += 20)
-    QThread::msleep(20);
+  WaitUntil([&] { return readers[0]->Complete() && readers[1]->Complete(); }, 10000);
   reading = false;
   readerThread.join();
 
@@ -192,7 +207,8 @@ TEST(Overload, ReplaysAndLiveEventsOfAConnectionComeInTheOrderOfTheNumbers) {
   ASSERT_TRUE(streamsite::Load(server, kControllers, site));
   Subscriber first(site);
   first.Open();
-  QThread::msleep(1500);
+  ASSERT_TRUE(first.WaitAnswered());
+  ASSERT_TRUE(streamsite::WaitSettled(site));
   constexpr int kBurst = 600;
   for (int e = 0; e < kBurst; ++e)
     for (int c = 0; c < kControllers; ++c) streamsite::AppendEvent(site, c, e);
@@ -227,10 +243,14 @@ TEST(Overload, ReplaysAndLiveEventsOfAConnectionComeInTheOrderOfTheNumbers) {
     }
   }
   feeder.join();
-  for (int waited = 0; waited < 5000; waited += 5) {
-    again.Read(0);
-    for (auto& s : late) s->Read(0);
-    QThread::msleep(5);
+  // Every one reaches the last number; what it could still get after it comes before the
+  // answer to its ping.
+  std::vector<Subscriber*> others{&again};
+  for (auto& s : late) others.push_back(s.get());
+  for (Subscriber* s : others) {
+    WaitUntil([&] { return !s->Read(1) || s->lastNumber >= finalNumber; }, 5000);
+    s->Ping();
+    EXPECT_TRUE(s->WaitAnswered());
   }
   EXPECT_EQ(first.lastNumber, finalNumber);
   EXPECT_EQ(first.skips, 0);

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -15,6 +14,7 @@ using JsonFrame::GetString;
 using servertest::Entry;
 using servertest::kAdmin;
 using servertest::Obj;
+using streamsite::IdleRequests;
 
 namespace {
 
@@ -205,7 +205,10 @@ TEST_F(PipelineTest, RequestsAreAnsweredWhileTheControllerReadsItsConfiguration)
   ctlsim::Faults slow;
   slow.delayMs = 200;
   sim->SetFaults(slow);
-  QThread::msleep(2000);
+  // The states are all read once the link is back to its idle requests after them.
+  ASSERT_TRUE(WaitUntil([&] { return sim->RequestCount(0x85) >= 3; }, 10000));
+  const size_t idle = IdleRequests(*sim);
+  ASSERT_TRUE(WaitUntil([&] { return IdleRequests(*sim) > idle; }, 10000));
   const Json::Value load = Obj({{"command", "load_configuration"}, {"serial_number", "101"}});
   for (int i = 0; i < 3; ++i) root.SendSignature("BCP_CONFIG", load);
   TestClient op;
@@ -279,10 +282,7 @@ TEST_P(LinkPipelineTest, ObjectsEventsAndActionsOverEachLink) {
   root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", "101"}}));
   // Progress and end notices go to the root connection only; wait for the objects instead.
   Json::Value ids;
-  for (int i = 0; i < 100 && ids.size() < 5; ++i) {
-    QThread::msleep(100);
-    ids = root.Request("ID_GET_ALL_ID_RTO_LIST")["ID"];
-  }
+  WaitUntil([&] { return (ids = root.Request("ID_GET_ALL_ID_RTO_LIST")["ID"]).size() >= 5; }, 10000);
   ASSERT_EQ(ids.size(), 5u);
   TestClient op;
   ASSERT_TRUE(op.Connect());

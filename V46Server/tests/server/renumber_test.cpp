@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "eventwait.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
 #include "testclient.h"
@@ -169,9 +170,7 @@ TEST(DeleteController, KilledAtAnyMomentLeavesTheListAndTheObjectsAgreeing) {
   req["serial_number"] = last;
   req["port"] = "0";
   ASSERT_TRUE(root.SendRaw(QByteArray::fromStdString(JsonFrame::Frame(req))));
-  for (int waited = 0; waited < 20000 && ListedControllers(server.ReadFile("Config/ServerConfig.cfg")).count(last);
-       waited += 50)
-    QThread::msleep(50);
+  WaitUntil([&] { return ListedControllers(server.ReadFile("Config/ServerConfig.cfg")).count(last) == 0; }, 20000);
   listed = ListedControllers(server.ReadFile("Config/ServerConfig.cfg"));
   EXPECT_EQ(listed.count(last), 0u);
   EXPECT_EQ(ObjectOwners(server.ReadFile("Config/RtoConfig.cfg")), listed);

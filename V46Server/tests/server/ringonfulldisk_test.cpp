@@ -17,7 +17,6 @@
 #include "testclient.h"
 
 using JsonFrame::GetString;
-using servertest::WaitUntil;
 
 namespace {
 
@@ -136,7 +135,7 @@ TEST(RingOnFullDisk, AControllerKeepsItsRecordsUntilTheRingHoldsThem) {
   ASSERT_TRUE(disk.Resize(kFilesBytes + kRingBytes));
   ReadEvents(op, got, [&] { return got.controllerNumbers.size() == kEvents; });
   EXPECT_EQ(got.controllerNumbers.size(), static_cast<size_t>(kEvents));
-  ASSERT_TRUE(WaitUntil([&] { return sim.EventCursor() == kEvents; })) << sim.EventCursor() << " of " << sim.EventCount();
+  ASSERT_TRUE(WaitUntil([&] { return sim.EventCursor() == kEvents; }, 10000)) << sim.EventCursor() << " of " << sim.EventCount();
   server.Kill9();
   ExpectLetGoInRing(server, sim);
   EXPECT_EQ(RingEvents(server.ReadFile("Config/SaveProtQue.dat")).size(), static_cast<size_t>(kEvents));

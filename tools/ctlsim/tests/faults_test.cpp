@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "eventwait.h"
 #include "reply_shaper.h"
 #include "requests.h"
 #include "sim_fixture.h"
@@ -128,7 +129,9 @@ TEST_P(FaultsOn, DelayedReply) {
   Bytes frame;
   ASSERT_TRUE(client_->Send(ReqVersion()));
   EXPECT_EQ(client_->Receive(50, &frame), kNoReply);
+  EXPECT_TRUE(WaitUntil([&] { return sim_->PiecesWaiting() == 1; })) << "held for its delay";
   EXPECT_EQ(client_->Receive(kLongWaitMs, &frame), 0);
+  EXPECT_EQ(sim_->PiecesWaiting(), 0u);
 }
 
 TEST_P(FaultsOn, SplitWithLongGapAndTrailingNoise) {
@@ -263,7 +266,7 @@ TEST(PercentFault, SpoilsOnlyItsShare) {
   ASSERT_TRUE(client.ok());
   constexpr size_t kRequests = 200;
   for (size_t i = 0; i < kRequests; ++i) ASSERT_TRUE(client.Send(ReqStateWord()));
-  for (int waited = 0; sim.TotalRequests() < kRequests && waited < 5000; waited += 10) usleep(10000);
+  WaitUntil([&] { return sim.TotalRequests() >= kRequests; });
   ASSERT_EQ(sim.TotalRequests(), kRequests);
   size_t replies = 0;
   Bytes frame;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "eventwait.h"
 #include "packedvalue.h"
 #include "simlink.h"
 
@@ -88,7 +89,8 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
     ASSERT_EQ(V(next.frameRc), 0);
     EXPECT_EQ(V(next.As<RESP_Base>()->Check(0x81)), 0);
     EXPECT_EQ(V(bcp->m_Connected), 1u);
-    QThread::msleep(40);  // lets the second piece of a split reply arrive, to be drained
+    // The second piece of a split reply arrives, to be drained by the next exchange.
+    ASSERT_TRUE(WaitUntil([&] { return sim->PiecesWaiting() == 0; }));
   }
 }
 
@@ -103,7 +105,7 @@ TEST_P(SimFaults, AnAnswerAfterTheWaitIsNotTakenForTheNextSameRequest) {
   f.delayMs = 1300;  // past every link's one-second wait
   sim->SetFaults(f);
   EXPECT_NE(V(Send(CMD_GetClock()).rc), 0);
-  QThread::msleep(500);  // the late answer is in by now
+  ASSERT_TRUE(WaitUntil([&] { return sim->PiecesWaiting() == 0; }));  // the late answer is in
   sim->SetClockSeconds(kAfter);
   for (int i = 0; i < 2; ++i) {  // and the link does not lag one answer behind from then on
     const Reply r = Send(CMD_GetClock());
@@ -122,8 +124,9 @@ TEST_P(SimFaults, StopEndsAnExchangeWithASilentController) {
   sim->SetFaults(f);
   bcp->SetConnected(1);
   std::atomic<qint64> took{-1};
+  const size_t asked = sim->TotalRequests();
   std::thread stopper([&] {
-    QThread::msleep(50);
+    WaitUntil([&] { return sim->TotalRequests() > asked; });  // the exchange waits for its reply
     bcp->StopLink();
   });
   QElapsedTimer t;

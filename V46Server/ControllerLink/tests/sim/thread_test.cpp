@@ -166,8 +166,7 @@ TEST_P(EventsUnderFaults, EveryRecordOnceInOrderAndAcknowledged) {
   sim->SetFaults(f);
   for (int i = kAtStart; i < kAtStart + kAdded; ++i) sim->AppendEvent(EventJson(i));
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kAtStart + kAdded; }, 20000));
-  for (int waited = 0; sim->EventCursor() < kAtStart + kAdded && waited < 5000; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return sim->EventCursor() >= kAtStart + kAdded; });
   EXPECT_EQ(sim->EventCursor(), static_cast<size_t>(kAtStart + kAdded));
   ASSERT_TRUE(WaitRequests(0x80, 1));
   const auto events = Events(core.Snapshot());
@@ -244,14 +243,13 @@ TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
   ASSERT_TRUE(core.WaitFor(kOneUp));
   for (int i = 0; i < kEvents; ++i) sim->AppendEvent(EventJson(i));
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return !Events(v).empty(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(Events(core.Snapshot()).size(), static_cast<size_t>(kEvents));
+  EXPECT_FALSE(WaitUntil([&] { return Events(core.Snapshot()).size() >= kEvents; }, 300));
   EXPECT_LT(sim->EventCursor(), static_cast<size_t>(kEvents));
   EXPECT_LE(backlog.Pending(), kLimit + kBatchMessages);
-  for (int waited = 0; Events(core.Snapshot()).size() < kEvents && waited < 10000; waited += 10) {
+  WaitUntil([&] {
     for (int n = backlog.Pending(); n > 0; --n) backlog.Handled();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return Events(core.Snapshot()).size() >= kEvents;
+  }, 10000);
   const auto events = Events(core.Snapshot());
   ASSERT_EQ(events.size(), static_cast<size_t>(kEvents));
   for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].Time, 850640400u + i) << i;
@@ -270,8 +268,7 @@ TEST_P(StoppedInABurst, AcknowledgesWhatItHandedOver) {
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= 20; }));
   bcp.reset();
   const size_t handedOver = Events(core.Snapshot()).size();
-  for (int waited = 0; sim->EventCursor() != handedOver && waited < 3000; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return sim->EventCursor() == handedOver; }, 3000);
   EXPECT_EQ(sim->EventCursor(), handedOver);
 }
 
@@ -491,8 +488,7 @@ TEST_F(ThreadTest, ClockSynchronisationMasterClockAndWrite) {
 
   constexpr uint32_t kNew = 500000000;
   bcp->SetNewTime(kNew);
-  for (int waited = 0; sim->ClockSeconds() > kNew + 100 && waited < 5000; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] { return sim->ClockSeconds() <= kNew + 100; });
   EXPECT_NEAR(sim->ClockSeconds(), kNew, 3);
   ASSERT_TRUE(WaitRequests(0x81, 2));
   EXPECT_EQ(RequestsOf(*sim, 0x89, 3, 1).size(), 1u);  // written once
@@ -600,11 +596,7 @@ class RepeatingController : public ThreadSim {
     return out;
   }
   bool WaitPeerRequests(uint8_t cmd, size_t n) {
-    for (int waited = 0; waited < 10000; waited += 10) {
-      if (RequestsOf(cmd).size() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil([&] { return RequestsOf(cmd).size() >= n; }, 10000);
   }
   static void Put16(linktest::Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));

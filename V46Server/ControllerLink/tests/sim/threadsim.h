@@ -15,6 +15,7 @@
 #include "ServerDefines.h"
 #include "cbcp.h"
 #include "ctlsim.h"
+#include "eventwait.h"
 #include "jsonframe.h"
 
 namespace threadtest {
@@ -207,11 +208,7 @@ class ThreadSim : public ::testing::Test {
   // Waits until the thread has sent `n` more requests of command `cmd`.
   bool WaitRequests(uint8_t cmd, size_t n, int ms = 10000) {
     const size_t target = sim->RequestCount(cmd) + n;
-    for (int waited = 0; waited < ms; waited += 10) {
-      if (sim->RequestCount(cmd) >= target) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil([&] { return sim->RequestCount(cmd) >= target; }, ms);
   }
 
   std::unique_ptr<ctlsim::Simulator> sim;
