@@ -17,40 +17,42 @@ if(V46_SANITIZE)
   endif()
 endif()
 
-# Adds every subdirectory of the calling directory that holds a CMakeLists.txt.
-macro(v46_add_subdirectories)
-  file(GLOB _v46_subs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(_sub ${_v46_subs})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_sub} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/CMakeLists.txt)
-      add_subdirectory(${_sub})
-    endif()
-  endforeach()
+# Adds the subdirectory `dir` when the option `condition` is on; otherwise records it as left
+# out on purpose, so that the check of the listed sources accepts its files.
+macro(v46_add_subdirectory_if condition dir)
+  if(${condition})
+    add_subdirectory(${dir})
+  else()
+    v46_not_built(${dir})
+  endif()
 endmacro()
 
-# One GoogleTest executable from every *_test.cpp of the calling directory.
-# Usage: v46_gtest(NAME name LIBS lib... [PROPERTIES prop value...])
+# Records files or directories of the calling directory that this configuration leaves out on
+# purpose (an option off, a tool missing): the check of the listed sources accepts them.
+function(v46_not_built)
+  foreach(path ${ARGN})
+    get_filename_component(path ${path} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY V46_NOT_BUILT ${path})
+  endforeach()
+endfunction()
+
+# One GoogleTest executable of the listed sources.
+# Usage: v46_gtest(NAME name SOURCES file... LIBS lib... [PROPERTIES prop value...])
 function(v46_gtest)
   cmake_parse_arguments(T "" "NAME" "LIBS;PROPERTIES;SOURCES" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  if(NOT _srcs AND NOT T_SOURCES)
-    return()
-  endif()
-  add_executable(${T_NAME} ${_srcs} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Qt5::Core)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_PROPERTIES})
 endfunction()
 
-# One layer of the server: a static library of the calling directory's sources. What links
+# One layer of the server: a static library of the listed sources. What links
 # it sees its headers; it sees only the headers of the layers it links (`LINKS`), so an
 # include that runs upwards does not compile. Its tests/ join when tests are built.
-# Usage: v46_layer(NAME lib LINKS lower-layer-or-library...)
+# Usage: v46_layer(NAME lib SOURCES file... LINKS lower-layer-or-library...)
 function(v46_layer)
-  cmake_parse_arguments(L "" "NAME" "LINKS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${L_NAME} STATIC ${_srcs})
+  cmake_parse_arguments(L "" "NAME" "SOURCES;LINKS" ${ARGN})
+  add_library(${L_NAME} STATIC ${L_SOURCES})
   target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
-  if(V46_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
-    add_subdirectory(tests)
-  endif()
+  v46_add_subdirectory_if(V46_TESTS tests)
 endfunction()
