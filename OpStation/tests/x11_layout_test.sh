@@ -65,7 +65,9 @@ check_whole() {
     bar=$(awk -v x0="$WIN_X" -v w="$WIN_W" -v bottom=$((WIN_Y + WIN_H)) \
       '$3 >= w * 0.4 && $4 >= 15 && $1 >= x0 && $1 <= x0 + 2 && $2 + $4 <= bottom && $2 + $4 >= bottom - 4' "$WORK/blocks" | head -1)
     if [ -n "$accept" ] && [ -n "$bar" ]; then found="accept $accept, status bar $bar"; ACCEPT=$accept; break; fi
-    sleep 0.15
+    # A random pause: grabs paced as evenly as the button's one-second blink may catch only
+    # its grey half.
+    sleep "0.$((RANDOM % 9 + 1))"
   done
   [ -n "$found" ] || fail "$name (${WIN_W}x$WIN_H): no whole accept button and status bar; red areas: $(head -3 "$WORK/blocks" | tr '\n' ';')"
   echo "$name ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y: $found"
