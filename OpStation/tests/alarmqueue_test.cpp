@@ -1,7 +1,7 @@
 // The alarm queue's rules without a window, and the alarm sound against a stand-in player.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -363,7 +363,7 @@ class AlarmPlayerTest : public ::testing::Test {
   // Until the player that runs has ended and its end is handled; `most` counts the players
   // seen running at once meanwhile.
   bool WaitEnded() {
-    return QTest::qWaitFor(
+    return WaitUntil(
         [&] {
           most = qMax(most, player.Running());
           return !sound.IsPlaying() && player.Running() == 0;
@@ -410,7 +410,7 @@ TEST_F(AlarmPlayerTest, RepeatsOnePlayerAtATimeUntilNotWanted) {
 // again at most once a second.
 TEST_F(AlarmPlayerTest, StopsAtOnceAndRetriesABrokenPlayerOnceASecond) {
   sound.SetWanted(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Running() == 1; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return player.Running() == 1; }, 3000));
   sound.SetWanted(false);
   EXPECT_EQ(player.Running(), 0);
   player.SetSeconds(0);

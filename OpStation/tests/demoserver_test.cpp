@@ -25,8 +25,6 @@
 #include "testclient.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 // Objects of the demonstration site (ids of its object list).
@@ -46,7 +44,7 @@ class DemoStation : public ::testing::Test {
     window->SetPrompts(&prompts);
     StationTest::AnswerLogin("operator1", "any");
     ASSERT_TRUE(window->Start());
-    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 15000));
     ASSERT_TRUE(Subscribed());
   }
 
@@ -57,7 +55,7 @@ class DemoStation : public ::testing::Test {
     const int before = RowsNaming("Дым 4.2");
     for (int attempt = 0; attempt < 20; ++attempt) {
       PressKey("10");
-      if (WaitFor([&] { return RowsNaming("Дым 4.2") > before; }, 500)) return true;
+      if (WaitUntil([&] { return RowsNaming("Дым 4.2") > before; }, 500)) return true;
     }
     return false;
   }
@@ -149,21 +147,21 @@ TEST_F(DemoStation, EveryIconStandsInItsRoomOfAPlanFillingTheView) {
 
 TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
   PressKey("1");
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
-  EXPECT_TRUE(WaitFor([&] { return dir.PlayerStarts().size() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return dir.PlayerStarts().size() == 1; }, 10000));
   EXPECT_EQ(dir.PlayerStarts(), QStringList{dir.Path() + "/Config/Sound/Alarm.wav"});
   EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   EXPECT_EQ(dir.Player().Running(), 1);
   EXPECT_TRUE(window->PlanView()->BlinkingList().contains(IconOf(kWindow22)));
-  EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return RowsNaming("Окно 2.2") == 1; }, 10000));
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 
   // A second alarm on the other floor: the sound goes on (one player), the first stays
   // current, stepping moves the plan and leaves the sound on.
   PressKey("3");
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
   EXPECT_EQ(window->CurrentPlan()->planeID, 1);
   window->Form()->pushButtonRight->click();
@@ -176,27 +174,27 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
 
   // Accepting the first leaves the second sounding; accepting the second ends the sound.
   window->Form()->pushButtonAccept->click();  // ID_EVENT_ACCEPT; the server's accept event answers
-  EXPECT_TRUE(WaitFor([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }));
+  EXPECT_TRUE(WaitUntil([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }, 10000));
   EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   EXPECT_TRUE(window->UsedObject(kSmoke63)->m_alarmNotAccepted);
   window->Form()->pushButtonRight->click();
   window->Form()->pushButtonAccept->click();
-  EXPECT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   EXPECT_EQ(dir.Player().Running(), 0);
 }
 
 TEST_F(DemoStation, ActionButtonChangesTheObjectsState) {
   RTOObject* rto = window->UsedObject(kWindow22);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     window->SelectRTO(rto);
     return !window->CommandButtons().isEmpty();
-  }));
+  }, 10000));
   CCommandButton* disarm = nullptr;
   for (CCommandButton* b : window->CommandButtons())
     if (b->m_actionID == kReady) disarm = b;  // "Снять с охраны"
   ASSERT_NE(disarm, nullptr);
   disarm->click();
-  EXPECT_TRUE(WaitFor([&] { return rto->m_stateID == kReady; }));
+  EXPECT_TRUE(WaitUntil([&] { return rto->m_stateID == kReady; }, 10000));
   EXPECT_EQ(window->Board()->Count(kArmed), 4);
   EXPECT_EQ(window->Board()->Count(kReady), 7);
   EXPECT_TRUE(window->Form()->label_RTOName->text().contains("Окно 2.2"));
@@ -204,23 +202,23 @@ TEST_F(DemoStation, ActionButtonChangesTheObjectsState) {
 
 TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents) {
   PressKey("1");
-  ASSERT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return RowsNaming("Окно 2.2") == 1; }, 10000));
   keys.Close();
   QElapsedTimer lost;
   lost.start();
   server.Kill9();
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 3000));
   EXPECT_LT(lost.elapsed(), 1500);
   EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
   EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
 
   ASSERT_TRUE(server.Start({"demo"}));
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 25000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost(); }, 25000));
   EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
   ASSERT_TRUE(keys.Connect());
   ASSERT_TRUE(Subscribed());
   PressKey("2");
-  EXPECT_TRUE(WaitFor([&] { return RowsNaming("Окно 2.2") == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return RowsNaming("Окно 2.2") == 2; }, 10000));
   QTest::qWait(500);
   std::set<QString> rows;
   for (int r = 0; r < window->EventTable()->rowCount(); ++r) {
@@ -236,16 +234,16 @@ TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents
 TEST_F(DemoStation, AlarmRaisedWhileDisconnectedIsQueuedAfterTheReconnection) {
   keys.Close();
   server.Kill9();
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 3000));
   ASSERT_TRUE(server.Start({"demo"}));
   ASSERT_TRUE(keys.Connect());
   PressKey("1");  // the workstation is still waiting to reconnect
   ASSERT_TRUE(window->IsConnectionLost());
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 25000));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost(); }, 25000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
-  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->IsSoundPlaying(); }));
-  EXPECT_TRUE(WaitFor([&] { return window->PlanView()->BlinkingList().contains(IconOf(kWindow22)); }));
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->IsSoundPlaying(); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return window->PlanView()->BlinkingList().contains(IconOf(kWindow22)); }, 10000));
 }
 
 // A workstation that starts during a demo alarm shows it, with the sound.
@@ -284,8 +282,8 @@ TEST_F(DemoStationWithAnUnreadablePlanImage, ThePlanIsListedBlankWithItsIconsAnd
   selector->setCurrentIndex(0);
 
   PressKey("3");  // a fire on the second floor
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return window->CurrentPlan()->planeID == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->CurrentPlan()->planeID == 2; }, 10000));
   EXPECT_EQ(selector->currentText(), window->CurrentPlan()->gplanName);
   selector->setCurrentIndex(0);
   EXPECT_EQ(window->CurrentPlan()->planeID, 1);
@@ -297,7 +295,7 @@ TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
   ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
   EXPECT_EQ(window->Board()->Count(260), 1);
-  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->IsSoundPlaying(); }));
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->IsSoundPlaying(); }, 10000));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 }
 
@@ -312,13 +310,13 @@ constexpr int kPanic33 = 13;  // "Тревожная кнопка 3.3", first fl
 // so that "Сброс" resets the fire, not the panic button that left the queue.
 TEST_F(DemoStation, AfterTheAcceptedAlarmLeavesTheActionsGoToTheFireShown) {
   PressKey("5");
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(kPanic33); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(kPanic33); }, 10000));
   window->Form()->pushButtonAccept->click();
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(kPanic33); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(kPanic33); }, 10000));
   PressKey("3");
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().Contains(kSmoke63); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().Contains(kSmoke63); }, 10000));
   PressKey("7");
-  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->Queue().Contains(kPanic33); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->Queue().Contains(kPanic33); }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
   RTOObject* fire = window->UsedObject(kSmoke63);
   EXPECT_EQ(window->Alarms()->CurrentRTO(), fire);
@@ -333,7 +331,7 @@ TEST_F(DemoStation, AfterTheAcceptedAlarmLeavesTheActionsGoToTheFireShown) {
   ASSERT_NE(reset, nullptr);
   const int panicState = window->UsedObject(kPanic33)->m_stateID;
   reset->click();
-  EXPECT_TRUE(WaitFor([&] { return fire->stateType == 0; })) << "the fire is reset";
+  EXPECT_TRUE(WaitUntil([&] { return fire->stateType == 0; }, 10000)) << "the fire is reset";
   EXPECT_EQ(window->UsedObject(kPanic33)->m_stateID, panicState);
 }
 

@@ -32,8 +32,6 @@
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 using StationMessages::Configuration;
@@ -64,7 +62,7 @@ class FakeStation : public ::testing::Test {
     StationTest::AnswerLogin("op", password);
     ASSERT_TRUE(window->Start());
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 10000));
   }
   // The most players seen at once while waiting `ms`.
   int MostPlayersWithin(int ms) {
@@ -112,11 +110,11 @@ TEST_F(FakeStation, ObjectsLoadTenAtATimeThenOneSubscriptionWithAll) {
   EXPECT_EQ(chunks, (QList<int>{10, 10, 5, 10, 10, 5}));
   EXPECT_TRUE(window->Form()->progressBar->isHidden());
   EXPECT_EQ(server.Messages("ID_GET_RTO_ACTIONLIST").size(), 10);
-  ASSERT_TRUE(WaitFor([&] { return !server.Messages("ID_SET_LIST_RTO_EVENTS").isEmpty(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return !server.Messages("ID_SET_LIST_RTO_EVENTS").isEmpty(); }, 3000));
   const QList<ScriptedServer::Request> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
   ASSERT_EQ(subscriptions.size(), 1);
   EXPECT_EQ(subscriptions[0].message["RtoList"].size(), 25u);
-  EXPECT_TRUE(WaitFor([&] { return !server.Messages("ID_PING").isEmpty(); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !server.Messages("ID_PING").isEmpty(); }, 3000));
 }
 
 TEST_F(FakeStation, ConnectionLostDuringLoadingLoadsAgainAfterTheReLogin) {
@@ -139,7 +137,7 @@ TEST_F(FakeStation, ActionButtonSendsTheActionAndShowsItsResult) {
   window->SelectRTO(rto);
   ASSERT_EQ(window->CommandButtons().size(), 1);
   window->CommandButtons().first()->click();
-  ASSERT_TRUE(WaitFor([&] { return window->statusBar()->currentMessage().endsWith("Выполнено"); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage().endsWith("Выполнено"); }, 10000));
   EXPECT_EQ(window->statusBar()->currentMessage(),
             "Результат выполнения последней операции: Поставить на охрану (Зона 1 : ШС 1): Выполнено");
   const QList<ScriptedServer::Request> actions = server.Messages("ID_DO_ACTION");
@@ -163,7 +161,7 @@ TEST_F(FakeStation, ExitNeedsTheAdministratorPasswordOnAShortLivedConnection) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(LoginsOn(1), QStringList{"op"});  // the operator's connection never became an administrator's
   EXPECT_EQ(LoginsOn(2), QStringList{"admin"});
-  EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(2); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !server.IsOpen(2); }, 3000));
 
   server.afterLogin = nullptr;
   StationTest::AnswerClose(true, QString(), "adminpw");
@@ -178,7 +176,7 @@ TEST_F(FakeStation, ChangeOfUserMakesTheNewOperatorTheWindowsOwner) {
   StationTest::AnswerClose(false, "newop", "pw");
   EXPECT_FALSE(window->close());
   EXPECT_EQ(LoginsOn(2), QStringList{"newop"});  // the check
-  EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(2); }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return !server.IsOpen(2); }, 3000));
   const QList<ScriptedServer::Request> byes = server.Messages("ID_BYE");
   ASSERT_EQ(byes.size(), 1);
   EXPECT_EQ(byes[0].connection, 1);
@@ -186,7 +184,7 @@ TEST_F(FakeStation, ChangeOfUserMakesTheNewOperatorTheWindowsOwner) {
   EXPECT_EQ(window->windowTitle(), "ВР-ТЕК-АРМ - newop");
   EXPECT_EQ(window->Login(), "newop");
   EXPECT_FALSE(window->IsConnectionLost());
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     const QList<ScriptedServer::Request> subscriptions = server.Messages("ID_SET_LIST_RTO_EVENTS");
     return !subscriptions.isEmpty() && subscriptions.last().connection == 3;
   }, 3000));
@@ -204,7 +202,7 @@ TEST_F(FakeStation, ARefusedChangeOfUserLeavesTheOldSessionRunning) {
     StationTest::AnswerClose(false, QString(), QString(), true, [&](QDialog* d) {
       shown = StationTest::LabelText(d, "label_ResA");
       server.Send(1, State(1, 260, 2, "B_ALARM"));
-      alarmWhileOpen = WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1 && Playing(); }, 5000);
+      alarmWhileOpen = WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1 && Playing(); }, 5000);
     });
   };
   StationTest::AnswerClose(false, "intruder", "x");
@@ -212,7 +210,7 @@ TEST_F(FakeStation, ARefusedChangeOfUserLeavesTheOldSessionRunning) {
   EXPECT_EQ(shown, "Ошибка авторизации");
   EXPECT_TRUE(alarmWhileOpen) << "the alarm waited for the dialog";
   EXPECT_EQ(LoginsOn(2), QStringList{"intruder"});
-  EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(2); }, 3000)) << "the check's connection is closed";
+  EXPECT_TRUE(WaitUntil([&] { return !server.IsOpen(2); }, 3000)) << "the check's connection is closed";
   EXPECT_TRUE(server.Messages("ID_BYE").isEmpty());
   EXPECT_TRUE(server.IsOpen(1));
   EXPECT_FALSE(window->IsConnectionLost());
@@ -236,14 +234,14 @@ TEST_F(FakeStation, EveryStateReachesItsIconAndAMissingImageFallsBackBlinking) {
   Visualizer* icon = rto->m_Visualizers.first();
   const QImage readyImage = icon->GetPixMap()->toImage();
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 260; }));
+  ASSERT_TRUE(WaitUntil([&] { return rto->m_stateID == 260; }, 10000));
   const QImage alarmImage = icon->GetPixMap()->toImage();
   EXPECT_NE(alarmImage, readyImage);
   server.Send(1, State(1, 4, 2, "B_TAMPER"));
-  ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return rto->m_stateID == 4; }, 10000));
   EXPECT_NE(icon->GetPixMap()->toImage(), alarmImage);
   server.Send(1, State(1, 999, 2, "B_NO_SUCH_IMAGE"));
-  ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 999; }));
+  ASSERT_TRUE(WaitUntil([&] { return rto->m_stateID == 999; }, 10000));
   QPixmap fallback(dir.Path() + "/Config/Icons/ALARM/Default/default.bmp");
   fallback.setMask(fallback.createHeuristicMask(true));
   EXPECT_EQ(icon->GetPixMap()->toImage(), fallback.toImage());
@@ -255,13 +253,13 @@ TEST_F(FakeStation, EveryStateReachesItsIconAndAMissingImageFallsBackBlinking) {
 TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   StartWindow(3);
   for (int id = 1; id <= 3; ++id) server.Send(1, State(id, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:3"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:3"; }, 10000));
   for (int id = 1; id <= 3; ++id) EXPECT_TRUE(window->UsedObject(id)->m_alarmNotAccepted) << id;
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:3");
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:00 "));
   server.Send(1, State(2, 258, 0, "READY"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "2:2"; }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   window->Form()->pushButtonLeft->click();
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(1));
@@ -275,18 +273,18 @@ TEST_F(FakeStation, OnlyAChangeOfTheAlarmShownTakesTheScreen) {
   StartWindow(3);
   const auto clickIcon = [&](int rtoID) { window->SelectedVis(window->UsedObject(rtoID)->m_Visualizers.first()->m_ID); };
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(1); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->SelectedObject() == window->UsedObject(1); }, 10000));
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
   clickIcon(2);
   ASSERT_EQ(window->SelectedObject(), window->UsedObject(2));
   server.Send(1, State(3, 257, 0, "ARM"));  // another object is armed
-  ASSERT_TRUE(WaitFor([&] { return window->UsedObject(3)->m_stateID == 257; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->UsedObject(3)->m_stateID == 257; }, 10000));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(2)) << "an unrelated state change";
   EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 2"));
   server.Send(1, State(1, 4, 3, "B_FIRE"));  // the queued alarm turns graver
-  ASSERT_TRUE(WaitFor([&] { return window->UsedObject(1)->m_stateID == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->UsedObject(1)->m_stateID == 4; }, 10000));
   server.Send(1, State(3, 260, 2, "B_ALARM"));  // a second alarm waits behind the first
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(2));
 
   // Once the queue is empty, the next alarm takes the screen again.
@@ -294,9 +292,9 @@ TEST_F(FakeStation, OnlyAChangeOfTheAlarmShownTakesTheScreen) {
     server.Send(1, Event(id, kAccept, 0, "01.02.2024", "12:30:00 "));
     server.Send(1, State(id, 258, 0, "READY"));
   }
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   server.Send(1, State(3, 260, 2, "B_ALARM"));
-  EXPECT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(3); }));
+  EXPECT_TRUE(WaitUntil([&] { return window->SelectedObject() == window->UsedObject(3); }, 10000));
 }
 
 // A plan image name from armconf.dat that leads out of Config/Planes is not opened.
@@ -313,12 +311,12 @@ TEST_F(FakeStation, AlarmRaisedDuringAnOutageIsQueuedWithSoundAfterTheReconnecti
   StartWindow(3);
   RTOObject* rto = window->UsedObject(2);
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   server.SetListedState(2, 260, 2, "B_ALARM");  // raised while nobody listens
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && window->Alarms()->GetNumAbnormalRTO() == 1; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost() && window->Alarms()->GetNumAbnormalRTO() == 1; }, 15000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), rto);
   EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
-  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   EXPECT_TRUE(window->PlanView()->BlinkingList().contains(rto->m_Visualizers.first()));
   EXPECT_EQ(window->Board()->Count(260), 1);
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
@@ -326,15 +324,15 @@ TEST_F(FakeStation, AlarmRaisedDuringAnOutageIsQueuedWithSoundAfterTheReconnecti
   // Restored during the next outage, never accepted: it stays queued and sounding, the
   // board and the icon show the normal state; the accept ends it.
   server.Drop(2);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   server.SetListedState(2, 258, 0, "READY");
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && window->Board()->Count(260) == 0; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost() && window->Board()->Count(260) == 0; }, 15000));
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   EXPECT_TRUE(window->Alarms()->Queue().IsRestored(2));
   EXPECT_TRUE(Playing());
   EXPECT_FALSE(window->PlanView()->BlinkingList().contains(rto->m_Visualizers.first()));
   server.Send(3, Event(2, kAccept, 0, "01.02.2024", "12:40:00 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
 }
 
@@ -348,10 +346,10 @@ TEST_F(FakeStation, AnAlarmRestoredBeforeItsAcceptSoundsUntilAccepted) {
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
   server.Send(1, Event(1, 1, 0, "01.02.2024", "12:30:09 "));
   server.Send(1, State(1, 258, 0, "READY"));
-  ASSERT_TRUE(WaitFor([&] { return rto->m_stateID == 258 && window->EventTable()->rowCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return rto->m_stateID == 258 && window->EventTable()->rowCount() == 2; }, 10000));
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
-  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
   const QString panel = window->Alarms()->AlarmLabel()->text();
   EXPECT_TRUE(panel.contains("Тревога (восстановлено)")) << panel.toStdString();
@@ -362,7 +360,7 @@ TEST_F(FakeStation, AnAlarmRestoredBeforeItsAcceptSoundsUntilAccepted) {
   EXPECT_EQ(window->Board()->Count(258), 2);
 
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:31:00 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
   EXPECT_EQ(window->Form()->labelCount->text(), "0");
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().isEmpty());
@@ -370,9 +368,9 @@ TEST_F(FakeStation, AnAlarmRestoredBeforeItsAcceptSoundsUntilAccepted) {
 
   server.Send(1, State(2, 260, 2, "B_ALARM"));
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:32:00 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(2); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(2); }, 10000));
   server.Send(1, State(2, 258, 0, "READY"));
-  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; })) << "accepted, then restored";
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000)) << "accepted, then restored";
 }
 
 // What the server replays after a lost connection happened while the workstation was away:
@@ -385,17 +383,17 @@ TEST_F(FakeStation, AnAlarmRaisedAndRestoredDuringAnOutageIsHeardAfterTheReconne
     server.Send(connection, Event(rtoID, 1, 0, "01.02.2024", "12:30:09 "));
   });
   StartWindow(2);
-  EXPECT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return window->EventTable()->rowCount() == 2; }, 10000));
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "a stale alarm from the first start's replay";
   EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
 
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
   EXPECT_TRUE(window->Alarms()->Queue().IsRestored(2));
-  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   const QString panel = window->Alarms()->AlarmLabel()->text();
   EXPECT_TRUE(panel.contains("Тревога (восстановлено)")) << panel.toStdString();
   EXPECT_TRUE(panel.endsWith("01.02.24 12:30:05")) << panel.toStdString();
@@ -405,7 +403,7 @@ TEST_F(FakeStation, AnAlarmRaisedAndRestoredDuringAnOutageIsHeardAfterTheReconne
   QTest::qWait(300);
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   server.Send(2, Event(2, kAccept, 0, "01.02.2024", "12:36:00 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
 }
 
@@ -419,7 +417,7 @@ TEST_F(FakeStation, AServerBackAfterRefusingIsReconnectedAtOnceAndTheClockGoesOn
   const quint16 port = server.Port();
   server.StopListening();
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   QStringList clock;
   QElapsedTimer back;
   for (int ms : {1200, 2400}) QTimer::singleShot(ms, [&] { clock << window->Form()->label_Time->text(); });
@@ -427,7 +425,7 @@ TEST_F(FakeStation, AServerBackAfterRefusingIsReconnectedAtOnceAndTheClockGoesOn
     ASSERT_TRUE(server.Listen(port));
     back.start();
   });
-  ASSERT_TRUE(WaitFor([&] { return back.isValid() && !window->IsConnectionLost(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return back.isValid() && !window->IsConnectionLost(); }, 15000));
   EXPECT_LE(back.elapsed(), 2500);
   ASSERT_EQ(clock.size(), 2);
   EXPECT_NE(clock[0].toStdString(), clock[1].toStdString()) << "the clock stood still";
@@ -447,14 +445,14 @@ TEST_F(FakeStation, SilentServerIsLostWithinFiveSecondsAndReconnected) {
     if (trickle) drip.start(1000);
     QElapsedTimer silent;
     silent.start();
-    ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 8000)) << trickle;
+    ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 8000)) << trickle;
     EXPECT_LE(silent.elapsed(), 5000) << trickle;
     EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
     EXPECT_EQ(window->statusBar()->currentMessage(), "Потеряно соединение с сервером");
-    EXPECT_TRUE(WaitFor([&] { return !server.IsOpen(connection); }, 2000)) << "the silent connection is given up";
+    EXPECT_TRUE(WaitUntil([&] { return !server.IsOpen(connection); }, 2000)) << "the silent connection is given up";
     drip.stop();
     server.mute = false;
-    ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 15000)) << trickle;
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost(); }, 15000)) << trickle;
     EXPECT_EQ(LoginsOn(server.Connections()), QStringList{"op"});
     EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
     window.reset();
@@ -469,15 +467,15 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   QPushButton* accept = window->Form()->pushButtonAccept;
   server.Send(1, State(1, 260, 2, "B_ALARM"));
   server.Send(1, State(2, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
 
   accept->click();
-  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }, 10000));
   EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
-  ASSERT_TRUE(WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2") << "the one that still sounds is shown";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
   EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
@@ -493,14 +491,14 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   EXPECT_EQ(MostPlayersWithin(300), 1) << "neither the step nor the other accept silences it";
 
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));  // accepted at another workstation
-  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   EXPECT_EQ(dir.Player().Running(), 0);
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
 
   // A new alarm behind the accepted one shown takes its place, blinking, with the sound.
   server.Send(1, State(3, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:3"; }));
-  EXPECT_TRUE(WaitFor([&] { return Playing(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "3:3"; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
 }
@@ -510,32 +508,32 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
 TEST_F(FakeStation, AcceptingTheShownAlarmShowsTheNextThatStillSounds) {
   StartWindow(4);
   for (int id : {1, 2, 3}) server.Send(1, State(id, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:3"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:3"; }, 10000));
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:00 "));  // accepted elsewhere
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(2); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(2); }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "1:3");
   window->SelectedVis(window->UsedObject(4)->m_Visualizers.first()->m_ID);  // the operator looks elsewhere
 
   window->Form()->pushButtonAccept->click();
-  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }, 10000));
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:05 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "3:3"; })) << "2 is accepted: on to 3";
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "3:3"; }, 10000)) << "2 is accepted: on to 3";
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(3));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
 
   server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:06 "));  // elsewhere: the panel stays
-  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "3:3");
   server.Send(1, State(4, 260, 2, "B_ALARM"));  // takes the place of the accepted 3
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "4:4"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "4:4"; }, 10000));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(4));
   window->Form()->pushButtonLeft->click();
   window->Form()->pushButtonLeft->click();  // back to 2, accepted; 4 sounds
   window->Form()->pushButtonAccept->click();
-  ASSERT_TRUE(WaitFor([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 2; }, 10000));
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:07 "));
-  EXPECT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "4:4"; }));
+  EXPECT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "4:4"; }, 10000));
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(4));
 }
 
@@ -545,16 +543,16 @@ TEST_F(FakeStation, AnAcceptedFaultThatTurnsToFireSoundsAgain) {
   StartWindow(1);
   const auto accepted = [&](const char* time) {
     server.Send(1, Event(1, kAccept, 0, "01.02.2024", time));
-    return WaitFor([&] { return !window->UsedObject(1)->m_alarmNotAccepted && !window->Alarms()->IsSoundPlaying(); });
+    return WaitUntil([&] { return !window->UsedObject(1)->m_alarmNotAccepted && !window->Alarms()->IsSoundPlaying(); }, 10000);
   };
   const auto askingAgain = [&] {
-    return WaitFor([&] {
+    return WaitUntil([&] {
       return Playing() && window->UsedObject(1)->m_alarmNotAccepted &&
              window->Alarms()->Queue().AcceptButton() == AlarmQueue::Button::Blinking;
-    });
+    }, 10000);
   };
   server.Send(1, State(1, 2, 1, "B_FAULT"));
-  ASSERT_TRUE(WaitFor([&] { return Playing(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   ASSERT_TRUE(accepted("12:30:00 "));
 
   server.Send(1, State(1, 4, 3, "B_FIRE"));
@@ -578,18 +576,18 @@ TEST_F(FakeStation, AControllerTheServerCannotReachIsShownUntilItIsBack) {
   server.Send(1, link(101, "Error"));
   server.Send(1, link(102, "Error"));
   server.Send(1, link(101, "Error"));  // told twice: one row
-  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 101, 102"); }));
+  ASSERT_TRUE(WaitUntil([&] { return shown("Нет связи с БЦП: 101, 102"); }, 10000));
   EXPECT_EQ(window->EventTable()->rowCount(), 2);
   server.Send(1, link(101, "OK"));
-  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 102"); }));
+  ASSERT_TRUE(WaitUntil([&] { return shown("Нет связи с БЦП: 102"); }, 10000));
   EXPECT_EQ(window->EventTable()->rowCount(), 3);
   server.Send(1, link(102, "OK"));
-  ASSERT_TRUE(WaitFor([&] { return !label->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !label->isVisible(); }, 10000));
 
   server.Send(1, link(103, "Error"));
-  ASSERT_TRUE(WaitFor([&] { return shown("Нет связи с БЦП: 103"); }));
+  ASSERT_TRUE(WaitUntil([&] { return shown("Нет связи с БЦП: 103"); }, 10000));
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   EXPECT_FALSE(label->isVisible()) << "the lost connection is what the status bar says now";
 }
 
@@ -601,7 +599,7 @@ TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
   StartWindow(1);
   for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "Error"));
   QLabel* label = window->ControllerLinksLabel();
-  ASSERT_TRUE(WaitFor([&] { return label->isVisible() && window->EventTable()->rowCount() == 100; }));
+  ASSERT_TRUE(WaitUntil([&] { return label->isVisible() && window->EventTable()->rowCount() == 100; }, 10000));
   Ui::MainWindow* f = window->Form();
   const QList<QWidget*> controls = {f->pushButtonAccept, f->pushButtonRight, f->labelCount, window->Alarms()->AlarmLabel(),
                                     f->comboBoxPlanes,   f->label_RTOName,   f->widgetActions, window->PlanView()};
@@ -633,7 +631,7 @@ TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
   EXPECT_TRUE(label->toolTip().startsWith("Нет связи с БЦП: 101, 102, 103,")) << label->toolTip().toStdString();
   EXPECT_TRUE(label->toolTip().endsWith(", 199, 200")) << label->toolTip().toStdString();
   for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "OK"));
-  ASSERT_TRUE(WaitFor([&] { return !label->isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !label->isVisible(); }, 10000));
   ResizeSettled(*window, QSize(874, 900));
   EXPECT_EQ(window->size(), QSize(874, 900));
   expectAllInside("874x900 after the links are back");
@@ -644,15 +642,15 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   dir.Player().SetSeconds(0.3);
   StartWindow(1);
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return !dir.PlayerStarts().isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !dir.PlayerStarts().isEmpty(); }, 10000));
   EXPECT_EQ(MostPlayersWithin(3200), 1);
   EXPECT_GE(dir.PlayerStarts().size(), 3);
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
-  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->IsSoundPlaying(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   const int starts = dir.PlayerStarts().size();
   // The player starts only while the sound is wanted (the player's own tests show it).
   EXPECT_FALSE(window->Alarms()->Sound().IsWanted());
-  EXPECT_FALSE(WaitFor([&] { return dir.PlayerStarts().size() != starts; }, 300));
+  EXPECT_FALSE(WaitUntil([&] { return dir.PlayerStarts().size() != starts; }, 300));
   EXPECT_EQ(dir.PlayerStarts().size(), starts);
 }
 
@@ -661,14 +659,14 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
 TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
   StartWindow(1);
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:30:05 "));
   const QString time = "01.02.24 12:30:05";
-  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith(time); }))
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->AlarmLabel()->text().endsWith(time); }, 10000))
       << window->Alarms()->AlarmLabel()->text().toStdString();
   EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << window->Form()->label_RTOName->text().toStdString();
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:31:00 "));  // a later event of the same alarm
-  ASSERT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->EventTable()->rowCount() == 2; }, 10000));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(time));
   EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(time)) << "the caption names the alarm's time too";
 
@@ -677,21 +675,21 @@ TEST_F(FakeStation, AlarmPanelShowsTheTimeOfTheAlarmsEvent) {
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:39:00 "));
   server.Send(1, Event(1, 1, 0, "01.02.2024", "12:40:00 "));
   server.Send(1, State(1, 257, 0, "ARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:45:10 "));
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:45:10"))
       << window->Alarms()->AlarmLabel()->text().toStdString();
 
   // An alarm that ended without an event of its own lends its time to no later alarm.
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:46:00 "));
   server.Send(1, State(1, 257, 0, "ARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 1; }, 10000));
   server.Send(1, Event(1, 259, 2, "01.02.2024", "12:50:20 "));
-  EXPECT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:50:20"); }))
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->AlarmLabel()->text().endsWith("01.02.24 12:50:20"); }, 10000))
       << window->Alarms()->AlarmLabel()->text().toStdString();
 }
 
@@ -706,7 +704,7 @@ TEST_F(FakeStation, AlarmAtTheStartTakesTheTimeOfItsEventAfterTheLatestRestore) 
   });
   StartWindow(1);
   ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
-  EXPECT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return window->EventTable()->rowCount() == 3; }, 10000));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith("16.12.26 22:09:22"))
       << window->Alarms()->AlarmLabel()->text().toStdString();
 }
@@ -731,7 +729,7 @@ TEST_F(FakeStation, UnansweredLoginAndUnreachableServerAreNotCalledRefusals) {
   EXPECT_EQ(shownSecond, "Сервер не отвечает");
   EXPECT_EQ(server.Connections(), 2) << "the second attempt on a new connection";
   window->show();
-  ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt(); }, 10000));
 
   server.StopListening();
   QString shownAfterExit;
@@ -770,14 +768,7 @@ TEST_F(FakeStation, ResizeKeepsTheSelection) {
   ASSERT_NE(icon->m_graphItem, nullptr);
   EXPECT_NE(icon->m_graphItem->graphicsEffect(), nullptr) << "the selection mark";
   EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 2"));
-  bool hidden = false;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 800 && !hidden) {
-    QTest::qWait(10);
-    hidden = !icon->m_graphItem->isVisible();
-  }
-  EXPECT_TRUE(hidden) << "the short blink goes on";
+  EXPECT_TRUE(WaitUntil([&] { return !icon->m_graphItem->isVisible(); }, 800)) << "the short blink goes on";
 }
 
 // Texts of any length from the server reach the event table cut short, and a list reply
@@ -787,7 +778,7 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
   Json::Value event = Event(1, 259, 2, "01.02.2024", "12:30:05 ");
   event["EventParametrs"] = std::string(1 << 20, 'x');
   server.Send(1, event);
-  ASSERT_TRUE(WaitFor([&] { return window->EventTable()->rowCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->EventTable()->rowCount() == 1; }, 10000));
   EXPECT_EQ(window->EventTable()->data(window->EventTable()->index(0, 4), Qt::DisplayRole).toString().size(),
             ServerConnector::kMaxTextChars);
   Json::Value unasked;
@@ -808,7 +799,7 @@ TEST_F(FakeStation, EveryControlIsWholeAndApartAtCommonSizes) {
   StartWindow(2);
   server.Send(1, State(1, 260, 2, "B_ALARM"));
   server.Send(1, State(2, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
   Ui::MainWindow* f = window->Form();
   const QList<QWidget*> controls = {f->label_Time, f->label_3, window->Board(), f->label_Alarm,
                                     window->Alarms()->AlarmLabel(), f->labelCount, f->pushButtonLeft,
@@ -870,7 +861,7 @@ TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
   StartWindow(2);
   server.Send(1, State(1, 4, 3, "B_FIRE"));
   server.Send(1, Event(1, 769, 3, "16.12.2026", "22:11:51 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->AlarmLabel()->text().endsWith("22:11:51"); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->AlarmLabel()->text().endsWith("22:11:51"); }, 10000));
   QLabel* panel = window->Alarms()->AlarmLabel();
   QLabel* caption = window->Form()->label_RTOName;
   Ui::MainWindow* f = window->Form();
@@ -912,7 +903,7 @@ TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
 TEST_F(FakeStation, TheFormsSizeUnderATitleBarKeepsOneColumn) {
   StartWindow(2);
   server.Send(1, State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:1"; }, 10000));
   Ui::MainWindow* f = window->Form();
   const QList<QWidget*> controls = {f->label_Time,   f->label_3,        window->Board(), f->label_Alarm,
                                     window->Alarms()->AlarmLabel(),     f->labelCount,   f->pushButtonLeft,
@@ -951,7 +942,7 @@ TEST_F(FakeStation, IconsStayInTheirRoomsAtTheFormsSizeAndAt1600x1200) {
   StationTest::AnswerLogin("op", "good");
   ASSERT_TRUE(window->Start());
   window->show();
-  ASSERT_TRUE(WaitFor([&] { return window->PlansBuilt(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt(); }, 10000));
   GraphArea* view = window->PlanView();
   for (const QSize& size : {QSize(874, 900), QSize(1600, 1200), QSize(874, 900)}) {
     ResizeSettled(*window, size);

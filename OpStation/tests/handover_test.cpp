@@ -39,7 +39,7 @@ TEST(DemoHandover, WorkstationShowsWhatTheConfiguratorSaved) {
   window.SetPrompts(&prompts);
   StationTest::AnswerLogin("operator1", "any");
   ASSERT_TRUE(window.Start());
-  ASSERT_TRUE(StationTest::WaitFor([&] { return window.PlansBuilt(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return window.PlansBuilt(); }, 15000));
 
   EXPECT_EQ(PlanHandover::Summary(window.Plans()).join('\n').toStdString(), expected.join('\n').toStdString());
   auto* selector = window.findChild<QComboBox*>("comboBoxPlanes");

@@ -23,8 +23,6 @@
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 class Layout : public StationWindowTest {
@@ -119,7 +117,7 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
   StartWindow(2);
   server.Send(1, StationMessages::Event(1, 769, 3, "17.12.2026", "10:00:00 "));
   auto* events = window->findChild<QTableView*>();
-  ASSERT_TRUE(WaitFor([&] { return events->model()->rowCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return events->model()->rowCount() == 1; }, 10000));
   EXPECT_EQ(events->textElideMode(), Qt::ElideMiddle);
   EXPECT_FALSE(events->wordWrap()) << "a wrapped name is cut line by line";
   QHeaderView* header = events->horizontalHeader();

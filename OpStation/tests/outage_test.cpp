@@ -15,8 +15,6 @@
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 class Outage : public StationWindowTest {};
@@ -30,7 +28,7 @@ TEST_F(Outage, AHungServersReconnectionOpensNoBoxAndEveryControlStaysUsable) {
   const QStringList waitsBefore = prompts.waits;
   Ui::MainWindow* f = window->Form();
   server.mute = true;
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 8000));
   const int connectionLost = server.Connections();
   bool looked = false;
   QWidget* modal = nullptr;
@@ -51,7 +49,7 @@ TEST_F(Outage, AHungServersReconnectionOpensNoBoxAndEveryControlStaysUsable) {
       acceptUsable = f->pushButtonAccept->isEnabled() && f->pushButtonAccept->isVisible();
     });
   };
-  ASSERT_TRUE(WaitFor([&] { return looked && !counter.isEmpty(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return looked && !counter.isEmpty(); }, 15000));
   EXPECT_GT(server.Connections(), connectionLost) << "the attempt connected anew";
   EXPECT_TRUE(modal == nullptr || modal == window.get()) << modal->windowTitle().toStdString();
   EXPECT_EQ(prompts.waits.size(), waitsBefore.size()) << "a box during the reconnection: " << prompts.waits.join("|").toStdString();
@@ -64,7 +62,7 @@ TEST_F(Outage, AHungServersReconnectionOpensNoBoxAndEveryControlStaysUsable) {
 
   server.onRequest = nullptr;
   server.mute = false;
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost(); }, 15000));
   EXPECT_EQ(window->statusBar()->currentMessage(), "Установлено соединение с сервером");
   EXPECT_EQ(prompts.waits.size(), waitsBefore.size()) << prompts.waits.join("|").toStdString();
   EXPECT_EQ(prompts.brokenNotices, 0);
@@ -76,8 +74,8 @@ TEST_F(Outage, AGoneServerIsToldInTheStatusBarWithoutABox) {
   const QStringList waitsBefore = prompts.waits;
   server.StopListening();
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
-  ASSERT_TRUE(WaitFor([&] { return window->statusBar()->currentMessage().contains("Сервер недоступен"); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage().contains("Сервер недоступен"); }, 15000));
   EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Потеряно соединение с сервером"));
   EXPECT_EQ(window->statusBar()->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);");
   EXPECT_EQ(prompts.waits.size(), waitsBefore.size()) << prompts.waits.join("|").toStdString();
@@ -102,14 +100,14 @@ TEST_F(Outage, ThePlanAndTheBoardAreVeiledUntilTheStatesAreReloaded) {
     return true;
   };
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   EXPECT_TRUE(plan->isVisible());
   EXPECT_TRUE(board->isVisible());
   EXPECT_EQ(plan->geometry(), window->PlanView()->rect());
   EXPECT_EQ(board->geometry(), window->Form()->widgetStates->rect());
   EXPECT_TRUE(plan->Caption().contains("не обновляются"));
   EXPECT_NE(window->PlanView()->grab().toImage(), clear) << "the veil is not drawn";
-  ASSERT_TRUE(WaitFor([&] { return !window->IsConnectionLost() && reloads > 0 && !window->IsRefreshing(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost() && reloads > 0 && !window->IsRefreshing(); }, 15000));
   EXPECT_TRUE(veiledAtReload) << "unveiled before the states were reloaded";
   EXPECT_FALSE(plan->isVisible());
   EXPECT_FALSE(board->isVisible());

@@ -22,8 +22,6 @@
 #include "tablemodel.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 constexpr int kAcceptEvent = 7;
@@ -82,7 +80,7 @@ class ShownAlarm : public StationWindowTest {
   int Line() const { return server.Connections(); }
   void Send(const Json::Value& message) { server.Send(Line(), message); }
   bool Reconnected() {
-    return WaitFor([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000);
+    return WaitUntil([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000);
   }
   QList<Visualizer*> MarkedIcons() const {
     QList<Visualizer*> marked;
@@ -132,13 +130,13 @@ class ShownAlarm : public StationWindowTest {
 TEST_F(ShownAlarm, ThePlanTheSelectionAndEveryActionFollowTheAlarmShown) {
   StartWindow();
   const auto shows = [&](int rtoID) {
-    return WaitFor([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(rtoID); });
+    return WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(rtoID); }, 10000);
   };
   Send(Alarm(1));
   ASSERT_TRUE(shows(1));
   ExpectAllFollow(1, "an alarm into the empty queue");
   Send(Alarm(3));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
   ExpectAllFollow(1, "a second alarm waits behind the one not accepted");
 
   ClickAccept();
@@ -154,7 +152,7 @@ TEST_F(ShownAlarm, ThePlanTheSelectionAndEveryActionFollowTheAlarmShown) {
   ExpectAllFollow(3, "the accepted alarm shown left the queue");
 
   Send(Accepted(3));  // from another workstation
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(3); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(3); }, 10000));
   window->SelectedVis(2);  // the operator looks at object 4 (icon 2 of plan 2)
   ASSERT_EQ(window->SelectedObject(), window->UsedObject(4));
   Send(Alarm(2));
@@ -162,7 +160,7 @@ TEST_F(ShownAlarm, ThePlanTheSelectionAndEveryActionFollowTheAlarmShown) {
   ExpectAllFollow(2, "a new alarm behind the accepted one");
 
   Send(Ready(2));  // restored before its accept: stays shown
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsRestored(2); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsRestored(2); }, 10000));
   ExpectAllFollow(2, "a restore of the alarm not accepted");
   ClickAccept();
   ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT", 2));
@@ -171,7 +169,7 @@ TEST_F(ShownAlarm, ThePlanTheSelectionAndEveryActionFollowTheAlarmShown) {
   ExpectAllFollow(3, "the accept took the restored alarm away");
 
   Send(Ready(3));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   window->Form()->comboBoxPlanes->setCurrentIndex(0);
   Send(Alarm(4));
   ASSERT_TRUE(shows(4));
@@ -185,7 +183,7 @@ TEST_F(ShownAlarm, AnAlarmWithoutAnIconIsTheObjectTheActionsGoTo) {
   window->SelectRTO(window->UsedObject(1));
   ASSERT_EQ(MarkedIcons().size(), 1);
   Send(Alarm(5));
-  ASSERT_TRUE(WaitFor([&] { return window->SelectedObject() == window->UsedObject(5); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->SelectedObject() == window->UsedObject(5); }, 10000));
   EXPECT_TRUE(MarkedIcons().isEmpty());
   EXPECT_TRUE(window->Form()->label_RTOName->text().contains("ШС 5")) << window->Form()->label_RTOName->text().toStdString();
   ASSERT_EQ(window->CommandButtons().size(), 1);
@@ -197,7 +195,7 @@ TEST_F(ShownAlarm, AnAlarmWithoutAnIconIsTheObjectTheActionsGoTo) {
 // The button blinks while the alarm shown waits for its accept: seen in both looks.
 bool Blinks(QPushButton* button) {
   QSet<QString> looks;
-  return WaitFor([&] {
+  return WaitUntil([&] {
     looks.insert(button->styleSheet());
     return looks.size() >= 2;
   }, 3000);
@@ -209,22 +207,22 @@ TEST_F(ShownAlarm, ANewAlarmBehindAnAcceptedOneIsShownBlinking) {
   StartWindow();
   QPushButton* accept = window->Form()->pushButtonAccept;
   Send(Alarm(1));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "1:1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:1"; }, 10000));
   ClickAccept();
   ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT"));
   Send(Accepted(1));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().AcceptButton() == AlarmQueue::Button::Steady; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().AcceptButton() == AlarmQueue::Button::Steady; }, 10000));
   EXPECT_EQ(accept->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);") << "steady";
 
   Send(Alarm(3));
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "2:2"; }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().contains("ШС 3"));
   EXPECT_EQ(window->CurrentPlan()->planeID, 2);
   EXPECT_TRUE(Blinks(accept));
 
   Send(Alarm(4));  // behind 3, which is not accepted
-  ASSERT_TRUE(WaitFor([&] { return window->Form()->labelCount->text() == "2:3"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "2:3"; }, 10000));
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   EXPECT_TRUE(Blinks(accept));
 }
@@ -235,7 +233,7 @@ TEST_F(ShownAlarm, ANewAlarmBehindAnAcceptedOneIsShownBlinking) {
 TEST_F(ShownAlarm, AFaultTurnedFireShowsTheFiresTime) {
   StartWindow();
   const auto endsWith = [](QLabel* label, const char* time) {
-    return WaitFor([&] { return label->text().endsWith(time); }, 3000);
+    return WaitUntil([&] { return label->text().endsWith(time); }, 3000);
   };
   QLabel* panel = window->Alarms()->AlarmLabel();
   QLabel* caption = window->Form()->label_RTOName;
@@ -250,11 +248,11 @@ TEST_F(ShownAlarm, AFaultTurnedFireShowsTheFiresTime) {
   ClickAccept();
   ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT"));
   Send(Event(1, kAcceptEvent, 0, "12:06:00 "));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->Queue().IsAccepted(1); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(1); }, 10000));
   EXPECT_TRUE(caption->text().endsWith("01.02.24 12:05:00")) << "not the accept's time: " << caption->text().toStdString();
 
   Send(State(1, 258, 0, "READY"));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
   Send(State(2, 261, 2, "B_ATTENTION"));
   Send(Event(2, 770, 2, "12:10:00 "));
   ASSERT_TRUE(endsWith(panel, "01.02.24 12:10:00"));
@@ -272,37 +270,37 @@ TEST_F(ShownAlarm, AnAcceptClickedWhileDisconnectedIsSentOnceTheConnectionIsBack
   ASSERT_EQ(window->Form()->labelCount->text(), "1:3");
 
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ClickAccept();
   EXPECT_EQ(window->statusBar()->currentMessage(),
             "Нет связи с сервером: принятие тревоги «Зона 1 : ШС 1» будет отправлено после восстановления связи");
   ASSERT_TRUE(Reconnected());
-  EXPECT_TRUE(WaitFor([&] { return AcceptsSentOn(2) == QStringList{"1"}; })) << AcceptsSentOn(2).join(",").toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return AcceptsSentOn(2) == QStringList{"1"}; }, 10000)) << AcceptsSentOn(2).join(",").toStdString();
   EXPECT_TRUE(window->statusBar()->currentMessage().contains("Зона 1 : ШС 1"))
       << "the operator learns it went out: " << window->statusBar()->currentMessage().toStdString();
   Send(Accepted(1));
-  ASSERT_TRUE(WaitFor([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(2); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(2); }, 10000));
 
   // Accepted at another workstation while this one was away: the replay tells, nothing goes.
   server.On("ID_SET_LIST_RTO_EVENTS", [&](int connection, const Json::Value&) {
     if (connection == 3) server.Send(connection, Accepted(2));
   });
   server.Drop(2);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ClickAccept();
   ASSERT_TRUE(Reconnected());
   EXPECT_TRUE(window->Alarms()->Queue().IsAccepted(2));
-  ASSERT_TRUE(WaitFor([&] { return PingsOn(3) > 0; })) << "a ping goes after anything sent at the return";
+  ASSERT_TRUE(WaitUntil([&] { return PingsOn(3) > 0; }, 10000)) << "a ping goes after anything sent at the return";
   EXPECT_EQ(AcceptsSentOn(3), QStringList{});
 
   // Sent, and the connection went before the server's accept came: sent again.
   ASSERT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
   ClickAccept();
-  ASSERT_TRUE(WaitFor([&] { return AcceptsSentOn(3) == QStringList{"3"}; }));
+  ASSERT_TRUE(WaitUntil([&] { return AcceptsSentOn(3) == QStringList{"3"}; }, 10000));
   server.Drop(3);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ASSERT_TRUE(Reconnected());
-  EXPECT_TRUE(WaitFor([&] { return AcceptsSentOn(4) == QStringList{"3"}; })) << AcceptsSentOn(4).join(",").toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return AcceptsSentOn(4) == QStringList{"3"}; }, 10000)) << AcceptsSentOn(4).join(",").toStdString();
   EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
@@ -316,7 +314,7 @@ TEST_F(ShownAlarm, OneIconCarriesTheSelectionMarkAfterPlanSwitches) {
   plans->setCurrentIndex(0);
   window->SelectRTO(window->UsedObject(2));
   Send(State(1, 257, 0, "ARM"));  // object 1's icon is redrawn
-  ASSERT_TRUE(WaitFor([&] { return window->UsedObject(1)->m_stateID == 257; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->UsedObject(1)->m_stateID == 257; }, 10000));
   ASSERT_EQ(MarkedIcons().size(), 1);
   EXPECT_EQ(MarkedIcons().first()->m_rtoObjID, 2);
 }
@@ -332,7 +330,7 @@ TEST_F(ShownAlarm, TheResultLineNamesTheCommandAndTheObject) {
     ASSERT_EQ(window->CommandButtons().size(), 1);
     window->CommandButtons().first()->click();
   }
-  ASSERT_TRUE(WaitFor([&] { return asked.size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return asked.size() == 2; }, 10000));
   const struct {
     int request;
     const char* result;
@@ -347,7 +345,7 @@ TEST_F(ShownAlarm, TheResultLineNamesTheCommandAndTheObject) {
     reply["result"] = a.result;
     reply["TAG_ID"] = asked[a.request]["TAG_ID"];
     Send(reply);
-    EXPECT_TRUE(WaitFor([&] { return window->statusBar()->currentMessage() == a.line; }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage() == a.line; }, 3000))
         << window->statusBar()->currentMessage().toStdString();
   }
 }
@@ -365,7 +363,7 @@ TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
   StartWindow();
   TableModel* table = window->EventTable();
   Send(Event(1, 259, 2, "12:00:00 ", 10));
-  ASSERT_TRUE(WaitFor([&] { return table->rowCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 1; }, 10000));
   server.On("ID_SET_LIST_RTO_EVENTS", [&](int connection, const Json::Value& request) {
     if (connection == 2) {
       EXPECT_EQ(request["LastEventMessageId"].asString(), "10");
@@ -375,7 +373,7 @@ TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
     if (connection == 3) server.Send(connection, Event(2, 33537, 0, "12:20:00 ", 27));
   });
   server.Drop(1);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ASSERT_TRUE(Reconnected());
   ASSERT_EQ(table->rowCount(), 4);
   const QStringList gap = RowTexts(table, 2);  // under the first event that came after it
@@ -387,7 +385,7 @@ TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
   EXPECT_GE(statesAsked, 1) << "the states are asked for again";
 
   server.Drop(2);
-  ASSERT_TRUE(WaitFor([&] { return window->IsConnectionLost(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ASSERT_TRUE(Reconnected());
   EXPECT_EQ(table->rowCount(), 5) << "no gap: 27 follows 26";
 }

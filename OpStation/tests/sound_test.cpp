@@ -14,8 +14,6 @@
 #include "stationwindow.h"
 #include "ui_mainwindow.h"
 
-using StationTest::WaitFor;
-
 namespace {
 
 // The warnings and notes written while it lives that name the alarm sound.
@@ -60,9 +58,9 @@ TEST(AlarmPlayerFailure, IsToldOncePerRunOfFailuresAndEndsWhenAPlayerPlays) {
     QSignalSpy told(&sound, &AlarmPlayer::failingChanged);
     sound.SetFile("/x/Alarm.wav");
     sound.SetWanted(true);
-    ASSERT_TRUE(WaitFor(moving([&] { return sound.IsFailing(); }), 5000));
+    ASSERT_TRUE(WaitUntil(moving([&] { return sound.IsFailing(); }), 5000));
     if (starts) {
-      ASSERT_TRUE(WaitFor(moving([&] { return player.Starts().size() >= 3; }), 10000)) << "tried again";
+      ASSERT_TRUE(WaitUntil(moving([&] { return player.Starts().size() >= 3; }), 10000)) << "tried again";
     }
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(log.Lines().size(), 1) << log.Lines().join("\n").toStdString();
@@ -71,7 +69,7 @@ TEST(AlarmPlayerFailure, IsToldOncePerRunOfFailuresAndEndsWhenAPlayerPlays) {
     player.SetSeconds(30);  // the device is back, or aplay installed
     qputenv("PATH", path.isEmpty() ? QFile::encodeName(bin) : QFile::encodeName(bin) + ":" + path);
     // Now the clock moves also while the player runs, once a start has been seen.
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           if (!sound.IsPlaying() || !player.Starts().isEmpty()) clock.Advance(AlarmPlayer::kMinPeriodMs / 10);
           return !sound.IsFailing();
@@ -97,12 +95,12 @@ TEST_F(NoSound, AFailingPlayerIsToldWhileTheAlarmSounds) {
   ASSERT_NE(told, nullptr);
   EXPECT_TRUE(told->isHidden()) << "no alarm, no sound wanted";
   server.Send(1, StationMessages::State(1, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(WaitFor([&] { return told->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return told->isVisible(); }, 5000));
   EXPECT_EQ(told->text(), "Нет звука тревоги (aplay)");
   EXPECT_TRUE(QRect(QPoint(0, 0), window->statusBar()->size()).contains(told->geometry())) << "whole in the status bar";
   EXPECT_TRUE(window->Alarms()->Sound().IsWanted());
   server.Send(1, StationMessages::Event(1, 7, 0, "17.12.2026", "10:00:00 "));
-  ASSERT_TRUE(WaitFor([&] { return !window->Alarms()->Sound().IsWanted(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->Sound().IsWanted(); }, 10000));
   EXPECT_TRUE(told->isHidden());
 }
 

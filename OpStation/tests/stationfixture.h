@@ -55,7 +55,5 @@ void AnswerClose(bool exit, const QString& login, const QString& password, bool 
                  std::function<void(QDialog*)> first = nullptr);
 // The text of a dialog's label.
 QString LabelText(QDialog* dialog, const char* name);
-// Waits for `done` while handling events; false after the time-out.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) { return WaitUntil(done, timeoutMs); }
 
 }  // namespace StationTest

@@ -62,11 +62,11 @@ void StationWindowTest::StartWindowWith(const QByteArray& armconf) {
   StationTest::AnswerLogin("op", "good");
   ASSERT_TRUE(window->Start());
   window->show();
-  ASSERT_TRUE(StationTest::WaitFor([&] { return window->PlansBuilt() && !window->IsRefreshing(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 10000));
 }
 
 void StationWindowTest::RaiseTwoAlarms() {
   server.Send(1, StationMessages::State(1, 260, 2, "B_ALARM"));
   server.Send(1, StationMessages::State(2, 260, 2, "B_ALARM"));
-  ASSERT_TRUE(StationTest::WaitFor([&] { return window->Form()->labelCount->text() == "1:2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
 }

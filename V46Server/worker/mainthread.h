@@ -142,6 +142,7 @@ class CMainThread : public CThread {
 
   // Events and states to the subscribed clients.
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
+  // Replays the saved events above the listener's mark; despite its name it sends no states.
   void SendEventsAndStatesFromQue(EventsListener* listener);
   static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
   void LogReplayGap(const EventsListener& listener) const;
@@ -149,7 +150,7 @@ class CMainThread : public CThread {
   // True for a record the ring held at the start; an event (not a protocol record) that is
   // none ends the matching for its controller.
   bool TakenBeforeStart(const RecordOrigin& origin, bool event);
-  // Sends the message to every subscriber of the object, serialised once.
+  // Sends the message, an event or a state push alike, to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
   bool AnySubscriberOf(long rtoId) const;
   // `number`: the event's, or 0 for a frame that is no numbered event; `traced`: the message,

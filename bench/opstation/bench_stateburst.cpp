@@ -77,7 +77,7 @@ Figures RunBurst(int objects) {
   MainWindow window(dir.Path(), &boxes);
   window.SetPrompts(&prompts);
   StationTest::AnswerLogin("bench", "bench");
-  if (!window.Start() || !StationTest::WaitFor([&] { return window.PlansBuilt(); }, 120000)) std::exit(1);
+  if (!window.Start() || !WaitUntil([&] { return window.PlansBuilt(); }, 120000)) std::exit(1);
 
   std::vector<Json::Value> frames;
   std::vector<bool> alarmed(static_cast<size_t>(objects) + 1, false);
@@ -106,7 +106,7 @@ Figures RunBurst(int objects) {
   QObject::connect(&window.Connector(), &ServerConnector::rtoStateChanged, [&] { latencies.push_back(clock.nsecsElapsed() / 1e6); });
   clock.start();
   for (const Json::Value& f : frames) server.Send(1, f);
-  StationTest::WaitFor([&] { return static_cast<int>(latencies.size()) >= kBurst; }, 600000);
+  WaitUntil([&] { return static_cast<int>(latencies.size()) >= kBurst; }, 600000);
   QCoreApplication::processEvents();
   const double totalMs = clock.nsecsElapsed() / 1e6;
   std::sort(latencies.begin(), latencies.end());

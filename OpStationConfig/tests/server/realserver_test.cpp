@@ -1,6 +1,5 @@
 // The configurator against the real server in normal mode, with a users table and an
 // object file written by the test.
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
@@ -89,9 +88,7 @@ TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowP
   ConfiguratorSetup setup{site.Dir(), proxy.Port(), &dialogs, &prompts};
   MainWindow window(nullptr, setup);
   ASSERT_FALSE(window.LoginCancelled());
-  QElapsedTimer t;
-  t.start();
-  while (window.ui->progressBar->value() < 200 && t.elapsed() < 20000) QCoreApplication::processEvents();
+  WaitUntil([&] { return window.ui->progressBar->value() >= 200; }, 20000);
   ASSERT_LT(window.ui->progressBar->value(), 3000) << "cut while loading";
   proxy.DropAll();
   ASSERT_TRUE(WaitUntil([&] { return window.m_objectLoaded; }, 30000));

@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cerrno>
-#include <functional>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
+#include "eventwait.h"
 #include "sharedframe.h"
 #include "tcpclient.h"
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 // A connection of the server and the peer at the other end of it (a socket pair).
 struct Connection {
@@ -84,7 +76,7 @@ TEST(SharedFrame, EachConnectionGetsTheWholeFrameWhenAnotherEndsHalfwayThroughIt
   }
   for (auto& c : connections) c->client->Flush();
   Connection& quitter = *connections[1];
-  ASSERT_TRUE(RunUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         quitter.Read();
         return quitter.received.size() > bytes.size() / 4;
@@ -93,12 +85,12 @@ TEST(SharedFrame, EachConnectionGetsTheWholeFrameWhenAnotherEndsHalfwayThroughIt
   ASSERT_LT(quitter.received.size(), bytes.size()) << "the frame went whole before the peer left";
   ::close(quitter.peer);  // gone in the middle of the frame
   quitter.peer = -1;
-  ASSERT_TRUE(RunUntil([&] { return quitter.ended; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return quitter.ended; }, 10000));
   quitter.client.reset();  // removed, as the client server removes an ended connection
 
   for (size_t k : {size_t{0}, size_t{2}}) {
     Connection& reader = *connections[k];
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           reader.Read();
           return reader.received.size() >= bytes.size();
