@@ -1,27 +1,31 @@
 #pragma once
 // The main worker CMainThread: it owns every server file and handles every client request
-// and every controller report, one thread message at a time, in its own thread. Its methods
-// are spread over files by concern:
+// and every controller report, one thread message at a time, in its own thread. Public is
+// only what other code calls (main.cpp, the other threads' messages, tests); the request
+// handlers are private and reached through the request table. Its methods are spread over
+// files by concern:
 //   mainthread_hub.cpp          every thread message in and out: the pipes, the routing
 //                               switch, the wiring to the client server, the controllers
 //                               and the network test
 //   mainthread.cpp              construction, run, the threads it starts and stops
 //   requesttable.cpp            every client request: its handler and who may send it
 //   mainthread_dispatch.cpp     client requests: framing per connection, the access rule,
-//                               routing, the end of a connection
+//                               routing, the reply writer, the end of a connection
 //   mainthread_basic.cpp        small requests: demo query, ping, goodbye, memory use,
-//                               protocol file settings
+//                               receipts of pushed events and states, protocol settings
 //   mainthread_users.cpp        logins and the users table
 //   mainthread_log.cpp          the logger, the log settings, log lines to the console
 //   mainthread_events.cpp       subscriptions, numbering, the event ring, pushing events
 //   mainthread_retaken.cpp      records a controller sends again that the ring holds
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
-//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete
+//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete; their list,
+//                               settings and link statistics for the console
 //   mainthread_reports.cpp      what the controllers report: configuration, records,
 //                               states, link, actions, clocks
 //   mainthread_actions.cpp      object actions and configuration uploads to the controllers
-//   mainthread_rtomerge.cpp     a controller's configuration merged into the registry
+//   mainthread_rtomerge.cpp     a controller's configuration merged into the registry, its
+//                               missing objects removed
 //   mainthread_demo.cpp         demo mode: objects, keys and events from the demo files
 #include <QHash>
 #include <QList>
@@ -75,12 +79,40 @@ struct DataFromClient {
 
 class CMainThread : public CThread {
   Q_OBJECT
- public:
-  // The most that an answer gives back of its request (styled bytes).
-  static constexpr size_t kMaxEchoBytes = 4096;
+  // A client request reaches its handler only through the request table, after the access
+  // check of its row; the handlers are private, the table takes their addresses.
+  friend const std::vector<ClientRequest>& ClientRequests();
+  // What the tests and the benchmarks drive or look at inside (tests/workertestpeer.h).
+  friend class WorkerTestPeer;
 
+ public:
+  // main.cpp: made in the main thread, then moved into its own thread and started
+  // (CThread); at the stop, after StopThread, the threads it started are stopped.
   explicit CMainThread(bool bReadRto);
   ~CMainThread() override;
+  // Stops the threads the worker started (client server, network test), cooperatively.
+  void StopChildren();
+
+  // The worker's files, from the helper functions beside its methods: a request's number,
+  // the names of a controller's zones and detectors; none needs a worker.
+  static long ValueToLong(const Json::Value& value, bool& ok);
+  static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
+  static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
+
+ public slots:
+  // The other threads' messages: the client server's and the controllers' through the two
+  // pipes (the hub), the network test's queued; tests and the fuzz target call it directly.
+  void ResiveMessage(long mes, long w, long l, long id) override;
+  // A controller's report of a detector's state (message 1027), taken from the controller pipe.
+  void ResiveRtoState(long mes, long w, long l, long id);
+  void timerSaveConfig() {}  // never connected
+
+ protected:
+  void run() override;
+
+ private:
+  // The most that an answer gives back of its request (styled bytes).
+  static constexpr size_t kMaxEchoBytes = 4096;
 
   bool StartTcpServer();
   // Would start the web server on port 8080 with "www" inside the configuration directory
@@ -89,8 +121,6 @@ class CMainThread : public CThread {
   CPingProcedure* TestNetWork(long serialNumbBcp);
   void ProcessConnectionError(long mes, long serial, long code, long id);
   void CloseTcpClient(int id);
-  // Stops the threads the worker started (client server, network test), cooperatively.
-  void StopChildren();
 
   static void logFunction(const QString& message, QsLogging::Level level);
 
@@ -98,7 +128,6 @@ class CMainThread : public CThread {
   void ProcessPacket(TcpPack* pack);
   void JsonProcess(TcpPack* pack);
   void SendJsonValue(Json::Value& value, int id);
-  static long ValueToLong(const Json::Value& value, bool& ok);
   bool IsLoggedIn(int id) const;
   bool IsAdministrator(int id) const;
   // Whether connection `id` may send a request of that access (requesttable.h).
@@ -275,21 +304,8 @@ class CMainThread : public CThread {
   // The registry as it was before a change that could not be saved, and the counts of
   // `bcp` (may be null) that follow from it.
   void TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp);
-  static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
-  static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
-  // Makes a controller known to the fleet without starting anything (tests; the test
-  // keeps owning it).
-  void RegisterBcpForTest(CBcp* bcp) { bcpList.append(bcp); }
 
- public slots:
-  void ResiveMessage(long mes, long w, long l, long id) override;
-  void ResiveRtoState(long mes, long w, long l, long id);
-  void timerSaveConfig() {}
-
- protected:
-  void run() override;
-
- private:
+  // Set-up of the logger, and the reading of each connection's frames.
   void SetUpLogging();
   void OpenLogFile();
   void ForgetConnection(int id);
@@ -300,7 +316,8 @@ class CMainThread : public CThread {
   // Dispatches one message; false when the connection was closed by it.
   bool DispatchMessage(const Json::Value& message, int id);
 
- public:
+  // The worker's data: its thread's alone but sLogOnOff, which the log forwarding reads under
+  // mLogLock in whichever thread writes a log line (mainthread_log.cpp).
   // mMsgQue, mSaveTimer and mLock stay among the worker's named fields, unused: nothing is
   // queued for the worker, its saves need no timer, and only its own thread touches its data.
   MsgQue* mMsgQue = nullptr;
