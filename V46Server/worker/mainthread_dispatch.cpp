@@ -149,8 +149,7 @@ void CMainThread::ReportBytesRead(DataFromClient& data) {
 
 void CMainThread::ForgetConnection(int id) {
   if (pUsersCfg) pUsersCfg->ForgetConnection(id);
-  for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
-    if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
+  mEventRoad.Forget(id);
   if (DataFromClient* data = dataFromClientList.take(id)) {
     mHeldByClients -= data->held;
     delete data;
