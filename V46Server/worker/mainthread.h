@@ -15,8 +15,10 @@
 //                               receipts of pushed events and states, protocol settings
 //   mainthread_users.cpp        logins and the users table
 //   mainthread_log.cpp          the logger, the log settings, log lines to the console
-//   mainthread_events.cpp       subscriptions, numbering, the event ring, pushing events
-//   mainthread_retaken.cpp      records a controller sends again that the ring holds
+//   eventroad.cpp               the event road (EventRoad): numbering, the ring, the
+//                               subscriptions, the push and the hand-back to the controllers;
+//                               eventroad.h states its rule and where each step is
+//   mainthread_events.cpp       the worker's names for the road's steps, protocol lines
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
 //   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete; their list,
@@ -35,12 +37,8 @@
 #include <json/json.h>
 #include <memory>
 
-#include "eventbacklog.h"
-#include "eventring.h"
+#include "eventroad.h"
 #include "messagepipe.h"
-#include "sendpressure.h"
-#include "sharedframe.h"
-#include "eventslistener.h"
 #include "reader2.h"
 #include "requesttable.h"
 #include "rtoregistry.h"
@@ -61,7 +59,6 @@ class TcpServer;
 struct TcpPack;
 struct TcoStatus;
 struct PostedRecord;
-struct ControllerEvent;
 struct TCOID;
 struct DoAcitonCmd;
 
@@ -173,37 +170,13 @@ class CMainThread : public CThread {
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
   // Replays the saved events above the listener's mark; despite its name it sends no states.
   void SendEventsAndStatesFromQue(EventsListener* listener);
-  static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
-  void LogReplayGap(const EventsListener& listener) const;
-  void NoteRecordsTakenBeforeStart();
-  // True for a record the ring held at the start; an event (not a protocol record) that is
-  // none ends the matching for its controller.
-  bool TakenBeforeStart(const RecordOrigin& origin, bool event);
   // Sends the message, an event or a state push alike, to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
-  bool AnySubscriberOf(long rtoId) const;
-  // `number`: the event's, or 0 for a frame that is no numbered event; `traced`: the message,
-  // for the trace lines (a null value while they are off).
-  void SendToSubscribers(long rtoId, const SharedFrame& frame, uint32_t number, const Json::Value& traced);
-  std::string ClientParameter(const std::string& parameter) const;
-  // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
-  void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
-                 const RecordOrigin& origin = RecordOrigin());
-  // A demo event: its operator parameter as the clients get it, numbered and pushed.
-  void PushDemoEvent(Json::Value& message);
-  // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
-  void NumberAndPush(Json::Value& message);
-  void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
-  void ControllerEventHandled(long threadId);
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
                                const RecordOrigin& origin = RecordOrigin());
   // A frame (end mark included) for connection `id` alone, in an array of its own.
   void SendFrame(const std::string& frame, int id);
-  // A reference to the frame for connection `id`: the frame is not copied per connection.
-  // `numberedEvent`: the frame of an event with a number (live or replayed).
-  void SendSharedFrame(const SharedFrame& frame, int id, bool numberedEvent = false);
-  void AfterLatestRingSave();
   void WriteEventToLog(const QString& line);
   void ScheduleConfigSave();
   void FlushConfigSave();  // a save still pending is written now
@@ -270,7 +243,6 @@ class CMainThread : public CThread {
   void ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed);
   void SendLoadingProgress(long serial);
   void BroadCastToListener(long serial, Json::Value& message);
-  bool HoldsObjectOf(const EventsListener& listener, long serial) const;
   void SendLinksDown(const EventsListener& listener);
   void SendConfigurationPacker(const Json::Value& request, int id);
   void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
@@ -338,15 +310,10 @@ class CMainThread : public CThread {
   bool CountHeld(DataFromClient& data);
   QHash<long, long> mRenumberedBcps;  // a controller's number before a renumber -> after it
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
-  QList<EventsListener*> mListRtoEventsListener;
-  EventRing mEventRing;
-  // Per controller serial, the records the ring held at the start, oldest first: until a
-  // controller brings a record that is not among them, what it brings again is not taken.
-  QHash<int, std::vector<RecordOrigin>> mTakenBeforeStart;
-  uint64_t mRingSaveAnnounced = 0;  // the latest ring save the client server was told to wait for
-  // Event messages of the controller threads not handled yet: at most a few hundred events
-  // (their records and JSON, about 1 MB) wait in memory.
-  EventBacklog mControllerEvents{1024};
+  // The subscriptions, the ring, the numbering and the hand-back: eventroad.h.
+  EventRoad mEventRoad{RoadOutside()};
+  // What the road is given of the worker: its posts, the users table, the fleet's hand-overs.
+  EventRoadOutside RoadOutside();
   // Every message of the controller threads, in the order they were sent: one wake-up of
   // this thread per burst instead of a queued event each.
   MessagePipe mControllerPipe{
@@ -357,9 +324,6 @@ class CMainThread : public CThread {
       [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }, PipeDrop()};
   // Frees the payloads of messages left in the two pipes.
   static MessagePipe::Drop PipeDrop();
-  // Taken while the client server can take the events they bring: otherwise they wait in
-  // the pipe (and the controller threads leave further events in the controllers).
-  SendPressure mSendPressure{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
   void TakeControllerMessages();
   void TakeClientMessages();
   void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());
