@@ -339,7 +339,7 @@ void TcpServer::UpdatePressure(TcpClient* client) {
   if (client->IsClosed()) return StopHoldingBack(client);
   const uint64_t oldest = client->OldestQueuedEvent();
   const uint64_t age = oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
-  const bool reading = client->MsSinceProgress() < kStalledMs;
+  const bool reading = client->ProgressWithin(kStalledMs);
   if (age > kCloseEvents && !reading) {
     LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
     StopHoldingBack(client);
