@@ -91,6 +91,10 @@ class TcpServer : public CThread {
   // Whether the connection holds back the worker, or is to be closed for not reading.
   void UpdatePressure(TcpClient* client);
   void UpdatePressureOfAll();
+  void CloseThoseNotReading();
+  void CloseNotReading(TcpClient* client);
+  // How many ring saves ago the oldest event frame queued for the connection was; 0: none.
+  uint64_t QueuedEventAge(TcpClient* client) const;
   // Every 100 ms: the pressure of every connection, the logins overdue.
   void Watch();
   void BoundConnectionsWithoutLogin();
