@@ -44,19 +44,26 @@ TcpClient::~TcpClient() {
   delete mReadable;  // no longer watched before the descriptor goes
   delete mWritable;
   ::close(mFd);
-  CAutoLock lock(&mLock);
-  while (!pListTcp.isEmpty()) DropHead();
+  DropAll();
 }
 
-void TcpClient::DropHead() {
-  TcpBuffer* b = pListTcp.takeFirst();
-  mQueuedBytes -= b->len;
-  *mUnsent -= b->len;
-  if (b->eventSave) {
-    mQueuedEventBytes -= b->len;
+int TcpClient::DropHead() {
+  const TcpBuffer& b = pListTcp.front();
+  const int len = b.len;
+  mQueuedBytes -= len;
+  if (b.eventSave) {
+    mQueuedEventBytes -= len;
     mQueuedEvents.pop_front();
   }
-  delete b;
+  pListTcp.pop_front();
+  return len;
+}
+
+void TcpClient::DropAll() {
+  CAutoLock lock(&mLock);
+  qint64 dropped = 0;
+  while (!pListTcp.empty()) dropped += DropHead();
+  *mUnsent -= dropped;
 }
 
 void TcpClient::run(const Poster& post) {
@@ -124,45 +131,45 @@ void TcpClient::BytesRead(qint64 bytes) {
 }
 
 bool TcpClient::Queue(char* data, int len, uint64_t eventSave, bool counted) {
-  auto* b = new TcpBuffer;
-  b->own = data;
-  b->buf = data;
-  b->len = len;
-  b->eventSave = eventSave;
-  return Queue(b, counted);
+  TcpBuffer b;
+  b.own.reset(data);
+  b.buf = data;
+  b.len = len;
+  b.eventSave = eventSave;
+  return Queue(std::move(b), counted);
 }
 
 bool TcpClient::Queue(SharedFrame frame, uint64_t eventSave, bool counted) {
-  auto* b = new TcpBuffer;
-  b->buf = frame.Data();
-  b->len = frame.Size();
-  b->shared = std::move(frame);
-  b->eventSave = eventSave;
-  return Queue(b, counted);
+  TcpBuffer b;
+  b.buf = frame.Data();
+  b.len = frame.Size();
+  b.shared = std::move(frame);
+  b.eventSave = eventSave;
+  return Queue(std::move(b), counted);
 }
 
-bool TcpClient::Queue(TcpBuffer* b, bool counted) {
-  CAutoLock lock(&mLock);
-  const int len = b->len;
-  if (!counted) *mUnsent += len;
-  if (*mUnsent > kMaxQueuedBytes) {
+// Without mLock: only this thread touches the queue (see the lock order in the design
+// notes), and a lock per frame cost the client server a tenth of its time under a burst.
+bool TcpClient::Queue(TcpBuffer&& b, bool counted) {
+  const int len = b.len;
+  const qint64 unsent = counted ? mUnsent->load() : mUnsent->fetch_add(len) + len;
+  if (unsent > kMaxQueuedBytes) {
     *mUnsent -= len;
-    delete b;
     return false;
   }
-  pListTcp.append(b);
   mQueuedBytes += len;
-  if (b->eventSave) {
+  if (b.eventSave) {
     mQueuedEventBytes += len;
-    mQueuedEvents.push_back(b->eventSave);
+    mQueuedEvents.push_back(b.eventSave);
   }
+  pListTcp.push_back(std::move(b));
   return true;
 }
 
 bool TcpClient::PutToTcpQue(const char* data, int len) {
   char* copy = new char[static_cast<size_t>(len)];
   std::memcpy(copy, data, static_cast<size_t>(len));
-  if (!Queue(copy, len)) return false;
+  if (!QueueReply(copy, len)) return false;
   Flush();
   return true;
 }
@@ -172,9 +179,14 @@ bool TcpClient::PutToTcpQueJsonBuffer(const char* text, int len) {
   std::memcpy(framed, text, static_cast<size_t>(len));
   framed[len] = '\xF8';
   framed[len + 1] = '\xEF';
-  if (!Queue(framed, len + 2)) return false;
+  if (!QueueReply(framed, len + 2)) return false;
   Flush();
   return true;
+}
+
+bool TcpClient::QueueReply(char* data, int len) {
+  CAutoLock lock(&mLock);
+  return Queue(data, len);
 }
 
 bool TcpClient::MarkForFlush() {
@@ -185,11 +197,7 @@ bool TcpClient::MarkForFlush() {
 
 void TcpClient::Flush() {
   mMarkedForFlush = false;
-  if (bClosed || mEnded) {
-    CAutoLock lock(&mLock);
-    while (!pListTcp.isEmpty()) DropHead();
-    return;
-  }
+  if (bClosed || mEnded) return DropAll();
   // Waiting for the socket already: its notifier brings the next write.
   if (mWritable->isEnabled()) return;
   WriteQueued();
@@ -197,9 +205,9 @@ void TcpClient::Flush() {
 
 void TcpClient::WriteQueued() {
   bool full = false;
-  while (!pListTcp.isEmpty() && !full) full = !WriteDirect();
+  while (!pListTcp.empty() && !full) full = !WriteDirect();
   // Watched for room only while the socket is full: on across the writes of a slow peer.
-  if (!mEnded) mWritable->setEnabled(full && !pListTcp.isEmpty());
+  if (!mEnded) mWritable->setEnabled(full && !pListTcp.empty());
 }
 
 void TcpClient::WriteReady() {
@@ -218,10 +226,10 @@ bool TcpClient::WriteDirect() {
   size_t offered = 0;
   {
     CAutoLock lock(&mLock);
-    for (TcpBuffer* b : pListTcp) {
+    for (const TcpBuffer& b : pListTcp) {
       if (count == kFramesPerWrite) break;
       // iovec's base is not const, but sendmsg only reads the bytes.
-      parts[count++] = {const_cast<char*>(b->buf) + b->index, static_cast<size_t>(b->len - b->index)};
+      parts[count++] = {const_cast<char*>(b.buf) + b.index, static_cast<size_t>(b.len - b.index)};
       offered += parts[count - 1].iov_len;
     }
   }
@@ -233,29 +241,44 @@ bool TcpClient::WriteDirect() {
     written = ::sendmsg(mFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (written < 0 && errno == EINTR);
   if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) End("socket error");
-  if (written <= 0) return false;
+  if (written <= 0) return NoteFull();
   mSinceProgress.start();
   Consume(written);
-  return static_cast<size_t>(written) == offered;  // a stream socket takes less only when full
+  if (static_cast<size_t>(written) < offered) return NoteFull();  // a stream socket takes less only when full
+  mSocketFull = false;
+  return true;
 }
 
-qint64 TcpClient::MsSinceProgress() {
+bool TcpClient::NoteFull() {
+  if (!mSocketFull) LookAtKernelQueue();  // from here on the peer's reading is what moves it
+  mSocketFull = true;
+  return false;
+}
+
+void TcpClient::LookAtKernelQueue() {
   int unsent = 0;
-  if (::ioctl(mFd, SIOCOUTQ, &unsent) == 0) {
-    if (unsent < mKernelUnsent) mSinceProgress.start();
-    mKernelUnsent = unsent;
-  }
-  return mSinceProgress.elapsed();
+  if (::ioctl(mFd, SIOCOUTQ, &unsent) != 0) return;
+  if (unsent < mKernelUnsent) mSinceProgress.start();
+  mKernelUnsent = unsent;
+}
+
+// While the socket took all it was offered, the peer is not what the connection waits for:
+// the kernel is asked only once it was full or when the last write is older than `ms`.
+bool TcpClient::ProgressWithin(qint64 ms) {
+  if (mSocketFull || mSinceProgress.elapsed() >= ms) LookAtKernelQueue();
+  return mSinceProgress.elapsed() < ms;
 }
 
 void TcpClient::Consume(qint64 written) {
   CAutoLock lock(&mLock);
-  while (written > 0 && !pListTcp.isEmpty()) {
-    TcpBuffer* b = pListTcp.first();
-    const int take = static_cast<int>(qMin<qint64>(written, b->len - b->index));
-    b->index += take;
+  qint64 taken = 0;
+  while (written > 0 && !pListTcp.empty()) {
+    TcpBuffer& b = pListTcp.front();
+    const int take = static_cast<int>(qMin<qint64>(written, b.len - b.index));
+    b.index += take;
     written -= take;
-    if (b->index < b->len) return;
-    DropHead();
+    if (b.index < b.len) break;
+    taken += DropHead();
   }
+  *mUnsent -= taken;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QHostAddress>
-#include <QList>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QElapsedTimer>
@@ -19,15 +18,15 @@
 using UnsentBytes = std::shared_ptr<std::atomic<qint64>>;
 
 // One queued outgoing frame of a connection: bytes of its own (a reply), or a frame that
-// other connections' queues hold too (an event, a state).
+// other connections' queues hold too (an event, a state). Held by value in the queue: no
+// allocation per frame.
 struct TcpBuffer {
-  char* own = nullptr;  // new[], freed with the buffer; null for a shared frame
+  std::unique_ptr<char[]> own;  // null for a shared frame
   SharedFrame shared;
   const char* buf = nullptr;  // the frame's bytes: `own` or those of `shared`
   int len = 0;
   int index = 0;        // bytes already written to the socket
   uint64_t eventSave = 0;  // a numbered event's frame: the ring save it came with; else 0
-  ~TcpBuffer() { delete[] own; }
 };
 
 // Bytes received from one connection on their way to the worker.
@@ -88,9 +87,10 @@ class TcpClient : public QObject {
   // Bytes of numbered events' frames queued, and the ring save of the oldest (0: none).
   qint64 QueuedEventBytes() const { return mQueuedEventBytes; }
   uint64_t OldestQueuedEvent() const { return mQueuedEvents.empty() ? 0 : mQueuedEvents.front(); }
-  // Since the socket last took bytes of this connection, or the peer last took bytes the
-  // socket held: a peer with a small receive window reads on while the socket stays full.
-  qint64 MsSinceProgress();
+  // Whether the socket took bytes of this connection, or the peer took bytes the socket
+  // held, within the last `ms`: a peer with a small receive window reads on while the
+  // socket stays full.
+  bool ProgressWithin(qint64 ms);
   // The client server counts it among the reading connections that hold back the worker.
   bool mHoldsBack = false;
   bool mLoggedIn = false;  // a login on it succeeded
@@ -116,12 +116,20 @@ class TcpClient : public QObject {
   // One write of the queued frames straight to the socket; false when it took less than
   // was offered (it is full) or nothing.
   bool WriteDirect();
+  // A write found the socket full: false. The kernel's queue is looked at once here, so
+  // that ProgressWithin sees the peer take any of it.
+  bool NoteFull();
+  void LookAtKernelQueue();
+  // PutToTcpQue's queueing, under mLock.
+  bool QueueReply(char* data, int len);
   // Takes `written` bytes off the front of the queue.
   void Consume(qint64 written);
-  // Queues `b` (its bytes and length set); deletes it when refused past the cap.
-  bool Queue(TcpBuffer* b, bool counted);
-  // Deletes the head of the queue, under mLock.
-  void DropHead();
+  // Queues `b` (its bytes and length set); drops it when refused past the cap.
+  bool Queue(TcpBuffer&& b, bool counted);
+  // Takes the head off the queue; returns its length, which the caller takes off Unsent()
+  // (once for all the frames of a write, not per frame).
+  int DropHead();
+  void DropAll();
   // Reading or writing found the connection over: nothing more is watched on it.
   void End(const char* why);
   void StopReading();
@@ -136,13 +144,14 @@ class TcpClient : public QObject {
   bool mEof = false;  // the peer sent its last byte; nothing more to read
   bool mMarkedForFlush = false;
   int mId;
-  QList<TcpBuffer*> pListTcp;
+  std::deque<TcpBuffer> pListTcp;
   qint64 mQueuedBytes = 0;
   qint64 mQueuedEventBytes = 0;
   std::deque<uint64_t> mQueuedEvents;  // ring saves of the queued event frames, oldest first
   UnsentBytes mUnsent = std::make_shared<std::atomic<qint64>>(0);
   QElapsedTimer mSinceProgress;
   int mKernelUnsent = 0;  // what the socket held when last looked at
+  bool mSocketFull = false;  // the last write took less than it was offered
   QElapsedTimer mSinceAccepted;
   qint64 mUnread = 0;  // handed to the worker, not yet read by it
   CCritSec mLock;

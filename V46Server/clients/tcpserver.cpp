@@ -200,7 +200,7 @@ void TcpServer::TakePostedMessages() {
       mLatestSave = static_cast<uint64_t>(m.w);
       if (mPressure) mPressure->EventTaken();
       // Within a long batch too: a connection is closed before the ring loses its events.
-      if (mLatestSave - mPressureCheckedAt >= kPressureCheckEvents) UpdatePressureOfAll();
+      if (mLatestSave - mPressureCheckedAt >= kPressureCheckEvents) CloseThoseNotReading();
     }
     mTaken.pop_front();
     Handle(m.mes, m.w, m.l, m.id);
@@ -337,21 +337,35 @@ void TcpServer::StopHoldingBack(TcpClient* client) {
 // reading does not, and is closed before the ring loses what it has not been sent.
 void TcpServer::UpdatePressure(TcpClient* client) {
   if (client->IsClosed()) return StopHoldingBack(client);
-  const uint64_t oldest = client->OldestQueuedEvent();
-  const uint64_t age = oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
-  const bool reading = client->MsSinceProgress() < kStalledMs;
-  if (age > kCloseEvents && !reading) {
-    LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
-    StopHoldingBack(client);
-    EndConnection(client, "not reading");
-    return;
-  }
+  const uint64_t age = QueuedEventAge(client);
+  const bool reading = client->ProgressWithin(kStalledMs);
+  if (age > kCloseEvents && !reading) return CloseNotReading(client);
   const bool behind = client->QueuedEventBytes() > kBehindEventBytes || age > kBehindEvents;
   const bool holds = behind && reading;
   if (holds == client->mHoldsBack) return;
   if (!holds) return StopHoldingBack(client);
   client->mHoldsBack = true;
   if (mPressure) mPressure->ConnectionBehind();
+}
+
+uint64_t TcpServer::QueuedEventAge(TcpClient* client) const {
+  const uint64_t oldest = client->OldestQueuedEvent();
+  return oldest && mLatestSave > oldest ? mLatestSave - oldest : 0;
+}
+
+void TcpServer::CloseNotReading(TcpClient* client) {
+  LOG_WARN() << "Client " << client->GetId() << " does not read its events; connection closed";
+  StopHoldingBack(client);
+  EndConnection(client, "not reading");
+}
+
+// Within a pass the frames it queued are not written yet, so their age tells nothing of the
+// peer (a pass of 160 events would count every subscriber behind): only the closing of a
+// connection that stopped reading cannot wait for the end of the pass.
+void TcpServer::CloseThoseNotReading() {
+  mPressureCheckedAt = mLatestSave;
+  for (TcpClient* c : tcpclientsList)
+    if (!c->IsClosed() && QueuedEventAge(c) > kCloseEvents && !c->ProgressWithin(kStalledMs)) CloseNotReading(c);
 }
 
 void TcpServer::UpdatePressureOfAll() {

@@ -82,13 +82,19 @@ class TcpServer : public CThread {
 
  private:
   // The worker's messages taken in one pass: the frames a pass gives a connection go out in
-  // one write, so a larger pass means fewer writes per frame under a burst.
-  static constexpr size_t kMessagesPerBatch = 4096;
+  // one write, so a larger pass means fewer writes per frame under a burst. At 100
+  // subscribers this is about 160 events, 160 frames a write: larger sends cost the
+  // kernel's loopback path less per byte. A pass of it takes a few milliseconds.
+  static constexpr size_t kMessagesPerBatch = 16384;
 
   void Handle(long mes, long w, long l, long id);
   // Whether the connection holds back the worker, or is to be closed for not reading.
   void UpdatePressure(TcpClient* client);
   void UpdatePressureOfAll();
+  void CloseThoseNotReading();
+  void CloseNotReading(TcpClient* client);
+  // How many ring saves ago the oldest event frame queued for the connection was; 0: none.
+  uint64_t QueuedEventAge(TcpClient* client) const;
   // Every 100 ms: the pressure of every connection, the logins overdue.
   void Watch();
   void BoundConnectionsWithoutLogin();

@@ -93,6 +93,10 @@ struct Run {
   // event counts, as it does for a site.
   double Rate() const { return drainSeconds > 0 ? delivered / drainSeconds : 0; }
   double FirstSeconds() const { return drainSeconds - deliverySeconds; }  // until the first delivery
+  // An extra figure, not the one the goals are judged on: deliveries per second from the
+  // first delivery to the last, without the wait for the first (for the server, mostly the
+  // controllers' idle pause before their first poll).
+  double RateFromFirst() const { return deliverySeconds > 0 ? (delivered - 1) / deliverySeconds : 0; }
   size_t Errors() const { return lost + duplicates + unattributed; }
   // A round that counts delivered every message once to every subscriber.
   bench::RoundCauses Causes() const {
@@ -445,7 +449,7 @@ void PrintRun(const std::string& name, int subscribers, int round, const Run& r)
 }
 
 struct Series {
-  std::vector<double> rate, drain, cpu, cpuPerDelivery, driver;
+  std::vector<double> rate, rateFromFirst, drain, cpu, cpuPerDelivery, driver;
   std::map<std::string, std::vector<double>> cpuByThread;
   size_t errors = 0, rounds = 0, failed = 0;
   // A failed round adds its errors and no figures.
@@ -454,6 +458,7 @@ struct Series {
     ++rounds;
     if (r.Causes().Failed()) return void(++failed);
     rate.push_back(r.Rate());
+    rateFromFirst.push_back(r.RateFromFirst());
     drain.push_back(r.drainSeconds);
     cpu.push_back(r.cpuSeconds);
     cpuPerDelivery.push_back(r.delivered ? r.cpuSeconds / static_cast<double>(r.delivered) : 0);
@@ -513,6 +518,10 @@ int main(int argc, char** argv) {
       if (name != kFloor && !floor.rate.empty() && !s.rate.empty())
         std::printf("  of the floor: rate %.2f, cpu per delivery %.2fx", rate / bench::Median(floor.rate),
                     cpuPer / std::max(bench::Median(floor.cpuPerDelivery), 1e-12));
+      const double fromFirst = bench::Median(s.rateFromFirst);
+      std::printf("\n               extra, from the first delivery to the last: %.0f deliveries/s", fromFirst);
+      if (name != kFloor && !floor.rateFromFirst.empty() && !s.rate.empty())
+        std::printf(" (of the floor's: %.2f)", fromFirst / std::max(bench::Median(floor.rateFromFirst), 1e-9));
       std::printf("\n               cpu by thread (medians):");
       for (const auto& [thread, seconds] : s.cpuByThread) std::printf("  %s %.3f s", thread.c_str(), bench::Median(seconds));
       std::printf("\n");
