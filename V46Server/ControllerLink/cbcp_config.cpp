@@ -54,7 +54,7 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
   if (bcp.LinkKind() != "COM") {
     PACKET checked;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
-    *rc = CBcp::V46PacketAssemble(frame, len, bcp.m_SerialNumber, &ndx, &b9, &b6, checked, &plen, 0);
+    *rc = CBcp::V46PacketAssemble(frame, len, bcp.SerialNumber(), &ndx, &b9, &b6, checked, &plen, 0);
     if (*rc != 0) return nullptr;
     std::memcpy(frame, checked, static_cast<size_t>(plen));
     len = plen;

@@ -177,7 +177,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
 
 // The controller may acknowledge its records once the ring file holds what was saved so far.
 void CMainThread::ControllerEventHandled(long threadId) {
-  if (CBcp* bcp = SearchBcpById(threadId)) bcp->mHandover.Handled(mEventRing.LastSave());
+  if (CBcp* bcp = SearchBcpById(threadId)) bcp->EventsHandled(mEventRing.LastSave());
 }
 
 void CMainThread::ProcessConnectionError(long mes, long serial, long code, long /*id*/) {
