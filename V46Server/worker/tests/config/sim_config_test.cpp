@@ -107,6 +107,21 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   EXPECT_EQ(bcp.NotActualObjects(), 0);
 }
 
+// The worker recounts the controller's objects in the registry whenever it changes them (an
+// administrator clears the missing ones), also while the thread reads the configuration:
+// the reading's own count of zones, which its progress reports, is not thrown off by it.
+TEST_F(SimConfig, RecountDuringAReadingLeavesItsProgress) {
+  ASSERT_EQ(ReadAndMerge(), 0);  // the registry holds the controller's two zones
+  link->onPost = [this](const Posted& p) {
+    if (p.mes == MES_LOADING_PROGRESS) link->bcp->RecalctItems();
+  };
+  ASSERT_EQ(ReadAndMerge(), 0);
+  std::vector<long> progress;
+  for (const auto& p : link->posted)
+    if (p.mes == MES_LOADING_PROGRESS) progress.push_back(p.l);
+  EXPECT_EQ(progress, (std::vector<long>{1, 2}));
+}
+
 // Zone and detector indexes that do not grow (they wrap from 32767 to 0 here): the lists
 // are read whole all the same.
 TEST_F(SimConfig, ListIndexesThatWrapAreReadWhole) {
