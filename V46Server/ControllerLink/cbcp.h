@@ -119,9 +119,6 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // ---- frames, time and texts that use no state of a controller (anyone) ----
   static void CreatePacketForSendToTarsk(uint16_t serialNumber, const void* Data, int DataLen, uint8_t* pOutPacket, int* pPacketLen,
                                          int RemoveStartSeq);
-  // Outgoing stuffing of serial lines: a 0x00 after every `Sym` from index 2 on, except
-  // after the last byte.
-  static void RemoveStartSeqs(uint8_t* pOutPacket, int* pPacketLen, uint8_t Sym);
   // Finds, de-stuffs (RemoveStartSeq) and checks one reply frame in Buffer. The caller
   // starts with *pFirstSymNdxB9 = *pFirstSymNdxB6 = -1 and *pPacketLen = 0. Returns 0 or a
   // frame error number; never assembles more than one frame (at most 263 bytes).
@@ -129,10 +126,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
                                int* pFirstSymNdxB6, uint8_t* Packet, int* pPacketLen, int RemoveStartSeq);
   static RTime CreateBcpPackTime();
   static uint32_t PackTime(const RTime* pTm) { return ::PackTime(pTm); }
-  static void UnpackTime(uint32_t packtm, RTime* pTime) { ::UnpackTime(packtm, pTime); }
   static void GetProtocolParamsString(const ProtocolParams& params, QString& qProtParam);
   static QString GetHardwareStringName(const HardwareID& hid);
-  static QString GetHardwareName(const HardwareID& hid);
 
   // ---- the worker: the link, set up before the start ----
   void SetSerialPortConfiguration(const QString& name, int boud);
@@ -276,6 +271,13 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void run() override;
 
  private:
+  // ---- helpers without state that only the link's own code uses ----
+  // Outgoing stuffing of serial lines: a 0x00 after every `Sym` from index 2 on, except
+  // after the last byte.
+  static void RemoveStartSeqs(uint8_t* pOutPacket, int* pPacketLen, uint8_t Sym);
+  static void UnpackTime(uint32_t packtm, RTime* pTime) { ::UnpackTime(packtm, pTime); }
+  static QString GetHardwareName(const HardwareID& hid);
+
   // ---- transactions (the controller thread) ----
   // A UDP or TCP reply (unstuffed) checked as a frame of this controller that holds at least
   // the reply header: 0 with the frame in `frame`, a frame error number, or 1 for a frame too
