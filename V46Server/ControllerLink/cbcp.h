@@ -200,8 +200,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   void RecalctItems();
 
   // ---- the worker: the event hand-over ----
-  // The worker has handled every message of this thread up to the ring save `ringSave`.
-  void EventsHandled(uint64_t ringSave) { mHandover.Handled(ringSave); }
+  // Where the worker tells which messages of this thread it has handled (its own lock).
+  EventHandover& Handover() { return mHandover; }
   // A controller object made anew for the same controller (an edit, a renumber) goes on where
   // the old one handed its events over to: read after the old thread has stopped, set before
   // the new one starts. Its last acknowledgement may not have reached the controller, and

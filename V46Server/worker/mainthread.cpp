@@ -4,7 +4,6 @@
 #include "ServerDefines.h"
 #include "global_def.h"
 #include "cbcp.h"
-#include "idsfile.h"
 #include "rtoregistry.h"
 #include "pingprocedure.h"
 #include "qtutils.h"
@@ -29,7 +28,6 @@ CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(b
 CMainThread::~CMainThread() {
   DropSublistReplies();
   qDeleteAll(dataFromClientList);
-  qDeleteAll(mListRtoEventsListener);
   delete mMsgQue;
 }
 
@@ -37,10 +35,7 @@ void CMainThread::run() {
   bRun = true;
   mSaveTimer = nullptr;
   if (bFlagDemoMode) ReadRtoDemoList();
-  mEventRing.SetPath(DEF_ROOT_DIR + "/SaveProtQue.dat");
-  mEventRing.Read();
-  NoteRecordsTakenBeforeStart();
-  SeedIdCounters(static_cast<uint32_t>(Registry().HighestId()), mEventRing.HighestEventId());
+  mEventRoad.Open(DEF_ROOT_DIR + "/SaveProtQue.dat", static_cast<uint32_t>(Registry().HighestId()));
   StartTcpServer();
   CreateConfiguredBcps();
   exec();

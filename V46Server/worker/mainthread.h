@@ -1,27 +1,33 @@
 #pragma once
 // The main worker CMainThread: it owns every server file and handles every client request
-// and every controller report, one thread message at a time, in its own thread. Its methods
-// are spread over files by concern:
+// and every controller report, one thread message at a time, in its own thread. Public is
+// only what other code calls (main.cpp, the other threads' messages, tests); the request
+// handlers are private and reached through the request table. Its methods are spread over
+// files by concern:
 //   mainthread_hub.cpp          every thread message in and out: the pipes, the routing
 //                               switch, the wiring to the client server, the controllers
 //                               and the network test
 //   mainthread.cpp              construction, run, the threads it starts and stops
 //   requesttable.cpp            every client request: its handler and who may send it
 //   mainthread_dispatch.cpp     client requests: framing per connection, the access rule,
-//                               routing, the end of a connection
+//                               routing, the reply writer, the end of a connection
 //   mainthread_basic.cpp        small requests: demo query, ping, goodbye, memory use,
-//                               protocol file settings
+//                               receipts of pushed events and states, protocol settings
 //   mainthread_users.cpp        logins and the users table
 //   mainthread_log.cpp          the logger, the log settings, log lines to the console
-//   mainthread_events.cpp       subscriptions, numbering, the event ring, pushing events
-//   mainthread_retaken.cpp      records a controller sends again that the ring holds
+//   eventroad.cpp               the event road (EventRoad): numbering, the ring, the
+//                               subscriptions, the push and the hand-back to the controllers;
+//                               eventroad.h states its rule and where each step is
+//   mainthread_events.cpp       the worker's names for the road's steps, protocol lines
 //   mainthread_objectlists.cpp  object lists, action lists, pushed states and accepts
 //   mainthread_sublist.cpp      ID_GET_RTO_SUBLIST, built in slices of the worker's time
-//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete
+//   mainthread_fleet.cpp        the controllers: create, edit, renumber, delete; their list,
+//                               settings and link statistics for the console
 //   mainthread_reports.cpp      what the controllers report: configuration, records,
 //                               states, link, actions, clocks
 //   mainthread_actions.cpp      object actions and configuration uploads to the controllers
-//   mainthread_rtomerge.cpp     a controller's configuration merged into the registry
+//   mainthread_rtomerge.cpp     a controller's configuration merged into the registry, its
+//                               missing objects removed
 //   mainthread_demo.cpp         demo mode: objects, keys and events from the demo files
 #include <QHash>
 #include <QList>
@@ -31,12 +37,8 @@
 #include <json/json.h>
 #include <memory>
 
-#include "eventbacklog.h"
-#include "eventring.h"
+#include "eventroad.h"
 #include "messagepipe.h"
-#include "sendpressure.h"
-#include "sharedframe.h"
-#include "eventslistener.h"
 #include "reader2.h"
 #include "requesttable.h"
 #include "rtoregistry.h"
@@ -57,7 +59,6 @@ class TcpServer;
 struct TcpPack;
 struct TcoStatus;
 struct PostedRecord;
-struct ControllerEvent;
 struct TCOID;
 struct DoAcitonCmd;
 
@@ -75,12 +76,40 @@ struct DataFromClient {
 
 class CMainThread : public CThread {
   Q_OBJECT
- public:
-  // The most that an answer gives back of its request (styled bytes).
-  static constexpr size_t kMaxEchoBytes = 4096;
+  // A client request reaches its handler only through the request table, after the access
+  // check of its row; the handlers are private, the table takes their addresses.
+  friend const std::vector<ClientRequest>& ClientRequests();
+  // What the tests and the benchmarks drive or look at inside (tests/workertestpeer.h).
+  friend class WorkerTestPeer;
 
+ public:
+  // main.cpp: made in the main thread, then moved into its own thread and started
+  // (CThread); at the stop, after StopThread, the threads it started are stopped.
   explicit CMainThread(bool bReadRto);
   ~CMainThread() override;
+  // Stops the threads the worker started (client server, network test), cooperatively.
+  void StopChildren();
+
+  // The worker's files, from the helper functions beside its methods: a request's number,
+  // the names of a controller's zones and detectors; none needs a worker.
+  static long ValueToLong(const Json::Value& value, bool& ok);
+  static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
+  static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
+
+ public slots:
+  // The other threads' messages: the client server's and the controllers' through the two
+  // pipes (the hub), the network test's queued; tests and the fuzz target call it directly.
+  void ResiveMessage(long mes, long w, long l, long id) override;
+  // A controller's report of a detector's state (message 1027), taken from the controller pipe.
+  void ResiveRtoState(long mes, long w, long l, long id);
+  void timerSaveConfig() {}  // never connected
+
+ protected:
+  void run() override;
+
+ private:
+  // The most that an answer gives back of its request (styled bytes).
+  static constexpr size_t kMaxEchoBytes = 4096;
 
   bool StartTcpServer();
   // Would start the web server on port 8080 with "www" inside the configuration directory
@@ -89,8 +118,6 @@ class CMainThread : public CThread {
   CPingProcedure* TestNetWork(long serialNumbBcp);
   void ProcessConnectionError(long mes, long serial, long code, long id);
   void CloseTcpClient(int id);
-  // Stops the threads the worker started (client server, network test), cooperatively.
-  void StopChildren();
 
   static void logFunction(const QString& message, QsLogging::Level level);
 
@@ -98,7 +125,6 @@ class CMainThread : public CThread {
   void ProcessPacket(TcpPack* pack);
   void JsonProcess(TcpPack* pack);
   void SendJsonValue(Json::Value& value, int id);
-  static long ValueToLong(const Json::Value& value, bool& ok);
   bool IsLoggedIn(int id) const;
   bool IsAdministrator(int id) const;
   // Whether connection `id` may send a request of that access (requesttable.h).
@@ -144,37 +170,13 @@ class CMainThread : public CThread {
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
   // Replays the saved events above the listener's mark; despite its name it sends no states.
   void SendEventsAndStatesFromQue(EventsListener* listener);
-  static bool IsEventOf(const Json::Value& message, const RTO_EVENT_STATE_BUFFER& record);
-  void LogReplayGap(const EventsListener& listener) const;
-  void NoteRecordsTakenBeforeStart();
-  // True for a record the ring held at the start; an event (not a protocol record) that is
-  // none ends the matching for its controller.
-  bool TakenBeforeStart(const RecordOrigin& origin, bool event);
   // Sends the message, an event or a state push alike, to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
-  bool AnySubscriberOf(long rtoId) const;
-  // `number`: the event's, or 0 for a frame that is no numbered event; `traced`: the message,
-  // for the trace lines (a null value while they are off).
-  void SendToSubscribers(long rtoId, const SharedFrame& frame, uint32_t number, const Json::Value& traced);
-  std::string ClientParameter(const std::string& parameter) const;
-  // Numbers an event, saves its text in the ring and sends its frame to the subscribers.
-  void PushEvent(long rtoId, uint32_t number, const std::string& text, const Json::Value& traced,
-                 const RecordOrigin& origin = RecordOrigin());
-  // A demo event: its operator parameter as the clients get it, numbered and pushed.
-  void PushDemoEvent(Json::Value& message);
-  // Numbers a message that names its object ("RTO" "ID"), saves it and pushes it.
-  void NumberAndPush(Json::Value& message);
-  void ProcessControllerEvent(const ControllerEvent& event);  // thread message 1029
-  void ControllerEventHandled(long threadId);
   // False when the text does not fit a ring slot (the event is then pushed only).
   bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
                                const RecordOrigin& origin = RecordOrigin());
   // A frame (end mark included) for connection `id` alone, in an array of its own.
   void SendFrame(const std::string& frame, int id);
-  // A reference to the frame for connection `id`: the frame is not copied per connection.
-  // `numberedEvent`: the frame of an event with a number (live or replayed).
-  void SendSharedFrame(const SharedFrame& frame, int id, bool numberedEvent = false);
-  void AfterLatestRingSave();
   void WriteEventToLog(const QString& line);
   void ScheduleConfigSave();
   void FlushConfigSave();  // a save still pending is written now
@@ -241,7 +243,6 @@ class CMainThread : public CThread {
   void ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed);
   void SendLoadingProgress(long serial);
   void BroadCastToListener(long serial, Json::Value& message);
-  bool HoldsObjectOf(const EventsListener& listener, long serial) const;
   void SendLinksDown(const EventsListener& listener);
   void SendConfigurationPacker(const Json::Value& request, int id);
   void SendCfgPacketToBcp(const QByteArray& bytes, long serial, long tag, int id);
@@ -275,21 +276,8 @@ class CMainThread : public CThread {
   // The registry as it was before a change that could not be saved, and the counts of
   // `bcp` (may be null) that follow from it.
   void TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp);
-  static void CreateFrienlyNameTco(const CBcp* bcp, std::string& name, const TcoConfig* tco);
-  static void CreateFrienlyNameZone(const CBcp* bcp, std::string& name, const ZoneConfig* zone);
-  // Makes a controller known to the fleet without starting anything (tests; the test
-  // keeps owning it).
-  void RegisterBcpForTest(CBcp* bcp) { bcpList.append(bcp); }
 
- public slots:
-  void ResiveMessage(long mes, long w, long l, long id) override;
-  void ResiveRtoState(long mes, long w, long l, long id);
-  void timerSaveConfig() {}
-
- protected:
-  void run() override;
-
- private:
+  // Set-up of the logger, and the reading of each connection's frames.
   void SetUpLogging();
   void OpenLogFile();
   void ForgetConnection(int id);
@@ -300,7 +288,8 @@ class CMainThread : public CThread {
   // Dispatches one message; false when the connection was closed by it.
   bool DispatchMessage(const Json::Value& message, int id);
 
- public:
+  // The worker's data: its thread's alone but sLogOnOff, which the log forwarding reads under
+  // mLogLock in whichever thread writes a log line (mainthread_log.cpp).
   // mMsgQue, mSaveTimer and mLock stay among the worker's named fields, unused: nothing is
   // queued for the worker, its saves need no timer, and only its own thread touches its data.
   MsgQue* mMsgQue = nullptr;
@@ -321,15 +310,10 @@ class CMainThread : public CThread {
   bool CountHeld(DataFromClient& data);
   QHash<long, long> mRenumberedBcps;  // a controller's number before a renumber -> after it
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
-  QList<EventsListener*> mListRtoEventsListener;
-  EventRing mEventRing;
-  // Per controller serial, the records the ring held at the start, oldest first: until a
-  // controller brings a record that is not among them, what it brings again is not taken.
-  QHash<int, std::vector<RecordOrigin>> mTakenBeforeStart;
-  uint64_t mRingSaveAnnounced = 0;  // the latest ring save the client server was told to wait for
-  // Event messages of the controller threads not handled yet: at most a few hundred events
-  // (their records and JSON, about 1 MB) wait in memory.
-  EventBacklog mControllerEvents{1024};
+  // The subscriptions, the ring, the numbering and the hand-back: eventroad.h.
+  EventRoad mEventRoad{RoadOutside()};
+  // What the road is given of the worker: its posts, the users table, the fleet's hand-overs.
+  EventRoadOutside RoadOutside();
   // Every message of the controller threads, in the order they were sent: one wake-up of
   // this thread per burst instead of a queued event each.
   MessagePipe mControllerPipe{
@@ -340,9 +324,6 @@ class CMainThread : public CThread {
       [this] { QMetaObject::invokeMethod(this, &CMainThread::TakeClientMessages, Qt::QueuedConnection); }, PipeDrop()};
   // Frees the payloads of messages left in the two pipes.
   static MessagePipe::Drop PipeDrop();
-  // Taken while the client server can take the events they bring: otherwise they wait in
-  // the pipe (and the controller threads leave further events in the controllers).
-  SendPressure mSendPressure{[this] { QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection); }};
   void TakeControllerMessages();
   void TakeClientMessages();
   void TakeMessages(MessagePipe& pipe, void (CMainThread::*again)());

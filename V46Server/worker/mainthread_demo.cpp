@@ -132,7 +132,7 @@ void CMainThread::SetDemoEvent(const std::string& key) {
       JsonFrame::FindEntry(demoEventsList, [&](const Json::Value& r) { return GetString(r, "KBDCode") == key; });
   if (!record) return;
   if (Json::Value* message = CreateJsonDemoEvent(*record)) {
-    PushDemoEvent(*message);
+    mEventRoad.PushDemoEvent(*message);
     delete message;
   }
 }
@@ -184,7 +184,7 @@ void CMainThread::DoDemoRtoAction(const Json::Value& request, int id) {
     record[key] = Member(*action, key);
   Json::Value* message = CreateJsonDemoEvent(record);
   if (message) {
-    PushDemoEvent(*message);
+    mEventRoad.PushDemoEvent(*message);
     delete message;
   }
 }

@@ -13,6 +13,7 @@
 #include "tcpclient.h"
 #include "tcpserver.h"
 #include "usersconfig.h"
+#include "valuetolong.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ void CMainThread::ReportBytesRead(DataFromClient& data) {
 
 void CMainThread::ForgetConnection(int id) {
   if (pUsersCfg) pUsersCfg->ForgetConnection(id);
-  for (int i = mListRtoEventsListener.size() - 1; i >= 0; --i)
-    if (mListRtoEventsListener[i]->id == id) delete mListRtoEventsListener.takeAt(i);
+  mEventRoad.Forget(id);
   if (DataFromClient* data = dataFromClientList.take(id)) {
     mHeldByClients -= data->held;
     delete data;
@@ -202,15 +202,4 @@ void CMainThread::SendJsonValue(Json::Value& value, int id) {
   SendFrame(JsonFrame::Frame(value), id);
 }
 
-long CMainThread::ValueToLong(const Json::Value& value, bool& ok) {
-  if (value.isString()) {
-    ok = true;
-    return std::strtol(value.asCString(), nullptr, 10);
-  }
-  if (value.type() == Json::intValue || value.type() == Json::uintValue) {
-    ok = true;
-    return static_cast<long>(value.asInt64());
-  }
-  ok = false;
-  return 0;
-}
+long CMainThread::ValueToLong(const Json::Value& value, bool& ok) { return LongOfValue(value, ok); }

@@ -4,6 +4,7 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "ServerDefines.h"
@@ -244,12 +245,12 @@ Json::Value CMainThread::GetSerialPortsList() {
 }
 
 namespace {
-Json::Value ListWithVersions(const CMainThread& main) {
+Json::Value ListWithVersions(const std::function<QString(long serial)>& versionOf) {
   Json::Value list = Member(mainConfig, "Devices_list");
   if (!list.isObject()) return Json::Value();
   for (const std::string& key : list.getMemberNames()) {
     if (!list[key].isObject()) continue;
-    list[key]["VERSION"] = main.GetBcpVersion(Number(list[key], "serial_number")).toStdString();
+    list[key]["VERSION"] = versionOf(Number(list[key], "serial_number")).toStdString();
   }
   return list;
 }
@@ -260,7 +261,7 @@ Json::Value ListWithVersions(const CMainThread& main) {
 Json::Value CMainThread::BcpListReply(bool totals, bool ports) const {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_GET_BCP_LIST";
-  reply["Devices_list"] = ListWithVersions(*this);
+  reply["Devices_list"] = ListWithVersions([this](long serial) { return GetBcpVersion(serial); });
   reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
   if (totals) {
     int zones = 0, tcos = 0, dict = 0, notActual = 0;

@@ -24,6 +24,7 @@
 #include "tcpserver.h"
 #include "threadpayload.h"
 #include "tickcount.h"
+#include "usersconfig.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ MSGQ* CopyOfRecord(const MSGQ& m) {
 MessagePipe::Drop CMainThread::PipeDrop() { return FreeUntaken; }
 
 bool CMainThread::StartTcpServer() {
-  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRing.WrittenMark(), &mSendPressure);
+  mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRoad.WrittenMark(), &mEventRoad.Pressure());
   pTcpServer = mTcpServer;
   mTcpServer->SERVERROOT = DEF_ROOT_DIR;
   mTcpServer->moveToThread(mTcpServer);
@@ -62,10 +63,27 @@ bool CMainThread::StartTcpServer() {
 CBcpWiring CMainThread::ControllerWiring(int eventsHandedOverTo) {
   CBcpWiring wiring;
   wiring.post = [this](long mes, long w, long l, long id) { mControllerPipe.Post({mes, w, l, id}); };
-  wiring.backlog = &mControllerEvents;
-  wiring.ringWritten = mEventRing.WrittenMark();
+  wiring.backlog = &mEventRoad.Backlog();
+  wiring.ringWritten = mEventRoad.WrittenMark();
   wiring.eventsHandedOverTo = eventsHandedOverTo;
   return wiring;
+}
+
+EventRoadOutside CMainThread::RoadOutside() {
+  EventRoadOutside out;
+  out.post = [this](long mes, long w, long l, long id) { emit sPostMessage(mes, w, l, id); };
+  out.loginOf = [](int id) { return pUsersCfg ? pUsersCfg->SearchUserById(id) : QString(); };
+  out.operatorLogin = [](int user) {
+    return pUsersCfg ? pUsersCfg->LoginByBcpUserId(user).toStdString() : std::string();
+  };
+  out.handoverOf = [this](long threadId) {
+    CBcp* bcp = SearchBcpById(threadId);
+    return bcp ? &bcp->Handover() : nullptr;
+  };
+  out.wakeWorker = [this] {
+    QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection);
+  };
+  return out;
 }
 
 CPingProcedure* CMainThread::TestNetWork(long serialNumbBcp) {
@@ -93,7 +111,7 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
   turn.start();
   bool more = true;
   while (more && turn.nsecsElapsed() < kTurnNs) {
-    if (&pipe == &mControllerPipe && mSendPressure.HoldBack()) return;
+    if (&pipe == &mControllerPipe && mEventRoad.HoldBack()) return;
     const std::vector<MessagePipe::Message> batch = pipe.Take(kMessagesPerBatch, more);
     if (mTcpServer) mTcpServer->HoldWakes();
     for (const MessagePipe::Message& m : batch) {
@@ -102,14 +120,14 @@ void CMainThread::TakeMessages(MessagePipe& pipe, void (CMainThread::*again)()) 
     }
     // The batch's events go to the ring file at once: the client server holds their frames,
     // and the controllers their next event requests, until it has them.
-    if (&pipe == &mControllerPipe) mEventRing.WriteNow();
+    if (&pipe == &mControllerPipe) mEventRoad.WriteNow();
     if (mTcpServer) mTcpServer->ReleaseWakes();
   }
   if (more) QMetaObject::invokeMethod(this, again, Qt::QueuedConnection);
 }
 
 void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
-  if (mes == MES_RTO_EVENT || mes == MES_PROTOCOL_RECORD) mControllerEvents.Handled();
+  if (mes == MES_RTO_EVENT || mes == MES_PROTOCOL_RECORD) mEventRoad.MessageTaken();
   switch (mes) {
     // From the client server (id: the connection).
     case MES_CLIENT_DATA:
@@ -124,13 +142,13 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
     // From the controller threads (w: the controller's serial number, unless said).
     case MES_RTO_EVENT: {
       const auto event = TakeOwned<MES_RTO_EVENT>(w, l);
-      if (event) ProcessControllerEvent(*event);
-      ControllerEventHandled(id);
+      if (event) mEventRoad.TakeControllerEvent(*event);
+      mEventRoad.ControllerEventHandled(id);
       break;
     }
     case MES_PROTOCOL_RECORD:
       WriteProtocolRecord(w, TakeOwned<MES_PROTOCOL_RECORD>(w, l));
-      ControllerEventHandled(id);
+      mEventRoad.ControllerEventHandled(id);
       break;
     case MES_TCO_STATE:  // its own slot; here only when posted by another way
       ResiveRtoState(mes, w, l, id);
@@ -173,11 +191,6 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       LOG_WARN() << "Thread message " << mes << " from " << id << " not known: dropped";
       break;
   }
-}
-
-// The controller may acknowledge its records once the ring file holds what was saved so far.
-void CMainThread::ControllerEventHandled(long threadId) {
-  if (CBcp* bcp = SearchBcpById(threadId)) bcp->EventsHandled(mEventRing.LastSave());
 }
 
 void CMainThread::ProcessConnectionError(long mes, long serial, long code, long /*id*/) {

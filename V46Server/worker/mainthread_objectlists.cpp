@@ -192,7 +192,7 @@ void CMainThread::WasAsseptedRtoState(const Json::Value& request, int id) {
   }
   // Numbered and saved like every event: a workstation that was away learns from the ring
   // that another one accepted the alarm, which would otherwise go on sounding there.
-  NumberAndPush(m);
+  mEventRoad.NumberAndPush(m);
 }
 
 void CMainThread::SaveJsonAllRtoListDemo(const Json::Value&, int id) {

@@ -18,9 +18,6 @@
 #include "threadpayload.h"
 #include "usersconfig.h"
 
-using JsonFrame::GetString;
-using JsonFrame::Member;
-
 // The console is told how the reading ended: a configuration read but not saved (a full
 // disk) has changed no object, and is told as one that could not be read.
 void CMainThread::ConfigurationLoaded(long serial, bool read) {
@@ -65,7 +62,7 @@ CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {
 void CMainThread::WriteProtocolRecord(long serial, std::unique_ptr<PostedRecord> posted) {
   if (!posted) return;
   const ProtocolRecord& record = posted->record;
-  if (!ReportingBcp(serial, nullptr) || TakenBeforeStart(posted->origin, false)) return;
+  if (!ReportingBcp(serial, nullptr) || mEventRoad.RecordTakenBeforeStart(posted->origin)) return;
   QString parameter;
   if (record.Params.Type == 10 || record.Params.Type == 11) {
     const QString login = pUsersCfg->LoginByBcpUserId(record.Params.Data);
@@ -88,31 +85,10 @@ void CMainThread::SendLoadingProgress(long serial) {
   SendJsonValue(m, root);
 }
 
-bool CMainThread::HoldsObjectOf(const EventsListener& listener, long serial) const {
-  for (long rto : listener.mRtoList) {
-    const int index = Registry().IndexOfId(static_cast<int32_t>(rto));
-    if (index >= 0 && Registry().At(index).ParentHWID == static_cast<uint32_t>(serial)) return true;
-  }
-  return false;
-}
-
-void CMainThread::BroadCastToListener(long serial, Json::Value& message) {
-  message["VERSION"] = "1";
-  SharedFrame frame;
-  for (EventsListener* l : mListRtoEventsListener) {
-    if (!HoldsObjectOf(*l, serial)) continue;
-    if (frame.IsNull()) frame = SharedFrame(JsonFrame::Frame(message));
-    LOG_TRACE() << "Передача статуса соединения с БЦП. " << QString::asprintf(" %d ", static_cast<int>(serial))
-                << " . < => " << l->loginName << " .  >"
-                << QString::fromStdString(GetString(message, "CONNECTION_STATUS")) << " .";
-    SendSharedFrame(frame, static_cast<int>(l->id));
-  }
-}
-
 // A new subscriber learns of the links that are down now: it was not there when they went.
 void CMainThread::SendLinksDown(const EventsListener& listener) {
   for (CBcp* bcp : bcpList) {
-    if (!bcp->LinkReportedDown() || !HoldsObjectOf(listener, bcp->SerialNumber())) continue;
+    if (!bcp->LinkReportedDown() || !EventRoad::HoldsObjectOf(listener, bcp->SerialNumber())) continue;
     const std::unique_ptr<Json::Value> status(bcp->CreateBcpConnectionStatus());
     (*status)["VERSION"] = "1";
     SendFrame(JsonFrame::Frame(*status), static_cast<int>(listener.id));

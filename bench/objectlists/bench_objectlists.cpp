@@ -17,6 +17,7 @@
 #include "serverconfig.h"
 #include "ServerDefines.h"
 #include "usersconfig.h"
+#include "workertestpeer.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     FillRegistry(n);
     Json::Value request(Json::objectValue);
     for (int i = 0; i < n; i += 2) JsonFrame::AppendEntry(request["RtoList"], std::to_string(i + 1));
-    const double all = bench::MedianSeconds([&] { main.SendJsonAllRtoList(Json::Value(), 1000); }) / n * 1e6;
-    const double sub = bench::MedianSeconds([&] { main.SendJsonRtosubList(request, 1000); }) / (n / 2) * 1e6;
+    const double all = bench::MedianSeconds([&] { WorkerTestPeer::Handle(main, "ID_GET_ALLRTO_LIST", Json::Value(), 1000); }) / n * 1e6;
+    const double sub = bench::MedianSeconds([&] { WorkerTestPeer::Handle(main, "ID_GET_RTO_SUBLIST", request, 1000); }) / (n / 2) * 1e6;
     std::printf("%8d %14.3f (%5.2fx) %14.3f (%5.2fx)", n, all, base[0] ? all / base[0] : 1.0, sub,
                 base[1] ? sub / base[1] : 1.0);
     if (previous[0] > 0) {

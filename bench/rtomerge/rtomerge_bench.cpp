@@ -22,6 +22,7 @@
 #include "mainthread.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
+#include "workertestpeer.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct World {
     if (slot) return slot.get();
     const uint16_t serial = static_cast<uint16_t>(objects);
     slot = std::make_unique<CBcp>(serial, "127.0.0.1", "255.255.255.0", "0.0.0.0", 0, udp, 2000, nullptr, nullptr);
-    core->RegisterBcpForTest(slot.get());
+    WorkerTestPeer::RegisterBcp(*core, slot.get());
     uint16_t tcoId = 1;
     for (int z = 1; z * (kTcosPerZone + 1) <= objects; ++z) {
       RZone rz;
@@ -66,7 +67,7 @@ struct World {
   }
   void Merge(CBcp* bcp) {
     CAutoLock lock(bcp->GetLock());
-    core->SaveRtoConfig(bcp->SerialNumber());
+    WorkerTestPeer::SaveRtoConfig(*core, bcp->SerialNumber());
   }
 };
 

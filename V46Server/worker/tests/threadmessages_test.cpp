@@ -14,6 +14,7 @@
 #include "tcostatus.h"
 #include "threadpayload.h"
 #include "workerfixture.h"
+#include "workertestpeer.h"
 
 namespace {
 
@@ -59,19 +60,19 @@ INSTANTIATE_TEST_SUITE_P(Numbers, UnknownMessage, ::testing::ValuesIn(kUnknown),
 // with it.
 TEST(UntakenMessages, FreeTheirPayloadsWithTheWorker) {
   Worker worker;
-  CMainThread& main = worker.Main();
+  MessagePipe& controllerPipe = WorkerTestPeer::ControllerPipe(worker.Main());
   const auto post = [](MessagePipe& pipe, MessageWords words, long mes) {
     pipe.Post({mes, words.w, words.l, THREAD_ID_FIRST_BCP});
   };
-  post(main.mControllerPipe, WordsOf<MES_RTO_EVENT>(std::make_unique<ControllerEvent>(), 7), MES_RTO_EVENT);
-  post(main.mControllerPipe, WordsOf<MES_PROTOCOL_RECORD>(std::make_unique<PostedRecord>(), 7), MES_PROTOCOL_RECORD);
-  post(main.mControllerPipe, WordsOf<MES_TCO_STATE>(std::make_unique<TcoStatus>(), 7), MES_TCO_STATE);
-  post(main.mControllerPipe, WordsOf<MES_ACTION_DONE>(std::make_unique<DoAcitonCmd>(), 0), MES_ACTION_DONE);
-  post(main.mControllerPipe, WordsOf<MES_CONNECTION_STATUS>(std::make_unique<Json::Value>("status"), 7),
+  post(controllerPipe, WordsOf<MES_RTO_EVENT>(std::make_unique<ControllerEvent>(), 7), MES_RTO_EVENT);
+  post(controllerPipe, WordsOf<MES_PROTOCOL_RECORD>(std::make_unique<PostedRecord>(), 7), MES_PROTOCOL_RECORD);
+  post(controllerPipe, WordsOf<MES_TCO_STATE>(std::make_unique<TcoStatus>(), 7), MES_TCO_STATE);
+  post(controllerPipe, WordsOf<MES_ACTION_DONE>(std::make_unique<DoAcitonCmd>(), 0), MES_ACTION_DONE);
+  post(controllerPipe, WordsOf<MES_CONNECTION_STATUS>(std::make_unique<Json::Value>("status"), 7),
        MES_CONNECTION_STATUS);
   auto pack = std::make_unique<TcpPack>();
   pack->buf = new char[16];
-  post(main.mClientPipe, WordsOf<MES_CLIENT_DATA>(std::move(pack), 11), MES_CLIENT_DATA);
+  post(WorkerTestPeer::ClientPipe(worker.Main()), WordsOf<MES_CLIENT_DATA>(std::move(pack), 11), MES_CLIENT_DATA);
   // The worker is deleted by the fixture, its pipes not drained.
 }
 
@@ -81,8 +82,9 @@ TEST(WorkRecord, ForNoControllerFreesItsPayload) {
   Worker worker;
   auto statuses = std::make_unique<QList<TcoStatus*>>();
   statuses->append(new TcoStatus);
-  worker.Main().PutMessageToBcp(4321, RecordWith<MES_STATUS_LIST>(Owned<MES_STATUS_LIST>(statuses.release())).release());
-  worker.Main().PutMessageToBcp(4321, RecordWith<MES_DO_ACTION>(std::make_unique<DoAcitonCmd>()).release());
+  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321,
+                                  RecordWith<MES_STATUS_LIST>(Owned<MES_STATUS_LIST>(statuses.release())).release());
+  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321, RecordWith<MES_DO_ACTION>(std::make_unique<DoAcitonCmd>()).release());
 }
 
 // A record taken out hands its payload over once; the record then frees nothing.

@@ -19,6 +19,7 @@
 #include "romtexts.h"
 #include "rtoregistry.h"
 #include "serverconfig.h"
+#include "workertestpeer.h"
 
 namespace cfgtest {
 
@@ -88,12 +89,12 @@ class CoreFixture : public ::testing::Test {
   }
   CBcp& Controller(uint16_t serial) {
     bcps.push_back(MakeBcp(serial));
-    core->RegisterBcpForTest(bcps.back().get());
+    WorkerTestPeer::RegisterBcp(*core, bcps.back().get());
     return *bcps.back();
   }
   void Merge(CBcp& bcp) {
     CAutoLock lock(bcp.GetLock());
-    core->SaveRtoConfig(bcp.SerialNumber());
+    WorkerTestPeer::SaveRtoConfig(*core, bcp.SerialNumber());
   }
   QByteArray ReadFile(const QString& path) {
     QFile f(path);

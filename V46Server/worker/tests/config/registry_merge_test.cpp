@@ -280,7 +280,7 @@ TEST_F(Registry_, RemovalOfMissingObjects) {
   Json::Value req;
   req["Signature"] = "ID_DELETE_NOT_EXIST_RTO";
   req["serial_number"] = std::to_string(kSerial);
-  core->ClearNotActualRtoForBcp(req, 1001);
+  ASSERT_TRUE(WorkerTestPeer::Handle(*core, "ID_DELETE_NOT_EXIST_RTO", req, 1001));
   ASSERT_EQ(Registry().Count(), 3);
   EXPECT_EQ(+Registry().At(0).ParentHWID, 99u);  // other controllers keep theirs
   EXPECT_EQ(+Registry().At(1).ID, 2);

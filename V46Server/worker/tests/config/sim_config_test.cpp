@@ -55,7 +55,7 @@ class SimConfig : public CoreFixture {
     ASSERT_TRUE(sim->StartUdp());
     link = std::make_unique<Link>(sim->Serial(), sim->UdpPort(), udp);
     ASSERT_TRUE(link->bcp->InitBcp("LAN", false));
-    core->RegisterBcpForTest(link->bcp.get());
+    WorkerTestPeer::RegisterBcp(*core, link->bcp.get());
   }
   void TearDown() override {
     link.reset();

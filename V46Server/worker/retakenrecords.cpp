@@ -1,19 +1,15 @@
-// A kill between saving a controller's batch and its acknowledgement reaching the controller
-// leaves the batch in the ring and still in the controller, which sends it again after the
-// restart. The ring's slots name the record each event came from (controller, index in its
-// log, the record's bytes): what matches is not numbered, sent or written again.
+#include "retakenrecords.h"
+
 #include <algorithm>
 
-#include "mainthread.h"
-
-void CMainThread::NoteRecordsTakenBeforeStart() {
+void RetakenRecords::Note(const EventRing& ring) {
   mTakenBeforeStart.clear();
   RecordOrigin origin;
-  for (const RTO_EVENT_STATE_BUFFER* slot : mEventRing.Records())
+  for (const RTO_EVENT_STATE_BUFFER* slot : ring.Records())
     if (slot->Origin(origin)) mTakenBeforeStart[origin.serial].push_back(origin);
 }
 
-bool CMainThread::TakenBeforeStart(const RecordOrigin& origin, bool event) {
+bool RetakenRecords::Taken(const RecordOrigin& origin, bool event) {
   if (mTakenBeforeStart.isEmpty() || !origin.Known()) return false;
   const auto taken = mTakenBeforeStart.find(origin.serial);
   if (taken == mTakenBeforeStart.end()) return false;
