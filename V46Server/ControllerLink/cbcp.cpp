@@ -62,3 +62,24 @@ CBcp::~CBcp() {
 }
 
 QObject* CBcp::ChildParent() { return QThread::currentThread() == thread() ? this : nullptr; }
+
+CBcpSettings CBcp::Settings() const {
+  CBcpSettings s;
+  s.requestEnable = bRequestEnable.load();
+  s.timeSynch = bTimeSynch.load();
+  s.timeMaster = bTimeMaster.load();
+  s.protocolTrace = bBcpProtocolFlag.load();
+  s.holdEvents = mEventsHeld.load();
+  s.zones = cntZone.load();
+  s.tcos = cntTco.load();
+  s.words = cntDict.load();
+  s.notActualObjects = cntNoActualRto.load();
+  return s;
+}
+
+Json::Value CBcp::TakePendingEdit() {
+  Json::Value entry = newConfiguration;
+  bChangeParametrs = false;
+  newConfiguration = "";
+  return entry;
+}

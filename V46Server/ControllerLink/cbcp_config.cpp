@@ -54,7 +54,7 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
   if (bcp.LinkKind() != "COM") {
     PACKET checked;
     int ndx = 0, b9 = -1, b6 = -1, plen = 0;
-    *rc = CBcp::V46PacketAssemble(frame, len, bcp.m_SerialNumber, &ndx, &b9, &b6, checked, &plen, 0);
+    *rc = CBcp::V46PacketAssemble(frame, len, bcp.SerialNumber(), &ndx, &b9, &b6, checked, &plen, 0);
     if (*rc != 0) return nullptr;
     std::memcpy(frame, checked, static_cast<size_t>(plen));
     len = plen;
@@ -143,6 +143,9 @@ int CBcp::GetZonesCnt(int* pRetCode) {
   mReadZoneCfgList.clear();
   CMD_GetZones cmd(-1);
   SeenIndexes seen(cmd.Index);
+  // Counted here, not in cntZone: the worker recounts cntZone from the registry whenever
+  // it changes this controller's objects, also while the reading runs.
+  int zonesRead = 0;
   for (;;) {
     PACKET frame;
     int rc = 0;
@@ -155,16 +158,16 @@ int CBcp::GetZonesCnt(int* pRetCode) {
       *pRetCode = r->m_RetCode;
       return 1;
     }
-    if (seen.Repeats(r->Index) || cntZone >= kMaxZones) {
+    if (seen.Repeats(r->Index) || zonesRead >= kMaxZones) {
       LOG_WARN() << "Bcp " << m_SerialNumber << ": zone list does not advance at index " << r->Index;
       return 1;
     }
-    ++cntZone;
+    cntZone = ++zonesRead;
     ZoneConfig* zone = new ZoneConfig(r->Zone);
     mReadZoneCfgList.append(zone);
     const int tcos = RequestTCO(zone, pRetCode);
     if (tcos != 0) return tcos;
-    emit sPostMessage(MES_LOADING_PROGRESS, m_SerialNumber, cntZone, GetId());
+    emit sPostMessage(MES_LOADING_PROGRESS, m_SerialNumber, zonesRead, GetId());
     cmd.Index = r->Index;
   }
 }

@@ -222,22 +222,20 @@ int CBcp::VersionReplay(const uint8_t* packet, int packetLen) {
   return 0;
 }
 
-namespace {
 template <class C>
-int IdleRequest(CBcp* bcp, const C& cmd) {
+int CBcp::IdleRequest(const C& cmd) {
   PACKET raw, packet;
   int rawLen = 0, len = 0;
-  if (bcp->SendCmdToBcp(&cmd, sizeof(cmd), raw, &rawLen) != 0) return 1;
-  return bcp->ProcessUdpReplay(raw, rawLen, packet, &len) ? 0 : 1;
+  if (SendCmdToBcp(&cmd, sizeof(cmd), raw, &rawLen) != 0) return 1;
+  return ProcessUdpReplay(raw, rawLen, packet, &len) ? 0 : 1;
 }
-}  // namespace
 
 int CBcp::GetStateWord(int* pRetCode) {
   if (pRetCode) *pRetCode = 0;
-  return IdleRequest(this, CMD_GetStateWord{});
+  return IdleRequest(CMD_GetStateWord{});
 }
 
 int CBcp::RequestV46Version(int* pRetCode) {
   if (pRetCode) *pRetCode = 0;
-  return IdleRequest(this, CMD_GetVersion{});
+  return IdleRequest(CMD_GetVersion{});
 }

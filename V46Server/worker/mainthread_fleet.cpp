@@ -88,7 +88,7 @@ std::string Text(const QString& s) { return s.toStdString(); }
 
 CBcp* CMainThread::SearchBcp(long serial) const {
   for (CBcp* b : bcpList)
-    if (b->m_SerialNumber == serial) return b;
+    if (b->SerialNumber() == serial) return b;
   return nullptr;
 }
 
@@ -136,18 +136,16 @@ bool CMainThread::StopBcpThread(long serial) {
 QString CMainThread::GetBcpVersion(long serial) const {
   const CBcp* b = SearchBcp(serial);
   if (!b) return QString();
+  const CBcpVersion v = b->Version();
   char text[32];
-  std::snprintf(text, sizeof text, "%d.%d %d.%d", static_cast<int>(b->m_MajorVersion.load()),
-                static_cast<int>(b->m_MinorVersion.load()), static_cast<int>(b->m_CfgMajorVersion.load()),
-                static_cast<int>(b->m_CfgMinorVersion.load()));
+  std::snprintf(text, sizeof text, "%d.%d %d.%d", v.major, v.minor, v.cfgMajor, v.cfgMinor);
   return QString::fromLatin1(text);
 }
 
 void CMainThread::MarkBcpForModify(const Json::Value& entry) {
   CBcp* b = SearchBcp(Number(entry, "serial_number"));
   if (!b) return;
-  b->newConfiguration = entry;
-  b->bChangeParametrs = true;
+  b->MarkForEdit(entry);
 }
 
 QList<TcoStatus*>* CMainThread::PolledDetectorsOf(long serial, bool keepNotExisting) {
@@ -236,7 +234,7 @@ void CMainThread::CreateConfiguredBcps() {
 }
 
 void CMainThread::ApplyBcpProtocolFlag() {
-  for (CBcp* b : bcpList) b->bBcpProtocolFlag = sLogBcpProtocolOnOff == "1";
+  for (CBcp* b : bcpList) b->SetProtocolTrace(sLogBcpProtocolOnOff == "1");
 }
 
 Json::Value CMainThread::GetSerialPortsList() {
@@ -271,7 +269,7 @@ Json::Value CMainThread::BcpListReply(bool totals, bool ports) const {
       zones += b->GetZonesCnt();
       tcos += b->GetTcoCnt();
       dict += b->GetDictCnt();
-      notActual += b->cntNoActualRto;
+      notActual += b->NotActualObjects();
     }
     reply["CntZone"] = std::to_string(zones);
     reply["CntTco"] = std::to_string(tcos);
@@ -299,7 +297,7 @@ void CMainThread::SendBcpConfig(const Json::Value& request, int id) {
       reply["CntZone"] = std::to_string(b->GetZonesCnt());
       reply["CntTco"] = std::to_string(b->GetTcoCnt());
       reply["CntDictionary"] = std::to_string(b->GetDictCnt());
-      reply["CntNoActualRto"] = std::to_string(b->cntNoActualRto);
+      reply["CntNoActualRto"] = std::to_string(b->NotActualObjects());
     }
     reply["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
     break;
@@ -449,13 +447,11 @@ void CMainThread::ChangeBcpNumber(const Json::Value& request, int) {
 }
 
 void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
-  const Json::Value entry = bcp->newConfiguration;
-  bcp->bChangeParametrs = false;
-  bcp->newConfiguration = "";
+  const Json::Value entry = bcp->TakePendingEdit();
   const std::string kind = GetString(entry, "Connection_Type");
   const std::string oldKind = Text(bcp->LinkKind());
   const bool tcpNow = bcp->Transport() == tcp;
-  const bool recreate = Number(entry, "serial_number") != bcp->m_SerialNumber ||
+  const bool recreate = Number(entry, "serial_number") != bcp->SerialNumber() ||
                         GetString(entry, "ip_address") != std::string(bcp->IpAddress()) ||
                         Number(entry, "port") != bcp->Port() ||
                         ((kind == "LAN") != (oldKind == "LAN")) || ((kind == "COM") != (oldKind == "COM")) ||
@@ -472,7 +468,7 @@ void CMainThread::ChangeBcpConfiguration(CBcp* bcp) {
   CBcp* created = CreateBcp(entry, events);
   std::vector<Json::Value> entries = StoredEntries();
   for (Json::Value& stored : entries)
-    if (Number(stored, "serial_number") == created->m_SerialNumber) stored["ID_BCP"] = std::to_string(created->GetId());
+    if (Number(stored, "serial_number") == created->SerialNumber()) stored["ID_BCP"] = std::to_string(created->GetId());
   StoreEntries(entries);
   SaveConfigurationToFile();
 }
@@ -494,9 +490,10 @@ void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {
   Json::Value list(Json::objectValue);
   for (CBcp* b : bcpList) {
     Json::Value item(Json::objectValue);
-    item["serial_number"] = std::to_string(b->m_SerialNumber);
-    item["TRANSACTIONS"] = std::to_string(static_cast<uint32_t>(b->mCntRequest));
-    item["ERRORS"] = std::to_string(static_cast<uint32_t>(b->mCntError));
+    item["serial_number"] = std::to_string(b->SerialNumber());
+    const CBcpExchanges exchanges = b->Exchanges();
+    item["TRANSACTIONS"] = std::to_string(exchanges.requests);
+    item["ERRORS"] = std::to_string(exchanges.errors);
     item["CONNECT"] = b->CheckConnected() ? "Есть" : "Нет";
     JsonFrame::AppendEntry(list, std::move(item));
   }

@@ -78,7 +78,7 @@ EventRoadOutside CMainThread::RoadOutside() {
   };
   out.handoverOf = [this](long threadId) {
     CBcp* bcp = SearchBcpById(threadId);
-    return bcp ? &bcp->mHandover : nullptr;
+    return bcp ? &bcp->Handover() : nullptr;
   };
   out.wakeWorker = [this] {
     QMetaObject::invokeMethod(this, &CMainThread::TakeControllerMessages, Qt::QueuedConnection);

@@ -81,14 +81,14 @@ void CMainThread::SendLoadingProgress(long serial) {
   m["CntZone"] = std::to_string(bcp->GetZonesCnt());
   m["CntTco"] = std::to_string(bcp->GetTcoCnt());
   m["CntDictionary"] = std::to_string(bcp->GetDictCnt());
-  m["CntNoActualRto"] = std::to_string(bcp->cntNoActualRto);
+  m["CntNoActualRto"] = std::to_string(bcp->NotActualObjects());
   SendJsonValue(m, root);
 }
 
 // A new subscriber learns of the links that are down now: it was not there when they went.
 void CMainThread::SendLinksDown(const EventsListener& listener) {
   for (CBcp* bcp : bcpList) {
-    if (!bcp->LinkReportedDown() || !EventRoad::HoldsObjectOf(listener, bcp->m_SerialNumber)) continue;
+    if (!bcp->LinkReportedDown() || !EventRoad::HoldsObjectOf(listener, bcp->SerialNumber())) continue;
     const std::unique_ptr<Json::Value> status(bcp->CreateBcpConnectionStatus());
     (*status)["VERSION"] = "1";
     SendFrame(JsonFrame::Frame(*status), static_cast<int>(listener.id));
@@ -107,7 +107,7 @@ void CMainThread::ResiveRtoState(long mes, long w, long l, long id) {
         *BcpCodeMaps::GetRtoState(BcpCodeMaps::CompileToRtoStatus(status->m_State.m_State));
     // The reporting controller's own detector with that TCOID, else the first one anywhere.
     const TCOID tco = status->m_State.m_TCOId;
-    int index = Registry().IndexOfDetectorOf(bcp->m_SerialNumber, tco.BCP, tco.ID);
+    int index = Registry().IndexOfDetectorOf(bcp->SerialNumber(), tco.BCP, tco.ID);
     if (index < 0) index = Registry().IndexOfDetector(tco.BCP, tco.ID);
     if (index >= 0) {
       {
@@ -139,13 +139,13 @@ void CMainThread::ApplyPendingBcpEdit(long serial) {
   // The thread cleared bChangeParametrs before it posted this: the pending entry itself
   // tells that an edit waits.
   CBcp* bcp = SearchBcp(serial);
-  if (bcp && bcp->newConfiguration.isObject()) ChangeBcpConfiguration(bcp);
+  if (bcp && bcp->HasPendingEdit()) ChangeBcpConfiguration(bcp);
 }
 
 void CMainThread::FollowMasterClock(long masterSerial, uint32_t packedTime) {
   // Every other controller that keeps its clock in step follows the master.
   for (CBcp* b : bcpList)
-    if (b->m_SerialNumber != masterSerial && b->bTimeSynch) b->SetNewTime(packedTime);
+    if (b->SerialNumber() != masterSerial && b->TimeSynch()) b->SetNewTime(packedTime);
 }
 
 void CMainThread::SetBcpClockNow(long serial) {

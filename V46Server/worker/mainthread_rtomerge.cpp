@@ -25,8 +25,8 @@ QString NumberText(const RObjectNumber& number) {
 // The controller's zones and detectors as the registry merges them, names composed.
 std::vector<MergedZone> ZonesToMerge(const CBcp* bcp) {
   std::vector<MergedZone> zones;
-  zones.reserve(static_cast<size_t>(bcp->mZoneCfgList.size()));
-  for (const ZoneConfig* zone : bcp->mZoneCfgList) {
+  zones.reserve(static_cast<size_t>(bcp->ZoneCfgList().size()));
+  for (const ZoneConfig* zone : bcp->ZoneCfgList()) {
     MergedZone z;
     z.number = static_cast<uint32_t>(static_cast<long>(zone->zone.Name));
     CMainThread::CreateFrienlyNameZone(bcp, z.name, zone);
@@ -88,7 +88,7 @@ bool CMainThread::SaveRtoConfig(uint16_t serial) {
     const std::vector<MergedZone> zones = ZonesToMerge(bcp);
     const MergeContext context{GetNewRtoId, [this](uint32_t parent) { return SearchBcp(parent) != nullptr; }};
     CAutoLock lock(&reg.mLock);
-    bcp->cntNoActualRto = MergeControllerConfiguration(reg, serial, zones, context);
+    bcp->SetNotActualObjects(MergeControllerConfiguration(reg, serial, zones, context));
     bcp->RecalctItems();
   }
   if (!UpdateConfigurationToFiles(serial)) {
@@ -105,8 +105,8 @@ void CMainThread::TakeBackRegistry(const RtoRegistry::Image& before, CBcp* bcp) 
   if (!bcp) return;
   int notExisting = 0;
   for (int i = 0; i < Registry().Count(); ++i)
-    if (Registry().At(i).ParentHWID == bcp->m_SerialNumber && Registry().At(i).bNotExist) ++notExisting;
-  bcp->cntNoActualRto = notExisting;
+    if (Registry().At(i).ParentHWID == bcp->SerialNumber() && Registry().At(i).bNotExist) ++notExisting;
+  bcp->SetNotActualObjects(notExisting);
   bcp->RecalctItems();
 }
 
@@ -123,7 +123,7 @@ void CMainThread::ClearNotActualRtoForBcp(const Json::Value& request, int id) {
   }
   CBcp* bcp = SearchBcp(serial);
   if (bcp) {
-    bcp->cntNoActualRto = 0;
+    bcp->SetNotActualObjects(0);
     bcp->RecalctItems();
   }
   // A number no controller can have updates no controller entry (it would name another

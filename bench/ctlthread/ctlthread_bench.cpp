@@ -111,7 +111,7 @@ class RawLink : public CBcp {
 std::unique_ptr<CBcp> StartThread(ctlsim::Simulator& sim, Core& core, int idleMs) {
   auto bcp = std::make_unique<CBcp>(sim.Serial(), "127.0.0.1", "255.0.0.0", "0.0.0.0", sim.UdpPort(), udp, 2000, nullptr, nullptr);
   bcp->InitBcp("LAN", false);
-  bcp->mIdleSleepMs = idleMs;
+  bcp->SetIdleSleepMs(idleMs);
   bcp->setRequestEnable(true);
   core.Attach(*bcp);
   bcp->moveToThread(bcp.get());

@@ -61,13 +61,13 @@ struct World {
         t.StringNamePointer = 5;
         zone->TcoCfgList.append(new TcoConfig(t));
       }
-      slot->mZoneCfgList.append(zone);
+      slot->ZonesForTests().append(zone);
     }
     return slot.get();
   }
   void Merge(CBcp* bcp) {
     CAutoLock lock(bcp->GetLock());
-    WorkerTestPeer::SaveRtoConfig(*core, bcp->m_SerialNumber);
+    WorkerTestPeer::SaveRtoConfig(*core, bcp->SerialNumber());
   }
 };
 
@@ -101,7 +101,7 @@ void BM_EventLookup(benchmark::State& state) {
   gWorld->Merge(bcp);
   ProtocolRecord r;
   r.ObjectType = ROBJTYPE_TCO;
-  r.ObjectID.TCOObject = {bcp->m_SerialNumber, static_cast<uint16_t>(n / 2 * kTcosPerZone / (kTcosPerZone + 1))};
+  r.ObjectID.TCOObject = {bcp->SerialNumber(), static_cast<uint16_t>(n / 2 * kTcosPerZone / (kTcosPerZone + 1))};
   r.Event = 257;
   for (auto _ : state) {
     std::unique_ptr<ControllerEvent> v(bcp->CreateControllerEvent(&r));

@@ -32,8 +32,8 @@ TEST_F(SerialLink, StuffedBothWaysAndTheAssembledFrameIsReturned) {
     const Exchange e = Ask(*bcp);
     ASSERT_EQ(V(e.rc), 0) << serial;
     EXPECT_EQ(V(e.reply), Reply(serial, 0x80)) << serial;
-    EXPECT_EQ(V(bcp->mCntRequest), 1u);
-    EXPECT_EQ(V(bcp->m_Connected), 1u);
+    EXPECT_EQ(V(bcp->Exchanges().requests), 1u);
+    EXPECT_EQ(V(bcp->GetConnected()), 1u);
   }
   Bytes wire;
   for (const Bytes& piece : peer->RawReceived()) wire.insert(wire.end(), piece.begin(), piece.end());
@@ -64,7 +64,7 @@ TEST_F(SerialLink, OtherSerialNumberFailsAtOnceWithoutRetry) {
   bcp->SetConnected(1);
   EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_ADDRESS);
   EXPECT_EQ(V(peer->Requests()), 1u);
-  EXPECT_EQ(V(bcp->mCntError), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 1u);
 }
 
 TEST_F(SerialLink, SilentLineFailsIncomplete) {
@@ -102,10 +102,10 @@ TEST(SerialLinkClosed, EveryExchangeFailsAtOnceAndCounts) {
   bcp.InitBcp("COM", false);
   bcp.SetConnected(1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(V(Ask(bcp).rc), 1);
-  EXPECT_EQ(V(bcp.m_Connected), 1u);  // five in a row are not yet "lost"
+  EXPECT_EQ(V(bcp.GetConnected()), 1u);  // five in a row are not yet "lost"
   EXPECT_EQ(V(Ask(bcp).rc), 1);
-  EXPECT_EQ(V(bcp.m_Connected), 0u);
-  EXPECT_EQ(V(bcp.mCntError), 6u);
-  EXPECT_EQ(V(bcp.mCntContinueError), 6u);
-  EXPECT_EQ(V(bcp.cntError25), 6u);
+  EXPECT_EQ(V(bcp.GetConnected()), 0u);
+  EXPECT_EQ(V(bcp.Exchanges().errors), 6u);
+  EXPECT_EQ(V(bcp.ErrorsInRow()), 6u);
+  EXPECT_EQ(V(bcp.ClosedPortAttempts()), 6u);
 }

@@ -38,8 +38,8 @@ TEST_F(TcpLink, GarbageAndPiecesAreAssembled) {
   const Exchange e = Ask(*bcp);
   ASSERT_EQ(V(e.rc), 0);
   EXPECT_EQ(V(e.reply), Reply(0x80));
-  EXPECT_EQ(V(bcp->mCntRequest), 1u);
-  EXPECT_EQ(V(bcp->m_Connected), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 1u);
+  EXPECT_EQ(V(bcp->GetConnected()), 1u);
 }
 
 TEST_F(TcpLink, BytesAfterTheFrameAndLateRepliesAreNotTheNextAnswer) {
@@ -59,16 +59,16 @@ TEST_F(TcpLink, BytesAfterTheFrameAndLateRepliesAreNotTheNextAnswer) {
 TEST_F(TcpLink, ShortReplyThatNeverGrowsFails) {
   Open([](const Bytes&) { return Answer({0xB9, 0x46, 0x01, 0x34, 0x12}); });
   EXPECT_EQ(V(Ask(*bcp).rc), 1);
-  EXPECT_EQ(V(bcp->mCntError), 1u);
-  EXPECT_EQ(V(bcp->mCntContinueError), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 1u);
+  EXPECT_EQ(V(bcp->ErrorsInRow()), 1u);
 }
 
 TEST_F(TcpLink, SilentSocketReachesDisconnected) {
   Open([](const Bytes&) { return Plan{}; });
   bcp->SetConnected(1);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(V(Ask(*bcp).rc), 1);
-  EXPECT_EQ(V(bcp->mCntContinueError), 6u);
-  EXPECT_EQ(V(bcp->m_Connected), 0u);
+  EXPECT_EQ(V(bcp->ErrorsInRow()), 6u);
+  EXPECT_EQ(V(bcp->GetConnected()), 0u);
 }
 
 TEST_F(TcpLink, ClosedConnectionIsReopenedByTheNextExchange) {
@@ -80,14 +80,14 @@ TEST_F(TcpLink, ClosedConnectionIsReopenedByTheNextExchange) {
   });
   bcp->SetConnected(1);
   EXPECT_EQ(V(Ask(*bcp).rc), 1);
-  EXPECT_TRUE(V(bcp->bTcpSocketError));
-  EXPECT_EQ(V(bcp->m_Connected), 0u);
+  EXPECT_TRUE(V(bcp->TcpSocketFailed()));
+  EXPECT_EQ(V(bcp->GetConnected()), 0u);
   const Exchange e = Ask(*bcp);
   EXPECT_EQ(V(e.rc), 0);
   EXPECT_EQ(V(e.reply), Reply(0x80));
   EXPECT_EQ(V(peer->Connections()), 2u);
-  EXPECT_EQ(V(bcp->mCntError), 1u);
-  EXPECT_EQ(V(bcp->mCntRequest), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 1u);
 }
 
 TEST(TcpLinkInit, NoListenerGivesNoSocket) {
@@ -100,7 +100,7 @@ TEST(TcpLinkInit, NoListenerGivesNoSocket) {
   EXPECT_FALSE(V(bcp.InitBcp("LAN", false)));
   EXPECT_EQ(V(bcp.TcpSocket()), nullptr);
   EXPECT_EQ(V(Ask(bcp).rc), 1);  // the exchange tries to connect again
-  EXPECT_EQ(V(bcp.mCntError), 1u);
+  EXPECT_EQ(V(bcp.Exchanges().errors), 1u);
 }
 
 TEST(TcpLinkInit, OtherLinkKindsCreateNothing) {

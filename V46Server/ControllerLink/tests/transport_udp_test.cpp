@@ -48,9 +48,9 @@ TEST_F(UdpLink, ExchangeCountsAndConnects) {
   ASSERT_EQ(V(e.rc), 0);
   EXPECT_EQ(V(e.reply), ReplyFrame(kSerial, ReplyData(0x80, 0, 0, {1, 2, 3, 4})));
   EXPECT_EQ(V(peer->Received().at(0)), Bytes{0x80});
-  EXPECT_EQ(V(bcp->mCntRequest), 1u);
-  EXPECT_EQ(V(bcp->mCntError), 0u);
-  EXPECT_EQ(V(bcp->m_Connected), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 1u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 0u);
+  EXPECT_EQ(V(bcp->GetConnected()), 1u);
   EXPECT_TRUE(V(errors->codes.empty()));
 }
 
@@ -62,9 +62,9 @@ TEST_F(UdpLink, SilentControllerCostsOneAttemptOrThreeWhenConnected) {
   EXPECT_EQ(V(Ask(*bcp).rc), 1);
   EXPECT_EQ(V(peer->Requests()), 4u);
   EXPECT_EQ(V(errors->codes), (std::vector<long>{3, 3}));
-  EXPECT_EQ(V(bcp->mCntError), 2u);
-  EXPECT_EQ(V(bcp->mCntContinueError), 2u);
-  EXPECT_EQ(V(bcp->mCntRequest), 0u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 2u);
+  EXPECT_EQ(V(bcp->ErrorsInRow()), 2u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 0u);
 }
 
 TEST_F(UdpLink, SendFailurePostsCode4) {
@@ -121,9 +121,9 @@ TEST_F(UdpLink, OnlyWrongEchoesIsNoReply) {
 TEST_F(UdpLink, DatagramFailingFrameChecksFailsTheExchange) {
   Open([](const Bytes& req) { return Answer(ReplyFrame(kSerial + 1, ReplyData(req[0]))); });
   EXPECT_EQ(V(Ask(*bcp).rc), TARSK_ERR_ADDRESS);
-  EXPECT_EQ(V(bcp->mCntRequest), 0u);
-  EXPECT_EQ(V(bcp->mCntError), 1u);
-  EXPECT_EQ(V(bcp->m_Connected), 0u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 0u);
+  EXPECT_EQ(V(bcp->Exchanges().errors), 1u);
+  EXPECT_EQ(V(bcp->GetConnected()), 0u);
 }
 
 TEST_F(UdpLink, HexTraceOfBothDirections) {
@@ -133,7 +133,7 @@ TEST_F(UdpLink, HexTraceOfBothDirections) {
   QsLogging::SetLoggerLevel(logger, QsLogging::TraceLevel);
   gLines.clear();
   Open(VersionReplies());
-  bcp->bBcpProtocolFlag = true;
+  bcp->SetProtocolTrace(true);
   uint8_t cmd = 0x81;
   PACKET out;
   int len = 0;

@@ -35,18 +35,19 @@ TEST(ControllerWiring, BothSignalsReachThePostFunctionAndTheSettingsHold) {
   settings.notActualObjects = 2;
   CBcp bcp(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", 0, udp, THREAD_ID_FIRST_BCP, nullptr, nullptr, wiring, settings);
 
-  EXPECT_EQ(bcp.mEventBacklog, &backlog);
-  EXPECT_EQ(bcp.mRingWritten, &ring);
+  EXPECT_EQ(bcp.Backlog(), &backlog);
+  EXPECT_EQ(bcp.RingWritten(), &ring);
   EXPECT_EQ(bcp.EventsHandedOverTo(), 17);
-  EXPECT_TRUE(bcp.bRequestEnable.load());
-  EXPECT_TRUE(bcp.bTimeSynch.load());
-  EXPECT_FALSE(bcp.bTimeMaster.load());
-  EXPECT_TRUE(bcp.bBcpProtocolFlag.load());
-  EXPECT_TRUE(bcp.mEventsHeld.load());
+  const CBcpSettings held = bcp.Settings();
+  EXPECT_TRUE(held.requestEnable);
+  EXPECT_TRUE(held.timeSynch);
+  EXPECT_FALSE(held.timeMaster);
+  EXPECT_TRUE(held.protocolTrace);
+  EXPECT_TRUE(held.holdEvents);
   EXPECT_EQ(bcp.GetZonesCnt(), 3);
   EXPECT_EQ(bcp.GetTcoCnt(), 40);
   EXPECT_EQ(bcp.GetDictCnt(), 5);
-  EXPECT_EQ(bcp.cntNoActualRto.load(), 2);
+  EXPECT_EQ(bcp.NotActualObjects(), 2);
 
   bcp.PostTcoState(TcoStatus());
   emit bcp.sPostMessage(MES_TIME_SYNC, 4660, 0, THREAD_ID_FIRST_BCP);

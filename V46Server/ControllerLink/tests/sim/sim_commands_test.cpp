@@ -31,7 +31,7 @@ TEST_P(SimCommands, VersionAndStateWord) {
   EXPECT_EQ(V(b->Check(0x81)), 0);
   EXPECT_EQ(V(b->m_StateWord & (kStateWordEvents | kStateWordMarkedStates)), kStateWordEvents | kStateWordMarkedStates);
   EXPECT_EQ(V(b->m_StateWord), V(sim->StateWord()));
-  EXPECT_EQ(V(bcp->mCntRequest), 2u);
+  EXPECT_EQ(V(bcp->Exchanges().requests), 2u);
   EXPECT_EQ(V(sim->RequestCount(0x80)), 1u);
   EXPECT_EQ(V(sim->RequestCount(0x81)), 1u);
   if (GetParam() == Transport::Pty) {

@@ -56,10 +56,10 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
   for (const FaultCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const Outcome want = GetParam() == Transport::Udp ? c.udp : GetParam() == Transport::Tcp ? c.tcp : c.pty;
-    const uint32_t requests = bcp->mCntRequest, errorsBefore = bcp->mCntError;
+    const uint32_t requests = bcp->Exchanges().requests, errorsBefore = bcp->Exchanges().errors;
     const size_t messages = errors->codes.size();
-    bcp->mCntContinueError = 0;  // as the reply validation of the last good reply does
-    bcp->SetConnected(0);        // one attempt per exchange
+    bcp->ClearErrorsInRow();  // as the reply validation of the last good reply does
+    bcp->SetConnected(0);     // one attempt per exchange
 
     sim->SetFaults(c.faults);
     const Reply r = Send(CMD_GetVersion());
@@ -71,16 +71,16 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
       EXPECT_EQ(V(r.As<RESP_GetVersion>()->Check()), 0);
       EXPECT_EQ(V(r.As<RESP_GetVersion>()->m_TarskMinor), 6);
     }
-    EXPECT_EQ(V(bcp->mCntRequest - requests), V(want.rc == 0 ? 1u : 0u));
-    EXPECT_EQ(V(bcp->mCntError - errorsBefore), V(want.rc == 0 ? 0u : 1u));
-    EXPECT_EQ(V(bcp->mCntContinueError), V(want.rc == 0 ? 0u : 1u));
+    EXPECT_EQ(V(bcp->Exchanges().requests - requests), V(want.rc == 0 ? 1u : 0u));
+    EXPECT_EQ(V(bcp->Exchanges().errors - errorsBefore), V(want.rc == 0 ? 0u : 1u));
+    EXPECT_EQ(V(bcp->ErrorsInRow()), V(want.rc == 0 ? 0u : 1u));
     const bool linkError = GetParam() == Transport::Udp && want.rc != 0;
     ASSERT_EQ(V(errors->codes.size() - messages), linkError ? 1u : 0u);
     if (linkError) {
       EXPECT_EQ(V(errors->codes.back()), 3);
     }
     if (GetParam() == Transport::Tcp && c.faults.tcpClose) {
-      EXPECT_TRUE(V(bcp->bTcpSocketError));
+      EXPECT_TRUE(V(bcp->TcpSocketFailed()));
     }
 
     // The next exchange, of another command, gets its own answer, not a late one.
@@ -88,7 +88,7 @@ TEST_P(SimFaults, ResultsCountersAndRecovery) {
     ASSERT_EQ(V(next.rc), 0);
     ASSERT_EQ(V(next.frameRc), 0);
     EXPECT_EQ(V(next.As<RESP_Base>()->Check(0x81)), 0);
-    EXPECT_EQ(V(bcp->m_Connected), 1u);
+    EXPECT_EQ(V(bcp->GetConnected()), 1u);
     // The second piece of a split reply arrives, to be drained by the next exchange.
     ASSERT_TRUE(WaitUntil([&] { return sim->PiecesWaiting() == 0; }));
   }

@@ -51,10 +51,10 @@ TEST_P(FirstContact, OneConnectedRecordAndMessageThenVersions) {
   EXPECT_EQ(rec.rec.ObjectID.HardwareObject.Type, 1);
   EXPECT_EQ(rec.rec.ObjectID.HardwareObject.SerialNumber, 4660);
   EXPECT_EQ(rec.rec.Params.Type, 2);
-  EXPECT_EQ(bcp->m_MajorVersion, 4);
-  EXPECT_EQ(bcp->m_MinorVersion, 6);
-  EXPECT_EQ(bcp->m_CfgMajorVersion, 2);
-  EXPECT_EQ(bcp->m_CfgMinorVersion, 1);
+  EXPECT_EQ(bcp->Version().major, 4);
+  EXPECT_EQ(bcp->Version().minor, 6);
+  EXPECT_EQ(bcp->Version().cfgMajor, 2);
+  EXPECT_EQ(bcp->Version().cfgMinor, 1);
   EXPECT_TRUE(bcp->CheckConnected());
 }
 
@@ -88,7 +88,7 @@ TEST_F(ThreadTest, SilentControllerOnlyAlternatesIdleRequests) {
   linktest::UdpPeer peer([](const linktest::Bytes&) { return linktest::Plan{}; });
   bcp = std::make_unique<CBcp>(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", peer.Port(), udp, 2000, nullptr, nullptr);
   ASSERT_TRUE(bcp->InitBcp("LAN", false));
-  bcp->mIdleSleepMs = 20;
+  bcp->SetIdleSleepMs(20);
   bcp->setRequestEnable(true);
   core.Attach(*bcp);
   Start();
@@ -238,7 +238,7 @@ TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
   constexpr int kEvents = 60, kLimit = 10, kBatchMessages = 2 * 15;
   EventBacklog backlog(kLimit);
   Open(Transport::Udp, Scenario(2, false, 0));
-  bcp->mEventBacklog = &backlog;
+  bcp->UseEventBacklog(&backlog);
   Start();
   ASSERT_TRUE(core.WaitFor(kOneUp));
   for (int i = 0; i < kEvents; ++i) sim->AppendEvent(EventJson(i));
@@ -580,7 +580,7 @@ class RepeatingController : public ThreadSim {
     peer = std::make_unique<linktest::UdpPeer>(std::move(h));
     bcp = std::make_unique<CBcp>(4660, "127.0.0.1", "255.0.0.0", "0.0.0.0", peer->Port(), udp, 2000, nullptr, nullptr);
     ASSERT_TRUE(bcp->InitBcp("LAN", false));
-    bcp->mIdleSleepMs = 20;
+    bcp->SetIdleSleepMs(20);
     bcp->setRequestEnable(true);
     core.Attach(*bcp);
     Start();

@@ -192,7 +192,7 @@ class ThreadSim : public ::testing::Test {
         ASSERT_TRUE(bcp->InitBcp("COM", false));
         break;
     }
-    bcp->mIdleSleepMs = 20;
+    bcp->SetIdleSleepMs(20);
     bcp->setRequestEnable(true);
     core.Attach(*bcp);
   }

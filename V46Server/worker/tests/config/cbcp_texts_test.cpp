@@ -91,7 +91,7 @@ TEST_F(ControllerTexts, ObjectNumberText) {
 }
 
 TEST_F(ControllerTexts, WordsOfTheController) {
-  std::strcpy(bcp->mDictionary[2].Rec, "Третье слово");
+  std::strcpy(bcp->WordsForTests()[2].Rec, "Третье слово");
   QString word = "untouched";
   EXPECT_EQ(bcp->get_WordByID(50, word), 0);
   EXPECT_EQ(word, "Офис");

@@ -34,7 +34,7 @@ inline RObjectNumber Ron(const char* text) {
 }
 
 inline void SetWord(CBcp& bcp, unsigned id, const char* utf8) {
-  std::strncpy(bcp.mDictionary[id - 128].Rec, utf8, sizeof bcp.mDictionary[0].Rec - 1);
+  std::strncpy(bcp.WordsForTests()[id - 128].Rec, utf8, sizeof bcp.WordsForTests()[0].Rec - 1);
 }
 
 inline ZoneConfig* AddZone(CBcp& bcp, const char* number, uint8_t word, uint8_t view = 0) {
@@ -43,14 +43,14 @@ inline ZoneConfig* AddZone(CBcp& bcp, const char* number, uint8_t word, uint8_t 
   z.StringNamePointer = word;
   z.ViewMode = view & 3;
   auto* zone = new ZoneConfig(z);
-  bcp.mZoneCfgList.append(zone);
+  bcp.ZonesForTests().append(zone);
   return zone;
 }
 
 inline void AddTco(CBcp& bcp, ZoneConfig* zone, uint16_t id, uint8_t type, const char* number, uint8_t word,
                    uint8_t view = 0) {
   TCO t{};
-  t.ID = {bcp.m_SerialNumber, id};
+  t.ID = {bcp.SerialNumber(), id};
   t.Type = type;
   t.Name = Ron(number);
   t.StringNamePointer = word;
@@ -94,7 +94,7 @@ class CoreFixture : public ::testing::Test {
   }
   void Merge(CBcp& bcp) {
     CAutoLock lock(bcp.GetLock());
-    WorkerTestPeer::SaveRtoConfig(*core, bcp.m_SerialNumber);
+    WorkerTestPeer::SaveRtoConfig(*core, bcp.SerialNumber());
   }
   QByteArray ReadFile(const QString& path) {
     QFile f(path);

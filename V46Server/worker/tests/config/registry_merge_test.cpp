@@ -95,9 +95,9 @@ TEST_P(MergeTable, Scenario) {
   BaseConfig(bcp);
   Merge(bcp);
   if (c.second) {
-    qDeleteAll(bcp.mZoneCfgList);
-    bcp.mZoneCfgList.clear();
-    for (DictionaryRecord& r : bcp.mDictionary) r = DictionaryRecord();
+    qDeleteAll(bcp.ZonesForTests());
+    bcp.ZonesForTests().clear();
+    for (DictionaryRecord& r : bcp.WordsForTests()) r = DictionaryRecord();
     c.second(bcp);
     Merge(bcp);
   }
@@ -115,7 +115,7 @@ TEST_P(MergeTable, Scenario) {
       EXPECT_EQ(+e.pRtoState.ID, 0);
     }
   }
-  EXPECT_EQ(bcp.cntNoActualRto, c.notActual) << c.name;
+  EXPECT_EQ(bcp.NotActualObjects(), c.notActual) << c.name;
   EXPECT_EQ(bcp.GetZonesCnt(), 2) << c.name;  // counted in the registry, missing ones too
 }
 
@@ -272,10 +272,10 @@ TEST_F(Registry_, RemovalOfMissingObjects) {
   Merge(other);
   BaseConfig(bcp);
   Merge(bcp);
-  delete bcp.mZoneCfgList.at(0)->TcoCfgList.takeLast();  // detector 2 gone
-  delete bcp.mZoneCfgList.takeLast();                // zone 2 with detector 3 gone
+  delete bcp.ZonesForTests().at(0)->TcoCfgList.takeLast();  // detector 2 gone
+  delete bcp.ZonesForTests().takeLast();                     // zone 2 with detector 3 gone
   Merge(bcp);
-  ASSERT_EQ(bcp.cntNoActualRto, 3);
+  ASSERT_EQ(bcp.NotActualObjects(), 3);
   mainConfig["Devices_list"]["0"]["serial_number"] = std::to_string(kSerial);
   Json::Value req;
   req["Signature"] = "ID_DELETE_NOT_EXIST_RTO";

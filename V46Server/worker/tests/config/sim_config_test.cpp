@@ -83,12 +83,12 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   EXPECT_EQ(progress, (std::vector<long>{1, 2}));
   EXPECT_EQ(link->posted.back().mes, 1025);
   EXPECT_EQ(link->posted.back().w, sim->Serial());
-  EXPECT_EQ(bcp.cntDict, 8);
-  EXPECT_STREQ(bcp.mDictionary[0].Rec, "Офис");  // id 128
-  EXPECT_STREQ(bcp.mDictionary[6].Rec, "Этаж 2 кнопка");
-  ASSERT_EQ(bcp.mZoneCfgList.size(), 2);
-  EXPECT_EQ(bcp.mZoneCfgList[0]->TcoCfgList.size(), 3);
-  EXPECT_EQ(bcp.mZoneCfgList[1]->TcoCfgList.size(), 2);
+  EXPECT_EQ(bcp.GetDictCnt(), 8);
+  EXPECT_STREQ(bcp.WordsForTests()[0].Rec, "Офис");  // id 128
+  EXPECT_STREQ(bcp.WordsForTests()[6].Rec, "Этаж 2 кнопка");
+  ASSERT_EQ(bcp.ZonesForTests().size(), 2);
+  EXPECT_EQ(bcp.ZonesForTests()[0]->TcoCfgList.size(), 3);
+  EXPECT_EQ(bcp.ZonesForTests()[1]->TcoCfgList.size(), 2);
   ASSERT_EQ(Registry().Count(), 7);
   const char* names[] = {"Офис 1", "Вход 1.1", "Окно 1.2", "Дым коридор 1.3", "Склад 2", "Дверь 2.1", "Этаж 2 кнопка 2.2"};
   for (int i = 0; i < 7; ++i) {
@@ -104,7 +104,22 @@ TEST_F(SimConfig, ReadingLandsInTheRegistry) {
   ASSERT_EQ(ReadAndMerge(), 0);
   ASSERT_EQ(Registry().Count(), 7);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(+Registry().At(i).ID, i + 1);
-  EXPECT_EQ(bcp.cntNoActualRto, 0);
+  EXPECT_EQ(bcp.NotActualObjects(), 0);
+}
+
+// The worker recounts the controller's objects in the registry whenever it changes them (an
+// administrator clears the missing ones), also while the thread reads the configuration:
+// the reading's own count of zones, which its progress reports, is not thrown off by it.
+TEST_F(SimConfig, RecountDuringAReadingLeavesItsProgress) {
+  ASSERT_EQ(ReadAndMerge(), 0);  // the registry holds the controller's two zones
+  link->onPost = [this](const Posted& p) {
+    if (p.mes == MES_LOADING_PROGRESS) link->bcp->RecalctItems();
+  };
+  ASSERT_EQ(ReadAndMerge(), 0);
+  std::vector<long> progress;
+  for (const auto& p : link->posted)
+    if (p.mes == MES_LOADING_PROGRESS) progress.push_back(p.l);
+  EXPECT_EQ(progress, (std::vector<long>{1, 2}));
 }
 
 // Zone and detector indexes that do not grow (they wrap from 32767 to 0 here): the lists
@@ -116,9 +131,9 @@ TEST_F(SimConfig, ListIndexesThatWrapAreReadWhole) {
   ASSERT_TRUE(wrapping.StartUdp());
   link->bcp->SetPort(wrapping.UdpPort());
   ASSERT_EQ(ReadAndMerge(), 0);
-  ASSERT_EQ(link->bcp->mZoneCfgList.size(), 2);
-  EXPECT_EQ(link->bcp->mZoneCfgList[0]->TcoCfgList.size(), 3);
-  EXPECT_EQ(link->bcp->mZoneCfgList[1]->TcoCfgList.size(), 2);
+  ASSERT_EQ(link->bcp->ZonesForTests().size(), 2);
+  EXPECT_EQ(link->bcp->ZonesForTests()[0]->TcoCfgList.size(), 3);
+  EXPECT_EQ(link->bcp->ZonesForTests()[1]->TcoCfgList.size(), 2);
   EXPECT_EQ(Registry().Count(), 7);
 }
 
@@ -277,9 +292,9 @@ TEST_P(ScriptedFaults, OnlyACompleteReadingIsPosted) {
   EXPECT_EQ(link.Ends(kConfigRead), c.result == 0 ? 1 : 0);
   EXPECT_EQ(link.Ends(kConfigReadFailed), c.result == 0 ? 0 : 1) << "a failed reading says so";
   if (c.fault == Fault::None || c.fault == Fault::Word255) {
-    EXPECT_EQ(link.bcp->cntZone, 2);
-    EXPECT_EQ(link.bcp->cntTco, 2);
-    EXPECT_EQ(link.bcp->cntDict, 1);  // word 255 is stored and ends the list
+    EXPECT_EQ(link.bcp->GetZonesCnt(), 2);
+    EXPECT_EQ(link.bcp->GetTcoCnt(), 2);
+    EXPECT_EQ(link.bcp->GetDictCnt(), 1);  // word 255 is stored and ends the list
     QString word;
     link.bcp->get_WordByID(c.fault == Fault::Word255 ? 255 : 128, word);
     EXPECT_TRUE(word.startsWith("Skl")) << word.toStdString();  // in the display character set
