@@ -174,6 +174,14 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   }
   bool TimeSynch() const { return bTimeSynch.load(); }
   void SetNewTime(uint32_t tim) { mNewTime = tim; }
+  // The server's time for a controller that asked for it. A master's time still waiting is
+  // kept: which of the two the controller got would otherwise depend on the order in which
+  // the threads' messages happened to reach the worker.
+  void SetServerTimeUnlessWaiting(uint32_t tim) {
+    uint32_t none = 0;
+    mNewTime.compare_exchange_strong(none, tim);
+  }
+  uint32_t NewTimeWaiting() const { return mNewTime.load(); }
   void SetProtocolTrace(bool on) { bBcpProtocolFlag = on; }  // "BcpProtocolOnOff"
   // An edit of the controller entry: kept for the worker, which applies it once the thread
   // has posted MES_BCP_RECONFIGURE at its next step. The entry is the worker's alone.

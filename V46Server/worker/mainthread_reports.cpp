@@ -151,6 +151,6 @@ void CMainThread::FollowMasterClock(long masterSerial, uint32_t packedTime) {
 void CMainThread::SetBcpClockNow(long serial) {
   if (CBcp* bcp = SearchBcp(serial)) {
     const RTime now = CBcp::CreateBcpPackTime();
-    bcp->SetNewTime(CBcp::PackTime(&now));
+    bcp->SetServerTimeUnlessWaiting(CBcp::PackTime(&now));
   }
 }
