@@ -33,3 +33,9 @@ QPoint DialogPlace::Apart(const QRect& screen, const QSize& dialog, const QRect&
   }
   return OnScreen(screen, dialog, middle);  // no room anywhere: the middle, as before
 }
+
+QRect DialogPlace::FrameOnScreen(const QRect& screen, const QRect& frame, const QSize& border, const QSize& least) {
+  const QSize client = (frame.size() - border).boundedTo(screen.size() - border).expandedTo(least);
+  const QSize outer = client + border;
+  return {OnScreen(screen, outer, frame.topLeft()), outer};
+}

@@ -43,6 +43,7 @@ constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
 constexpr int kNarrowPlanWidth = 200;    // beside two columns in a window too low for one
 constexpr int kLeastActionsHeight = 66;  // two action buttons
+constexpr int kKeepOnScreenMs = 3000;   // after leaving the maximized state
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
 // answered one.
@@ -63,6 +64,9 @@ MainWindow::MainWindow(const QString& programDir, BoxSeam* boxes, QWidget* paren
   Q_INIT_RESOURCE(opstation);  // the built-in images live in a static library
   ARMConfig::SetFilePath(programDir + "/Config/armconf.dat");
   m_clock.start();
+  m_keepOnScreenTick = new QTimer(this);
+  m_keepOnScreenTick->setInterval(100);
+  connect(m_keepOnScreenTick, &QTimer::timeout, this, &MainWindow::KeepOnScreen);
   connect(&m_serverConnector, &ServerConnector::messageReceived, this,
           [this] { m_replyWatch.Answered(m_clock.elapsed()); });
 }
@@ -242,9 +246,8 @@ void MainWindow::changeEvent(QEvent* event) {
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
   if (!(change->oldState() & Qt::WindowMaximized) || isMaximized()) return;
   // The window manager gives the window its place back after this event.
-  m_keepOnScreen = true;
-  m_maximizedSize = size();
-  QTimer::singleShot(0, this, &MainWindow::KeepOnScreen);
+  m_keepOnScreenUntil.setRemainingTime(kKeepOnScreenMs);
+  m_keepOnScreenTick->start();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -255,19 +258,18 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 // The size the window had before it was maximized may not fit the screen with the window
 // manager's frame around it (the whole screen at the start): it is cut to what fits.
 void MainWindow::KeepOnScreen() {
-  if (!m_keepOnScreen || isMaximized() || isFullScreen() || !windowHandle() || !windowHandle()->screen()) return;
-  const QRect screen = windowHandle()->screen()->availableGeometry();
-  const QRect frame = frameGeometry();
-  if (screen.contains(frame)) {
-    if (size() != m_maximizedSize) m_keepOnScreen = false;  // restored, and whole
+  if (m_keepOnScreenUntil.hasExpired()) {
+    m_keepOnScreenTick->stop();
     return;
   }
-  m_keepOnScreen = false;
+  if (isMaximized() || isFullScreen() || !windowHandle() || !windowHandle()->screen()) return;
+  const QRect screen = windowHandle()->screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (screen.contains(frame)) return;
   const QSize border = frame.size() - size();
-  resize(size().boundedTo(screen.size() - border).expandedTo(minimumSize()));
-  const QSize outer = size() + border;
-  move(qBound(screen.left(), frame.left(), screen.right() + 1 - outer.width()),
-       qBound(screen.top(), frame.top(), screen.bottom() + 1 - outer.height()));
+  const QRect fitted = DialogPlace::FrameOnScreen(screen, frame, border, minimumSize());
+  resize(fitted.size() - border);
+  move(fitted.topLeft());
 }
 
 // One column in a window a little lower than it needs: the actions, whose list scrolls,

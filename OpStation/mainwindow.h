@@ -3,6 +3,7 @@
 // plans, the plan view with its icons, the state board, the alarm queue, the event table,
 // the actions of the selected object, the connection's keep-alive and reconnection, and
 // the close dialog.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -233,7 +234,10 @@ class MainWindow : public QMainWindow {
   int m_actionsHeight = 0;  // the actions' least height as the form gives it
   void FitOneColumn();
   void KeepOnScreen();
-  bool m_keepOnScreen = false;  // left the maximized state: the restored place is checked
-  QSize m_maximizedSize;        // the size it had maximized
+  // For a while after leaving the maximized state the window's place is checked on every
+  // move, resize and tick: the window manager's frame may reach the program after the
+  // window's new place, so a first fit may have used the maximized frame.
+  QDeadlineTimer m_keepOnScreenUntil{0};
+  QTimer* m_keepOnScreenTick = nullptr;
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
 };

@@ -165,6 +165,28 @@ TEST(DialogPlace, OpensApartFromThePanelAndOnTheScreen) {
   }
 }
 
+// A window brought back from maximized is cut and moved until its frame is whole on the
+// screen, but never below its minimum size.
+TEST(DialogPlace, PutsAWindowsFrameWholeOnTheScreen) {
+  struct Case {
+    const char* what;
+    QRect frame;
+    QSize least;
+    QRect fitted;
+  };
+  const QRect screen(0, 0, 800, 600);
+  const QSize border(2, 25);  // openbox: a pixel each side, title bar and handle
+  const Case cases[] = {
+      {"the whole screen under a frame", {0, 0, 802, 625}, {770, 503}, {0, 0, 800, 600}},
+      {"the maximized size under a frame", {0, 0, 802, 606}, {770, 503}, {0, 0, 800, 600}},
+      {"whole already", {10, 20, 700, 500}, {100, 100}, {10, 20, 700, 500}},
+      {"past the right and the bottom", {300, 250, 600, 400}, {100, 100}, {200, 200, 600, 400}},
+      {"above and left of the screen", {-30, -10, 600, 400}, {100, 100}, {0, 0, 600, 400}},
+      {"a minimum larger than the screen", {0, 0, 902, 625}, {850, 503}, {0, 0, 852, 600}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DialogPlace::FrameOnScreen(screen, c.frame, border, c.least), c.fitted) << c.what;
+}
+
 // The close dialog leaves the alarm panel in sight at the form's size and on common screens,
 // and opens without the result of an earlier closing.
 TEST_F(Layout, TheCloseDialogLeavesTheAlarmPanelInSightAndOpensWithoutAnOldResult) {
