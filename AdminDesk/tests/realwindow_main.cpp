@@ -177,6 +177,10 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("LSAN_OPTIONS", "suppressions=" + suppressions.fileName());
+  // The console draws without OpenGL. Where Mesa is installed, Qt's probe for GLX loads its
+  // driver and unloads it again, and the leak checker then reports the driver's buffers from
+  // a library it can no longer name, so that no suppression can match them.
+  env.insert("QT_XCB_GL_INTEGRATION", "none");
   console.setProcessEnvironment(env);
   console.start(program, QStringList());
   ASSERT_TRUE(console.waitForStarted(5000));
