@@ -43,7 +43,7 @@ constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
 constexpr int kNarrowPlanWidth = 200;    // beside two columns in a window too low for one
 constexpr int kLeastActionsHeight = 66;  // two action buttons
-constexpr int kKeepOnScreenMs = 3000;   // after leaving the maximized state
+constexpr int kKeepOnScreenMs = 3000;    // after leaving the maximized state
 
 // What a dialog's result line says of a login that failed: a refusal only when the server
 // answered one.
