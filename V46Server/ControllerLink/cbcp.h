@@ -255,6 +255,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   EventBacklog* Backlog() const { return mEventBacklog; }
   RingWrittenMark* RingWritten() const { return mRingWritten; }
   void UseEventBacklog(EventBacklog* backlog) { mEventBacklog = backlog; }  // before the start
+  void UseRingWritten(RingWrittenMark* written) { mRingWritten = written; }  // before the start
   void SetIdleSleepMs(int ms) { mIdleSleepMs = ms; }
   int GetZonesCnt(int* pRetCode);  // a step of the reading: the zones with their TCOs
   // The configuration as a reading left it, written by tests that stand in for a reading
@@ -319,6 +320,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   std::atomic<uint32_t> mCntRequest{0};
   std::atomic<uint32_t> mCntError{0};
   uint32_t mCntContinueError = 0;
+  unsigned long mLastExchange = 0;  // tick count of the last exchange, answered or not
   std::atomic<bool> bBcpProtocolFlag{false};
   bool bRefreshRto = false;
   QList<TcoStatus*>* pTcoIdList;
@@ -402,7 +404,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // the event backlog and the handover.
   void PostEventMessages(std::unique_ptr<PostedRecord> posted, std::unique_ptr<ControllerEvent> event);
   void CountEventMessage();
-  bool WaitForEventRoom();
+  // Whether the next batch may be read now; waits a little for it.
+  bool RoadTakesEvents();
+  void WatchLinkWhileEventsWait();
+  void IdleExchange();
   // True once every event handed over is with the worker and in the ring file, so that the
   // next event request may acknowledge them; waits at most `ms`.
   bool EventsSaved(int ms) { return !mRingWritten || mHandover.WaitSaved(*mRingWritten, ms); }

@@ -18,6 +18,7 @@
 #include "qslog.h"
 #include "rtoregistry.h"
 #include "threadpayload.h"
+#include "tickcount.h"
 
 static_assert(sizeof(ProtocolRecord) == sizeof(EventCursor::Record), "the cursor keeps records whole");
 
@@ -86,11 +87,20 @@ void CBcp::PostProtocolRecords(const RESP_GetProtocol& reply, int from, int to) 
   for (auto& [posted, event] : made) PostEventMessages(std::move(posted), std::move(event));
 }
 
-// A batch is read only when the core has room for it; the wait is short, so the other steps
-// of the thread (states, actions, the run flag) are not held up.
-bool CBcp::WaitForEventRoom() {
+// A batch is read only when the core has room for it, and a request for an index (which
+// acknowledges the records before it) only once the server has those safe. The waits are
+// short, so the other steps of the thread (states, actions, the run flag) are not held up.
+bool CBcp::RoadTakesEvents() {
   constexpr int kWaitMs = 20;
-  return !mEventBacklog || mEventBacklog->WaitForRoom(kWaitMs);
+  if (mEventBacklog && !mEventBacklog->WaitForRoom(kWaitMs)) return false;
+  return m_ProtRecIndex < 0 || EventsSaved(kWaitMs);
+}
+
+// While the events wait in the controller, the link is still watched at the idle pace: the
+// state word, the link's loss and the exchange counts go on. The index is kept, so the
+// records handed over are acknowledged once the server has them safe.
+void CBcp::WatchLinkWhileEventsWait() {
+  if (TickElapsed(mLastExchange) >= static_cast<unsigned long>(mIdleSleepMs.load())) IdleExchange();
 }
 
 int CBcp::FailEventStep(int rc, bool answered) {
@@ -110,12 +120,11 @@ unsigned long CBcp::PauseAfterStep() const {
 }
 
 int CBcp::ReadProtocolRecords() {
-  // A request for an index acknowledges the records before it: not before the server has
-  // them safe. Meanwhile the thread goes on with its other steps and the records stay in
-  // the controller.
-  constexpr int kSaveWaitMs = 20;
   if (mEventsHeld) return FailEventStep(0, false);  // the link is still watched meanwhile
-  if (m_ProtRecIndex >= 0 && !EventsSaved(kSaveWaitMs)) return 0;
+  if (!RoadTakesEvents()) {
+    WatchLinkWhileEventsWait();
+    return 0;
+  }
   const CMD_GetProtocol cmd(m_ProtRecIndex);
   PACKET raw, packet;
   int rawLen = 0, len = 0;

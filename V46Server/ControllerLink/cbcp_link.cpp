@@ -5,6 +5,7 @@
 #include "cbcp.h"
 #include "qslog.h"
 #include "serialport.h"
+#include "tickcount.h"
 
 namespace {
 constexpr int kTraceBytes = 42;
@@ -57,6 +58,7 @@ int CBcp::SendAndReceive(QUdpSocket* socket, const void* InData, int InDataLen, 
 }
 
 void CBcp::CountExchange(int result) {
+  mLastExchange = GetTickCount();
   if (result == 0) {
     ++mCntRequest;
     SetConnected(1);

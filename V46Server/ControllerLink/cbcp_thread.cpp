@@ -106,7 +106,7 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
   // After a failed event step this one starts over from the idle request.
   const bool startOver = mEventsFromIdle && bReadStateWord;
   if (!startOver && (m_StateWord & kStateWordEvents)) {
-    if (WaitForEventRoom()) ReadProtocolRecords();
+    ReadProtocolRecords();
     ++nReqCount;
     nothingDone = false;
   } else if (!startOver && (m_StateWord & kStateWordMarkedStates)) {
@@ -117,17 +117,22 @@ bool CBcp::CheckBcp(bool bReadStateWord) {
   if (nothingDone && bReadStateWord) {
     mEventsFromIdle = false;
     m_ProtRecIndex = -1;
-    int rc = 0;
-    if (nReqCount % 2) GetStateWord(&rc);
-    else RequestV46Version(&rc);
+    IdleExchange();
     ++nReqCount;
-    CheckTimeSynchronization();
     // The idle reply announced events or marked states: read them now rather than after the
     // idle pause, so an event waits at most one idle period.
     if (m_StateWord & (kStateWordEvents | kStateWordMarkedStates)) nothingDone = false;
   }
   // A controller that refuses or repeats itself gets a pause instead of being asked at once again.
   return nothingDone || mStepFailed;
+}
+
+// The state word or the version, by turns, then the clock check.
+void CBcp::IdleExchange() {
+  int rc = 0;
+  if (nReqCount % 2) GetStateWord(&rc);
+  else RequestV46Version(&rc);
+  CheckTimeSynchronization();
 }
 
 void CBcp::ProcessMessage() {

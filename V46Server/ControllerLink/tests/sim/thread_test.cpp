@@ -256,6 +256,43 @@ TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
   bcp.reset();  // the thread may wait on the backlog until it stops
 }
 
+// Whatever holds the events back in the server (the core's backlog full, or the batch before
+// not yet safe in the ring), the thread goes on watching the link at the idle pace: the
+// exchanges and their count go on, and a controller that stops answering is found lost.
+struct HoldCase {
+  const char* name;
+  bool backlogFull;  // else: room enough, but the core never tells that the batch is safe
+};
+
+class EventsHeldBack : public ThreadSim, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(EventsHeldBack, TheLinkIsStillWatched) {
+  EventBacklog backlog(4);
+  RingWrittenMark written;  // nothing advances it
+  Open(Transport::Tcp, Scenario(2, false, 0));
+  if (GetParam().backlogFull) bcp->UseEventBacklog(&backlog);
+  bcp->UseRingWritten(&written);
+  Start();
+  ASSERT_TRUE(core.WaitFor(kOneUp));
+  for (int i = 0; i < 40; ++i) sim->AppendEvent(EventJson(i));
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return !Events(v).empty(); }));
+  const uint32_t exchanges = bcp->Exchanges().requests;
+  ASSERT_TRUE(WaitRequests(0x80, 3)) << "the idle requests go on";
+  ASSERT_TRUE(WaitRequests(0x81, 3));
+  EXPECT_GT(bcp->Exchanges().requests, exchanges);
+  EXPECT_LT(Events(core.Snapshot()).size(), 40u) << "the events stay in the controller meanwhile";
+  ctlsim::Faults f;
+  f.tcpClose = true;
+  sim->SetFaults(f);
+  ASSERT_TRUE(core.WaitFor([](const auto& v) { return Statuses(v).size() >= 2; }));
+  EXPECT_EQ(Statuses(core.Snapshot()), (std::vector<std::string>{"OK", "Error"}));
+  bcp.reset();  // before the backlog and the mark it uses
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, EventsHeldBack,
+                         ::testing::Values(HoldCase{"backlog_full", true}, HoldCase{"batch_not_safe", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // A thread that stops in the middle of a burst tells the controller what it handed over, so
 // that the controller object made anew after an edit or a renumber does not read it again.
 class StoppedInABurst : public ThreadSim, public ::testing::WithParamInterface<Transport> {};
