@@ -3,7 +3,9 @@
 // a record from its log once the next event request acknowledges it; that request goes out
 // only after the core has handled every record posted before it and the event ring file
 // holds their events, so that a crash of the server never takes an event the controller has
-// let go (it sends what was not acknowledged again).
+// let go (it sends what was not acknowledged again). A ring file that cannot be written
+// holds the records only as long as the ring writer tries it before it gives up (a moment):
+// then the events are in memory only, and the controller's polling goes on.
 #include <atomic>
 #include <cstdint>
 
@@ -20,10 +22,10 @@ class EventHandover {
     ++mHandled;
   }
   // For the controller's thread: true once every message it posted is handled and the ring file
-  // holds their events; waits at most `ms` for it.
+  // holds their events (or the writer gave up on them); waits at most `ms` for it.
   bool WaitSaved(RingWrittenMark& written, int ms) {
     const uint64_t posted = mPosted;
-    return written.WaitUntil([&] { return mHandled >= posted && written.Stored() >= mRingSave; }, ms);
+    return written.WaitUntil([&] { return mHandled >= posted && written.Written() >= mRingSave; }, ms);
   }
 
  private:

@@ -16,12 +16,27 @@ bool gLogged = false;
 
 }  // namespace
 
-void ReportStartupProblem(const QString& text) {
+void WriteProblemLine(const QString& text) {
   const QByteArray line = "V46Server: " + text.toUtf8() + "\n";
   std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
   std::fflush(stderr);
-  QMutexLocker lock(&gLock);
-  if (gProblems.size() < kMaxProblems) gProblems.append(text);
+}
+
+// A log set to record fatal lines only must still show why supervision is impaired.
+QsLogging::Level ProblemLogLevel() {
+  return QsLogging::IsEnabled(QsLogging::ErrorLevel) ? QsLogging::ErrorLevel : QsLogging::FatalLevel;
+}
+
+void ReportStartupProblem(const QString& text) {
+  WriteProblemLine(text);
+  bool logged = false;
+  {
+    QMutexLocker lock(&gLock);
+    if (gProblems.size() < kMaxProblems) gProblems.append(text);
+    logged = gLogged;
+  }
+  // Found once the log is open (the saved events are read by the worker): logged at once.
+  if (logged) QsLogging::Write(ProblemLogLevel(), "Start-up: " + text);
 }
 
 QStringList StartupProblems() {
@@ -37,8 +52,6 @@ void LogStartupProblems() {
     gLogged = true;
     problems = gProblems;
   }
-  // A log set to record fatal lines only must still show why supervision is impaired.
-  const QsLogging::Level level =
-      QsLogging::IsEnabled(QsLogging::ErrorLevel) ? QsLogging::ErrorLevel : QsLogging::FatalLevel;
+  const QsLogging::Level level = ProblemLogLevel();
   for (const QString& problem : problems) QsLogging::Write(level, "Start-up: " + problem);
 }

@@ -2,9 +2,12 @@
 // What the server found wrong while it started (a damaged file, a replacement it could not
 // finish). The files are read before the log file is open and before any console is
 // connected, so each problem goes to standard error at once and is kept: the log gets
-// the kept lines once it opens, and every console that logs in as root is told them.
+// the kept lines once it opens (and a later one at once), and every console that logs in
+// as root is told them.
 #include <QString>
 #include <QStringList>
+
+#include "qslog.h"
 
 void ReportStartupProblem(const QString& text);
 // Every problem reported since the start, in order.
@@ -12,3 +15,9 @@ QStringList StartupProblems();
 // Writes the kept problems to the log (at a level the log records) the first time it is
 // called: when the log file first opens, at the start or when recording is switched on.
 void LogStartupProblems();
+
+// Shared with the problems found while the server runs (lastingproblems.h):
+// A line on standard error, the program's name in front (the journal of a service).
+void WriteProblemLine(const QString& text);
+// The level problems are logged at: error, or fatal for a log that records only that.
+QsLogging::Level ProblemLogLevel();

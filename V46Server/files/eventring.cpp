@@ -1,11 +1,14 @@
 #include "eventring.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "bytecasts.h"
+#include "damagedfile.h"
 #include "qslog.h"
 #include "ringplausible.h"
+#include "startupproblems.h"
 
 using RingLayout::InRange;
 
@@ -25,6 +28,7 @@ bool ReadHeader(QFile& f, int32_t& head, int32_t& tail) {
 
 void EventRing::Read() {
   ReadSlots();
+  mWriter.Seed(saveProtocolRecords);
   // The file is made now, not at the first event: events that come while the disk is full
   // then still find their room taken.
   mWriter.OpenNow();
@@ -35,7 +39,10 @@ void EventRing::ReadSlots() {
   saveProtocolRecords.clear();
   mWriter.WaitWritten();  // the file as this ring saved it
   QFile f(mPath);
-  if (!f.open(QIODevice::ReadOnly)) return;
+  if (!f.open(QIODevice::ReadOnly)) {
+    KeepUnreadable();
+    return;
+  }
   int32_t head = 0, tail = 0;
   if (!ReadHeader(f, head, tail) || !InRange(head) || !InRange(tail)) {
     if (f.size() > 0) LOG_WARN() << "SaveProtQue.dat has a damaged header; the saved events are not read";
@@ -51,6 +58,15 @@ void EventRing::ReadSlots() {
     saveProtocolRecords.append(slot);
   }
   DropImplausible();
+}
+
+// A ring the server may not read would be written over with the events of this run once
+// it can be written: what it held is kept aside first.
+void EventRing::KeepUnreadable() {
+  if (!QFileInfo::exists(mPath)) return;
+  const QString kept = KeepDamagedFile(mPath);
+  ReportStartupProblem(mPath + " cannot be read" + (kept.isEmpty() ? QString(" nor kept aside") : ", kept as " + kept) +
+                       ": the events it held are not replayed");
 }
 
 // Slots whose numbers do not fit the others' are damaged: they are neither replayed nor

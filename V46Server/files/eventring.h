@@ -2,7 +2,8 @@
 // The ring of the latest events, in memory and in SaveProtQue.dat (head, tail and 1000
 // slots of 1040 bytes; at most 999 events), so that a client that subscribes again gets
 // the events it missed. The memory holds a save at once; the file follows from a writer
-// thread of its own, and no client gets an event before the file holds it.
+// thread of its own, and no client gets an event before the file holds it, unless the file
+// cannot be written (ringwriter.h).
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -29,7 +30,8 @@ class EventRing {
 
   // Reads the saved events back, oldest first (a missing file: none; a head or tail
   // outside 0-999 or a short header: an empty ring; a slot whose number does not fit the
-  // others' is skipped as damaged), and makes the file when missing.
+  // others' is skipped as damaged; a file that cannot be read is kept aside), and makes
+  // the file when missing.
   void Read();
   // Saves one event, with the controller record it came from when known; false when the
   // text does not fit a slot (it is not saved then).
@@ -38,7 +40,7 @@ class EventRing {
   // holds it once WrittenMark() has reached it.
   uint64_t LastSave() const { return mLastSave; }
   RingWrittenMark* WrittenMark() { return mWriter.WrittenMark(); }
-  // Returns once every event saved so far is in the file (or its write failed).
+  // Returns once every event saved so far is in the file (or the writer gave up on it).
   void WaitWritten() { mWriter.WaitWritten(); }
   // The events saved so far go to the file now, and those that wait for the file look again.
   void WriteNow() {
@@ -53,6 +55,7 @@ class EventRing {
 
  private:
   void ReadSlots();
+  void KeepUnreadable();
   void DropImplausible();
 
   QString mPath;

@@ -21,10 +21,18 @@ class RingFile {
   // anyway (then `batch` holds a whole ring). False when the file could not be written:
   // it is closed then and its header read anew next time.
   bool Append(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded);
+  // Makes the file hold `image` (oldest first, at most a ring's worth) and nothing else,
+  // as the ring in memory holds it after the file could not be written. Like a batch, it
+  // goes in after the head, so a crash leaves the old ring or the new one, never a torn slot.
+  bool Rewrite(const std::deque<RTO_EVENT_STATE_BUFFER>& image);
   // Opens the file, made anew when missing; false when it cannot be had.
   bool Open() { return EnsureOpen(); }
+  // Why the file could not be had or written the last time (the call and the system's text).
+  QString LastError() const { return mError; }
 
  private:
+  bool Write(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded, bool replace);
+  bool Failed(const char* call);
   bool WriteRun(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, size_t first, size_t count, int32_t index);
   bool WriteHeader(int32_t head, int32_t tail);
   bool CreateNew();
@@ -42,5 +50,5 @@ class RingFile {
   FileIdentity mIdentity;
   int32_t mHead = 0;
   int32_t mTail = 0;
-  bool mFailing = false;  // the file could not be had at the last try
+  QString mError;
 };

@@ -1,11 +1,19 @@
 #include "ringwriter.h"
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <pthread.h>
 
+#include "lastingproblems.h"
 #include "threadstop.h"
 
-RingWriter::RingWriter(int syncPeriodMs) : mSync(syncPeriodMs), mThread([this] { Run(); }) {}
+namespace {
+constexpr size_t kFileEvents = RingLayout::kSlots - 1;  // the head's slot stays free
+std::atomic<int> gWriters{0};
+}  // namespace
+
+RingWriter::RingWriter(int syncPeriodMs)
+    : mSync(syncPeriodMs), mProblemKey("ring writer " + QString::number(++gWriters)), mThread([this] { Run(); }) {}
 
 RingWriter::~RingWriter() { StopAndJoin(mMutex, mWake, mStop, mThread); }
 
@@ -15,9 +23,17 @@ void RingWriter::SetPath(const QString& path) {
     std::lock_guard<std::mutex> lock(mMutex);
     mPath = path;
     mPathChanged = true;
+    mNextTry = Clock::now();  // a failing ring tries the new file at once
   }
   mSync.SetPath(path);
   mWake.notify_one();
+}
+
+void RingWriter::Seed(const QList<RTO_EVENT_STATE_BUFFER*>& held) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mMemory.clear();
+  for (int i = std::max(0, held.size() - static_cast<int>(kFileEvents)); i < held.size(); ++i)
+    mMemory.push_back(*held[i]);
 }
 
 void RingWriter::OpenNow() {
@@ -37,6 +53,8 @@ uint64_t RingWriter::Append(const RTO_EVENT_STATE_BUFFER& slot) {
       ++mSuperseded;
     }
     mPending.push_back(slot);
+    mMemory.push_back(slot);
+    if (mMemory.size() > kFileEvents) mMemory.pop_front();
     // The first save wakes the writer, which then gathers; a full batch ends the gathering.
     wake = mPending.size() == 1 || mPending.size() == kFullBatch;
     number = ++mAppended;
@@ -60,37 +78,55 @@ void RingWriter::WaitWritten() {
   mWrittenChanged.wait(lock, [&] { return mWritten >= target; });
 }
 
+bool RingWriter::Failing() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mFailing;
+}
+
 void RingWriter::Run() {
   pthread_setname_np(pthread_self(), "RingWriter");
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
-    WaitForBatch(lock);
+    WaitForWork(lock);
     if (mPathChanged) {
       mFile.SetPath(mPath);
       mPathChanged = false;
     }
     if (mOpenAsked) {
-      mFile.Open();
+      lock.unlock();
+      const bool opened = mFile.Open();
+      lock.lock();
+      if (!opened) Settle(lock, false);
       mOpenAsked = false;
       mWrittenChanged.notify_all();
     }
-    // At the stop a failing file is tried once more; what it does not take stays with the
-    // controllers, which were not told it was received.
-    if (!mPending.empty()) {
-      if (!WriteBatch(lock) && mStop) return;
+    if (mFailing) {
+      // At the stop a failing file is tried once more.
+      if (mStop || Clock::now() >= mNextTry) {
+        uint64_t through = 0;
+        const bool stored = RewriteFromMemory(lock, through);
+        Settle(lock, stored);
+        Finish(lock, through);
+      } else {
+        PassOn(lock);
+      }
+      if (mStop) return;
+    } else if (!mPending.empty()) {
+      WriteBatch(lock);
     } else if (mStop) {
       return;
     }
   }
 }
 
-void RingWriter::WaitForBatch(std::unique_lock<std::mutex>& lock) {
-  mWake.wait(lock, [this] { return mStop || mPathChanged || mOpenAsked || !mPending.empty(); });
-  if (mRetry) {
-    // A file that failed is not tried at every save: the controllers wait meanwhile.
-    mWake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return mStop || mPathChanged || mOpenAsked; });
+void RingWriter::WaitForWork(std::unique_lock<std::mutex>& lock) {
+  const auto ready = [this] { return mStop || mPathChanged || mOpenAsked || !mPending.empty(); };
+  if (mFailing) {
+    // New saves go on at once; the file is tried at its pace.
+    mWake.wait_until(lock, mNextTry, ready);
     return;
   }
+  mWake.wait(lock, ready);
   // The saves of a burst that follow within a moment join the batch: fewer writes and
   // wake-ups, at a cost far below the sync period.
   mWake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
@@ -98,38 +134,67 @@ void RingWriter::WaitForBatch(std::unique_lock<std::mutex>& lock) {
   mHurry = false;
 }
 
-bool RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
+void RingWriter::WriteBatch(std::unique_lock<std::mutex>& lock) {
   std::deque<RTO_EVENT_STATE_BUFFER> batch;
   batch.swap(mPending);
   const uint64_t superseded = mSuperseded;
-  const uint64_t through = mAppended;
   mSuperseded = 0;
+  uint64_t through = mAppended;
   lock.unlock();  // the worker saves on meanwhile
-  const bool stored = mFile.Append(batch, superseded);
+  bool stored = mFile.Append(batch, superseded);
   if (stored) mSync.MarkChanged();
   lock.lock();
-  // A failed write lets the events go to the clients all the same (an alarm is never held
-  // for the file), but the batch stays to be written, and the controllers keep its records.
-  if (stored) mStored = through;
-  else KeepUnwritten(batch, superseded);
-  mRetry = !stored;
-  const uint64_t storedThrough = mStored;
+  // The file may hold part of the batch now: what it is retried with is the whole ring.
+  for (int retry = 0; !stored && retry < kQuickRetries; ++retry) {
+    mWake.wait_for(lock, std::chrono::milliseconds(kQuickRetryMs), [this] { return mStop; });
+    stored = RewriteFromMemory(lock, through);
+  }
+  Settle(lock, stored);
+  Finish(lock, through);
+}
+
+// The saves pending are in the memory copy that goes to the file: they count as written
+// with it.
+bool RingWriter::RewriteFromMemory(std::unique_lock<std::mutex>& lock, uint64_t& through) {
+  const std::deque<RTO_EVENT_STATE_BUFFER> memory = mMemory;
+  through = mAppended;
+  mPending.clear();
+  mSuperseded = 0;
   lock.unlock();
-  mMark.Advance(through, storedThrough);
+  const bool stored = mFile.Rewrite(memory);
+  if (stored) mSync.MarkChanged();
   lock.lock();
-  mWritten = through;
-  mWrittenChanged.notify_all();
   return stored;
 }
 
-// The batch goes back before the saves that came meanwhile, and of them all at most a
-// ring's worth stays: the oldest would be overwritten by the others anyway.
-void RingWriter::KeepUnwritten(std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t superseded) {
-  batch.insert(batch.end(), mPending.begin(), mPending.end());
-  mPending.swap(batch);
-  mSuperseded += superseded;
-  while (mPending.size() > static_cast<size_t>(RingLayout::kSlots)) {
-    mPending.pop_front();
-    ++mSuperseded;
+void RingWriter::PassOn(std::unique_lock<std::mutex>& lock) {
+  mPending.clear();
+  mSuperseded = 0;
+  Finish(lock, mAppended);
+}
+
+void RingWriter::Settle(std::unique_lock<std::mutex>& lock, bool stored) {
+  if (!stored) mNextTry = Clock::now() + std::chrono::milliseconds(kRetryMs);
+  if (stored != mFailing) return;  // no change
+  mFailing = !stored;
+  const QString path = mPath;
+  const QString why = mFile.LastError();
+  lock.unlock();  // the log and the console take locks of their own
+  if (!stored) {
+    LastingProblemBegins(mProblemKey, path + " cannot be written (" + why +
+                                          "): the events go on from memory only, and a restart would lose "
+                                          "them from the ring; it is tried again every " +
+                                          QString::number(kRetryMs) + " ms");
+  } else {
+    LastingProblemEnds(mProblemKey, path + " can be written again: it holds the events kept in memory meanwhile");
   }
+  lock.lock();
+}
+
+void RingWriter::Finish(std::unique_lock<std::mutex>& lock, uint64_t through) {
+  lock.unlock();
+  mMark.Advance(through);
+  lock.lock();
+  mWritten = through;
+  mWrittenChanged.notify_all();
 }

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-void RingWrittenMark::Advance(uint64_t through, uint64_t stored) {
+void RingWrittenMark::Advance(uint64_t through) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> lock(mMutex);
-    mStored.store(stored, std::memory_order_release);
     mWritten.store(through, std::memory_order_release);
     if (mWake && through >= mWaitFor) wake.swap(mWake);
     WakeThoseDone();

@@ -1,9 +1,10 @@
 #pragma once
-// How far the ring writer has got, counted in saves from the start: those it has tried to
-// write (Written) and those SaveProtQue.dat holds (Stored). The client server sends a
-// numbered event only once its save was tried, so that a client never has an event a kill
-// could take from a ring that works, while an alarm is not held for a disk that fails. A
-// controller is told its records were received only once they are stored.
+// How far the ring writer has got, counted in saves from the start: those that went to
+// SaveProtQue.dat, or on without it once the writer gave up on a file that fails
+// (ringwriter.h). The client server sends a numbered event, and a controller is told its
+// records were received, only once the save got that far: a kill never takes an event a
+// client has or a controller let go of from a ring that works, while an alarm is not held
+// for a disk that fails.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,10 +15,8 @@
 class RingWrittenMark {
  public:
   uint64_t Written() const { return mWritten.load(std::memory_order_acquire); }
-  uint64_t Stored() const { return mStored.load(std::memory_order_acquire); }
-  // The writer thread: every save up to `through` was tried, those up to `stored` are in
-  // the file.
-  void Advance(uint64_t through, uint64_t stored);
+  // The writer thread: every save up to `through` is written (or passed on).
+  void Advance(uint64_t through);
   // True when save `seq` is written; otherwise `wake` is called, in the writer's thread,
   // once it is. There is one waiter: a later call replaces the wait of an earlier one.
   bool WrittenOrWake(uint64_t seq, std::function<void()> wake);
@@ -36,7 +35,6 @@ class RingWrittenMark {
   void WakeThoseDone();  // under mMutex
 
   std::atomic<uint64_t> mWritten{0};
-  std::atomic<uint64_t> mStored{0};
   std::mutex mMutex;
   uint64_t mWaitFor = 0;
   std::function<void()> mWake;

@@ -59,7 +59,8 @@ void EventRoad::TakeControllerEvent(const ControllerEvent& event) {
   PushEvent(event.rtoId, number, text, traced, event.origin);
 }
 
-// The controller may acknowledge its records once the ring file holds what was saved so far.
+// The controller may acknowledge its records once the ring file holds what was saved so far
+// (or the writer gave up on a file that fails).
 void EventRoad::ControllerEventHandled(long threadId) {
   if (EventHandover* handover = mOut.handoverOf(threadId)) handover->Handled(mRing.LastSave());
 }
@@ -81,7 +82,8 @@ bool EventRoad::Save(long rtoId, uint32_t eventId, const std::string& text, cons
 }
 
 // The client server holds every frame posted after this until the ring file holds the
-// latest save: an event reaches no client before it would survive a kill.
+// latest save: while the file can be written, an event reaches no client before it would
+// survive a kill.
 void EventRoad::AfterLatestRingSave() {
   if (mRing.LastSave() > mRingSaveAnnounced) {
     mRingSaveAnnounced = mRing.LastSave();

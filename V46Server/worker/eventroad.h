@@ -2,7 +2,9 @@
 // The event road: how a controller's event becomes a numbered event in the ring and a frame
 // for its subscribers, and when the controller may let go of the record it came from. Its
 // rule: nothing reaches a client, and no controller record is released, before the ring
-// holds the event. The steps, in order, and where each one is:
+// holds the event; a ring file that cannot be written holds them only for the ring writer's
+// short retry (files/ringwriter.h), then they go on from memory. The steps, in order, and
+// where each one is:
 //
 //   1. controller thread  CBcp::PostEventMessages (ControllerLink/cbcp_events.cpp) counts
 //                         each message in Backlog() and in the thread's EventHandover
@@ -22,11 +24,13 @@
 //                         every subscriber of the object. TcpServer::TakePostedMessages
 //                         (clients/tcpserver.cpp, through RingHolds) holds every message
 //                         behind an announcement until the ring writer's mark
-//                         (files/ringwritten.h) has reached that save.
+//                         (files/ringwritten.h) has reached that save (written, or given
+//                         up on after the retry).
 //   7. hand-back          ControllerEventHandled(): the thread's EventHandover learns the
 //                         latest save, so the controller's next event request acknowledges
-//                         the records only once the ring file has stored it
-//                         (EventHandover::WaitSaved in CBcp::ReadProtocolRecords).
+//                         the records only once the mark has reached it (EventHandover::
+//                         WaitSaved in CBcp::RoadTakesEvents). Until then the thread leaves
+//                         the records in the controller and goes on polling it.
 //
 // Demo events and accepts take the road from step 3, state changes and link changes go
 // only through the push (not numbered, not in the ring). Everything here runs in the

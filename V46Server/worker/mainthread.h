@@ -120,6 +120,10 @@ class CMainThread : public CThread {
   void CloseTcpClient(int id);
 
   static void logFunction(const QString& message, QsLogging::Level level);
+  // A fault of the running server (base/lastingproblems.h) to the console, from any thread.
+  static void TellConsole(const QString& text, bool logged);
+  // An ID_LOG_RECORD with `text` to connection `id`.
+  void SendLogRecord(const QString& text, int id);
 
   // Client protocol.
   void ProcessPacket(TcpPack* pack);

@@ -5,6 +5,7 @@
 #include "critsec.h"
 #include "global_def.h"
 #include "jsonframe.h"
+#include "lastingproblems.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -38,6 +39,7 @@ QString LoggerSetting(const char* key, const char* def) {
 void CMainThread::SetUpLogging() {
   mLoggerPtr = QsLogging::InitLogger();
   QsLogging::SetFunctionDestination(mLoggerPtr, &CMainThread::logFunction);
+  SetConsoleTeller(&CMainThread::TellConsole);
   sLogOnOff = LoggerSetting("OnOff", "0");
   sLogBcpProtocolOnOff = LoggerSetting("BcpProtocolOnOff", "0");
   sLogLevel = LoggerSetting("Level", "5");
@@ -65,15 +67,29 @@ void CMainThread::OpenLogFile() {
   LogStartupProblems();
 }
 
+// Queued to the client server; writes no log line.
+void CMainThread::SendLogRecord(const QString& text, int id) {
+  Json::Value record(Json::objectValue);
+  record["Signature"] = "ID_LOG_RECORD";
+  record["LogRecord"] = CutUtf8(text.toStdString(), kMaxLogRecord);
+  SendJsonValue(record, id);
+}
+
 void CMainThread::logFunction(const QString& message, QsLogging::Level) {
   CAutoLock lock(&mLogLock);
   if (!pMain || !pUsersCfg) return;
   const int root = pUsersCfg->idTcpForRoot.load();
   if (root == 0 || pMain->sLogOnOff == "0") return;
-  Json::Value record(Json::objectValue);
-  record["Signature"] = "ID_LOG_RECORD";
-  record["LogRecord"] = CutUtf8(message.toStdString(), kMaxLogRecord);
-  pMain->SendJsonValue(record, root);  // queued to the client server; writes no log line
+  pMain->SendLogRecord(message, root);
+}
+
+// Whatever the forwarding is set to, unless it carried the log line already.
+void CMainThread::TellConsole(const QString& text, bool logged) {
+  CAutoLock lock(&mLogLock);
+  if (!pMain || !pUsersCfg) return;
+  const int root = pUsersCfg->idTcpForRoot.load();
+  if (root == 0 || (logged && pMain->sLogOnOff != "0")) return;
+  pMain->SendLogRecord(text, root);
 }
 
 bool CMainThread::IsRecording() const {

@@ -3,6 +3,7 @@
 #include "global_def.h"
 #include "jsonframe.h"
 #include "keyedlist.h"
+#include "lastingproblems.h"
 #include "mainthread.h"
 #include "qslog.h"
 #include "qtutils.h"
@@ -52,15 +53,13 @@ void CMainThread::AuthorizationProcess(const Json::Value& request, int id) {
   if (ok && pUsersCfg->idTcpForRoot.load() == id) TellStartupProblems(id);
 }
 
-// The administrator learns what went wrong at the start whatever the log forwarding is set
-// to: it may have cost supervision.
+// The administrator learns what went wrong at the start, and what is wrong now, whatever
+// the log forwarding is set to: it may have cost supervision.
 void CMainThread::TellStartupProblems(int id) {
-  for (const QString& problem : StartupProblems()) {
-    Json::Value record(Json::objectValue);
-    record["Signature"] = "ID_LOG_RECORD";
-    record["LogRecord"] = ("Start-up: " + problem).toStdString();
-    SendJsonValue(record, id);
-  }
+  QStringList lines;
+  for (const QString& problem : StartupProblems()) lines.append("Start-up: " + problem);
+  lines += LastingProblems();
+  for (const QString& line : lines) SendLogRecord(line, id);
 }
 
 bool CMainThread::TestAdminPasswordIsCorrect(const Json::Value& request, int) {

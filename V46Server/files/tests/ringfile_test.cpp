@@ -98,3 +98,29 @@ TEST(RingFile, AFileCutShortKeepsItsEventsAndGetsItsWholeSize) {
   // No temporary file is left beside it.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"SaveProtQue.dat"});
 }
+
+// After a run of failed writes the file is made to hold what the ring in memory holds, and
+// nothing of what it held before, from any state of the file.
+TEST(RingFile, ARewriteLeavesExactlyTheRingInMemory) {
+  const uint32_t befores[] = {0, 3, 998, 999, 1700};
+  const uint32_t images[] = {0, 5, 999};
+  for (const uint32_t before : befores) {
+    for (const uint32_t image : images) {
+      const std::string name = std::to_string(before) + " then " + std::to_string(image);
+      QTemporaryDir dir;
+      const QString path = dir.path() + "/SaveProtQue.dat";
+      const uint32_t first = 5000;
+      {
+        RingFile file;
+        file.SetPath(path);
+        for (uint32_t done = 0; done < before; done += 700)
+          ASSERT_TRUE(file.Append(Batch(done + 1, std::min(done + 700, before)), 0)) << name;
+        ASSERT_TRUE(file.Rewrite(image ? Batch(first, first + image - 1) : std::deque<RTO_EVENT_STATE_BUFFER>())) << name;
+      }
+      EventRing ring(path);
+      ring.Read();
+      ASSERT_EQ(ring.Records().size(), static_cast<int>(image)) << name;
+      for (uint32_t i = 0; i < image; ++i) ASSERT_EQ(ring.Records()[static_cast<int>(i)]->eventId, first + i) << name;
+    }
+  }
+}

@@ -1,38 +1,88 @@
-// Saves the ring file does not take stay with the writer and are stored once it can: the
-// clients may have them meanwhile (tried), the controllers are told only what is stored.
+// A ring file that cannot be written holds no event back: after a short retry the saves
+// count as written, the writer tries the file again at its pace, and once it can be written
+// the file holds what the ring in memory holds. The run of failures is said once when it
+// begins and once when it ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "eventring.h"
+#include "eventwait.h"
+#include "lastingproblems.h"
 
 namespace {
 
 std::string EventText(uint32_t n) { return "{\n   \"EventCurrentId\" : \"" + std::to_string(n) + "\"\n}\n"; }
 
+std::mutex gToldLock;
+std::vector<std::string> gTold;
+
+void Record(const QString& text, bool) {
+  std::lock_guard<std::mutex> lock(gToldLock);
+  gTold.push_back(text.toStdString());
+}
+
+size_t ToldWith(const std::string& part) {
+  std::lock_guard<std::mutex> lock(gToldLock);
+  size_t n = 0;
+  for (const std::string& t : gTold) n += t.find(part) != std::string::npos;
+  return n;
+}
+
+std::vector<uint32_t> NumbersIn(const QString& path) {
+  EventRing reader(path);
+  reader.Read();
+  std::vector<uint32_t> numbers;
+  for (const RTO_EVENT_STATE_BUFFER* s : reader.Records()) numbers.push_back(s->eventId);
+  return numbers;
+}
+
+std::vector<uint32_t> Range(uint32_t from, uint32_t to) {
+  std::vector<uint32_t> v;
+  for (uint32_t n = from; n <= to; ++n) v.push_back(n);
+  return v;
+}
+
 }  // namespace
 
-TEST(RingRetry, ABatchTheFileDidNotTakeIsKeptAndStoredOnceTheFileCanBeHad) {
+// The ring's directory goes while the server runs, then comes back empty: the file made anew
+// gets the events held before the failure as well as those saved during it.
+TEST(RingRetry, AFileThatCannotBeWrittenHoldsNothingBackAndIsBroughtUpToTheMemory) {
+  SetConsoleTeller(&Record);
   QTemporaryDir dir;
-  const QString later = dir.path() + "/later";  // missing: the file cannot be made yet
-  EventRing ring(later + "/SaveProtQue.dat");
+  const QString ringDir = dir.path() + "/Config";
+  const QString path = ringDir + "/SaveProtQue.dat";
+  ASSERT_TRUE(QDir().mkpath(ringDir));
+  {
+    EventRing before(path);
+    before.Read();
+    for (uint32_t n = 1; n <= 3; ++n) ASSERT_TRUE(before.Save(1, n, EventText(n)));
+  }
+  EventRing ring(path);
   ring.Read();
-  for (uint32_t n = 1; n <= 5; ++n) ASSERT_TRUE(ring.Save(1, n, EventText(n)));
-  ring.WaitWritten();
-  RingWrittenMark& mark = *ring.WrittenMark();
-  EXPECT_EQ(mark.Written(), 5u);
-  EXPECT_EQ(mark.Stored(), 0u);
+  ASSERT_EQ(ring.Records().size(), 3);
+  ASSERT_TRUE(QDir(ringDir).removeRecursively());
 
-  ASSERT_TRUE(QDir().mkpath(later));
-  EXPECT_TRUE(mark.WaitUntil([&] { return mark.Stored() >= 5; }, 10000)) << "stored " << mark.Stored();
-  ASSERT_TRUE(ring.Save(1, 6, EventText(6)));
+  for (uint32_t n = 4; n <= 20; ++n) {
+    ASSERT_TRUE(ring.Save(1, n, EventText(n)));
+    ring.WriteNow();
+  }
   ring.WaitWritten();
-  EXPECT_EQ(mark.Stored(), 6u);
+  EXPECT_EQ(ring.WrittenMark()->Written(), ring.LastSave()) << "the saves go on without the file";
+  EXPECT_EQ(ToldWith("cannot be written"), 1u);
+  EXPECT_EQ(LastingProblems().size(), 1);
 
-  EventRing reader(later + "/SaveProtQue.dat");
-  reader.Read();
-  ASSERT_EQ(reader.Records().size(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(reader.Records()[i]->eventId, static_cast<uint32_t>(i + 1));
+  ASSERT_TRUE(QDir().mkpath(ringDir));
+  EXPECT_TRUE(WaitUntil([&] { return NumbersIn(path) == Range(1, 20); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return ToldWith("can be written again") == 1; }, 10000));
+  EXPECT_TRUE(LastingProblems().isEmpty());
+  ASSERT_TRUE(ring.Save(1, 21, EventText(21)));
+  ring.WaitWritten();
+  EXPECT_EQ(NumbersIn(path), Range(1, 21));
+  EXPECT_EQ(ToldWith("cannot be written"), 1u) << "once per run of failures";
+  SetConsoleTeller(nullptr);
 }

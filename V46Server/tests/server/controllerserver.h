@@ -36,6 +36,14 @@ inline Json::Value Entry(int serial, uint16_t port) {
               {"tcp_udp", "udp"}});
 }
 
+// The statistics item of controller `serial` (null when it has none).
+inline Json::Value StatusOf(TestClient& root, int serial) {
+  const Json::Value items = root.Request("ID_CONNECTION_STATUS")["CONNECTION_STATUS"];
+  for (const std::string& key : items.getMemberNames())
+    if (JsonFrame::GetString(items[key], "serial_number") == std::to_string(serial)) return items[key];
+  return Json::Value();
+}
+
 class ControllerServer : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -44,14 +44,6 @@ Json::Value Alarm(int tco, int event = 260, uint32_t time = kJan2020) {
   return Obj({{"object_type", 2}, {"tco", tco}, {"event", event}, {"time", time}});
 }
 
-// The statistics item of controller `serial` (null when it has none).
-Json::Value StatusOf(TestClient& root, int serial) {
-  const Json::Value items = root.Request("ID_CONNECTION_STATUS")["CONNECTION_STATUS"];
-  for (const std::string& key : items.getMemberNames())
-    if (GetString(items[key], "serial_number") == std::to_string(serial)) return items[key];
-  return Json::Value();
-}
-
 // The events an operator receives within `ms`, by object id.
 std::map<std::string, int> EventsPerObject(TestClient& op, int ms) {
   std::map<std::string, int> n;

@@ -1,7 +1,7 @@
 // The event ring and the controllers on a full disk: SaveProtQue.dat is made at the start,
-// so the events of a disk that fills later still go to it; while it cannot be had, the
-// controller is not told its records were received and keeps them until it can. After a
-// kill -9 every event is in the ring or still in the controller, and no number comes again.
+// so the events of a disk that fills later still go to it. After a kill -9 every event is in
+// the ring or still in the controller, and no number comes again. (A disk without room for
+// the file at all: ringunwritable_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -108,35 +108,4 @@ TEST(RingOnFullDisk, EventsOfADiskThatFilledAfterTheStartSurviveAKill) {
   got.controllerNumbers.insert(after.controllerNumbers.begin(), after.controllerNumbers.end());
   EXPECT_EQ(got.controllerNumbers.size(), static_cast<size_t>(kEvents + 1));
   EXPECT_EQ(server.Stop(SIGTERM), 0);
-}
-
-// A disk without room for the ring: the controller keeps its records; once there is room
-// while the server runs, the ring gets every one of them, and only then the controller lets
-// them go.
-TEST(RingOnFullDisk, AControllerKeepsItsRecordsUntilTheRingHoldsThem) {
-  ServerProcess server;
-  SmallDisk disk;
-  if (!disk.Mount(server.ConfigDir(), kFilesBytes)) GTEST_SKIP() << "needs root for a tmpfs of its own";
-  streamsite::Site site;
-  ASSERT_TRUE(streamsite::Load(server, 1, site));
-  ASSERT_FALSE(QFile::exists(server.ConfigDir() + "/SaveProtQue.dat"));
-  const ctlsim::Simulator& sim = *site.sims[0];
-
-  TestClient op;
-  ASSERT_TRUE(op.Connect());
-  ASSERT_TRUE(op.Login("op", "pw"));
-  ASSERT_TRUE(op.Send(site.subscription));
-  for (int e = 1; e <= kEvents; ++e) streamsite::AppendEvent(site, 0, e);
-  Received got;
-  ReadEvents(op, got, [&] { return !got.controllerNumbers.empty(); });
-  ASSERT_FALSE(got.controllerNumbers.empty()) << "the first events go to the clients all the same";
-  EXPECT_FALSE(WaitUntil([&] { return sim.EventCursor() > 0; }, 2000)) << "records let go that the ring does not hold";
-
-  ASSERT_TRUE(disk.Resize(kFilesBytes + kRingBytes));
-  ReadEvents(op, got, [&] { return got.controllerNumbers.size() == kEvents; });
-  EXPECT_EQ(got.controllerNumbers.size(), static_cast<size_t>(kEvents));
-  ASSERT_TRUE(WaitUntil([&] { return sim.EventCursor() == kEvents; }, 10000)) << sim.EventCursor() << " of " << sim.EventCount();
-  server.Kill9();
-  ExpectLetGoInRing(server, sim);
-  EXPECT_EQ(RingEvents(server.ReadFile("Config/SaveProtQue.dat")).size(), static_cast<size_t>(kEvents));
 }

@@ -1,6 +1,6 @@
 // The event road alone, with a recording post function in place of the client server: every
 // way onto the road saves the event before a frame of it is posted, announces the save ahead
-// of those frames, and hands the controller back only what the ring file holds.
+// of those frames, and hands the controller back what the ring file holds (or cannot take).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -140,9 +140,11 @@ TEST_P(RoadEntry, SavesTheEventAndAnnouncesTheSaveBeforeItsFrames) {
 INSTANTIATE_TEST_SUITE_P(Ways, RoadEntry, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
 
-// The controller's next request would acknowledge the record: not while the ring file
-// does not hold the event (here it cannot be made), and once it does.
-TEST(RoadHandBack, LetsTheControllerAcknowledgeOnlyWhatTheRingFileHolds) {
+// The controller's next request would acknowledge the record: once the ring file holds the
+// event, or, when it cannot be written (here it cannot be made), once the writer has tried it
+// for a moment and given up: the event is then in memory only, and the controller's polling
+// is not held up by a disk that fails.
+TEST(RoadHandBack, LetsTheControllerAcknowledgeWhatTheRingFileHoldsOrCannotTake) {
   for (const bool fileCanBeMade : {false, true}) {
     SCOPED_TRACE(fileCanBeMade ? "ring file written" : "ring file cannot be made");
     Road road(fileCanBeMade);
@@ -151,12 +153,8 @@ TEST(RoadHandBack, LetsTheControllerAcknowledgeOnlyWhatTheRingFileHolds) {
     road->TakeControllerEvent(ControllerEventOf(kWatched));
     road->ControllerEventHandled(kControllerThread);
     road->WriteNow();
-    if (fileCanBeMade) {
-      EXPECT_TRUE(road.Handover().WaitSaved(*road->WrittenMark(), 10000));
-    } else {
-      EXPECT_EQ(road->Ring().Records().size(), 1) << "the event is held in memory all the same";
-      EXPECT_FALSE(road.Handover().WaitSaved(*road->WrittenMark(), 0));
-    }
+    EXPECT_TRUE(road.Handover().WaitSaved(*road->WrittenMark(), 10000));
+    EXPECT_EQ(road->Ring().Records().size(), 1);
   }
 }
 
