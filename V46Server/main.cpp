@@ -21,6 +21,7 @@
 #include "startupproblems.h"
 #include "singleinstance.h"
 #include "tickcount.h"
+#include "writablecheck.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ int main(int argc, char* argv[]) {
   LoadConfigurationFromFile(bRtoWasRead);
   // The controller texts are read once, before any controller thread starts.
   if (LoadRomTextsBesideProgram() < 0) ReportStartupProblem("Controller text table not found beside the program");
+  // Before the worker opens the log: what the server cannot write is named in it as well.
+  ReportUnwritableFiles();
 
   beginWork = StartTickClock();
   pMain = new CMainThread(false);  // opens the log, which then gets the start-up problems

@@ -11,11 +11,17 @@ const char* const kReplacedFiles[] = {"ServerConfig.cfg", "Users.cfg", "RtoConfi
 
 QRegularExpression TempNames() {
   QStringList names;
-  for (const char* name : kReplacedFiles) names << QRegularExpression::escape(name);
+  for (const QString& name : ReplacedFileNames()) names << QRegularExpression::escape(name);
   return QRegularExpression("^(" + names.join('|') + ")\\.new-[A-Za-z0-9]{6}$");
 }
 
 }  // namespace
+
+QStringList ReplacedFileNames() {
+  QStringList names;
+  for (const char* name : kReplacedFiles) names << QString::fromLatin1(name);
+  return names;
+}
 
 int RemoveLeftoverTemps(const QString& dir) {
   static const QRegularExpression temps = TempNames();

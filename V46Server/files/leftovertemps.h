@@ -4,6 +4,9 @@
 // directory, and no replacement runs while the server starts, so the start removes them.
 // A copy someone made ("Users.cfg.backup") has no such mark and stays.
 #include <QString>
+#include <QStringList>
 
 // Removes the temporary files of the server's rewritten files in `dir`; their number.
 int RemoveLeftoverTemps(const QString& dir);
+// The names of the files the server replaces whole in its configuration directory.
+QStringList ReplacedFileNames();

@@ -122,3 +122,8 @@ QString ProtocolDirName() {
   std::string name = JsonFrame::GetString(JsonFrame::Member(mainConfig, "Protocol"), "Protocol");
   return name.empty() ? QString("Protocol") : QString::fromStdString(name);
 }
+
+QString LoggerSetting(const char* key, const char* def) {
+  const std::string v = JsonFrame::GetString(JsonFrame::Member(mainConfig, "LoggerConfig"), key);
+  return v.empty() ? QString(def) : QString::fromStdString(v);
+}

@@ -25,3 +25,5 @@ QByteArray ConfigurationFileImage(const Json::Value& config);
 Json::Value DefaultServerConfig();
 // Name of the protocol file directory ("Protocol"."Protocol", "Protocol" when empty).
 QString ProtocolDirName();
+// A setting of "LoggerConfig"; `def` when it is missing or empty.
+QString LoggerSetting(const char* key, const char* def);

@@ -29,11 +29,6 @@ std::string CutUtf8(const std::string& text, size_t max) {
   return text.substr(0, n);
 }
 
-QString LoggerSetting(const char* key, const char* def) {
-  std::string v = JsonFrame::GetString(JsonFrame::Member(mainConfig, "LoggerConfig"), key);
-  return v.empty() ? QString(def) : QString::fromStdString(v);
-}
-
 }  // namespace
 
 void CMainThread::SetUpLogging() {
