@@ -151,7 +151,8 @@ bool RingFile::Write(const std::deque<RTO_EVENT_STATE_BUFFER>& batch, uint64_t s
   if (!EnsureOpen()) return false;
   const size_t count = std::min<size_t>(batch.size(), replace ? kSlots - 1 : kSlots);
   const size_t first = batch.size() - count;  // more than a ring: the oldest are superseded too
-  const BatchPlan plan = PlanBatch(mHead, mTail, superseded + count + (replace ? 0 : first), count, replace);
+  const uint64_t saves = replace ? count : superseded + batch.size();
+  const BatchPlan plan = PlanBatch(mHead, mTail, saves, count, replace);
   const size_t untilWrap = std::min<size_t>(count, static_cast<size_t>(kSlots - plan.start));
   const bool written = (!plan.evicts || WriteHeader(mHead, plan.shrunkTail)) &&
                        WriteRun(batch, first, untilWrap, plan.start) &&

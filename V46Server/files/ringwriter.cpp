@@ -78,11 +78,6 @@ void RingWriter::WaitWritten() {
   mWrittenChanged.wait(lock, [&] { return mWritten >= target; });
 }
 
-bool RingWriter::Failing() const {
-  std::lock_guard<std::mutex> lock(mMutex);
-  return mFailing;
-}
-
 void RingWriter::Run() {
   pthread_setname_np(pthread_self(), "RingWriter");
   std::unique_lock<std::mutex> lock(mMutex);

@@ -47,8 +47,6 @@ class RingWriter {
   int Flushes() const { return mSync.Flushes(); }
   // How far the file has got, for those that must not go ahead of it.
   RingWrittenMark* WrittenMark() { return &mMark; }
-  // True while the file cannot be written and the events are in memory only.
-  bool Failing() const;
 
   // A failed write is tried this many times more, this far apart, before the saves go on
   // without the file: an alarm waits at most about that long for a failing disk.
@@ -80,7 +78,7 @@ class RingWriter {
   RingWrittenMark mMark;
   RingFile mFile;        // the writer thread's alone
   const QString mProblemKey;  // this ring's failures, for base/lastingproblems.h
-  mutable std::mutex mMutex;
+  std::mutex mMutex;
   std::condition_variable mWake;
   std::condition_variable mWrittenChanged;
   // At most a ring's worth of saves wait: an older one that the ring would overwrite
