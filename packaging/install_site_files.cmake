@@ -1,6 +1,8 @@
 # v46_install_site_files(destination "source-dir|relative-path;...")
 # Installs each file below source-dir/relative-path into destination/relative-path unless a
 # file of that name is there already: what a site changed survives a new install.
+# `destination` is the installed directory without DESTDIR; the file looked for is the one
+# file(INSTALL) would write, with DESTDIR in front.
 function(v46_install_site_files destination entries)
   foreach(entry ${entries})
     string(REPLACE "|" ";" parts "${entry}")
@@ -13,8 +15,8 @@ function(v46_install_site_files destination entries)
     endif()
     foreach(file ${files})
       get_filename_component(subdir "${file}" DIRECTORY)
-      if(EXISTS "${destination}/${file}")
-        message(STATUS "Kept: ${destination}/${file}")
+      if(EXISTS "$ENV{DESTDIR}${destination}/${file}")
+        message(STATUS "Kept: $ENV{DESTDIR}${destination}/${file}")
       else()
         file(INSTALL "${base}/${file}" DESTINATION "${destination}/${subdir}")
       endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, starts the installed server in demo mode from
-# another working directory and checks that it answers a ping, that a second install keeps
-# what the site changed, and that systemd accepts the unit.
+# Installs the build into a temporary prefix, and with DESTDIR as a package is built, starts
+# the installed server in demo mode from another working directory and checks that it
+# answers a ping, that a second install keeps what the site changed, and that systemd
+# accepts the unit.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -25,6 +26,35 @@ for file in V46Server RomTexts.txt Config/Demo/EventsDemoList.txt Config/Demo/Rt
   [ -e "$path" ] || fail "not installed: $path"
 done
 grep -qx "ExecStart=$dir/V46Server" "$unit" || fail "the unit does not start the installed server"
+
+# The files a site may change, and the shipped workstation's when the build drew it.
+site_files=(RomTexts.txt)
+if [ -e "$build/demostation/Config/armconf.dat" ]; then
+  site_files+=(Config/armconf.dat Config/Planes/floor1.jpg Config/Icons/plan_ref.bmp Config/Sound/Alarm.wav)
+fi
+files_below() { (cd "$1" && find . -type f | sort); }
+
+# A package is built with DESTDIR: every file lands once below it, where the prefix says,
+# and a second install keeps what the site changed there.
+stage="$work/stage"
+staged=/opt/v46-staged  # the prefix of the package; nothing is written outside $stage
+DESTDIR="$stage" cmake --install "$build" --prefix "$staged" > "$work/stage.log" || { cat "$work/stage.log"; fail "cmake --install with DESTDIR"; }
+stray="$(find "$stage" -type f ! -path "$stage$staged/*")"
+[ -z "$stray" ] || fail "installed outside DESTDIR$staged: $stray"
+[ "$(files_below "$stage$staged")" = "$(files_below "$prefix")" ] ||
+  fail "an install with DESTDIR brings other files than one without: $(diff <(files_below "$prefix") <(files_below "$stage$staged"))"
+for file in "${site_files[@]}"; do
+  [ "$(find "$stage" -name "$(basename "$file")" -type f)" = "$stage$staged/lib/v46/$file" ] ||
+    fail "$file is not installed once, at $stage$staged/lib/v46/$file"
+done
+grep -qx "ExecStart=$staged/lib/v46/V46Server" "$stage$staged/lib/systemd/system/v46server.service" ||
+  fail "the packaged unit does not start the server where the package puts it"
+for file in "${site_files[@]}"; do echo "site's own" > "$stage$staged/lib/v46/$file"; done
+DESTDIR="$stage" cmake --install "$build" --prefix "$staged" > "$work/stage2.log" || { cat "$work/stage2.log"; fail "second cmake --install with DESTDIR"; }
+for file in "${site_files[@]}"; do
+  [ "$(cat "$stage$staged/lib/v46/$file")" = "site's own" ] || fail "a second install with DESTDIR overwrote $file"
+done
+[ "$(files_below "$stage$staged")" = "$(files_below "$prefix")" ] || fail "a second install with DESTDIR added files"
 
 # A file the site changed survives a new install; a shipped one that is missing comes back.
 if [ -e "$dir/Config/armconf.dat" ]; then
