@@ -9,7 +9,7 @@ JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttranslations5-l10n libqt5serialport5-dev
           libjsoncpp-dev libjemalloc-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          curl mosquitto iputils-ping fonts-dejavu-core python3
+          curl mosquitto iputils-ping iproute2 fonts-dejavu-core python3
           xvfb xauth xdotool imagemagick x11-utils openbox alsa-utils valgrind)
 
 install_packages() {
@@ -42,17 +42,8 @@ case "$MODE" in
       if [ -x "build/$program/$program" ]; then cp "build/$program/$program" build/run/; fi
     done
     cp -r V46Server/data/. build/demostation/. build/run/
-    cd build/run
-    if [ -z "${DISPLAY:-}" ]; then
-      exec ./V46Server demo
-    fi
-    # With a display: the server in the background, the workstation in the foreground; the
-    # server stops when the workstation ends (or on Ctrl-C).
-    ./V46Server demo &
-    server=$!
-    trap 'kill "$server" 2>/dev/null || true' EXIT
-    for _ in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/8081) 2>/dev/null && break; sleep 0.1; done
-    ./OpStation
+    # The server alone, or with a display the workstation on it; never on another server.
+    exec bash tools/demosite/run_demo.sh build/run
     ;;
   test)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DV46_SANITIZE=address,undefined -DV46_BENCH=ON
