@@ -9,7 +9,7 @@ JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools qttranslations5-l10n libqt5serialport5-dev
           libjsoncpp-dev libjemalloc-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          curl mosquitto iputils-ping iproute2 fonts-dejavu-core python3
+          curl mosquitto iputils-ping iproute2 nftables fonts-dejavu-core python3
           xvfb xauth xdotool imagemagick x11-utils openbox alsa-utils valgrind)
 
 install_packages() {
