@@ -145,6 +145,7 @@ class MainWindow : public QMainWindow {
   void OpenPlan(GraphPlan* gp);
   void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
+  void SelectPlaced(Visualizer* vis);
   // Where a new icon goes on the plan being edited: not on top of another.
   QPointF FreeIconPlace() const;
   void MovePlanEntry(int step);

@@ -81,7 +81,14 @@ void MainWindow::on_pushButton_AddVis_clicked() {
   if (!vis) return;
   o->m_Visualizers.append(vis);
   o->m_PlaneID = m_curGPlan->planeID;
+  SelectPlaced(vis);
   ShowEdits();
+}
+
+// The icon just placed is the one the arrows, "Удалить" and "Значок" act on.
+void MainWindow::SelectPlaced(Visualizer* vis) {
+  m_graphicsView->SelectVis(vis, 0);
+  SelectedVis(vis->m_ID);
 }
 
 void MainWindow::on_pushButton_AddPlanRef_clicked() {
@@ -96,6 +103,7 @@ void MainWindow::on_pushButton_AddPlanRef_clicked() {
   Visualizer* vis = m_graphicsView->AddVisualizer(image, kPlanRefPath, -1, at.x(), at.y());
   if (!vis) return;
   if (GraphPlan* target = GetGPlan(ui->listWidget_Plans->currentItem())) vis->m_planID = target->planeID;
+  SelectPlaced(vis);
   ShowEdits();
 }
 

@@ -173,3 +173,26 @@ TEST_F(IconsTest, AnIconWithoutItsImageIsNotPlaced) {
   EXPECT_TRUE(dialogs.boxes.shown[0].text.contains("/Config/Icons/FIRE/Default/default.bmp"));
   EXPECT_EQ(window->m_armObjects.GetRTOByID(5), nullptr);
 }
+
+// The README's step: select the object, "Добавить на план", move its icon with the arrows.
+TEST_F(IconsTest, TheIconJustPlacedIsSelectedAndTheArrowsMoveItAtOnce) {
+  Visualizer* vis = Place(3);
+  ASSERT_NE(vis, nullptr);
+  EXPECT_EQ(first->m_SelectedVis, vis);
+  EXPECT_TRUE(vis->m_isSelected);
+  EXPECT_TRUE(window->ui->pushButton_RemoveVis->isEnabled());
+  EXPECT_EQ(window->ui->label_RTOName->text(), "Охранный ШС\nКорпус 1\nЭтаж 2");
+  window->ui->pushButton_VR->click();
+  EXPECT_EQ(QPointF(vis->x, vis->y), QPointF(202, 150));
+  EXPECT_EQ(vis->m_graphItem->pos(), QPointF(202, 150));
+
+  window->ui->listWidget_Plans->setCurrentRow(1);
+  window->ui->pushButton_AddPlanRef->click();
+  Visualizer* ref = first->GetVisualizers()->last();
+  EXPECT_EQ(first->m_SelectedVis, ref) << "a plan reference too";
+  EXPECT_FALSE(vis->m_isSelected);
+  EXPECT_EQ(window->ui->label_RTOName->text(), "second");
+  const QPointF placed(ref->x, ref->y);
+  window->ui->pushButton_VDown->click();
+  EXPECT_EQ(QPointF(ref->x, ref->y), placed + QPointF(0, 2));
+}
