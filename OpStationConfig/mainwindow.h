@@ -146,6 +146,10 @@ class MainWindow : public QMainWindow {
   void ShowCurrentPlanName(GraphPlan* gp);  // "Текущий: " and its name
   void MoveSelectedVis(int dx, int dy);
   void SelectPlaced(Visualizer* vis);
+  // Icons the file places outside the plan's frame stand at the nearest place inside it;
+  // the plans they are on, with their counts.
+  QList<QPair<GraphPlan*, int>> MoveIconsIntoTheFrame();
+  void ReportIconsMovedIntoTheFrame(const QList<QPair<GraphPlan*, int>>& moved);
   // Where a new icon goes on the plan being edited: not on top of another.
   QPointF FreeIconPlace() const;
   void MovePlanEntry(int step);

@@ -6,6 +6,7 @@
 
 #include "grapharea.h"
 #include "mainwindow.h"
+#include "planframe.h"
 #include "tablemodelcnfg.h"
 #include "ui_mainwindow.h"
 
@@ -161,9 +162,14 @@ void MainWindow::on_pushButton_ChangeSign_clicked() {
   m_graphicsView->ChangeVisualizer(vis);
 }
 
+// Bounded as dragging is: a step past the edge stops at it, and the icon stays where it
+// can be seen and clicked.
 void MainWindow::MoveSelectedVis(int dx, int dy) {
   Visualizer* vis = m_curGPlan ? m_curGPlan->m_SelectedVis : nullptr;
-  if (vis) m_graphicsView->SetVisPos(vis, vis->x + dx * m_visMoveStep, vis->y + dy * m_visMoveStep);
+  if (!vis) return;
+  const QPointF to(vis->x + dx * m_visMoveStep, vis->y + dy * m_visMoveStep);
+  const QPointF held = PlanFrame::NearestHeld(to, vis->GetPixMap() ? QSizeF(vis->GetPixMap()->size()) : QSizeF());
+  m_graphicsView->SetVisPos(vis, held.x(), held.y());
 }
 
 void MainWindow::on_pushButton_VUp_clicked() { MoveSelectedVis(0, -1); }

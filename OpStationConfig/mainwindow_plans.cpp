@@ -13,6 +13,7 @@
 #include "grapharea.h"
 #include "mainwindow.h"
 #include "pathcheck.h"
+#include "planframe.h"
 #include "planids.h"
 #include "plainname.h"
 #include "tablemodelcnfg.h"
@@ -84,6 +85,7 @@ void MainWindow::LoadCnfg() {
       o->m_PlaneID = gp->planeID;
     }
   }
+  const QList<QPair<GraphPlan*, int>> movedIcons = MoveIconsIntoTheFrame();
   // One more than the highest id: a moved plan must not hand its id to a new one.
   m_gpID = NextPlanId(m_gplanList);
   TakeInPlansAddedMeanwhile(addedMeanwhile);
@@ -95,8 +97,9 @@ void MainWindow::LoadCnfg() {
   m_cnfgLoaded = true;
   ui->pushButton_SaveCnfg->setEnabled(true);
   MarkSaved();
-  m_unsavedLoadChanges = !addedMeanwhile.isEmpty() || !mended.isEmpty();
+  m_unsavedLoadChanges = !addedMeanwhile.isEmpty() || !mended.isEmpty() || !movedIcons.isEmpty();
   if (!mended.isEmpty()) ReportMendedIds(mended);
+  if (!movedIcons.isEmpty()) ReportIconsMovedIntoTheFrame(movedIcons);
   if (unknown > 0) ReportUnknownObjects(unknown, usedIds.size());
   if (read) return;
   Tell(QMessageBox::Warning, "Загрузка конфигурации",
@@ -146,6 +149,33 @@ void MainWindow::ReportMendedIds(const QList<RenumberedPlan>& mended) {
            lines.join("\n") +
            "\nСсылки с прежним номером ведут на план, который его сохранил. Сохраните конфигурацию, чтобы "
            "исправить файл.");
+}
+
+QList<QPair<GraphPlan*, int>> MainWindow::MoveIconsIntoTheFrame() {
+  QList<QPair<GraphPlan*, int>> moved;
+  for (GraphPlan* gp : m_gplanList) {
+    int count = 0;
+    for (Visualizer* vis : *gp->GetVisualizers()) {
+      if (!vis->GetPixMap()) continue;  // not drawn, and of no size to bound
+      const QPointF stored(vis->x, vis->y);
+      const QPointF inside = PlanFrame::NearestInside(stored, vis->GetPixMap()->size());
+      if (inside == stored) continue;
+      vis->x = inside.x();
+      vis->y = inside.y();
+      ++count;
+    }
+    if (count > 0) moved.append({gp, count});
+  }
+  return moved;
+}
+
+void MainWindow::ReportIconsMovedIntoTheFrame(const QList<QPair<GraphPlan*, int>>& moved) {
+  QStringList lines;
+  for (const auto& m : moved) lines << QString("«%1»: %2").arg(m.first->gplanName).arg(m.second);
+  Tell(QMessageBox::Warning, "Загрузка конфигурации",
+       "В файле конфигурации есть значки вне рамки плана: их нельзя было ни увидеть, ни выбрать. Они "
+       "перенесены на ближайшее место внутри рамки (план: число значков):\n" +
+           lines.join("\n") + "\nПроверьте их места и сохраните конфигурацию.");
 }
 
 void MainWindow::LoadPlan(GraphPlan* gp) {

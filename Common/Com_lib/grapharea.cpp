@@ -187,11 +187,16 @@ void GraphArea::ChangeVisualizer(Visualizer* vis) {
   BlinkVisualizer(vis);
 }
 
+// An icon drawn outside the frame could be neither seen nor clicked, and one stored there (an
+// older file, another tool) may be the one in alarm: a drawn icon stands whole inside the
+// frame, at the nearest place to the one given.
 void GraphArea::SetVisPos(Visualizer* vis, qreal x, qreal y) {
   if (!vis) return;
-  vis->x = x;
-  vis->y = y;
-  if (vis->m_graphItem) vis->m_graphItem->setPos(x, y);
+  QPointF at(x, y);
+  if (vis->m_graphItem) at = PlanFrame::NearestInside(at, vis->m_graphItem->boundingRect().size());
+  vis->x = at.x();
+  vis->y = at.y();
+  if (vis->m_graphItem) vis->m_graphItem->setPos(at);
 }
 
 void GraphArea::Mark(Visualizer* vis) {
@@ -303,10 +308,7 @@ void GraphArea::mouseMoveEvent(QMouseEvent* event) {
   if (!vis->m_graphItem) return;
   const QPointF scenePos = mapToScene(event->pos());
   const QPointF next = QPointF(vis->x, vis->y) - (m_pressScene - scenePos);
-  const QRectF box = vis->m_graphItem->boundingRect();
-  const QRectF area = sceneRect();
-  if (next.x() >= 1 && next.y() >= 1 && next.x() + box.width() + 1 < area.width() &&
-      next.y() + box.height() + 1 < area.height()) {
+  if (PlanFrame::Holds(next, vis->m_graphItem->boundingRect().size())) {
     SetVisPos(vis, next.x(), next.y());
     m_selVisPressed = event->pos();
     m_pressScene = scenePos;

@@ -88,6 +88,19 @@ QByteArray TestSite::ArmConf() const {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool TestSite::WriteArmConf(const QByteArray& bytes) const {
+  QFile f(ArmConfPath());
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+QList<GraphPlan*> TestSite::SavedPlans() const {
+  QList<GraphPlan*> plans;
+  QList<int> ids;
+  ARMConfig::SetFilePath(ArmConfPath());
+  ARMConfig::LoadConfig(&plans, &ids);
+  return plans;
+}
+
 bool TestSite::DamageArmConf() const {
   QFile f(ArmConfPath());
   return f.open(QIODevice::ReadWrite) && f.size() > 0 && f.resize(f.size() - 1);

@@ -29,6 +29,10 @@ class TestSite {
   void AddIcon(const QString& drawType, const QString& set, QColor color);
   void AddPlanRefIcon();
   QByteArray ArmConf() const;
+  bool WriteArmConf(const QByteArray& bytes) const;
+  // The plans armconf.dat holds now, read as the workstation reads them; the caller frees
+  // them and their icons.
+  QList<GraphPlan*> SavedPlans() const;
   QString ArmConfPath() const { return Dir() + "/Config/armconf.dat"; }
   // Cuts the last byte off armconf.dat, which leaves a file that cannot be read.
   bool DamageArmConf() const;

@@ -9,6 +9,7 @@
 
 #include "configtestkit.h"
 #include "objectserver.h"
+#include "planframe.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -195,4 +196,37 @@ TEST_F(IconsTest, TheIconJustPlacedIsSelectedAndTheArrowsMoveItAtOnce) {
   const QPointF placed(ref->x, ref->y);
   window->ui->pushButton_VDown->click();
   EXPECT_EQ(QPointF(ref->x, ref->y), placed + QPointF(0, 2));
+}
+
+// 40 presses with "x10" would take an icon 800 units away: each arrow stops where dragging
+// does, the icon whole inside the plan's frame.
+TEST_F(IconsTest, TheArrowsStopAtThePlansFrame) {
+  Visualizer* vis = Place(1);
+  ASSERT_NE(vis, nullptr);
+  window->ui->pushButton_StepMove->click();
+  const qreal right = PlanFrame::kWidth - 24 - 2, bottom = PlanFrame::kHeight - 24 - 2;
+  const struct {
+    QPushButton* arrow;
+    QPointF end;
+  } runs[] = {
+      {window->ui->pushButton_VL, {1, 150}},
+      {window->ui->pushButton_VUp, {1, 1}},
+      {window->ui->pushButton_VR, {right, 1}},
+      {window->ui->pushButton_VDown, {right, bottom}},
+  };
+  for (const auto& run : runs) {
+    for (int i = 0; i < 40; ++i) run.arrow->click();
+    EXPECT_EQ(QPointF(vis->x, vis->y), run.end);
+    EXPECT_EQ(vis->m_graphItem->pos(), run.end);
+  }
+  window->ui->pushButton_SaveCnfg->click();
+  const QList<GraphPlan*> plans = site.SavedPlans();
+  ASSERT_EQ(plans.size(), 2);
+  ASSERT_EQ(plans.first()->GetVisualizers()->size(), 1);
+  const Visualizer* stored = plans.first()->GetVisualizers()->first();
+  EXPECT_EQ(QPointF(stored->x, stored->y), QPointF(right, bottom)) << "saved inside the frame";
+  for (GraphPlan* plan : plans) {
+    qDeleteAll(*plan->GetVisualizers());
+    delete plan;
+  }
 }

@@ -8,6 +8,7 @@
 
 #include "configtestkit.h"
 #include "objectserver.h"
+#include "planframe.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -171,10 +172,7 @@ TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
   beside.m_rtoObjID = 98;
   beside.m_fileName = "/escape.bmp";
   for (Visualizer* vis : {&known, &unknown, &beside}) inside.AddVisualizer(vis);
-  QFile conf(site.ArmConfPath());
-  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.write(ARMConfig::Serialize("127.0.0.1", {&inside, &outside}, {1}));
-  conf.close();
+  ASSERT_TRUE(site.WriteArmConf(ARMConfig::Serialize("127.0.0.1", {&inside, &outside}, {1})));
   inside.GetVisualizers()->clear();
 
   ObjectServer server("pw");
@@ -186,6 +184,64 @@ TEST(SavedNames, NamesThatLeadOutOfTheirDirectoryAreNotOpened) {
   EXPECT_FALSE(window->m_gplanList[0]->m_pix->isNull());
   EXPECT_TRUE(window->m_gplanList[1]->m_pix->isNull());
   for (Visualizer* vis : *window->m_gplanList[0]->GetVisualizers()) EXPECT_EQ(vis->GetPixMap(), nullptr);
+}
+
+namespace {
+
+class SavedPlaces : public ::testing::Test {
+ protected:
+  TestSite site;
+  ObjectServer server{"pw"};
+  TestDialogs dialogs;
+  RecordingPrompts prompts;
+};
+
+}  // namespace
+
+// Icons stored outside the plan's frame (an older file, another tool) are drawn at the
+// nearest place inside it; the installer is told, and saving keeps the new places.
+TEST_F(SavedPlaces, IconsOutsideThePlansFrameAreMovedInsideAndTold) {
+  site.AddPlanImage("first", Qt::yellow);
+  site.AddIcon("ALARM", "Default", Qt::red);
+  site.AddIcon("ZONE", "Default", Qt::blue);
+  GraphPlan plan;
+  plan.fileName = plan.gplanName = "first";
+  plan.planeID = 1;
+  Visualizer icons[3];
+  const QPointF stored[] = {{-558, 150}, {300, 900}, {100, 100}};
+  for (int i = 0; i < 3; ++i) {
+    icons[i].m_ID = i + 1;
+    icons[i].m_rtoObjID = i + 1;
+    icons[i].x = stored[i].x();
+    icons[i].y = stored[i].y();
+    plan.AddVisualizer(&icons[i]);
+  }
+  ASSERT_TRUE(site.WriteArmConf(ARMConfig::Serialize("127.0.0.1", {&plan}, {1, 2, 3})));
+  plan.GetVisualizers()->clear();
+  server.SetObjects(SampleObjects(3));
+  auto window = OpenWindow(site, dialogs, prompts, server.Port(), "pw");
+  ASSERT_EQ(window->m_gplanList.size(), 1);
+  const QList<Visualizer*>& loaded = *window->m_gplanList.first()->GetVisualizers();
+  ASSERT_EQ(loaded.size(), 3);
+  const QPointF inside[] = {{0, 150}, {300, PlanFrame::kHeight - 24}, {100, 100}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(QPointF(loaded[i]->x, loaded[i]->y), inside[i]) << i;
+    ASSERT_NE(loaded[i]->m_graphItem, nullptr);
+    EXPECT_EQ(loaded[i]->m_graphItem->pos(), inside[i]) << i;
+  }
+  EXPECT_EQ(dialogs.boxes.Count("значки вне рамки плана"), 1);
+  EXPECT_EQ(dialogs.boxes.Count("«first»: 2"), 1);
+  EXPECT_TRUE(window->HasUnsavedChanges()) << "closing asks to save the new places";
+  window->ui->pushButton_SaveCnfg->click();
+  const QList<GraphPlan*> plans = site.SavedPlans();
+  ASSERT_EQ(plans.size(), 1);
+  ASSERT_EQ(plans.first()->GetVisualizers()->size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const Visualizer* saved = plans.first()->GetVisualizers()->at(i);
+    EXPECT_EQ(QPointF(saved->x, saved->y), inside[i]) << i;
+  }
+  qDeleteAll(*plans.first()->GetVisualizers());
+  delete plans.first();
 }
 
 namespace {

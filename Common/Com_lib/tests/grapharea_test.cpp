@@ -161,6 +161,44 @@ TEST_F(GraphAreaTest, DragOnlyAfterTheHoldAndInsideTheScene) {
   EXPECT_NEAR(solid->x, 220, 1);
 }
 
+// Stored outside the frame (an older file, another tool): drawn, hit and moved from the
+// nearest place where it stands whole inside the frame.
+TEST_F(GraphAreaTest, IconStoredOutsideTheFrameStandsAtTheNearestPlaceInside) {
+  const qreal right = PlanFrame::kWidth - 20, bottom = PlanFrame::kHeight - 20;
+  const struct {
+    QPointF stored, drawn;
+  } cases[] = {
+      {{-558, 150}, {0, 150}},          {{700, 800}, {right, bottom}},     {{0.5, 0}, {0.5, 0}},
+      {{right, bottom}, {right, bottom}}, {{right + 0.5, 3}, {right, 3}}, {{120.25, 80.5}, {120.25, 80.5}},
+  };
+  for (const auto& c : cases) {
+    solid->x = c.stored.x();
+    solid->y = c.stored.y();
+    view.LoadPlan(&plan);
+    EXPECT_EQ(solid->m_graphItem->pos(), c.drawn) << c.stored.x() << ", " << c.stored.y();
+    EXPECT_EQ(QPointF(solid->x, solid->y), c.drawn);
+    EXPECT_TRUE(PlanFrame::Rect().contains(solid->m_graphItem->sceneBoundingRect()));
+    EXPECT_EQ(view.SelectVis(c.drawn.x() + 10, c.drawn.y() + 10), solid) << "it can be clicked";
+  }
+  view.SetVisPos(solid, -40, 900);
+  EXPECT_EQ(solid->m_graphItem->pos(), QPointF(0, bottom));
+}
+
+// The arrows of the configurator stop where dragging does.
+TEST(PlanFrame, NearestHeldIsWhereDraggingStops) {
+  const QSizeF icon(20, 20);
+  const struct {
+    QPointF to, held;
+  } cases[] = {
+      {{-558, 150}, {1, 150}}, {{0, 0}, {1, 1}}, {{566.5, 3}, {566.5, 3}}, {{567, 3}, {566, 3}},
+      {{900, 700}, {566, 689}}, {{100.5, 200.25}, {100.5, 200.25}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlanFrame::NearestHeld(c.to, icon), c.held) << c.to.x() << ", " << c.to.y();
+    EXPECT_TRUE(PlanFrame::Holds(c.held, icon));
+  }
+}
+
 TEST_F(GraphAreaTest, NoDragWhenMovingIsOff) {
   view.SetNoMove(true);
   Press(205, 155);
