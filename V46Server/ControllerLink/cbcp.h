@@ -492,6 +492,10 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   LateSerialReplies mLateSerial;
   void NoteLateSerialReplies(const ExpectedReply& request, int count);
   void DropLateSerialReplies(const ExpectedReply& next);
+  // A port that is not open (missing when the controller was added, taken, lost) is opened
+  // again, at most once per kSerialReopenMs; true when it is open now.
+  bool SerialPortReady();
+  std::chrono::steady_clock::time_point mSerialReopenAt{};
 
   QObject* ChildParent();
 };

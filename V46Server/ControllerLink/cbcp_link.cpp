@@ -34,7 +34,7 @@ int CBcp::SendWithoutReply(const void* Cmd, int LenCmd) {
   PACKET frame;
   int len = 0;
   if (connectionToBcpTypeS == "COM") {
-    if (!serialPort) return 1;
+    if (!SerialPortReady()) return 1;
     CreatePacketForSendToTarsk(m_SerialNumber, Cmd, LenCmd, frame, &len, 1);
     return serialPort->write(frame, len) == len ? 0 : 1;
   }

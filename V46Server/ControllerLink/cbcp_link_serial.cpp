@@ -9,6 +9,7 @@
 namespace {
 constexpr int kSerialReadWindowMs = 1000;
 constexpr unsigned kClosedPortReportEvery = 10;
+constexpr std::chrono::milliseconds kSerialReopenMs{1000};
 }  // namespace
 
 void CBcp::SetSerialPortConfiguration(const QString& name, int boud) {
@@ -21,6 +22,21 @@ void CBcp::SetSerialPortConfiguration(const QString& name, int boud) {
     LOG_ERROR() << QString::asprintf("Serial port : %s  bound = %d. Open error", name.toLocal8Bit().constData(), boud);
     LOG_DEBUG() << "Com port open error";
   }
+}
+
+// An adapter plugged in after the controller was added, or a port another program held,
+// must not wait for an edit or a restart: every exchange tries the port again, once a
+// second at most. Each exchange meanwhile fails at once, so the link is shown as lost.
+bool CBcp::SerialPortReady() {
+  if (!serialPort) return false;
+  if (serialPort->isOpen()) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < mSerialReopenAt) return false;
+  mSerialReopenAt = now + kSerialReopenMs;
+  if (!serialPort->Open(serialPortName, mBoudRate)) return false;
+  LOG_INFO() << QString::asprintf("Bcp:%d Serial port %s open", static_cast<int>(m_SerialNumber),
+                                  serialPortName.toLocal8Bit().constData());
+  return true;
 }
 
 // Assembles the first frame of what was received that answers `cmd`; frames answering
@@ -96,7 +112,7 @@ void CBcp::DropLateSerialReplies(const ExpectedReply& next) {
 
 int CBcp::SAndR(const void* InData, int InDataLen, uint8_t* OutPacket, int* pOutPacketLen) {
   *pOutPacketLen = 0;
-  if (!serialPort || !serialPort->isOpen()) {
+  if (!SerialPortReady()) {
     ++cntError25;
     if (bBcpProtocolFlag && cntError25 > kClosedPortReportEvery) {
       LOG_ERROR() << QString::asprintf("Bcp:%d Serial Port Error !", static_cast<int>(m_SerialNumber));

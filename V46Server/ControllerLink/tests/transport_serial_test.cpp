@@ -1,4 +1,8 @@
 // Serial transport over a pseudo-terminal pair opened by the test.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "packedvalue.h"
@@ -108,4 +112,26 @@ TEST(SerialLinkClosed, EveryExchangeFailsAtOnceAndCounts) {
   EXPECT_EQ(V(bcp.Exchanges().errors), 6u);
   EXPECT_EQ(V(bcp.ErrorsInRow()), 6u);
   EXPECT_EQ(V(bcp.ClosedPortAttempts()), 6u);
+}
+
+// The adapter plugged in after the controller was added: its device (here a link to a
+// pseudo-terminal made later) is opened by a later exchange, without an edit.
+TEST(SerialLinkClosed, APortThatAppearsLaterIsOpenedWithoutAnEdit) {
+  QTemporaryDir dir;
+  const QString device = dir.path() + "/ttyV46";
+  TestBcp bcp(0x1234, "", 0, udp);
+  bcp.SetSerialPortConfiguration(device, 9600);
+  ASSERT_TRUE(V(bcp.InitBcp("COM", false)));
+  ASSERT_FALSE(V(bcp.SerialPort()->isOpen()));
+  EXPECT_EQ(V(Ask(bcp).rc), 1);
+  PtyPeer peer([](const Bytes& req) { return Answer(Reply(0x1234, req[0])); });
+  ASSERT_TRUE(QFile::link(QString::fromStdString(peer.SlavePath()), device));
+  QElapsedTimer clock;
+  clock.start();
+  int rc = 1;
+  while ((rc = Ask(bcp).rc) != 0 && clock.elapsed() < 5000) QThread::msleep(20);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(V(bcp.SerialPort()->isOpen()));
+  EXPECT_EQ(V(bcp.GetConnected()), 1u);
+  EXPECT_GE(V(peer.Requests()), 1u);
 }

@@ -1,10 +1,11 @@
 // The controller link end to end against controllers that misbehave: one that refuses its
 // event records as busy, one whose detector logs the same record twice, a full dictionary,
-// devices that never send one valid frame, a master clock with several followers, and a
-// silent serial line.
+// devices that never send one valid frame, a master clock with several followers, a silent
+// serial line and a serial port that appears after its controller was added.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -434,4 +435,25 @@ TEST_F(ControllerServer, SilentSerialControllerCostsOneWindowPerExchange) {
   EXPECT_GE(gaps[gaps.size() / 2], 1400) << "the whole window";
   EXPECT_LT(gaps[gaps.size() / 2], 2000) << "window 1 s and idle pause 0.5 s, no second window";
   EXPECT_EQ(GetString(StatusOf(root, 101), "CONNECT"), "Нет");
+}
+
+// A serial adapter plugged in after its controller was added (here a link to the
+// simulator's pseudo-terminal, made later): the link is shown lost meanwhile, and the port
+// is opened as soon as it is there, without an edit or a restart.
+TEST_F(ControllerServer, SerialPortThatAppearsLaterIsOpenedWithoutAnEdit) {
+  ctlsim::Simulator sim(TwoDetectors(101));
+  ASSERT_TRUE(sim.StartPty());
+  const QString device = server.Dir() + "/ttyV46-plugged-later";
+  Json::Value e = Entry(101, 0);
+  e["Connection_Type"] = "COM";
+  e["ComPortName"] = device.toStdString();
+  e["PortBoudRate"] = "9600";
+  Store(e);
+  // Six failed exchanges in a row: the controller counts as lost.
+  ASSERT_TRUE(WaitUntil([&] { return std::stoi("0" + GetString(StatusOf(root, 101), "ERRORS")) >= 6; }, 20000));
+  EXPECT_EQ(GetString(StatusOf(root, 101), "CONNECT"), "Нет");
+
+  ASSERT_TRUE(QFile::link(QString::fromStdString(sim.PtyPath()), device));
+  EXPECT_TRUE(WaitUntil([&] { return GetString(StatusOf(root, 101), "CONNECT") == "Есть"; }, 15000));
+  EXPECT_GT(sim.TotalRequests(), 0u);
 }
