@@ -204,6 +204,8 @@ void MainWindow::SetAdminPassword() {
   check["Password"] = ui->lineEditOldPassword->text().toStdString();
   WriteJsonToServer(check);
   bPasswordChangePending = true;
+  // Sent: the passwords do not stay in the form for the next one at the console to apply.
+  for (QLineEdit* field : {ui->lineEditOldPassword, ui->lineEditNewPassword1, ui->lineEditNewPassword2}) field->clear();
 }
 
 void MainWindow::OnCheckAdminPassword(const Json::Value& m) {

@@ -243,10 +243,13 @@ TEST_F(WindowTest, AdministratorPasswordIsCheckedByTheServerAndFollowsTheChange)
   change("adminpw", "n1", "n2");
   EXPECT_EQ(boxes.Count("Новые пароли не совпадают. "), 1);
   EXPECT_EQ(Sent("ID_CHECK_ADMIN_PASSWORD"), 0);
+  EXPECT_EQ(ui()->lineEditNewPassword2->text(), "n2") << "kept to be mended";
   change("adminpw", "n1", "n1");
   EXPECT_EQ(GetString(*server.Last("ID_SET_ADMIN_PASSWORD"), "Password"), "n1");
   EXPECT_EQ(boxes.Count("Пароль изменен. "), 1);
   EXPECT_EQ(w.sPassword, "n1");
+  for (QLineEdit* field : {ui()->lineEditOldPassword, ui()->lineEditNewPassword1, ui()->lineEditNewPassword2})
+    EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString() << ": the passwords do not stay typed";
   // The server holds another password than the console thought: the change is not sent.
   w.setPassword("adminpw-old");
   change("adminpw-old", "n2", "n2");
