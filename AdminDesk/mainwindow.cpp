@@ -62,6 +62,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
   ui->pushButton_12->hide();
   ui->pushButton_12->setEnabled(false);
   ui->demoButton->hide();
+  // These buttons act on the fields typed in: a click leaves the keyboard focus in the field
+  // it was in, so that typing goes on there once the request is answered (Tab still reaches
+  // them, and a button pressed from the keyboard gets the focus back itself).
+  for (QPushButton* button : {ui->pushButton_11, ui->pushButton_5, ui->pushButton_10})
+    button->setFocusPolicy(Qt::TabFocus);
   // Nothing can replace the server's tables before the server's own have been shown.
   SetUsersEditing(false);
   SetProtocolEditing(false);
@@ -89,6 +94,9 @@ void MainWindow::TakeReaderBytes(FrameReader& startupReader) { reader.TakeHeldBy
 void MainWindow::Begin() {
   QTimer::singleShot(50, this, &MainWindow::timerStart);
   scrollArea = new QScrollArea;
+  // A click on the form or on a button that takes no focus leaves the keyboard focus in the
+  // field it was in (the area would take it; the wheel and the focused field scroll it).
+  scrollArea->setFocusPolicy(Qt::NoFocus);
   scrollArea->setWidget(this);
   scrollArea->installEventFilter(this);
   FitTopWindow();

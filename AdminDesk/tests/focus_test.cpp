@@ -67,3 +67,36 @@ TEST_F(FocusTest, OperatorButtonsAndProtocolApplyKeepTheViewAndTheFocus) {
                  Msg("ID_GET_PROTOCOL_PARAMS",
                      {{"Protocol", Msg("", {{"Protocol", "Prot"}, {"PeriodDays", "3"}, {"PeriodRecords", "500"}})}}));
 }
+
+// The administrator types an operator's fields and clicks "Добавить/Изменить": the keys
+// typed once the list is read back go on into the field typed in before the click, not to
+// the button.
+TEST_F(FocusTest, AClickedButtonLeavesTheFocusInTheFieldTypedIn) {
+  const struct {
+    QPushButton* button;
+    QLineEdit* field;
+    Json::Value reply;
+  } presses[] = {
+      {ui()->pushButton_11, ui()->lineEditNumber, Users("petrov")},
+      {ui()->pushButton_10, ui()->lineEditPeriodProtoclFileDays,
+       Msg("ID_GET_PROTOCOL_PARAMS",
+           {{"Protocol", Msg("", {{"Protocol", "Prot"}, {"PeriodDays", "3"}, {"PeriodRecords", "500"}})}})},
+  };
+  ui()->lineEditLogin->setText("petrov");
+  ui()->lineEditPassword->setText("p2");
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.button->objectName().toStdString());
+    top->ensureWidgetVisible(p.button);
+    p.field->setFocus(Qt::MouseFocusReason);
+    p.field->setText(p.field == ui()->lineEditNumber ? "7" : "3");
+    QTest::mouseClick(p.button, Qt::LeftButton);
+    EXPECT_FALSE(p.button->isEnabled()) << "pressed";
+    EXPECT_EQ(QApplication::focusWidget(), p.field);
+    Push(p.reply);
+    EXPECT_TRUE(p.button->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), p.field) << "the focus is where it was before the click";
+    p.field->setText("");  // the field as the reply filled it is not the point here
+    QTest::keyClicks(QApplication::focusWidget(), "4");
+    EXPECT_EQ(p.field->text(), "4");
+  }
+}

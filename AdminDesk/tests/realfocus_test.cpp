@@ -1,6 +1,7 @@
 // In a real X server under a window manager, at 1366x768: buttons pressed with the mouse
 // (xdotool) are disabled while their request runs, and the console's view and focus stay
-// where they were, so the next click lands where the administrator aims.
+// where they were, so the next click lands where the administrator aims and the keys typed
+// next go on into the field typed in before the press.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -100,10 +101,19 @@ TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
   ui->lineEditLogin->setText("petrov");
   ui->lineEditPassword->setText("p2");
   ui->lineEditNumber->setText("7");
-  for (QPushButton* button : {ui->pushButton_11, ui->pushButton_10}) {
+  // Each button pressed right after typing in a field of its group: the keys typed once the
+  // request is answered go on into that field.
+  const struct {
+    QPushButton* button;
+    QLineEdit* field;
+  } presses[] = {{ui->pushButton_11, ui->lineEditNumber}, {ui->pushButton_10, ui->lineEditPeriodProtoclFileDays}};
+  for (const auto& p : presses) {
+    QPushButton* button = p.button;
     SCOPED_TRACE(button->text().toStdString());
     top->ensureWidgetVisible(button);
     WaitUntil([] { return false; }, 300);
+    Click(p.field);
+    ASSERT_TRUE(WaitUntil([&] { return p.field->hasFocus(); }));
     const QPoint scrolled(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value());
     bool disabled = false;
     const auto watch = QObject::connect(button, &QPushButton::clicked, [&] { disabled = !button->isEnabled(); });
@@ -113,7 +123,10 @@ TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
     WaitUntil([] { return false; }, 300);
     QProcess::execute("import", {"-window", "root", ShotPath(button->objectName())});
     EXPECT_EQ(QPoint(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value()), scrolled);
-    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(QApplication::focusWidget(), p.field) << "the focus is where it was before the click";
+    const QString before = p.field->text();
+    ::Run("xdotool", {"key", "--delay", "50", "End", "4"});
+    EXPECT_TRUE(WaitUntil([&] { return p.field->text() == before + "4"; })) << p.field->text().toStdString();
   }
   server.Stop(SIGTERM);
 }
