@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsPixmapItem>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "armconfig.h"
 #include "configtestkit.h"
 #include "plansummary.h"
 #include "qttranslation.h"
@@ -221,4 +223,45 @@ TEST_F(RealScreens, AFailedSaveOnAFullDiskIsToldInRussian) {
   Seen closing;
   WhenModal("QMessageBox", "close-after-full-disk", &closing, [](QWidget* box) { Press(box, QMessageBox::Yes); });
   window->close();
+}
+
+// An armconf.dat from an older version or another tool with an icon outside the plan's
+// frame: the box that tells so at loading, and the icon drawn inside the frame.
+TEST_F(RealScreens, IconsOutsideTheFrameAreToldAtLoading) {
+  QList<GraphPlan*> plans = site.SavedPlans();
+  ASSERT_FALSE(plans.isEmpty());
+  Visualizer* moved = nullptr;
+  for (Visualizer* vis : *plans.first()->GetVisualizers())
+    if (!moved && vis->m_rtoObjID >= 0) moved = vis;
+  ASSERT_NE(moved, nullptr);
+  const int movedId = moved->m_ID;
+  moved->x = -558;
+  QList<int> ids;
+  for (GraphPlan* plan : plans)
+    for (Visualizer* vis : *plan->GetVisualizers())
+      if (vis->m_rtoObjID >= 0) ids << vis->m_rtoObjID;
+  ASSERT_TRUE(site.WriteArmConf(ARMConfig::Serialize("127.0.0.1", plans, ids)));
+  for (GraphPlan* plan : plans) qDeleteAll(*plan->GetVisualizers());
+  qDeleteAll(plans);
+
+  auto window = Open(&firstLogin);
+  ASSERT_FALSE(window->LoginCancelled());
+  Seen told;
+  WhenModal("QMessageBox", "icons-outside-frame", &told, [](QWidget* box) { Press(box, QMessageBox::Ok); });
+  window->TimerSlot();
+  EXPECT_TRUE(told.text.contains("значки вне рамки плана")) << told.text.toStdString();
+  EXPECT_EQ(told.buttons, QStringList{"ОК"});
+  EXPECT_EQ(told.cut, QStringList());
+  ASSERT_FALSE(window->m_gplanList.isEmpty());
+  const Visualizer* shown = nullptr;
+  for (Visualizer* vis : *window->m_gplanList.first()->GetVisualizers())
+    if (vis->m_ID == movedId) shown = vis;
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->m_graphItem, nullptr);
+  EXPECT_EQ(shown->m_graphItem->pos().x(), 0) << "at the frame's left edge";
+  Shoot("icon-moved-inside");
+  Seen closing;
+  WhenModal("QMessageBox", "close-after-moving-inside", &closing, [](QWidget* box) { Press(box, QMessageBox::Discard); });
+  window->close();
+  EXPECT_TRUE(closing.text.startsWith("Изменения конфигурации не сохранены")) << closing.text.toStdString();
 }
