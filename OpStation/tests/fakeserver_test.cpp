@@ -616,7 +616,7 @@ TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
     expectAllInside(at);
     for (const QString& message : {QString(), QString("Результат выполнения последней операции: Выполнено")}) {
       window->statusBar()->showMessage(message);
-      QTest::qWait(20);
+      LayoutsSettled();
       const QRect line(label->mapTo(window.get(), QPoint(0, 0)), label->size());
       EXPECT_TRUE(window->rect().contains(line)) << at;
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << at;
@@ -878,10 +878,10 @@ TEST_F(FakeStation, ALongNameIsShownWholeAndSqueezesNothing) {
     ResizeSettled(*window, size);
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     clickIcon(2);
-    QTest::qWait(20);
+    LayoutsSettled();
     const QList<QRect> withAShortName = places();
     clickIcon(1);
-    QTest::qWait(20);
+    LayoutsSettled();
     ASSERT_EQ(window->size(), size) << at;
     EXPECT_TRUE(panel->text().contains(detector)) << at;
     EXPECT_TRUE(ShownWhole(panel)) << "the alarm panel cuts the name at " << at;

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -197,7 +196,7 @@ TEST_F(Layout, TheCloseDialogLeavesTheAlarmPanelInSightAndOpensWithoutAnOldResul
   for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(800, 600)}) {
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     window->setGeometry(QRect(QPoint(0, 0), size));
-    QTest::qWait(50);
+    LayoutsSettled();
     const QRect panel(f->label_Alarm->mapToGlobal(QPoint(0, 0)),
                       f->widgetAlarm->mapToGlobal(QPoint(f->widgetAlarm->width(), f->widgetAlarm->height())));
     QRect placed;

@@ -3,7 +3,6 @@
 // where the installer puts it does not depend on the size of the window.
 #include <QFile>
 #include <QGraphicsPixmapItem>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "grapharea.h"
 #include "planframe.h"
 #include "roomplan.h"
+#include "settledsize.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -37,7 +37,7 @@ class PlanScaleTest : public ::testing::Test {
   }
   // Empty when each icon of the shown plan is drawn inside its room.
   std::string IconsInRooms() {
-    QTest::qWait(50);
+    LayoutsSettled();
     GraphArea* view = window->m_graphicsView;
     QList<QRect> boxes;
     for (Visualizer* vis : *window->m_curGPlan->GetVisualizers())
@@ -55,8 +55,7 @@ class PlanScaleTest : public ::testing::Test {
 // The plan opened at each size, and kept open while the window changes its size.
 TEST_F(PlanScaleTest, IconsStayInTheirRoomsAtTheFormsSizeAndMaximized) {
   for (const QSize& size : {QSize(874, 900), QSize(1600, 1200)}) {
-    window->resize(size);
-    QTest::qWait(50);
+    ResizeSettled(*window, size);
     window->ui->listWidget_Plans->setCurrentRow(0);
     window->ui->pushButton->click();
     ASSERT_NE(window->m_curGPlan, nullptr);
@@ -70,13 +69,11 @@ TEST_F(PlanScaleTest, IconsStayInTheirRoomsAtTheFormsSizeAndMaximized) {
 TEST_F(PlanScaleTest, PlacedIconsAreInPlanUnitsNotWindowPixels) {
   window->ui->listWidget_Plans->setCurrentRow(0);
   window->ui->pushButton->click();
-  window->resize(1600, 1200);
-  QTest::qWait(50);
+  ResizeSettled(*window, QSize(1600, 1200));
   Visualizer* moved = window->m_curGPlan->GetVisualizers()->first();
   window->m_graphicsView->SetVisPos(moved, 300, 400);
   const QRect atLarge = window->m_graphicsView->mapFromScene(moved->m_graphItem->sceneBoundingRect()).boundingRect();
-  window->resize(874, 900);
-  QTest::qWait(50);
+  ResizeSettled(*window, QSize(874, 900));
   EXPECT_EQ(QPointF(moved->x, moved->y), QPointF(300, 400));
   const QRect atForm = window->m_graphicsView->mapFromScene(moved->m_graphItem->sceneBoundingRect()).boundingRect();
   EXPECT_GT(atLarge.width(), atForm.width()) << "the icon is scaled with the plan";
