@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsPixmapItem>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -219,7 +218,7 @@ TEST_F(DemoStation, ServerLossShowsRedAtOnceThenReconnectsWithoutRepeatingEvents
   ASSERT_TRUE(Subscribed());
   PressKey("2");
   EXPECT_TRUE(WaitUntil([&] { return RowsNaming("Окно 2.2") == 2; }, 10000));
-  QTest::qWait(500);
+  ASSERT_TRUE(Subscribed());  // a later key's row: what the server sent before it has come
   std::set<QString> rows;
   for (int r = 0; r < window->EventTable()->rowCount(); ++r) {
     QString row;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "settledsize.h"
@@ -64,17 +65,17 @@ class FakeStation : public ::testing::Test {
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 10000));
   }
-  // The most players seen at once while waiting `ms`.
-  int MostPlayersWithin(int ms) {
+  // The most players seen at once until `done` holds.
+  int MostPlayersUntil(const std::function<bool()>& done) {
     int most = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-      QTest::qWait(20);
+    WaitUntil([&] {
       most = qMax(most, dir.Player().Running());
-    }
+      return done();
+    }, 10000);
     return most;
   }
+  // The event table's rows: a new one shows that the message before it was handled.
+  int Rows() { return window->EventTable()->rowCount(); }
   bool Playing() { return window->Alarms()->IsSoundPlaying() && dir.Player().Running() == 1; }
 
   QStringList LoginsOn(int connection) {
@@ -399,8 +400,9 @@ TEST_F(FakeStation, AnAlarmRaisedAndRestoredDuringAnOutageIsHeardAfterTheReconne
   EXPECT_TRUE(panel.endsWith("01.02.24 12:30:05")) << panel.toStdString();
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(2));
 
+  const int rows = Rows();
   server.Send(2, Event(1, 259, 2, "01.02.2024", "12:35:00 "));  // live, without a state
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitUntil([&] { return Rows() == rows + 1; }, 10000)) << "the live event's row";
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
   server.Send(2, Event(2, kAccept, 0, "01.02.2024", "12:36:00 "));
   ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 0; }, 10000));
@@ -478,17 +480,19 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   ASSERT_TRUE(WaitUntil([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2") << "the one that still sounds is shown";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
-  EXPECT_EQ(MostPlayersWithin(300), 1) << "object 2 is still unaccepted";
+  EXPECT_TRUE(Playing()) << "object 2 is still unaccepted";
   window->Form()->pushButtonLeft->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
   EXPECT_EQ(accept->styleSheet(), "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);") << "steady";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Steady);
 
+  const int rows = Rows();
   server.Send(1, Event(3, kAccept, 0, "01.02.2024", "12:30:10 "));  // another workstation, another object
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
-  EXPECT_EQ(MostPlayersWithin(300), 1) << "neither the step nor the other accept silences it";
+  ASSERT_TRUE(WaitUntil([&] { return Rows() == rows + 1; }, 10000)) << "the other accept's row";
+  EXPECT_TRUE(Playing()) << "neither the step nor the other accept silences it";
 
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:11 "));  // accepted at another workstation
   ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
@@ -643,7 +647,10 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   StartWindow(1);
   server.Send(1, State(1, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitUntil([&] { return !dir.PlayerStarts().isEmpty(); }, 10000));
-  EXPECT_EQ(MostPlayersWithin(3200), 1);
+  QElapsedTimer repeating;
+  repeating.start();
+  EXPECT_EQ(MostPlayersUntil([&] { return dir.PlayerStarts().size() >= 3; }), 1);
+  EXPECT_LE(repeating.elapsed(), 3200) << "the sound is started again once a period is over";
   EXPECT_GE(dir.PlayerStarts().size(), 3);
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
@@ -787,7 +794,8 @@ TEST_F(FakeStation, EventTextsAreBoundedAndUnaskedListsIgnored) {
   unasked["RtoList"]["0"]["RtoState"]["RtoStateId"] = "260";
   unasked["RtoList"]["0"]["RtoState"]["RtoStateType"] = "2";
   for (int i = 0; i < 50; ++i) server.Send(1, unasked);
-  QTest::qWait(300);
+  server.Send(1, LinkReport(101, "Error"));  // its row comes once the lists before it were read
+  ASSERT_TRUE(WaitUntil([&] { return Rows() == 2; }, 10000));
   EXPECT_TRUE(window->Connector().GetRTOList().isEmpty());
   EXPECT_EQ(window->Alarms()->GetNumAbnormalRTO(), 0) << "an unasked list changes no state";
 }
