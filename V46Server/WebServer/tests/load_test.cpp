@@ -9,6 +9,22 @@ namespace {
 
 int OpenFileCount() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
 
+// Accepted connections on `port` whose socket is still open: rows of the kernel's table
+// with that local port, not listening, and with an inode (a closed socket's row, kept a
+// while longer, has none).
+int OpenConnectionsOn(int port) {
+  QFile table("/proc/net/tcp");
+  if (!table.open(QIODevice::ReadOnly)) return -1;
+  int open = 0;
+  for (const QByteArray& line : table.readAll().split('\n').mid(1)) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() < 10) continue;
+    const bool listening = f[3] == "0A";
+    if (f[1].split(':').value(1).toInt(nullptr, 16) == port && !listening && f[9] != "0") ++open;
+  }
+  return open;
+}
+
 qint64 ResidentKb() {
   QFile status("/proc/self/status");
   if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -54,7 +70,8 @@ class WebServerLoad : public LiveServer {
 
   void Settle() {
     ASSERT_TRUE(WaitNoConnections());
-    QThread::msleep(50);  // deferred deletions of the last sockets
+    // The server's thread closes the last sockets after it has let them go.
+    ASSERT_TRUE(WaitUntil([&] { return OpenConnectionsOn(mPort) == 0; }, 10000));
   }
 
   void ExpectFlatSince(int files, qint64 residentKb) {

@@ -148,15 +148,6 @@ TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
   ASSERT_TRUE(root.LoginRoot("adminpw"));
   root.SendSignature("ID_SET_LOG_STATUS", Obj({{"OnOff", "1"}, {"BcpProtocolOnOff", "0"}, {"Level", "0"},
                                                {"RecordOnOff", "0"}, {"LogFileName", "Log.txt"}}));
-  // Connections that say one byte and go, twenty at a time.
-  const int kConnections = 400;
-  for (int done = 0; done < kConnections; done += 20) {
-    std::vector<int> fds;
-    for (int i = 0; i < 20; ++i) fds.push_back(ConnectLoopback(8081));
-    for (int fd : fds) (void)!::write(fd, "{", 1);
-    ::usleep(20000);
-    for (int fd : fds) ::close(fd);
-  }
   int forgotten = 0;
   long mostAwaited = 0;
   const std::string kLine = "ended connections awaited: ";
@@ -167,8 +158,16 @@ TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
     ++forgotten;
     mostAwaited = std::max(mostAwaited, std::strtol(text.c_str() + at + kLine.size(), nullptr, 10));
   };
-  // The lines until every connection is told forgotten, then none more before a ping's answer.
-  for (Json::Value v; forgotten < kConnections && !(v = root.Read(10000)).isNull();) count(v);
+  // Connections that say one byte and go, twenty at a time: the next twenty once the log
+  // has told these forgotten; then none more before a ping's answer.
+  const int kConnections = 400;
+  for (int done = 0; done < kConnections; done += 20) {
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) fds.push_back(ConnectLoopback(8081));
+    for (int fd : fds) (void)!::write(fd, "{", 1);
+    for (int fd : fds) ::close(fd);
+    for (Json::Value v; forgotten < done + 20 && !(v = root.Read(10000)).isNull();) count(v);
+  }
   root.SendSignature("ID_PING", Obj({{"Mark", "end"}}));
   for (Json::Value v = root.Read(10000); !v.isNull() && GetString(v, "Mark") != "end"; v = root.Read(10000)) count(v);
   EXPECT_EQ(forgotten, kConnections);

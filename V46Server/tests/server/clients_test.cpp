@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <csignal>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include "eventwait.h"
 #include "jsonframe.h"
 #include "serverprocess.h"
 #include "testclient.h"
@@ -433,7 +435,18 @@ TEST_F(ClientsTest, RepliesBeyondWhatTheSocketTakesArriveWholeAndInOrder) {
     burst.append(frame.data(), static_cast<int>(frame.size()));
   }
   ASSERT_TRUE(op.SendRaw(burst));
-  QThread::msleep(500);  // the server writes until the socket is full
+  // The server writes until the socket is full: the bytes the kernel holds for the client
+  // stop growing.
+  int held = -1;
+  QElapsedTimer unchanged;
+  unchanged.start();
+  ASSERT_TRUE(WaitUntil([&] {
+    int now = 0;
+    if (::ioctl(static_cast<int>(op.Socket().socketDescriptor()), FIONREAD, &now) != 0) return false;
+    if (now != held) unchanged.restart();
+    held = now;
+    return held > 0 && unchanged.elapsed() >= 50;
+  }, 10000));
   for (int i = 0; i < kPings; ++i) {
     const Json::Value reply = op.Read(5000);
     ASSERT_EQ(GetString(reply, "Signature"), "ID_PING") << i;

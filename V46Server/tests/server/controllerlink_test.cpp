@@ -111,6 +111,19 @@ TEST_F(ControllerServer, EditsOfARunningControllerTakeEffect) {
   }
   ASSERT_TRUE(samePort);
   ASSERT_TRUE(sims[3]->StartPty());
+  // A second controller, polled all along: where an edit leaves nothing polled, its requests
+  // mark the time in which a controller still polled would have been asked.
+  ctlsim::Simulator witness([] {
+    Json::Value s = Scenario(Json::Value(Json::arrayValue));
+    s["serial"] = 102;
+    return s;
+  }());
+  ASSERT_TRUE(witness.StartUdp(0));
+  Store(Entry(102, witness.UdpPort()));
+  const auto witnessAskedTwice = [&] {
+    const size_t before = witness.TotalRequests();
+    return WaitUntil([&] { return witness.TotalRequests() >= before + 2; }, 6000);
+  };
   const EditStep steps[] = {
       {"first", [](Json::Value&, const auto&) {}, 0},
       {"port", [](Json::Value& e, const auto& s) { e["port"] = std::to_string(s[1]->UdpPort()); }, 1},
@@ -137,14 +150,14 @@ TEST_F(ControllerServer, EditsOfARunningControllerTakeEffect) {
       const size_t before = sims[step.polled]->TotalRequests();
       ASSERT_TRUE(WaitUntil([&] { return sims[step.polled]->TotalRequests() >= before + 2; }, 6000)) << step.name;
     } else {
-      QThread::msleep(1500);  // a request under way when the edit came may still arrive
+      ASSERT_TRUE(witnessAskedTwice()) << step.name;  // a request under way when the edit came may still arrive
     }
     const auto settled = totals();
     const size_t polledBefore = step.polled >= 0 ? settled[step.polled] : 0;
     if (step.polled >= 0) {
       ASSERT_TRUE(WaitUntil([&] { return sims[step.polled]->TotalRequests() >= polledBefore + 2; }, 6000)) << step.name;
     } else {
-      QThread::msleep(1500);
+      ASSERT_TRUE(witnessAskedTwice()) << step.name;
     }
     const auto after = totals();
     for (int i = 0; i < static_cast<int>(sims.size()); ++i) {

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +41,20 @@ bool ClosedByServer(int fd) {
   char buf[64];
   const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Waits until the server has closed `count` of the connections or `deadline` has passed;
+// how many it has closed.
+int WaitClosedByServer(const std::vector<int>& fds, int count, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    std::vector<pollfd> open;
+    for (int fd : fds)
+      if (!ClosedByServer(fd)) open.push_back({fd, POLLIN, 0});
+    const int closed = static_cast<int>(fds.size() - open.size());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (closed >= count || left.count() <= 0) return closed;
+    ::poll(open.data(), open.size(), static_cast<int>(left.count()));  // until one more is closed
+  }
 }
 
 bool NewLoginServed() {
@@ -79,7 +92,7 @@ TEST_F(Descriptors, OutOfDescriptorsTheServerWaitsAndServesANewLoginOnceConnecti
   EXPECT_GT(served.size(), 60u);
   EXPECT_LT(served.size(), 160u);
   const double cpuBefore = ProcessCpuSeconds(server.Pid());
-  QThread::msleep(2000);
+  QThread::msleep(2000);  // the behaviour is a rate: the CPU the waiting server takes in a time
   const double cpu = ProcessCpuSeconds(server.Pid()) - cpuBefore;
   EXPECT_LT(cpu, 0.2) << "CPU seconds in 2 s while out of descriptors";
   for (int fd : waiting) ::close(fd);
@@ -96,14 +109,11 @@ TEST_F(Descriptors, ConnectionsWithoutALoginAreBoundedAndClosedWhenTheyDoNotLogI
   for (int i = 0; i < 400; ++i) fds.push_back(ConnectLoopback(8081));
   const auto opened = std::chrono::steady_clock::now();
   EXPECT_TRUE(NewLoginServed());
-  QThread::msleep(1000);
-  int closed = 0;
-  for (int fd : fds) closed += ClosedByServer(fd);
-  EXPECT_GE(closed, 400 - 256) << "the oldest beyond 256 without a login";
-  EXPECT_LT(closed, 400 - 200);
-  std::this_thread::sleep_until(opened + std::chrono::seconds(32));
-  closed = 0;
-  for (int fd : fds) closed += ClosedByServer(fd);
-  EXPECT_EQ(closed, 400) << "none logged in within 30 s";
+  EXPECT_GE(WaitClosedByServer(fds, 400 - 256, std::chrono::steady_clock::now() + std::chrono::seconds(10)), 400 - 256)
+      << "the oldest beyond 256 without a login";
+  EXPECT_TRUE(NewLoginServed());  // answered after what the server did with the connections before it
+  EXPECT_LT(WaitClosedByServer(fds, 0, opened), 400 - 200);
+  // The behaviour is a time: the others are closed once their 30 s are over.
+  EXPECT_EQ(WaitClosedByServer(fds, 400, opened + std::chrono::seconds(32)), 400) << "none logged in within 30 s";
   EXPECT_TRUE(NewLoginServed());
 }

@@ -76,10 +76,17 @@ TEST_F(ControllerServer, BusyEventReadIsAskedAgainAfterGrowingPauses) {
   sim.SetFaults(busy);
   const size_t asked = sim.RequestCount(0x8D), idle = IdleRequests(sim);
   sim.AppendEvent(Alarm(1));
-  QThread::msleep(6000);  // refusals 0.5, 1 and 2 s apart, then 4 s
-  const size_t asks = sim.RequestCount(0x8D) - asked;
-  EXPECT_GE(asks, 3u);
-  EXPECT_LE(asks, 8u);
+  // The pauses are the behaviour: the time of each refused ask is taken as it comes.
+  std::vector<qint64> askedAt;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitUntil([&] {
+    while (askedAt.size() < sim.RequestCount(0x8D) - asked) askedAt.push_back(clock.elapsed());
+    return askedAt.size() >= 4;
+  }, 12000)) << askedAt.size() << " asks";
+  const qint64 firstPause = askedAt[1] - askedAt[0], lastPause = askedAt[3] - askedAt[2];
+  EXPECT_GE(askedAt[3] - askedAt[0], 2500) << "refusals 0.5, 1 and 2 s apart";
+  EXPECT_GT(lastPause, firstPause) << "the pauses grow";
   EXPECT_GE(IdleRequests(sim) - idle, 2u) << "the state word is still asked";
   EXPECT_EQ(GetString(StatusOf(root, 101), "CONNECT"), "Есть");
   EXPECT_TRUE(op.ReadUntil("ID_RTO_EVENT", 1).isNull());
