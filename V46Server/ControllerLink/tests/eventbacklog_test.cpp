@@ -18,6 +18,8 @@ TEST(EventBacklog, FullHoldsTheWaiterUntilHalfIsHandled) {
 
   std::thread core([&] {
     for (int i = 0; i < 4; ++i) {
+      // A thread blocked in a wait marks nothing: the pauses give a waiter woken too early
+      // the time to be seen.
       std::this_thread::sleep_for(milliseconds(20));
       backlog.Handled();
     }

@@ -170,6 +170,7 @@ class PeerBase {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
   }
+  // The delays a test gives the pieces of a reply: the late controller is the behaviour.
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   Handler mHandler;
@@ -338,7 +339,7 @@ class PtyPeer : public PeerBase {
       uint8_t b[1024];
       const ssize_t n = ::read(mMaster, b, sizeof(b));
       if (n <= 0) {
-        Sleep(5);
+        Sleep(5);  // the slave side hung up: readable at once, tried again until it is back
         continue;
       }
       buf.insert(buf.end(), b, b + n);

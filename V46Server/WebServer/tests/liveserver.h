@@ -46,7 +46,7 @@ inline QByteArray RawExchange(int port, const QList<QByteArray>& parts, int gapM
     if (socket.state() != QAbstractSocket::ConnectedState) break;  // the server closed it
     socket.write(part);
     socket.waitForBytesWritten(5000);
-    if (gapMs > 0) QThread::msleep(static_cast<unsigned long>(gapMs));
+    if (gapMs > 0) QThread::msleep(static_cast<unsigned long>(gapMs));  // the client's pace is the behaviour
   }
   QByteArray answer;
   QDeadlineTimer deadline(15000);

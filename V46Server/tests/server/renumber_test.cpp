@@ -120,7 +120,7 @@ TEST(Renumber, KilledAtAnyMomentLeavesControllerAndObjectsUnderOneNumber) {
       chain += QByteArray::fromStdString(JsonFrame::Frame(req));
     }
     ASSERT_TRUE(root.SendRaw(chain));
-    QThread::msleep(static_cast<unsigned long>(20 + 37 * round));
+    QThread::msleep(static_cast<unsigned long>(20 + 37 * round));  // the moment of the kill is what the rounds vary
     server.Kill9();
     ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round << ": " << server.Stderr().right(2000).constData() << server.Stdout().right(2000).constData();
   }
@@ -155,7 +155,7 @@ TEST(DeleteController, KilledAtAnyMomentLeavesTheListAndTheObjectsAgreeing) {
       chain += QByteArray::fromStdString(JsonFrame::Frame(req));
     }
     ASSERT_TRUE(root.SendRaw(chain));
-    QThread::msleep(static_cast<unsigned long>(10 + 13 * round));
+    QThread::msleep(static_cast<unsigned long>(10 + 13 * round));  // the moment of the kill is what the rounds vary
     server.Kill9();
     ASSERT_TRUE(server.Start({}, true, 30000)) << "round " << round << ": " << server.Stdout().right(2000).constData();
   }

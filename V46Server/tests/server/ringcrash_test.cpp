@@ -145,7 +145,7 @@ TEST(RingCrash, NoEventAClientReceivedIsMissingFromTheRingAfterAKill) {
     ASSERT_TRUE(op.SendRaw(burst));
     const pid_t pid = static_cast<pid_t>(server.Pid());
     std::thread killer([pid, delay = delayUs(random)] {
-      ::usleep(static_cast<useconds_t>(delay));
+      ::usleep(static_cast<useconds_t>(delay));  // the kill at a moment of the burst chosen by the seed
       ::kill(pid, SIGKILL);
     });
     std::vector<uint32_t> received;

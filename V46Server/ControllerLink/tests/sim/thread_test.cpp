@@ -327,7 +327,7 @@ TEST_P(LateReplies, EveryRecordOnce) {
   ASSERT_TRUE(core.WaitFor(kOneUp, 20000));
   for (int i = 0; i < kEvents; ++i) {
     sim->AppendEvent(EventJson(i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // records over 3 s, among the late replies
   }
   sim->ClearFaults();
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return Events(v).size() >= kEvents; }, 30000));
