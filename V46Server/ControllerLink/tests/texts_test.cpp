@@ -44,6 +44,9 @@ int LoadFixture(const QTemporaryDir& dir, const std::map<unsigned, std::string>&
 
 QString ShippedFile() { return QStringLiteral(V46_SHIPPED_ROMTEXTS); }
 
+// A text as UTF-8: a failure prints it as text (a QString it would print as bytes).
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
 class Texts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,10 +56,10 @@ class Texts : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-QString Param(uint8_t type, uint16_t data) {
+std::string Param(uint8_t type, uint16_t data) {
   QString s;
   GetProtocolParamsString(type, data, s);
-  return s;
+  return Utf8(s);
 }
 
 TEST_F(Texts, StoreLookupAndMissingNumbers) {
@@ -68,9 +71,9 @@ TEST_F(Texts, StoreLookupAndMissingNumbers) {
   EXPECT_STREQ(GetRomText(0xFFFFFFFFu), "");
   QString s;
   QGetRomText(759, s);
-  EXPECT_EQ(s, QString::fromUtf8("Занято"));
+  EXPECT_EQ(Utf8(s), "Занято");
   RomTextToQString("\x4B\x79\x78\xBD\xC7", s);  // a display-set text
-  EXPECT_EQ(s, QString::fromUtf8("Кухня"));
+  EXPECT_EQ(Utf8(s), "Кухня");
 }
 
 TEST_F(Texts, StoreFileRulesAndBadLines) {
@@ -92,7 +95,7 @@ TEST_F(Texts, StoreFileRulesAndBadLines) {
   EXPECT_STREQ(GetRomText(6), "six\twith tab");
   EXPECT_STREQ(GetRomText(7), "");
   EXPECT_STREQ(GetRomText(8), "");
-  EXPECT_EQ(QString::fromUtf8(GetRomText(10)).size(), kRomTextMaxChars);
+  EXPECT_EQ(QString::fromUtf8(GetRomText(10)).size(), kRomTextMaxChars) << GetRomText(10);
   EXPECT_STREQ(GetRomText(0), "");  // the old store is gone
 
   EXPECT_EQ(LoadRomTexts(dir.filePath("missing.txt")), -1);
@@ -118,7 +121,7 @@ TEST_F(Texts, ReturnCodes) {
   for (const Text& t : texts) {
     QString s;
     GetReturnCodeString(t.code, t.fname, s);
-    EXPECT_EQ(s, QString::fromUtf8(t.text)) << t.code;
+    EXPECT_EQ(Utf8(s), t.text) << t.code;
   }
 }
 
@@ -156,9 +159,9 @@ TEST_F(Texts, ParameterTexts) {
       {30, 1, ""},                  {32, 1, ""},
       {255, 1, ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(Param(r.type, r.data), QString::fromUtf8(r.text)) << int(r.type) << " " << r.data;
+  for (const Row& r : rows) EXPECT_EQ(Param(r.type, r.data), r.text) << int(r.type) << " " << r.data;
   // A state parameter is the full text of the state code.
-  EXPECT_EQ(Param(9, 0x0101), QString::fromUtf8(GetStateString(0x0101, true, false)));
+  EXPECT_EQ(Param(9, 0x0101), GetStateString(0x0101, true, false));
 }
 
 TEST_F(Texts, ParameterTextBounds) {
@@ -166,25 +169,25 @@ TEST_F(Texts, ParameterTextBounds) {
   for (int i = 0; i < 70; ++i) euro += "€";
   for (int i = 0; i < 62; ++i) cyr += "Ж";
   ASSERT_GT(LoadFixture(dir, {{87, euro}, {170, cyr}}), 0);
-  EXPECT_EQ(Param(1, 5), QString::fromUtf8(euro.substr(0, 42 * 3).c_str()));  // 127 bytes at most
-  EXPECT_EQ(Param(3, 1), QString::fromUtf8((cyr + ":").c_str()));            // 63 characters at most
+  EXPECT_EQ(Param(1, 5), euro.substr(0, 42 * 3));  // 127 bytes at most
+  EXPECT_EQ(Param(3, 1), cyr + ":");               // 63 characters at most
 }
 
 TEST_F(Texts, EventAndStateDefaults) {
   QString s;
   GetEventString(0x7777, true, false, s);
-  EXPECT_EQ(s, "R208");
-  EXPECT_EQ(std::string(GetStateString(0x7777, true, false)), "R27");
-  EXPECT_EQ(std::string(GetStateString(0xFFFF, false, false)), "R27");
+  EXPECT_EQ(Utf8(s), "R208");
+  EXPECT_STREQ(GetStateString(0x7777, true, false), "R27");
+  EXPECT_STREQ(GetStateString(0xFFFF, false, false), "R27");
   // A row whose texts are missing falls back to the default too.
   const EventStringRecord& accepted = EventStringArray[1];
   const StateStringRecord& first = StateStringArray[1];
   ASSERT_GT(LoadFixture(dir, {{accepted.fullText, ""}, {accepted.shortText, ""}, {first.fullText, ""}}), 0);
   GetEventString(accepted.code, true, false, s);
-  EXPECT_EQ(s, "R208");
+  EXPECT_EQ(Utf8(s), "R208") << "0x" << std::hex << accepted.code;
   GetEventString(accepted.code, false, false, s);
-  EXPECT_EQ(s, "R208");
-  EXPECT_EQ(std::string(GetStateString(first.code, true, false)), "R27");
+  EXPECT_EQ(Utf8(s), "R208") << "0x" << std::hex << accepted.code;
+  EXPECT_STREQ(GetStateString(first.code, true, false), "R27") << "0x" << std::hex << first.code;
 }
 
 TEST(ShippedTexts, EveryUsedNumberHasAText) {
@@ -197,7 +200,7 @@ TEST(ShippedTexts, EveryUsedNumberHasAText) {
   for (const EventStringRecord* r = EventStringArray; r->code != 0xFFFF; ++r) used.insert({r->fullText, r->shortText});
   for (const StateStringRecord* r = StateStringArray; r->code != 0xFFFF; ++r) used.insert({r->fullText, r->shortText});
   for (unsigned n : used) {
-    EXPECT_LT(n, kRomTextCount);
+    EXPECT_LT(n, kRomTextCount) << "text " << n;
     EXPECT_STRNE(GetRomText(n), "") << "text " << n;
   }
 }
@@ -212,38 +215,45 @@ TEST(ShippedTexts, EventAndStateTextsSayWhatTheObjectVocabularySays) {
     GetEventString(p->V46ID, true, false, s);
     auto it = eventWords.find(p->V46ID);
     const char* word = it != eventWords.end() ? it->second.c_str() : FindRtoEvent(p->RTOID).FriendlyName;
-    EXPECT_EQ(s, QString::fromUtf8(word)) << std::hex << p->V46ID;
+    EXPECT_EQ(Utf8(s), word) << std::hex << p->V46ID;
   }
   for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p) {
     auto it = stateWords.find(p->V46ID);
     const char* word = it != stateWords.end() ? it->second.c_str() : FindRtoState(p->RTOID).FriendlyName;
     EXPECT_STREQ(GetStateString(p->V46ID, true, false), word) << std::hex << p->V46ID;
   }
-  GetEventString(0x210B, true, false, s);
-  EXPECT_EQ(s, QString::fromUtf8("Потеря связи с БЦП"));
-  GetEventString(0x210C, true, false, s);
-  EXPECT_EQ(s, QString::fromUtf8("Связь с БЦП восстановлена"));
-  GetEventString(0x0802, true, false, s);
-  EXPECT_EQ(s, QString::fromUtf8("Выход"));
-  GetEventString(0x7777, false, false, s);
-  EXPECT_EQ(s, QString::fromUtf8("Неизвестное событие"));
+  struct Own {
+    uint16_t code;
+    bool full;
+    const char* text;
+  };
+  const Own own[] = {{0x210B, true, "Потеря связи с БЦП"},
+                     {0x210C, true, "Связь с БЦП восстановлена"},
+                     {0x0802, true, "Выход"},
+                     {0x7777, false, "Неизвестное событие"}};
+  for (const Own& o : own) {
+    GetEventString(o.code, o.full, false, s);
+    EXPECT_EQ(Utf8(s), o.text) << "0x" << std::hex << o.code << (o.full ? " full" : " short");
+  }
 }
 
 TEST(TextTables, CodesUniqueAndComplete) {
   const uint16_t head[] = {0, 1, 0x8280, 0x8282, 0x8281, 0x8301};
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(EventStringArray[i].code, head[i]);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(EventStringArray[i].code, head[i]) << "row " << i;
   std::set<uint16_t> events, states;
   for (const EventStringRecord* r = EventStringArray; r->code != 0xFFFF; ++r) {
     EXPECT_TRUE(events.insert(r->code).second) << std::hex << r->code;
-    EXPECT_LE(r->eventClass, 4);
+    EXPECT_LE(r->eventClass, 4) << "0x" << std::hex << r->code;
   }
   for (const StateStringRecord* r = StateStringArray; r->code != 0xFFFF; ++r) {
     EXPECT_TRUE(states.insert(r->code).second) << std::hex << r->code;
-    EXPECT_LE(r->stateClass, 15);
+    EXPECT_LE(r->stateClass, 15) << "0x" << std::hex << r->code;
   }
-  for (const auto* p = RTO_V46EventComplianceList; p->V46ID != 0xFFFF; ++p) EXPECT_EQ(events.count(p->V46ID), 1u);
-  for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p) EXPECT_EQ(states.count(p->V46ID), 1u);
-  EXPECT_EQ(events.count(8459) + events.count(8460), 2u);
+  for (const auto* p = RTO_V46EventComplianceList; p->V46ID != 0xFFFF; ++p)
+    EXPECT_EQ(events.count(p->V46ID), 1u) << "event 0x" << std::hex << p->V46ID << " has no text";
+  for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p)
+    EXPECT_EQ(states.count(p->V46ID), 1u) << "state 0x" << std::hex << p->V46ID << " has no text";
+  for (uint16_t link : {0x210B, 0x210C}) EXPECT_EQ(events.count(link), 1u) << "event 0x" << std::hex << link << " has no text";
 }
 
 TEST(NameWords, BuiltInAndUserWords) {
@@ -265,11 +275,11 @@ TEST(NameWords, BuiltInAndUserWords) {
   for (const Row& r : rows) {
     QString s = "untouched";
     EXPECT_EQ(get_WordByID(r.id, lookup, s), r.result) << r.id;
-    EXPECT_EQ(s, QString::fromStdString(r.word)) << r.id;
+    EXPECT_EQ(Utf8(s), r.word) << r.id;
   }
   QString s;
   EXPECT_EQ(get_WordByID(130, UserWordLookup(), s), 0);  // no user words yet
-  EXPECT_EQ(s, "");
+  EXPECT_EQ(Utf8(s), "");
   char buf[6] = "xxxxx";
   EXPECT_EQ(get_WordByID(1, lookup, buf, sizeof buf), 0);
   EXPECT_EQ(std::string(buf), "Бу");  // cut before a split character
@@ -280,14 +290,14 @@ TEST(NameWords, BuiltInAndUserWords) {
 TEST(HardwareNames, TypesDevicesAndCustomNames) {
   QString s;
   GetHardwareTypeName(1, s);
-  EXPECT_EQ(s, QString::fromUtf8("БЦП"));
+  EXPECT_EQ(Utf8(s), "БЦП");
   GetHardwareTypeName(52, s);
-  EXPECT_FALSE(s.isEmpty());
+  EXPECT_FALSE(s.isEmpty()) << "type 52";
   GetHardwareTypeName(53, s);
-  EXPECT_EQ(s, QString::fromUtf8("СУ тип [53]"));
-  EXPECT_EQ(GetHardwareStringName(1, 1234), QString::fromUtf8("БЦП N1234"));
-  EXPECT_EQ(GetHardwareStringName(200, 65535), QString::fromUtf8("СУ тип [200] N65535"));
-  EXPECT_EQ(GetHardwareName(1, 42), QString::fromUtf8("БЦП №00042"));
+  EXPECT_EQ(Utf8(s), "СУ тип [53]");
+  EXPECT_EQ(Utf8(GetHardwareStringName(1, 1234)), "БЦП N1234");
+  EXPECT_EQ(Utf8(GetHardwareStringName(200, 65535)), "СУ тип [200] N65535");
+  EXPECT_EQ(Utf8(GetHardwareName(1, 42)), "БЦП №00042");
   EXPECT_STREQ(GetRCustomStringName(7), "Имя ????");
   std::set<std::string> names;
   for (unsigned t = 0; t < kHardwareTypeCount; ++t) EXPECT_TRUE(names.insert(HWTNames[t]).second) << t;
