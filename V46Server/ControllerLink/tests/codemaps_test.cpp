@@ -1,5 +1,5 @@
-// Controller codes onto the object vocabulary: pairs typed from the protocol description, the defaults, the
-// table sizes and invariants that catch a mistyped pair.
+// Controller codes onto the object vocabulary: pairs typed from the protocol description, the defaults, every
+// pair found by its lookup, and invariants that catch a mistyped pair.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -63,17 +63,15 @@ TEST(CodeMaps, VocabularyLookups) {
   EXPECT_STREQ(BcpCodeMaps::GetRtoEventDescription(129)->FriendlyName, "Изменение объекта");
 }
 
-template <typename Row>
-size_t CountUntil(const Row* t, uint16_t endObj, uint16_t endCtl) {
-  size_t n = 0;
-  while (!(t[n].RTOID == endObj && t[n].V46ID == endCtl)) ++n;
-  return n;
-}
-
-TEST(CodeMaps, TableSizesAndEndRows) {
-  EXPECT_EQ(CountUntil(RTO_V46StateComplianceList, 0xFFFF, 0xFFFF), 80u);
-  EXPECT_EQ(CountUntil(RTO_V46EventComplianceList, 0xFFFF, 0xFFFF), 119u);
-  EXPECT_EQ(CountUntil(RTO_V46ActionComplianceList, 0, 0), 33u);
+// The lookups walk each table to its end row: every pair before it is found, the last ones
+// too, and a pair without an object id (no result) does not end the walk.
+TEST(CodeMaps, EveryPairIsFoundByItsLookup) {
+  for (const auto* p = RTO_V46StateComplianceList; p->V46ID != 0xFFFF; ++p)
+    EXPECT_EQ(BcpCodeMaps::CompileToRtoStatus(p->V46ID), p->RTOID) << "state 0x" << std::hex << p->V46ID;
+  for (const auto* p = RTO_V46EventComplianceList; p->V46ID != 0xFFFF; ++p)
+    EXPECT_EQ(BcpCodeMaps::CompileToRtoEvent(p->V46ID), p->RTOID) << "event 0x" << std::hex << p->V46ID;
+  for (const auto* p = RTO_V46ActionComplianceList; p->RTOID != 0; ++p)
+    EXPECT_EQ(BcpCodeMaps::CompileRtoActionToTcoAction(p->RTOID), p->V46ID) << "action " << p->RTOID;
 }
 
 // A controller code below 0x8000 belongs to the object type of its high byte, and so
@@ -89,7 +87,7 @@ TEST(CodeMaps, StatePairsAreUniqueAndNameKnownStates) {
       EXPECT_NE(&FindRtoState(p->RTOID), &udefStat) << p->RTOID;
     }
     if (p->V46ID >= 0x8000) {
-      EXPECT_LE(p->RTOID, 4);
+      EXPECT_LE(p->RTOID, 4) << std::hex << p->V46ID;
     }
   }
 }
@@ -99,7 +97,7 @@ TEST(CodeMaps, EventPairsAreUniqueAndNameKnownEvents) {
   for (const auto* p = RTO_V46EventComplianceList; p->V46ID != 0xFFFF; ++p) {
     EXPECT_TRUE(codes.insert(p->V46ID).second) << std::hex << p->V46ID;
     EXPECT_TRUE(p->V46ID == 0x0001 || SameType(p->V46ID, p->RTOID)) << std::hex << p->V46ID;
-    EXPECT_NE(p->RTOID, 0);
+    EXPECT_NE(p->RTOID, 0) << std::hex << p->V46ID;
     EXPECT_EQ(+FindRtoEvent(p->RTOID).ID, p->RTOID) << p->RTOID;
   }
 }
