@@ -11,6 +11,7 @@
 
 #include "eventwait.h"
 #include "jsonframe.h"
+#include "requestaccess.h"
 #include "serverprocess.h"
 #include "testclient.h"
 #include "usersfile.h"
@@ -45,22 +46,15 @@ class ClientsTest : public ::testing::Test {
   ServerProcess server;
 };
 
-const char* const kAdministrative[] = {
-    "ID_GET_BCP_LIST",        "ID_GET_BCP_CONFIG",       "BCP_CONFIG",        "ID_CHANGE_BCP_NUMBER",
-    "ID_CONNECTION_STATUS",   "ID_DELETE_NOT_EXIST_RTO", "ID_SEND_CONFIG",    "ID_GET_USERS_LIST",
-    "ID_SAVE_USERS_LIST",     "ID_SET_ADMIN_PASSWORD",   "ID_CHECK_ADMIN_PASSWORD", "ID_GET_PROTOCOL_PARAMS",
-    "ID_SET_PROTOCOL_PARAMS", "ID_GET_LOG_STATUS",       "ID_SET_LOG_STATUS", "ID_SAVE_ALLRTO_LIST_DEMO"};
-
-const char* const kOrdinary[] = {"ID_PING",           "ID_BYE",           "ID_GET_ALLRTO_LIST",   "ID_GET_ALL_ID_RTO_LIST",
-                                 "ID_GET_RTO_SUBLIST", "ID_SET_LIST_RTO_EVENTS", "ID_GET_RTO_ACTIONLIST", "ID_DO_ACTION",
-                                 "ID_EVENT_ACCEPT",   "ID_GET_MEMORY_USED", "ID_RTO_EVENT",         "ID_RTO_STATE"};
+const std::vector<std::string> kAdministrative = requestaccess::SignaturesFor(requestaccess::Who::kAdministrator);
+const std::vector<std::string> kOrdinary = requestaccess::SignaturesFor(requestaccess::Who::kLoggedIn);
 
 QByteArray Snapshot(const ServerProcess& s) {
   return s.ReadFile("Config/ServerConfig.cfg") + s.ReadFile("Config/Users.cfg");
 }
 
 // The first frame after the request, with a ping behind it to mark the end of the answers.
-bool WasRefused(TestClient& c, const char* signature) {
+bool WasRefused(TestClient& c, const std::string& signature) {
   c.SendSignature(signature, Obj({{"Users_list", Json::Value()}, {"Password", ""}}));
   const Json::Value first = c.Read();
   return GetString(first, "Signature") == "ID_AUTHORIZATION_FAULT";
@@ -70,14 +64,14 @@ bool WasRefused(TestClient& c, const char* signature) {
 
 TEST_F(ClientsTest, AccessRulesTable) {
   const QByteArray before = Snapshot(server);
-  for (const char* sig : kAdministrative) {
+  for (const std::string& sig : kAdministrative) {
     TestClient anonymous, op;
     ASSERT_TRUE(Connect(anonymous));
     EXPECT_TRUE(WasRefused(anonymous, sig)) << "not logged in: " << sig;
     ASSERT_TRUE(LoginOperator(op));
     EXPECT_TRUE(WasRefused(op, sig)) << "operator: " << sig;
   }
-  for (const char* sig : kOrdinary) {
+  for (const std::string& sig : kOrdinary) {
     TestClient anonymous;
     ASSERT_TRUE(Connect(anonymous));
     EXPECT_TRUE(WasRefused(anonymous, sig)) << "not logged in: " << sig;

@@ -14,6 +14,7 @@
 #include "jsonframe.h"
 #include "mainthread.h"
 #include "qtutils.h"
+#include "requestaccess.h"
 #include "requesttable.h"
 #include "serverconfig.h"
 #include "tcpclient.h"
@@ -70,27 +71,45 @@ TEST_P(RequestTableByRole, EveryRequestIsRefusedExactlyWhereItsAccessSays) {
 INSTANTIATE_TEST_SUITE_P(Roles, RequestTableByRole, ::testing::ValuesIn(kRoles),
                          [](const ::testing::TestParamInfo<RoleCase>& info) { return std::string(info.param.name); });
 
-// What the console alone may ask, and what may be asked before a login: changing a row's
-// access is a change of this list too.
+// The table's access of each kind of rule, in the words a failure prints.
+struct AccessName {
+  requestaccess::Who who;
+  RequestAccess access;
+  const char* name;
+};
+const AccessName kAccessNames[] = {{requestaccess::Who::kAnyone, RequestAccess::kAnyone, "anyone"},
+                                   {requestaccess::Who::kLoggedIn, RequestAccess::kLoggedIn, "logged in"},
+                                   {requestaccess::Who::kAdministrator, RequestAccess::kAdministrator, "administrator"}};
+
+std::string NameOf(RequestAccess access) {
+  for (const AccessName& a : kAccessNames)
+    if (a.access == access) return a.name;
+  return "unknown";
+}
+
+std::string NameOf(requestaccess::Who who) {
+  for (const AccessName& a : kAccessNames)
+    if (a.who == who) return a.name;
+  return "unknown";
+}
+
+// Each row has the access of the list that the running server's tests check too: what the
+// console alone may ask, what needs a login, and what may be asked before one.
 TEST(RequestTable, AccessOfEachRequestIsTheConsolesOrTheWorkstations) {
-  const std::set<std::string> administrative = {
-      "ID_GET_BCP_LIST",         "ID_GET_BCP_CONFIG",      "BCP_CONFIG",              "ID_CHANGE_BCP_NUMBER",
-      "ID_CONNECTION_STATUS",    "ID_DELETE_NOT_EXIST_RTO", "ID_SEND_CONFIG",         "ID_GET_USERS_LIST",
-      "ID_SAVE_USERS_LIST",      "ID_SET_ADMIN_PASSWORD",  "ID_CHECK_ADMIN_PASSWORD", "ID_GET_PROTOCOL_PARAMS",
-      "ID_SET_PROTOCOL_PARAMS",  "ID_GET_LOG_STATUS",      "ID_SET_LOG_STATUS",       "ID_SAVE_ALLRTO_LIST_DEMO",
-  };
-  const std::set<std::string> beforeLogin = {"ID_CHECK_DEMO", "ID_AUTHORIZATION"};
+  std::map<std::string, std::string> expected;
+  for (const requestaccess::Rule& rule : requestaccess::Rules()) expected[rule.signature] = NameOf(rule.who);
   std::set<std::string> seen;
   for (const ClientRequest& row : ClientRequests()) {
     EXPECT_TRUE(seen.insert(row.signature).second) << row.signature << " has two rows";
     EXPECT_NE(row.handler, nullptr) << row.signature;
-    const RequestAccess expected = administrative.count(row.signature) ? RequestAccess::kAdministrator
-                                   : beforeLogin.count(row.signature)  ? RequestAccess::kAnyone
-                                                                       : RequestAccess::kLoggedIn;
-    EXPECT_EQ(row.access, expected) << row.signature;
-    EXPECT_EQ(FindClientRequest(row.signature), &row);
+    const auto rule = expected.find(row.signature);
+    EXPECT_TRUE(rule != expected.end()) << row.signature << " is not in the list of who may send what";
+    if (rule != expected.end()) {
+      EXPECT_EQ(NameOf(row.access), rule->second) << row.signature;
+    }
+    EXPECT_EQ(FindClientRequest(row.signature), &row) << row.signature;
   }
-  for (const std::string& s : administrative) EXPECT_TRUE(seen.count(s)) << s << " has no row";
+  for (const auto& rule : expected) EXPECT_TRUE(seen.count(rule.first)) << rule.first << " has no row";
   EXPECT_EQ(FindClientRequest("ID_NOT_A_REQUEST"), nullptr);
 }
 
