@@ -160,6 +160,8 @@ const ActionsReturnCodes RTO_ActionsReturnCodes[] = {
     {RC_OK, 0, nullptr},
 };
 
+const char* const kNotExistingObjectResult = "Объект отсутствует в конфигурации БЦП";
+
 const RTOActionDataStruct* FindRtoActionList(uint16_t type) {
   for (const RTOTypesToActionsList* row = RTO_Types_To_ActionsList; row->typeRto != 0; ++row)
     if (row->typeRto == type) return row->pTableActions;

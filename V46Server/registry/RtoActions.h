@@ -18,3 +18,7 @@ extern const ActionsReturnCodes RTO_ActionsReturnCodes[];
 const RTOActionDataStruct* FindRtoActionList(uint16_t type);
 // The "result" text of a return code; "Error" for a code without a row.
 const char* ActionReturnCodeText(int code);
+// The "result" of a command for an object that is no longer in its controller's
+// configuration: the server does not send it, since the controller may now hold another
+// device under the same number.
+extern const char* const kNotExistingObjectResult;

@@ -56,6 +56,11 @@ void CMainThread::DoRtoAction(const Json::Value& request, int id) {
   Json::Value reply(Json::objectValue);
   reply["Signature"] = "ID_DO_ACTION_RESULT";
   reply["TAG_ID"] = std::to_string(tag);
+  if (entry.bNotExist) {
+    reply["result"] = kNotExistingObjectResult;
+    SendJsonValue(reply, id);
+    return;
+  }
   CBcp* bcp = SearchBcp(entry.ParentHWID);
   if (!bcp || !bcp->CheckConnected()) {
     reply["result"] = "Connection Error.";
