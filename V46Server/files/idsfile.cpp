@@ -20,7 +20,6 @@ namespace {
 IdRtoProtocol gIds;
 uint32_t gReservedEvent = 0;  // the event number the file says was handed out
 bool gLoaded = false;
-bool gFreshFile = false;      // no file at the start: the first event is numbered 1
 bool gFileBehind = false;     // the last write failed: the file lags behind and is written again
 bool gWriteFailing = false;   // logged once per run of failed writes
 
@@ -48,6 +47,11 @@ qint64 NowMs() {
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// Event number 1 could never be replayed: a client that has seen no event subscribes with
+// the mark 1, and a replay sends the numbers above the mark. So numbering starts at 2 (a new
+// record says 1 was the last handed out), and so it starts again after a wrap.
+constexpr uint32_t kFirstEventNumber = 2;
 
 int gBatchDepth = 0;   // while a batch is open, the record is written once at its end
 bool gBatchDirty = false;
@@ -95,13 +99,13 @@ void LoadIdCounters() {
   gLoaded = true;
   gIds = IdRtoProtocol();
   QFile file(IdRtoProtFilePathName);
-  gFreshFile = !QFileInfo::exists(IdRtoProtFilePathName);  // a link to nothing is no file either
+  const bool freshFile = !QFileInfo::exists(IdRtoProtFilePathName);  // a link to nothing is no file either
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.read(sizeof gIds);
     // Fields that cannot be read keep the values of a new record.
     std::memcpy(&gIds, bytes.constData(), static_cast<size_t>(bytes.size()));
     if (bytes.size() < static_cast<int>(sizeof gIds)) LOG_WARN() << "IDs.dat is short; counters will be raised";
-  } else if (!gFreshFile) {
+  } else if (!freshFile) {
     LOG_ERROR() << "IDs.dat cannot be read; counters will be raised";
   }
   if (gIds.idRto == 0 || gIds.idRto == 0xFFFFFFFFu) gIds.idRto = 1;
@@ -110,7 +114,7 @@ void LoadIdCounters() {
     LOG_WARN() << "IDs.dat holds no plausible event number; it goes on from the saved events";
     gIds.idEvent = 0;
   }
-  gReservedEvent = gFreshFile ? 0 : gIds.idEvent;  // a new file is written at the first event
+  gReservedEvent = freshFile ? 0 : gIds.idEvent;  // a new file is written at the first event
   gFileBehind = gWriteFailing = false;
 }
 
@@ -151,13 +155,8 @@ uint32_t NextEventReserve() {
 
 uint32_t GetNewIdEvent() {
   EnsureLoaded();
-  if (gFreshFile && gIds.idEvent <= 1) {
-    gIds.idEvent = 1;  // a new file numbers its first event 1
-  } else {
-    ++gIds.idEvent;
-    if (!RingPlausible::Possible(gIds.idEvent)) gIds.idEvent = 1;
-  }
-  gFreshFile = false;
+  ++gIds.idEvent;
+  if (!RingPlausible::Possible(gIds.idEvent) || gIds.idEvent < kFirstEventNumber) gIds.idEvent = kFirstEventNumber;
   const bool blockUsedUp = gIds.idEvent > gReservedEvent;
   const bool longBlock = !blockUsedUp && gEventReserve > kMinEventReserve && gReservedEvent - gIds.idEvent >= kMinEventReserve &&
                          NowMs() - gBlockStartMs >= kLongBlockMs;

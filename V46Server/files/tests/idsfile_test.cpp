@@ -46,16 +46,31 @@ QByteArray Record(uint32_t rto, uint32_t state, uint32_t event) {
 
 }  // namespace
 
-TEST_F(IdsTest, FreshFileHandsOutOneTwoThree) {
-  EXPECT_EQ(GetNewIdEvent(), 1u);
+// Object ids begin at 1, event numbers at 2: a client that has seen no event subscribes with
+// the mark 1 and is replayed the numbers above it.
+TEST_F(IdsTest, FreshFileHandsOutObjectsFromOneAndEventsFromTwo) {
   EXPECT_EQ(GetNewIdEvent(), 2u);
+  EXPECT_EQ(GetNewIdEvent(), 3u);
   EXPECT_EQ(GetNewRtoId(), 1u);
   EXPECT_EQ(GetNewRtoId(), 2u);
   FlushIdCounters();  // a clean stop writes the exact counters
-  EXPECT_EQ(File(), Record(3, 1, 2));
+  EXPECT_EQ(File(), Record(3, 1, 3));
   ResetIdCountersForTest();  // a restart reads the file again
   EXPECT_EQ(GetNewRtoId(), 3u);
-  EXPECT_EQ(GetNewIdEvent(), 3u);
+  EXPECT_EQ(GetNewIdEvent(), 4u);
+}
+
+// Whatever the file says was handed out last, no event is numbered 1 (nor 0).
+TEST_F(IdsTest, NoEventIsNumberedOne) {
+  const struct {
+    uint32_t lastInFile;
+    uint32_t next;
+  } cases[] = {{0, 2}, {1, 2}, {2, 3}, {0xFFFFFFFEu, 2}};
+  for (const auto& c : cases) {
+    Write(Record(1, 1, c.lastInFile));
+    ResetIdCountersForTest();
+    EXPECT_EQ(GetNewIdEvent(), c.next) << c.lastInFile;
+  }
 }
 
 // Events at a given pace, then a kill: the file is ahead of every number handed out, by at

@@ -123,12 +123,12 @@ TEST_F(DemoTest, KeysRaiseStatesAndNumberedEvents) {
   EXPECT_EQ(got[1]["RTO"]["ID"].asString(), "3");
   EXPECT_EQ(got[1]["Event"]["ID"].asString(), "260");
   EXPECT_EQ(got[1]["EventParametrs"].asString(), "petrov");  // "Operator3" resolved to the login
-  EXPECT_EQ(got[1]["EventCurrentId"].asString(), "1");
+  EXPECT_EQ(got[1]["EventCurrentId"].asString(), "2");  // the first number
   EXPECT_EQ(got[1]["Time"].asString().back(), ' ');
   EXPECT_EQ(Sig(got[2]), "ID_RTO_STATE");
   EXPECT_EQ(got[2]["RTO"]["ID"].asString(), "3");
   EXPECT_EQ(got[2]["RtoState"]["RtoStateId"].asString(), "260");
-  EXPECT_EQ(got[3]["EventCurrentId"].asString(), "2");
+  EXPECT_EQ(got[3]["EventCurrentId"].asString(), "3");
   // Key 2 is contained in "12&13&" as "2&"; key 13 too; neither has a record of its own
   // code, so no event. Key 1 matches nothing.
   for (const char* key : {"2", "13"}) {
@@ -214,9 +214,9 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   EXPECT_EQ(got[0]["Event"]["ID"].asString(), "7");
   EXPECT_EQ(got[0]["RTO"]["ID"].asString(), "3");
   EXPECT_EQ(got[0]["RTO"]["RtoType"]["ID"].asString(), "1");
-  EXPECT_EQ(got[0]["EventCurrentId"].asString(), "2");
-  // A second client subscribing with mark 0 gets nothing replayed; with mark 1 the
-  // saved events above 1.
+  EXPECT_EQ(got[0]["EventCurrentId"].asString(), "3");
+  // A second client subscribing with mark 0 gets nothing replayed; with mark 1, the mark
+  // of a client that has seen no event, every saved event.
   TestClient late;
   ASSERT_TRUE(late.Connect());
   ASSERT_TRUE(late.Login("x", "y"));
@@ -225,15 +225,16 @@ TEST_F(DemoTest, ActionsAcceptsAndReplay) {
   req["LastEventMessageId"] = 0;
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   EXPECT_TRUE(Drain(late).empty());
-  Press(c, "12");  // events 3 and 4 on object 3, pushed live to the first client only
+  Press(c, "12");  // events 4 and 5 on object 3, pushed live to the first client only
   Drain(c);
   EXPECT_EQ(Drain(late).size(), 1u);  // the state of object 2
   req["RtoList"]["0"] = "3";
   req["LastEventMessageId"] = "1";
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);
   got = Drain(late);
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0]["Event"]["ID"].asString(), "7");  // the accept
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0]["Event"]["ID"].asString(), "257");  // the action, the first event
+  EXPECT_EQ(got[1]["Event"]["ID"].asString(), "7");    // the accept
   for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k]["EventCurrentId"].asString(), std::to_string(k + 2));
   late.SendSignature("ID_SET_LIST_RTO_EVENTS", req);  // already sent: nothing again
   EXPECT_TRUE(Drain(late).empty());

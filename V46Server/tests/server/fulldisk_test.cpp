@@ -145,7 +145,7 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   TestClient op;
   SubscribeAll(op);
   first.AppendEvent(Obj({{"object_type", 2}, {"tco", 2}, {"event", 260}}));
-  ASSERT_EQ(GetString(op.ReadUntil("ID_RTO_EVENT", 5000), "EventCurrentId"), "1");
+  ASSERT_EQ(GetString(op.ReadUntil("ID_RTO_EVENT", 5000), "EventCurrentId"), "2");  // the first number
   Json::Value users(Json::objectValue);
   users["0"] = Obj({{"Login", "op"}, {"Password", "pw"}, {"BcpUserId", "5"}});
   users["1"] = Obj({{"Login", "op2"}, {"Password", "pw2"}, {"BcpUserId", "6"}});
@@ -171,7 +171,7 @@ TEST_F(FullDiskTest, RewritesFailWholeAndARestartServesWhatWasSaved) {
   const auto countersNotDown = [&](const std::string& when) {
     const std::vector<uint32_t> now = Counters(server.ReadFile("Config/IDs.dat"));
     EXPECT_GE(now[0], counters[0]) << when;
-    EXPECT_GE(now[2], 1u) << when;
+    EXPECT_GE(now[2], 2u) << when;
   };
 
   ASSERT_TRUE(disk.Fill());

@@ -59,14 +59,14 @@ TEST(Numbering, RunsOnInMemoryWhileIDsDatCannotBeWrittenAndTheWriteIsRetried) {
     ASSERT_GT(n, last) << "event " << i;
     last = n;
   }
-  EXPECT_EQ(last, 120);
+  EXPECT_EQ(last, 121);  // numbered from 2
   EXPECT_FALSE(QFile::exists(ids));
   EXPECT_EQ(CountLines(server.ReadFile("Log/Demo/srv.log"), "IDs.dat cannot be written"), 1);
 
   // The disk is back: the next number writes the file, and the numbers never go back.
   ASSERT_TRUE(QFile::remove(ids));
   ASSERT_TRUE(QDir(ids + ".tmp").removeRecursively());
-  EXPECT_EQ(PressForNumber(c), 121);
+  EXPECT_EQ(PressForNumber(c), 122);
   EXPECT_EQ(QFile(ids).size(), 12);
   EXPECT_EQ(CountLines(server.ReadFile("Log/Demo/srv.log"), "IDs.dat written again"), 1);
   c.Close();
@@ -76,6 +76,6 @@ TEST(Numbering, RunsOnInMemoryWhileIDsDatCannotBeWrittenAndTheWriteIsRetried) {
   ASSERT_TRUE(again.Connect());
   ASSERT_TRUE(again.Login("op", "pw"));
   again.SendSignature("ID_SET_LIST_RTO_EVENTS", sub);
-  EXPECT_GT(PressForNumber(again), 121);
+  EXPECT_GT(PressForNumber(again), 122);
   EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

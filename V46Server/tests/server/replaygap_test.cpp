@@ -45,7 +45,7 @@ TEST(ReplayGap, AReturnFromBeyondTheRingIsLoggedWithTheGap) {
   subscription["LastEventMessageId"] = "50";
   op.SendSignature("ID_SET_LIST_RTO_EVENTS", subscription);
   ASSERT_FALSE(op.Request("ID_PING").isNull());
-  const QByteArray gap = "subscribes after event 50, but the ring holds events from 100 on: events 51-99 cannot be replayed";
+  const QByteArray gap = "subscribes after event 50, but the ring holds events from 101 on: events 51-100 cannot be replayed";
   EXPECT_TRUE(WaitUntil([&] { return server.ReadFile("Log/Demo/Log.txt").contains(gap); }, 10000))
       << server.ReadFile("Log/Demo/Log.txt").right(600).constData();
   EXPECT_EQ(server.ReadFile("Log/Demo/Log.txt").count("cannot be replayed"), 1);

@@ -70,30 +70,30 @@ TEST_F(ResubscribeTest, AddedObjectsGetWhatTheConnectionMissedAndNothingTwice) {
   TestClient keys, op;
   Open(keys);
   Open(op);
-  Press(keys, "2");  // #1 on 7, before anyone listens
+  Press(keys, "2");  // #2, the first event, on 7, before anyone listens
   Events(keys);
   Subscribe(op, {"7"}, "1");
-  EXPECT_EQ(Events(op), List{});  // nothing above 1 yet
-  Press(keys, "1");                // #2, a fire on 27: op does not listen to 27
-  Press(keys, "2");                // #3 on 7: live to op
+  EXPECT_EQ(Events(op), List{"7#2"});  // the mark of a client that has seen no event
+  Press(keys, "1");                    // #3, a fire on 27: op does not listen to 27
+  Press(keys, "2");                    // #4 on 7: live to op
   Events(keys);
-  EXPECT_EQ(Events(op), List{"7#3"});
-  // Adding 27 with mark 1: the fire it missed, not the intrusion it already has.
+  EXPECT_EQ(Events(op), List{"7#4"});
+  // Adding 27 with mark 1: the fire it missed, not the intrusions it already has.
   Subscribe(op, {"7", "27"}, "1");
-  EXPECT_EQ(Events(op), List{"27#2"});
+  EXPECT_EQ(Events(op), List{"27#3"});
   Subscribe(op, {"27", "7"}, "1");
   EXPECT_EQ(Events(op), List{});
   // An older mark or a fresh connection do not change what this one already got.
   Subscribe(op, {"7", "27"}, "0");
-  Press(keys, "2");  // #4 live
+  Press(keys, "2");  // #5 live
   Events(keys);
-  EXPECT_EQ(Events(op), List{"7#4"});
+  EXPECT_EQ(Events(op), List{"7#5"});
   Subscribe(op, {"7", "27"}, "1");
   EXPECT_EQ(Events(op), List{});
   TestClient other;
   Open(other);
   Subscribe(other, {"27", "7"}, "1");
-  EXPECT_EQ(Events(other), (List{"27#2", "7#3", "7#4"}));  // oldest first
+  EXPECT_EQ(Events(other), (List{"7#2", "27#3", "7#4", "7#5"}));  // oldest first
   Subscribe(other, {"7"}, "2");
   EXPECT_EQ(Events(other), List{});
 }
