@@ -162,7 +162,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // ---- the worker: settings the thread reads at its next step (atomics) ----
   void setRequestEnable(bool bflag) { bRequestEnable = bflag; }
   // While held, no event record is read, so the controller keeps every one: the core holds
-  // them while it cannot name this controller's objects (its object file was unreadable).
+  // them while it cannot name this controller's objects (none read yet, or lost with an
+  // unreadable object file).
   void HoldEvents(bool held) { mEventsHeld = held; }
   void setTimeSynch(bool bflag) {
     bTimeSynch = bflag;

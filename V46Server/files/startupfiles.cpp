@@ -1,16 +1,11 @@
 #include "startupfiles.h"
 
 #include <QFileInfo>
-#include <atomic>
 
 #include "damagedfile.h"
 #include "rtoregistry.h"
 #include "startupproblems.h"
 #include "usersconfig.h"
-
-namespace {
-std::atomic<bool> gObjectFileDamaged{false};
-}  // namespace
 
 bool LoadStartupUsersFile() { return LoadUsersFile(); }
 
@@ -18,7 +13,6 @@ bool LoadStartupObjectFile() {
   const QString path = RtoConfigFilePath();
   if (Registry().Load(path)) return true;
   if (!QFileInfo::exists(path)) return false;  // a new installation
-  gObjectFileDamaged = true;
   // The next merge writes a new file: the old objects and their ids must survive it.
   const QString kept = KeepDamagedFile(path);
   ReportStartupProblem(path + " cannot be read" + (kept.isEmpty() ? QString() : ", kept as " + kept) +
@@ -26,5 +20,3 @@ bool LoadStartupObjectFile() {
                        "read again, which gives the objects new ids");
   return false;
 }
-
-bool ObjectFileWasDamaged() { return gObjectFileDamaged; }

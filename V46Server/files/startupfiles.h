@@ -4,6 +4,3 @@
 // its name and reported as a start-up problem.
 bool LoadStartupUsersFile();
 bool LoadStartupObjectFile();
-// True when RtoConfig.cfg was there but could not be read: the registry started without
-// the objects it held.
-bool ObjectFileWasDamaged();

@@ -20,7 +20,6 @@
 #include "rtoregistry.h"
 #include "serialnumber.h"
 #include "serverconfig.h"
-#include "startupfiles.h"
 #include "threadpayload.h"
 
 using JsonFrame::GetString;
@@ -186,9 +185,11 @@ CBcpSettings SettingsOf(const Json::Value& entry, long serial, bool protocolTrac
       if (Registry().At(i).bNotExist) ++settings.notActualObjects;
     }
   }
-  // Events of objects lost with an unreadable object file would be dropped as naming no
-  // object: they stay in the controller until its configuration is read again.
-  settings.holdEvents = ObjectFileWasDamaged() && objects == 0;
+  // A controller without objects (never read: new, added under a serial of its own, or its
+  // objects lost with an unreadable object file) would have its events dropped as naming
+  // none: they stay in it until its configuration has been read. One whose objects exist
+  // (a restart, a renumber, an edit) is not held.
+  settings.holdEvents = objects == 0;
   return settings;
 }
 
@@ -202,9 +203,12 @@ CBcp* CMainThread::CreateBcp(const Json::Value& entry, int eventsHandedOverTo) {
   QList<TcoStatus*>* polled = PolledDetectorsOf(serial, true);
   const unsigned id = NextBcpThreadId();
   ++cntBcp;
+  const CBcpSettings settings = SettingsOf(entry, serial, sLogBcpProtocolOnOff == "1");
+  if (settings.holdEvents)
+    LOG_WARN() << "Controller " << serial << " has no objects yet: its events stay in it until its configuration is read";
   auto* bcp = new CBcp(static_cast<uint16_t>(serial), ip.c_str(), GetString(entry, "mask_ip").c_str(),
                        GetString(entry, "gate_ip").c_str(), static_cast<int>(Number(entry, "port")), type, id, polled,
-                       this, ControllerWiring(eventsHandedOverTo), SettingsOf(entry, serial, sLogBcpProtocolOnOff == "1"));
+                       this, ControllerWiring(eventsHandedOverTo), settings);
   if (kind == "COM" && GetString(entry, "ComPortName") != "Нет")
     bcp->SetSerialPortConfiguration(QString::fromStdString(GetString(entry, "ComPortName")),
                                     static_cast<int>(Number(entry, "PortBoudRate")));
