@@ -241,7 +241,11 @@ class CMainThread : public CThread {
   void SendBcpConfig(const Json::Value& request, int id);
   static Json::Value GetSerialPortsList();
   // What the controllers report, as the hub routes it (mainthread_reports.cpp).
+  // Thread message 1025 from thread `thread`: the end of a reading asked of it.
+  void ReadingEnded(long serial, bool read, unsigned thread);
   void ConfigurationLoaded(long serial, bool read);
+  // ID_PORCESS_CONFIG_LOADING_END to the root connection.
+  void TellReadingEnd(long serial, bool merged);
   void WriteProtocolRecord(long serial, std::unique_ptr<PostedRecord> posted);
   // Thread message 1031; `linkFailed` when the exchange with the controller failed.
   void ActionDone(std::unique_ptr<DoAcitonCmd> cmd, bool linkFailed);
@@ -313,6 +317,9 @@ class CMainThread : public CThread {
   // together hold too much and this one holds a large part of it (it is to be closed).
   bool CountHeld(DataFromClient& data);
   QHash<long, long> mRenumberedBcps;  // a controller's number before a renumber -> after it
+  // Readings asked of each controller thread and not ended yet; a controller that goes ends
+  // them (DestroyBcp), and what its thread still posted of them is then dropped.
+  QHash<unsigned, int> mReadingsAsked;
   QSet<int> closedClientIds;  // ended connections whose late bytes may still arrive: dropped
   // The subscriptions, the ring, the numbering and the hand-back: eventroad.h.
   EventRoad mEventRoad{RoadOutside()};

@@ -121,7 +121,13 @@ int CMainThread::DestroyBcp(long id) {
       SendJsonValue(reply, cmd->idTcpClient);
     }
   }
+  const long serial = bcp->SerialNumber();
   delete bcp;
+  // Whoever asked for a reading of it waits for its end: it is not read.
+  for (int n = mReadingsAsked.take(static_cast<unsigned>(id)); n > 0; --n) {
+    LOG_WARN() << "Configuration of controller " << serial << " not read: the controller was removed or made anew";
+    TellReadingEnd(serial, false);
+  }
   return eventsHandedOverTo;
 }
 
@@ -485,6 +491,8 @@ void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
     ConfigurationLoaded(serial, false);
     return;
   }
+  for (const CBcp* b : bcpList)
+    if (serial == -1 || b->SerialNumber() == serial) ++mReadingsAsked[b->GetId()];
   auto* m = new MSGQ;
   m->msg = MES_RELOAD_CONFIG;
   PutMessageToBcp(serial, m);

@@ -154,7 +154,7 @@ void CMainThread::ResiveMessage(long mes, long w, long l, long id) {
       ResiveRtoState(mes, w, l, id);
       break;
     case MES_CONFIG_LOADED:
-      ConfigurationLoaded(w, l == kConfigRead);
+      ReadingEnded(w, l == kConfigRead, static_cast<unsigned>(id));
       break;
     case MES_LOADING_PROGRESS:
       SendLoadingProgress(w);

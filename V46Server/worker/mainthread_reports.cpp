@@ -31,18 +31,31 @@ void CMainThread::ConfigurationLoaded(long serial, bool read) {
     Owned<MES_STATUS_LIST> polled(PolledDetectorsOf(serial, false));  // every detector asked again
     PutMessageToBcp(serial, RecordWith<MES_STATUS_LIST>(std::move(polled)).release());
   }
+  TellReadingEnd(serial, merged);
+}
+
+void CMainThread::TellReadingEnd(long serial, bool merged) {
   const int root = pUsersCfg->idTcpForRoot.load();
-  if (root != 0) {
-    Json::Value notice(Json::objectValue);
-    notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
-    // The time of the registry's last save: now, unless the merge could not be saved.
-    notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
-    if (!merged) {  // the console says which controller could not be read
-      notice["Result"] = "Error";
-      notice["serial_number"] = std::to_string(serial);
-    }
-    SendJsonValue(notice, root);
+  if (root == 0) return;
+  Json::Value notice(Json::objectValue);
+  notice["Signature"] = "ID_PORCESS_CONFIG_LOADING_END";
+  // The time of the registry's last save: now, unless the merge could not be saved.
+  notice["RTOConfigDataSave"] = std::string(Registry().header.timeDataSave);
+  if (!merged) {  // the console says which controller could not be read
+    notice["Result"] = "Error";
+    notice["serial_number"] = std::to_string(serial);
   }
+  SendJsonValue(notice, root);
+}
+
+void CMainThread::ReadingEnded(long serial, bool read, unsigned thread) {
+  const auto asked = mReadingsAsked.find(thread);
+  if (asked != mReadingsAsked.end()) {
+    if (--asked.value() == 0) mReadingsAsked.erase(asked);
+  } else if (!SearchBcpById(thread)) {
+    return;  // its controller has gone, and the reading's end was told then
+  }
+  ConfigurationLoaded(serial, read);
 }
 
 CBcp* CMainThread::ReportingBcp(long serial, TCOID* tco) {

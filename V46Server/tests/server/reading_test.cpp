@@ -53,3 +53,74 @@ TEST_F(ReadingEnd, ControllerSilentAfterAReadingEndsTheNextOneAsNotReadAndNothin
   ASSERT_TRUE(WaitUntil([&] { return sim.TotalRequests() > idle + 20; }, 30000));
   EXPECT_EQ(sim.RequestCount(0x84), readings);
 }
+
+// The controller goes while its configuration is being read (or while the reading waits in
+// its queue): the console is told at once that the reading ended without being read.
+TEST_F(ReadingEnd, AReadingEndsWhenItsControllerIsDeletedEditedOrRenumbered) {
+  const auto slowZones = [](int serial) {
+    Json::Value s = Obj({{"serial", serial}, {"clock", "host"}});
+    for (int z = 1; z <= 4; ++z) {
+      s["zones"].append(Obj({{"number", std::to_string(z)}}));
+      for (int d = 1; d <= 10; ++d)
+        s["detectors"].append(Obj({{"id", z * 100 + d}, {"zone", std::to_string(z)}, {"type", 1},
+                                   {"number", std::to_string(z) + "." + std::to_string(d)}, {"state", 257}}));
+    }
+    auto sim = std::make_unique<ctlsim::Simulator>(s);
+    ctlsim::Faults slow;
+    slow.delayMs = 60;
+    slow.command = 0x84;  // only the configuration replies: over 2 s for the whole reading
+    sim->SetFaults(slow);
+    return sim;
+  };
+  const struct {
+    const char* what;
+    int serial;
+    bool duringReading;  // else sent right behind the request to read
+    std::function<void(TestClient&, const Json::Value& entry)> change;
+  } cases[] = {
+      {"deleted", 101, true,
+       [](TestClient& root, const Json::Value& entry) {
+         Json::Value del = entry;
+         del["command"] = "delete";
+         root.SendSignature("BCP_CONFIG", del);
+       }},
+      {"edited to another port", 102, false,
+       [](TestClient& root, const Json::Value& entry) {
+         Json::Value edit = entry;
+         edit["command"] = "edit";
+         edit["port"] = "9";
+         root.SendSignature("BCP_CONFIG", edit);
+       }},
+      {"renumbered", 103, true,
+       [](TestClient& root, const Json::Value&) {
+         root.SendSignature("ID_CHANGE_BCP_NUMBER", Obj({{"OLD_NUMBER", "103"}, {"NEW_NUMBER", "104"}}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sim = slowZones(c.serial);
+    ASSERT_TRUE(sim->StartUdp(0));
+    const Json::Value entry = Entry(c.serial, sim->UdpPort());
+    Store(entry);
+    root.SendSignature("BCP_CONFIG", Obj({{"command", "load_configuration"}, {"serial_number", std::to_string(c.serial)}}));
+    if (c.duringReading) {
+      ASSERT_FALSE(root.ReadUntil("ID_PORCESS_CONFIG_LOADING", 10000).isNull());
+    }
+    c.change(root, entry);
+    const Json::Value end = root.ReadUntil("ID_PORCESS_CONFIG_LOADING_END", 10000);
+    if (end.isNull()) {
+      ADD_FAILURE() << "no end of the reading";
+      continue;
+    }
+    // An edit takes effect between two polling steps: seldom, the reading had begun and
+    // was carried out before it.
+    if (c.duringReading || end.isMember("Result")) {
+      EXPECT_EQ(GetString(end, "Result"), "Error");
+      EXPECT_EQ(GetString(end, "serial_number"), std::to_string(c.serial));
+    }
+    // Told once: nothing more comes for it.
+    EXPECT_FALSE(root.Request("ID_GET_BCP_LIST").isNull());
+    for (Json::Value more; !(more = root.Read(200)).isNull();)
+      EXPECT_NE(GetString(more, "Signature"), "ID_PORCESS_CONFIG_LOADING_END");
+  }
+}
