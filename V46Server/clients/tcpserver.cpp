@@ -98,6 +98,7 @@ void TcpServer::incommingConnection(qintptr descriptor) {
   connect(client, &TcpClient::ended, this, [this, client](const char* why) { EndConnection(client, why); });
   connect(client, &TcpClient::wrote, this, [this, client] { UpdatePressure(client); });
   client->mTimConnection = GetTickCount();
+  client->mLoggedIn = !mLoginNeeded;
   tcpclientsList.append(client);
   mClientById.insert(client->GetId(), client);
   {
@@ -133,9 +134,14 @@ void TcpServer::acceptFailed(QAbstractSocket::SocketError socketError) {
   });
 }
 
-void TcpServer::BoundConnectionsWithoutLogin() {
+int TcpServer::CountWithoutLogin() const {
   int without = 0;
-  for (TcpClient* c : tcpclientsList) without += !c->mLoggedIn && !c->IsClosed();
+  for (const TcpClient* c : tcpclientsList) without += !c->mLoggedIn && !c->IsClosed();
+  return without;
+}
+
+void TcpServer::BoundConnectionsWithoutLogin() {
+  int without = CountWithoutLogin();
   for (int i = 0; without > kMostWithoutLogin && i < tcpclientsList.size(); ++i) {
     TcpClient* c = tcpclientsList[i];
     if (c->mLoggedIn || c->IsClosed()) continue;
@@ -144,11 +150,21 @@ void TcpServer::BoundConnectionsWithoutLogin() {
   }
 }
 
+// The list is in the order of acceptance: the oldest first.
+void TcpServer::CloseLongIdleWhileMany() {
+  int without = CountWithoutLogin();
+  for (int i = 0; without > kFewWithoutLogin && i < tcpclientsList.size(); ++i) {
+    TcpClient* c = tcpclientsList[i];
+    if (c->mLoggedIn || c->IsClosed() || c->MsSinceAccepted() <= kLoginWithinMs) continue;
+    EndConnection(c, "no login while many connections wait for one");
+    --without;
+  }
+}
+
 void TcpServer::Watch() {
   UpdatePressureOfAll();
   AcceptWhileDescriptorsLast();
-  for (TcpClient* c : tcpclientsList)
-    if (!c->mLoggedIn && !c->IsClosed() && c->MsSinceAccepted() > kLoginWithinMs) EndConnection(c, "no login");
+  CloseLongIdleWhileMany();
 }
 
 TcpClient* TcpServer::Find(int id) { return mClientById.value(id, nullptr); }

@@ -43,9 +43,12 @@ class TcpServer : public CThread {
   // ahead of an alarm, and a connection that stops reading soon leaves its events here,
   // where they are counted.
   static constexpr int kSocketSendBuffer = 128 << 10;
-  // Connections without a login: at most this many (the oldest goes for a new one), each
-  // for at most this long (a login takes far less).
+  // Connections without a login: at most this many (the oldest goes for a new one). A
+  // person at a login dialog takes the time they take, so none is closed for its time alone:
+  // only while more than kFewWithoutLogin wait for a login is the oldest of those that have
+  // waited longer than kLoginWithinMs closed, until no more than that many wait.
   static constexpr int kMostWithoutLogin = 256;
+  static constexpr int kFewWithoutLogin = 64;
   static constexpr qint64 kLoginWithinMs = 30000;
   // Accepting waits this long after it failed, instead of trying again at once for every
   // connection waiting in the kernel.
@@ -59,6 +62,9 @@ class TcpServer : public CThread {
   QString SERVERROOT;  // the worker copies its configuration directory in; nothing reads it
 
   void SendJsonString(TcpClient* client, const char* text, int len);
+  // Demo mode, where no request needs a login: every connection counts as logged in. Before
+  // the start.
+  void LoginNotNeeded() { mLoginNeeded = false; }
 
  public slots:
   void ResiveMessage(long mes, long w, long l, long id) override;
@@ -98,6 +104,8 @@ class TcpServer : public CThread {
   // Every 100 ms: the pressure of every connection, the logins overdue.
   void Watch();
   void BoundConnectionsWithoutLogin();
+  void CloseLongIdleWhileMany();
+  int CountWithoutLogin() const;
   // Pauses or resumes accepting by the descriptors still free.
   void AcceptWhileDescriptorsLast();
   void StopHoldingBack(TcpClient* client);
@@ -145,6 +153,7 @@ class TcpServer : public CThread {
   QTimer* mPressureTimer = nullptr;
   int mDescriptorLimit = 0;
   bool mAcceptPaused = false;  // for lack of descriptors
+  bool mLoginNeeded = true;
   CCritSec mUnsentLock;  // any thread posts
   QHash<int, UnsentBytes> mUnsentById;
   // Taken from the pipe, waiting for the ring file (the first is a MES_AFTER_RING_SAVE).

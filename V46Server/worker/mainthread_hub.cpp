@@ -52,6 +52,7 @@ bool CMainThread::StartTcpServer() {
   mTcpServer = new TcpServer(8081, &mClientPipe, THREAD_ID_TCP_SERVER, mEventRoad.WrittenMark(), &mEventRoad.Pressure());
   pTcpServer = mTcpServer;
   mTcpServer->SERVERROOT = DEF_ROOT_DIR;
+  if (bFlagDemoMode) mTcpServer->LoginNotNeeded();
   mTcpServer->moveToThread(mTcpServer);
   mTcpServer->StartThread();
   // Into the client server's message pipe, in the emitting thread (also the client

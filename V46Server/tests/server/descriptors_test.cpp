@@ -1,6 +1,6 @@
 // Running out of descriptors: the server waits instead of spinning and serves a new login
-// once connections end; connections without a login are bounded and closed when they do
-// not log in in time.
+// once connections end; connections without a login are bounded, and while many of them
+// wait the oldest are closed once they have waited longer than a login takes.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -104,7 +104,7 @@ TEST_F(Descriptors, OutOfDescriptorsTheServerWaitsAndServesANewLoginOnceConnecti
   EXPECT_TRUE(ok) << "a new login once connections ended";
 }
 
-TEST_F(Descriptors, ConnectionsWithoutALoginAreBoundedAndClosedWhenTheyDoNotLogInWithin30s) {
+TEST_F(Descriptors, ConnectionsWithoutALoginAreBoundedAndTheOldestClosedAfter30sWhileMany) {
   ASSERT_TRUE(server.Start());
   for (int i = 0; i < 400; ++i) fds.push_back(ConnectLoopback(8081));
   const auto opened = std::chrono::steady_clock::now();
@@ -113,7 +113,16 @@ TEST_F(Descriptors, ConnectionsWithoutALoginAreBoundedAndClosedWhenTheyDoNotLogI
       << "the oldest beyond 256 without a login";
   EXPECT_TRUE(NewLoginServed());  // answered after what the server did with the connections before it
   EXPECT_LT(WaitClosedByServer(fds, 0, opened), 400 - 200);
-  // The behaviour is a time: the others are closed once their 30 s are over.
-  EXPECT_EQ(WaitClosedByServer(fds, 400, opened + std::chrono::seconds(32)), 400) << "none logged in within 30 s";
+  // The behaviour is a time: past 30 s, the flood is cut down to the few that may wait.
+  EXPECT_EQ(WaitClosedByServer(fds, 400 - 64, opened + std::chrono::seconds(32)), 400 - 64)
+      << "down to 64 waiting for a login";
+  // Those left are served when they log in, however long they took.
+  int served = 0;
+  for (int fd : fds) {
+    if (ClosedByServer(fd)) continue;
+    WriteAll(fd, LoginFrame());
+    served += Answered(fd, 2000);
+  }
+  EXPECT_EQ(served, 64);
   EXPECT_TRUE(NewLoginServed());
 }
