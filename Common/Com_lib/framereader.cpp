@@ -19,7 +19,7 @@ bool FrameReader::Next(Json::Value& message) {
     const Json::Reader2::FrameResult result = m_reader->TakeFrame(message);
     if (result == Json::Reader2::kFrame) return true;
     if (result == Json::Reader2::kNoFrame) return false;
-    qWarning() << "Frame dropped: not a JSON message";
+    qWarning() << (result == Json::Reader2::kTooLarge ? "Frame dropped: nested too deep" : "Frame dropped: not a JSON message");
   }
 }
 

@@ -1,5 +1,9 @@
 #include "jsonbounds.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 namespace JsonFrame {
 
 namespace {
@@ -101,6 +105,83 @@ bool ShapeWithin(const char* p, const char* end, int maxDepth, size_t maxValues)
     }
   }
   return true;
+}
+
+namespace {
+
+constexpr size_t kMostNameBytes = 256;
+
+// The closing quote of a string whose opening quote is just before `p`; null when none.
+const char* ClosingQuote(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p == '"') return p;
+    if (*p == '\\' && ++p == end) break;
+  }
+  return nullptr;
+}
+
+// The text of a JSON string's raw content, as JSON reads it.
+bool Unescaped(const char* begin, const char* end, std::string& text) {
+  if (std::find(begin, end, '\\') == end) {
+    text.assign(begin, end);
+    return true;
+  }
+  const std::string quoted = '"' + std::string(begin, end) + '"';
+  Json::Value value;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(quoted.data(), quoted.data() + quoted.size(), &value, nullptr) || !value.isString()) return false;
+  text = value.asString();
+  return true;
+}
+
+}  // namespace
+
+Json::Value TopLevelTexts(const char* p, const char* end, std::initializer_list<const char*> keys) {
+  Json::Value found(Json::objectValue);
+  // At the top level: a member's name, its colon, its value, then a comma or the end.
+  enum { kName, kColon, kValue, kAfter } at = kAfter;
+  int depth = 0;
+  std::string name;
+  while (p < end) {
+    const char c = *p++;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == '/') {
+      p = SkipComment(p, end);
+      continue;
+    }
+    const bool top = depth == 1;
+    if (c == '"') {
+      const char* close = ClosingQuote(p, end);
+      if (!close) break;
+      const char* from = p;
+      p = close + 1;
+      if (!top) continue;
+      const bool kept = static_cast<size_t>(close - from) <= kMostNameBytes;
+      if (at == kName) {
+        if (!kept || !Unescaped(from, close, name)) name.clear();
+        at = kColon;
+      } else if (at == kValue) {
+        std::string text;
+        for (const char* key : keys)
+          if (kept && name == key && Unescaped(from, close, text)) found[key] = text;
+        at = kAfter;
+      }
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      if (top && at == kValue) at = kAfter;
+      if (++depth == 1) at = c == '{' ? kName : kAfter;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    } else if (top && c == ':' && at == kColon) {
+      at = kValue;
+    } else if (top && c == ',') {
+      at = kName;
+    } else if (top && at == kValue) {
+      at = kAfter;  // a number, true, false or null
+    }
+  }
+  return found;
 }
 
 bool StyledSizeWithin(const Json::Value& value, size_t maxBytes) {

@@ -55,24 +55,29 @@ Reader2::FrameResult Reader2::TakeFrame(Json::Value& root) {
   // Bytes before the first "{" + line feed of the frame are dropped with it.
   const std::string_view frame(mBuf.data() + mHead, mark - mHead);
   const size_t start = frame.find("{\n");
-  const bool ok = start != std::string_view::npos && (mFrameLimit == 0 || frame.size() <= mFrameLimit) &&
-                  ParseFrame(frame.data() + start, frame.data() + frame.size(), root);
+  const bool longer = mFrameLimit != 0 && frame.size() > mFrameLimit;
+  const FrameResult result = start == std::string_view::npos
+                                 ? kBadFrame
+                                 : ParseFrame(frame.data() + start, frame.data() + frame.size(), longer, root);
   mHead = mark + 2;
   mScanned = mHead;
   Compact();
-  return ok ? kFrame : kBadFrame;
+  return result;
 }
 
-bool Reader2::ParseFrame(const char* begin, const char* end, Json::Value& root) {
-  if (!JsonFrame::ShapeWithin(begin, end, kMaxDepth, mValueLimit)) return false;
+Reader2::FrameResult Reader2::ParseFrame(const char* begin, const char* end, bool tooLong, Json::Value& root) {
+  if (tooLong || !JsonFrame::ShapeWithin(begin, end, kMaxDepth, mValueLimit)) {
+    root = JsonFrame::TopLevelTexts(begin, end, {"Signature", "TAG_ID"});
+    return kTooLarge;
+  }
   Json::Value value;
   try {
-    if (!mParser->parse(begin, end, &value, nullptr) || !value.isObject()) return false;
+    if (!mParser->parse(begin, end, &value, nullptr) || !value.isObject()) return kBadFrame;
   } catch (const std::exception&) {
-    return false;
+    return kBadFrame;
   }
   root = std::move(value);
-  return true;
+  return kFrame;
 }
 
 bool Reader2::GetValue(Json::Value& root) { return TakeFrame(root) == kFrame; }

@@ -33,7 +33,7 @@ class CharReader;
 
 class Reader2 {
  public:
-  enum FrameResult { kNoFrame = 0, kFrame = 1, kBadFrame = -1 };
+  enum FrameResult { kNoFrame = 0, kFrame = 1, kBadFrame = -1, kTooLarge = -2 };
   static constexpr size_t kDefaultLimit = 16u << 20;  // bytes a peer may hold
   // Nesting that no message of the system comes near; deeper frames are not parsed.
   static constexpr int kMaxDepth = 32;
@@ -51,7 +51,9 @@ class Reader2 {
   bool GetValue(Json::Value& root);
   // As GetValue, but tells a missing frame apart from a consumed bad one. A frame nested
   // deeper than kMaxDepth, holding more values than the value limit or longer than the
-  // frame limit is a bad one.
+  // frame limit is consumed unparsed as too large: `root` then holds only the texts of its
+  // top level that name it ("Signature", and "TAG_ID" where it has one), so that it can be
+  // refused by name.
   FrameResult TakeFrame(Json::Value& root);
   // The first unconsumed byte and the number of unconsumed bytes.
   const char* GetBuffer(int& len);
@@ -67,7 +69,7 @@ class Reader2 {
 
  private:
   size_t FindMark();  // position of the next end mark, or npos; remembers how far it looked
-  bool ParseFrame(const char* begin, const char* end, Json::Value& root);
+  FrameResult ParseFrame(const char* begin, const char* end, bool tooLong, Json::Value& root);
   void Compact();
 
   std::string mBuf;        // held bytes; those before mHead are consumed

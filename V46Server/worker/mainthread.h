@@ -295,6 +295,8 @@ class CMainThread : public CThread {
   void ReadFrames(int id);
   // Dispatches one message; false when the connection was closed by it.
   bool DispatchMessage(const Json::Value& message, int id);
+  void RefuseTooLarge(const Json::Value& named, int id);
+  void SendAuthorizationFault(int id);
 
   // The worker's data: its thread's alone but sLogOnOff, which the log forwarding reads under
   // mLogLock in whichever thread writes a log line (mainthread_log.cpp).

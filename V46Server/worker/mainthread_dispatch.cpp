@@ -129,7 +129,8 @@ void CMainThread::ReadFrames(int id) {
       return;
     }
     if (got == Json::Reader2::kBadFrame) continue;  // dropped; a good frame behind it is still read
-    if (!DispatchMessage(message, id)) return;
+    if (got == Json::Reader2::kTooLarge) RefuseTooLarge(message, id);
+    else if (!DispatchMessage(message, id)) return;
     data = dataFromClientList.value(id);
     if (data && !bFlagDemoMode && !IsLoggedIn(id) && ++data->answersBeforeLogin > kAnswersBeforeLogin) {
       LOG_WARN() << "Client " << id << " sent too many requests without logging in; connection closed";
@@ -173,14 +174,45 @@ void CMainThread::ReleaseEndedIdLater(int id) {
       Qt::QueuedConnection);
 }
 
+// A request too large to be read (`named` holds its Signature and tag) is not carried out;
+// its sender learns it where the request has an answer, and the log says it either way.
+void CMainThread::RefuseTooLarge(const Json::Value& named, int id) {
+  const std::string signature = JsonFrame::GetString(named, "Signature");
+  const bool loggedIn = bFlagDemoMode || IsLoggedIn(id);
+  LOG_WARN() << "Client " << id << ": request " << QString::fromStdString(signature).left(64)
+             << " not read: it holds more than " << (loggedIn ? kValuesAfterLogin : kValuesBeforeLogin)
+             << " values or is nested deeper than " << Json::Reader2::kMaxDepth
+             << (loggedIn ? QString() : QString(", or is longer than %1 KiB before a login").arg(kFrameBeforeLogin >> 10));
+  const ClientRequest* request = FindClientRequest(signature);
+  // Who may not send it is told so, as for any request; otherwise only a request that has
+  // an answer is answered.
+  if (!MaySend(request ? request->access : RequestAccess::kLoggedIn, id)) {
+    SendAuthorizationFault(id);
+  } else if (!request || !request->refusal) {
+    return;
+  } else if (request->handler == &CMainThread::AuthorizationProcess) {
+    emit sPostMessage(MES_LOGIN_RESULT, 0, 0, id);  // the login reply of the client server
+  } else {
+    Json::Value refusal(Json::objectValue);
+    refusal["Signature"] = request->refusal;
+    if (named.isMember("TAG_ID")) refusal["TAG_ID"] = named["TAG_ID"];
+    refusal["result"] = "Error";
+    SendJsonValue(refusal, id);
+  }
+}
+
+void CMainThread::SendAuthorizationFault(int id) {
+  Json::Value fault(Json::objectValue);
+  fault["Signature"] = "ID_AUTHORIZATION_FAULT";
+  SendJsonValue(fault, id);
+}
+
 bool CMainThread::DispatchMessage(const Json::Value& message, int id) {
   const std::string signature = JsonFrame::GetString(message, "Signature");
   try {
     const ClientRequest* request = FindClientRequest(signature);
     if (!MaySend(request ? request->access : RequestAccess::kLoggedIn, id)) {
-      Json::Value fault(Json::objectValue);
-      fault["Signature"] = "ID_AUTHORIZATION_FAULT";
-      SendJsonValue(fault, id);
+      SendAuthorizationFault(id);
       return true;  // the frames behind it are read all the same
     }
     if (request) {

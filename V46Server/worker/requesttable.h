@@ -16,6 +16,9 @@ struct ClientRequest {
   const char* signature;
   void (CMainThread::*handler)(const Json::Value& request, int id);
   RequestAccess access;
+  // The Signature of the refusal a request too large to be read gets; null for a request
+  // that has no answer.
+  const char* refusal = nullptr;
 };
 
 // Every row, in the order of the table.

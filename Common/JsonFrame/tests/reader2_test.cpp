@@ -99,7 +99,7 @@ TEST(Reader2, LimitCountsEveryByteHeldFramedOrNot) {
   EXPECT_EQ(r.HeldBytes(), filler.size());
 }
 
-TEST(Reader2, DepthAndValueBoundsMakeABadFrame) {
+TEST(Reader2, DepthValueAndLengthBoundsMakeATooLargeFrameNamedByItsSignature) {
   auto nested = [](int depth) {
     return "{\n\"Signature\": \"ID_PING\", \"a\": " + std::string(static_cast<size_t>(depth - 1), '[') +
            std::string(static_cast<size_t>(depth - 1), ']') + "\n}\n";
@@ -134,7 +134,11 @@ TEST(Reader2, DepthAndValueBoundsMakeABadFrame) {
     const std::string frame = c.text + kMark + kPing + kMark;
     ASSERT_TRUE(r.AddData(frame.data(), static_cast<int>(frame.size())));
     Json::Value v;
-    EXPECT_EQ(r.TakeFrame(v), c.ok ? Json::Reader2::kFrame : Json::Reader2::kBadFrame) << c.name;
+    EXPECT_EQ(r.TakeFrame(v), c.ok ? Json::Reader2::kFrame : Json::Reader2::kTooLarge) << c.name;
+    if (!c.ok && c.text.find("\"Signature\"") != std::string::npos) {
+      EXPECT_EQ(v.getMemberNames(), std::vector<std::string>{"Signature"}) << c.name;
+      EXPECT_EQ(v["Signature"].asString(), "ID_PING") << c.name;
+    }
     EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kFrame) << c.name << ": the frame behind it";
   }
   Json::Reader2 r;
@@ -142,9 +146,41 @@ TEST(Reader2, DepthAndValueBoundsMakeABadFrame) {
   const std::string two = kPing + kMark + kPing + kMark;
   ASSERT_TRUE(r.AddData(two.data(), static_cast<int>(two.size())));
   Json::Value v;
-  EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kBadFrame) << "longer than the frame limit";
+  EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kTooLarge) << "longer than the frame limit";
+  EXPECT_EQ(v["Signature"].asString(), "ID_PING");
   r.SetFrameLimit(kPing.size());
   EXPECT_EQ(r.TakeFrame(v), Json::Reader2::kFrame);
+}
+
+// What names a frame too large to parse: texts of the top level only, as JSON reads them.
+TEST(JsonBounds, TopLevelTextsAreTakenWithoutTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    Json::Value expected;
+  } cases[] = {
+      {"both, around a list", R"({ "RtoList": {"Signature": "inner", "0": ["TAG_ID", "x"]}, "Signature": "ID_X", "TAG_ID": "7" })",
+       [] {
+         Json::Value v;
+         v["Signature"] = "ID_X";
+         v["TAG_ID"] = "7";
+         return v;
+       }()},
+      {"a value that is no text is missing", R"({ "TAG_ID": 7, "Signature": {"a": "b"} })", Json::Value(Json::objectValue)},
+      {"escapes and comments", "{ /* \"Signature\": \"no\" */ \"Sig\\u006eature\": \"ID_\\\"Y\" // x\n }",
+       [] {
+         Json::Value v;
+         v["Signature"] = "ID_\"Y";
+         return v;
+       }()},
+      {"a name that is a value", R"({ "a": "Signature", "b": "c" })", Json::Value(Json::objectValue)},
+      {"a text longer than a name", "{ \"Signature\": \"" + std::string(300, 'x') + "\" }", Json::Value(Json::objectValue)},
+      {"cut short", R"({ "Signature": "ID_)", Json::Value(Json::objectValue)},
+  };
+  for (const auto& c : cases) {
+    const Json::Value got = JsonFrame::TopLevelTexts(c.text.data(), c.text.data() + c.text.size(), {"Signature", "TAG_ID"});
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
 }
 
 TEST(JsonBounds, StyledSizeEstimateCoversTheWriterAndStopsEarly) {

@@ -118,7 +118,7 @@ TEST_F(BoundsTest, FramesBehindARefusalAreAnsweredAtOnce) {
   EXPECT_EQ(GetString(op.Read(), "Mark"), "1");
 }
 
-TEST_F(BoundsTest, DeepFramesAreDroppedAndBigPingsAnsweredBySignature) {
+TEST_F(BoundsTest, DeepFramesAreRefusedAndBigPingsAnsweredBySignature) {
   TestClient op;
   ASSERT_TRUE(op.Connect());
   ASSERT_TRUE(op.Login("op1", kPassword));
@@ -134,12 +134,17 @@ TEST_F(BoundsTest, DeepFramesAreDroppedAndBigPingsAnsweredBySignature) {
   op.SendRaw(QByteArray(deep.data(), static_cast<int>(deep.size())));
   op.SendRaw(QByteArray(wide.data(), static_cast<int>(wide.size())));
   op.SendSignature("ID_PING", Obj({{"Mark", "small"}, {"Nested", Obj({{"a", "b"}})}}));
-  const Json::Value first = op.Read(60000);
-  EXPECT_EQ(first.getMemberNames(), (std::vector<std::string>{"Signature", "VERSION"}));
+  // The deep one is not read: it is refused by its Signature.
+  const Json::Value refused = op.Read(60000);
+  EXPECT_EQ(GetString(refused, "Signature"), "ID_PING");
+  EXPECT_EQ(GetString(refused, "result"), "Error");
+  EXPECT_FALSE(refused.isMember("Mark"));
+  const Json::Value wideAnswer = op.Read(60000);
+  EXPECT_EQ(wideAnswer.getMemberNames(), (std::vector<std::string>{"Signature", "VERSION"}));
   const Json::Value small = op.Read(10000);
   EXPECT_EQ(GetString(small, "Mark"), "small");
   EXPECT_EQ(small["Nested"]["a"].asString(), "b");
-  EXPECT_TRUE(op.Read(300).isNull());  // the deep one got no answer
+  EXPECT_TRUE(op.Read(300).isNull());
 }
 
 TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {
