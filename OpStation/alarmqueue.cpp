@@ -6,15 +6,16 @@ int AlarmQueue::IndexOf(int rtoID) const {
   return -1;
 }
 
-void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass) {
+void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass, int alarmClass) {
   entry.accepted = false;
+  entry.alarmClass = alarmClass;
   entry.time = when;
   entry.eventSeen = eventSeen;
   entry.timeClass = timeClass;
 }
 
 void AlarmQueue::Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored) {
-  m_entries.append(Entry{rtoID, stateType, false, when, eventSeen, restored, eventSeen ? stateType : 0});
+  m_entries.append(Entry{rtoID, stateType, false, when, eventSeen, restored, eventSeen ? stateType : 0, stateType});
   ShowIfShownAccepted(m_entries.size() - 1);
 }
 
@@ -45,6 +46,7 @@ bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
   if (entry.restored) {
     entry.restored = false;
     entry.stateType = stateType;
+    entry.alarmClass = qMax(entry.alarmClass, stateType);
     if (!entry.eventSeen) entry.time = now;
     return true;
   }
@@ -52,12 +54,13 @@ bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
   entry.stateType = stateType;
   if (!graver) return false;
   if (entry.accepted) {
-    Raise(entry, now, false, stateType);
+    Raise(entry, now, false, stateType, stateType);
     ShowIfShownAccepted(index);
     return true;
   }
-  // Not accepted yet: still one alarm, but its time is that of what it has become, unless
-  // that state's event came first.
+  // Not accepted yet: still one alarm, but what it has become, timed by that state's event
+  // when it came first.
+  entry.alarmClass = qMax(entry.alarmClass, stateType);
   if (entry.timeClass < stateType) {
     entry.time = now;
     entry.eventSeen = false;
@@ -73,7 +76,7 @@ bool AlarmQueue::Restore(int rtoID) {
   if (entry.accepted) {
     RemoveAt(index);
   } else {
-    entry.restored = true;
+    entry.restored = true;  // still what it was (alarmClass): a restored fire is a fire
     entry.eventSeen = false;  // the next alarm event is a new alarm's
     entry.timeClass = 0;
   }
@@ -132,7 +135,8 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
     return false;
   }
   if (entry.accepted && eventClass >= entry.stateType) {
-    Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), when.isValid() ? eventClass : 0);
+    Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), when.isValid() ? eventClass : 0,
+          eventClass);
     ShowIfShownAccepted(index);
     return true;
   }
@@ -177,6 +181,11 @@ int AlarmQueue::Position() const { return m_current + 1; }
 QDateTime AlarmQueue::AlarmTime(int rtoID) const {
   const int index = IndexOf(rtoID);
   return index < 0 ? QDateTime() : m_entries[index].time;
+}
+
+int AlarmQueue::AlarmClass(int rtoID) const {
+  const int index = IndexOf(rtoID);
+  return index < 0 ? 0 : m_entries[index].alarmClass;
 }
 
 AlarmQueue::Button AlarmQueue::AcceptButton() const {

@@ -68,6 +68,10 @@ class AlarmQueue {
   int Current() const;   // the shown object's id, 0 when the queue is empty
   int Position() const;  // the shown alarm's place counted from 1, 0 when empty
   QDateTime AlarmTime(int rtoID) const;
+  // What the alarm is (1 fault, 2 alarm, 3 fire): the gravest class its states and events
+  // reached since it was raised, or raised anew after its accept; kept after its object is
+  // restored, so that a restored fire is still a fire. 0 when not queued.
+  int AlarmClass(int rtoID) const;
   // The sound plays while any queued alarm is not accepted.
   bool SoundWanted() const { return Unaccepted() > 0; }
   Button AcceptButton() const;
@@ -83,9 +87,11 @@ class AlarmQueue {
     bool eventSeen;  // the time is that of the alarm's own event
     bool restored;   // the object is back in a normal state (only while not accepted)
     int timeClass;   // the class of the event or state that gave the time
+    int alarmClass;  // what the alarm is (AlarmClass)
   };
   int IndexOf(int rtoID) const;
-  void Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass);
+  // A new alarm of a queued object, of class `alarmClass`, not accepted.
+  void Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass, int alarmClass);
   // Appends a new alarm, not accepted; `restored`: its object is normal again.
   void Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored);
   // The alarm at `index` asks for attention anew: shown unless the shown one still does.

@@ -96,7 +96,7 @@ class AlarmView : public QObject {
   QLabel* m_Label = nullptr;
   WholeText* m_labelText = nullptr;  // keeps m_Label's text whole
   QList<RTOObject*> m_abnormalRTO;  // the queued objects, to find them by id
-  QHash<int, QString> m_alarmState;  // what each queued alarm is, by object id
+  QHash<int, QString> m_alarmState;  // the shown name of what each queued alarm is; its class is the queue's
   AlarmQueue m_queue;
   QWidget* m_Parent;
   QString m_bAcceptSS;

@@ -329,6 +329,48 @@ TEST(AlarmQueue, AnAlarmTurnedGraverTakesTheTimeOfWhatItBecame) {
   }
 }
 
+// The queue knows what each alarm is: the gravest class its states reached since it was
+// raised, kept after its object's restore and after a milder state; an alarm raised anew
+// after its accept is what raised it; replayed events of an earlier alarm change nothing.
+TEST(AlarmQueue, KnowsWhatEachAlarmIsAlsoAfterItsRestore) {
+  const QDateTime t(QDate(2026, 3, 1), QTime(10, 0, 0));
+  constexpr int kFault = 1, kAlarm = 2, kFire = 3;
+  AlarmQueue q;
+  const struct {
+    const char* what;
+    std::function<void(AlarmQueue&)> act;
+    int rtoID, alarmClass;
+  } steps[] = {
+      {"not queued", [](AlarmQueue&) {}, 1, 0},
+      {"a fire", [&](AlarmQueue& a) { a.Add(1, kFire, t); }, 1, kFire},
+      {"restored unaccepted: still a fire", [](AlarmQueue& a) { a.Restore(1); }, 1, kFire},
+      {"in alarm again, milder", [&](AlarmQueue& a) { a.Add(1, kAlarm, t); }, 1, kFire},
+      {"a replayed intrusion event and its restore", [&](AlarmQueue& a) {
+         a.EventAt(1, kAlarm, t);
+         a.EventAt(1, 0, t);
+       }, 1, kFire},
+      {"a fault", [&](AlarmQueue& a) { a.Add(2, kFault, t); }, 2, kFault},
+      {"turned to intrusion before its accept", [&](AlarmQueue& a) { a.Add(2, kAlarm, t); }, 2, kAlarm},
+      {"back to a fault: what it became stays", [&](AlarmQueue& a) { a.Add(2, kFault, t); }, 2, kAlarm},
+      {"an old fire event replayed", [&](AlarmQueue& a) { a.EventAt(2, kFire, t.addDays(-1)); }, 2, kAlarm},
+      {"accepted", [](AlarmQueue& a) { a.Accept(2); }, 2, kAlarm},
+      {"tripped again as a fault after its accept", [&](AlarmQueue& a) { a.EventAt(2, kFault, t); }, 2, kFault},
+      {"accepted, then a fire", [&](AlarmQueue& a) {
+         a.Accept(2);
+         a.Add(2, kFire, t);
+       }, 2, kFire},
+      {"raised while away", [&](AlarmQueue& a) { a.EventAt(3, kAlarm, t, true); }, 3, kAlarm},
+      {"the fire accepted and restored: it leaves", [](AlarmQueue& a) {
+         a.Accept(1);
+         a.Restore(1);
+       }, 1, 0},
+  };
+  for (const auto& step : steps) {
+    step.act(q);
+    EXPECT_EQ(q.AlarmClass(step.rtoID), step.alarmClass) << step.what;
+  }
+}
+
 // An accept asked for here stays unconfirmed until the server's accept of the alarm comes,
 // from here or elsewhere, or the alarm leaves the queue: those are the accepts to send again
 // once a lost connection is back.
