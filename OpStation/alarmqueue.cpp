@@ -16,16 +16,18 @@ void AlarmQueue::Raise(Entry& entry, const QDateTime& when, bool eventSeen, int 
 
 void AlarmQueue::Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored) {
   m_entries.append(Entry{rtoID, stateType, false, when, eventSeen, restored, eventSeen ? stateType : 0, stateType});
-  ShowIfShownAccepted(m_entries.size() - 1);
+  ShowIfDue(m_entries.size() - 1);
 }
 
-// A new alarm behind one the operator has accepted takes its place; behind one still not
-// accepted it waits (the counter and the blinking button tell of it).
-void AlarmQueue::ShowIfShownAccepted(int index) {
-  if (m_current < 0 || m_entries[m_current].accepted) m_current = index;
+// Behind one still not accepted, as grave or graver, an alarm waits (the counter and the
+// blinking button tell of it): a fire never waits behind an intrusion.
+void AlarmQueue::ShowIfDue(int index) {
+  if (m_current < 0 || m_entries[m_current].accepted || m_entries[index].alarmClass > m_entries[m_current].alarmClass)
+    m_current = index;
 }
 
 void AlarmQueue::RemoveAt(int index) {
+  const bool shownLeaves = index == m_current;
   m_acceptsUnconfirmed.removeAll(m_entries[index].rtoID);
   m_entries.removeAt(index);
   if (m_entries.isEmpty()) {
@@ -34,6 +36,14 @@ void AlarmQueue::RemoveAt(int index) {
   }
   if (index < m_current) --m_current;
   m_current = qMin(m_current, m_entries.size() - 1);
+  if (shownLeaves && GravestUnaccepted() > m_entries[m_current].alarmClass) ShowUnacceptedFrom(m_current);
+}
+
+int AlarmQueue::GravestUnaccepted() const {
+  int gravest = 0;
+  for (const Entry& e : m_entries)
+    if (!e.accepted) gravest = qMax(gravest, e.alarmClass);
+  return gravest;
 }
 
 bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
@@ -48,6 +58,7 @@ bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
     entry.stateType = stateType;
     entry.alarmClass = qMax(entry.alarmClass, stateType);
     if (!entry.eventSeen) entry.time = now;
+    ShowIfDue(index);
     return true;
   }
   const bool graver = stateType > entry.stateType;
@@ -55,12 +66,13 @@ bool AlarmQueue::Add(int rtoID, int stateType, const QDateTime& now) {
   if (!graver) return false;
   if (entry.accepted) {
     Raise(entry, now, false, stateType, stateType);
-    ShowIfShownAccepted(index);
+    ShowIfDue(index);
     return true;
   }
   // Not accepted yet: still one alarm, but what it has become, timed by that state's event
   // when it came first.
   entry.alarmClass = qMax(entry.alarmClass, stateType);
+  ShowIfDue(index);
   if (entry.timeClass < stateType) {
     entry.time = now;
     entry.eventSeen = false;
@@ -109,9 +121,10 @@ bool AlarmQueue::Accept(int rtoID) {
 }
 
 void AlarmQueue::ShowUnacceptedFrom(int from) {
+  const int gravest = GravestUnaccepted();
   for (int k = 0; k < m_entries.size(); ++k) {
     const int i = (from + k) % m_entries.size();
-    if (m_entries[i].accepted) continue;
+    if (m_entries[i].accepted || m_entries[i].alarmClass < gravest) continue;
     m_current = i;
     return;
   }
@@ -137,7 +150,7 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
   if (entry.accepted && eventClass >= entry.stateType) {
     Raise(entry, when.isValid() ? when : QDateTime::currentDateTime(), when.isValid(), when.isValid() ? eventClass : 0,
           eventClass);
-    ShowIfShownAccepted(index);
+    ShowIfDue(index);
     return true;
   }
   if (!when.isValid()) return false;

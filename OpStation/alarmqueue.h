@@ -3,6 +3,11 @@
 // they came, which one is shown, which alarms are not accepted yet, when the sound is due,
 // how the accept button looks and which time each alarm has. The alarm panel only shows it.
 //
+// The graver alarm is shown first: an alarm that asks for attention is shown in place of an
+// accepted one, or of one of a milder class (fire before intrusion before fault); behind one
+// as grave and not accepted it waits. Within a class alarms come in order of arrival; the
+// queue itself stays in that order, so the counter tells the place of the one shown.
+//
 // An alarm stays queued until it is accepted and its object is back in a normal state, in
 // either order: one that was never accepted stays after its object is restored (marked
 // restored, still sounding), so that an intrusion that opened and closed unseen is heard.
@@ -25,12 +30,12 @@ class AlarmQueue {
   // queued is what the alarm is now (a fault or attention that turns to fire), timed by its
   // own event (`now` until that comes); after the alarm was accepted it is a new alarm of
   // the object, not accepted again. Any other state is only noted. True when the object
-  // asks for attention anew. An alarm that asks anew is shown when the shown one is
-  // accepted (or none is); behind one not accepted it waits.
+  // asks for attention anew. An alarm that asks anew, or turns graver, is shown by the rule
+  // above.
   bool Add(int rtoID, int stateType, const QDateTime& now);
   // The object is back in a normal state; false when it was not queued. An accepted alarm
-  // leaves the queue (when it was the shown one, the one that took its place is shown); one
-  // not accepted stays, restored, until it is accepted.
+  // leaves the queue (when it was the shown one, the one that took its place is shown, or
+  // a graver one not accepted); one not accepted stays, restored, until it is accepted.
   bool Restore(int rtoID);
   // The operator asked here for the accept of the shown alarm. It stays asked for until the
   // server's accept of it comes, or the alarm leaves the queue.
@@ -41,8 +46,8 @@ class AlarmQueue {
   QList<int> AcceptsUnconfirmed() const;
   // The server's accept of the object; false when it is not queued. A restored alarm
   // leaves the queue. The accept that the operator asked for here of the alarm still shown
-  // shows the next alarm not accepted, if any is left, so the operator sees which one still
-  // sounds; an accept from elsewhere moves nothing.
+  // shows the next alarm not accepted of the gravest class left, if any, so the operator
+  // sees which one still sounds; an accept from elsewhere moves nothing.
   bool Accept(int rtoID);
   // An event of the object, of class `eventClass`. An abnormal one: the first after it was
   // queued, or after the latest restore, is the alarm's own and gives the alarm its time;
@@ -94,10 +99,14 @@ class AlarmQueue {
   void Raise(Entry& entry, const QDateTime& when, bool eventSeen, int timeClass, int alarmClass);
   // Appends a new alarm, not accepted; `restored`: its object is normal again.
   void Append(int rtoID, int stateType, const QDateTime& when, bool eventSeen, bool restored);
-  // The alarm at `index` asks for attention anew: shown unless the shown one still does.
-  void ShowIfShownAccepted(int index);
+  // The alarm at `index` asks for attention anew, or turned graver: shown in place of an
+  // accepted one or of a milder one.
+  void ShowIfDue(int index);
   void RemoveAt(int index);
-  // Shows the first alarm not accepted from `from` on, round the queue; none: no change.
+  // The gravest class of the alarms not accepted; 0 when every one is accepted.
+  int GravestUnaccepted() const;
+  // Shows the first alarm not accepted of the gravest class from `from` on, round the
+  // queue; none: no change.
   void ShowUnacceptedFrom(int from);
 
   QList<Entry> m_entries;

@@ -61,7 +61,11 @@ bool AlarmView::AddRTO(RTOObject* rto) {
   m_alarmState[rto->m_ID] = rto->stateFName;  // what the alarm is, shown also after its restore
   const bool queued = m_queue.Contains(rto->m_ID);
   const bool intoEmpty = m_queue.Count() == 0;
-  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) return false;
+  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) {
+    ShowQueueState();  // still one alarm, but now a graver one that may take the panel
+    FollowShown();
+    return false;
+  }
   if (!queued) {
     // Its own event may have come first; a graver state of a queued alarm waits for its own.
     if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, rto->stateType, rto->GetAlarmEvent()->m_DateTime);

@@ -47,6 +47,13 @@ void RunSteps(AlarmQueue& q, const Step (&steps)[N]) {
   }
 }
 
+// The operator's accept of the alarm shown, and the server's accept that answers it.
+bool AskAndAccept(AlarmQueue& a) {
+  const int shown = a.Current();
+  a.AcceptAsked();
+  return a.Accept(shown);
+}
+
 // The sound lasts while any queued alarm is unaccepted, whichever is shown; the button
 // blinks exactly while the shown one is unaccepted; a new alarm waits behind a shown one not
 // accepted, and takes the place of one accepted.
@@ -166,16 +173,11 @@ TEST(AlarmQueue, AnAlarmRaisedAndRestoredWhileAwayIsQueuedAsRestored) {
 TEST(AlarmQueue, TheOperatorsAcceptShowsTheNextAlarmThatStillSounds) {
   const QDateTime now = QDateTime::currentDateTime();
   AlarmQueue q;
-  const auto askAndAccept = [](AlarmQueue& a) {
-    const int shown = a.Current();
-    a.AcceptAsked();
-    return a.Accept(shown);
-  };
   for (int id = 1; id <= 4; ++id) q.Add(id, 2, now);
   const Step steps[] = {
       {"3 accepted elsewhere", [](AlarmQueue& a) { return a.Accept(3); }, true, {1, "1:4", Button::Blinking, true}},
-      {"1 accepted here: on to 2", askAndAccept, true, {2, "2:4", Button::Blinking, true}},
-      {"2 accepted here: past 3, on to 4", askAndAccept, true, {4, "4:4", Button::Blinking, true}},
+      {"1 accepted here: on to 2", AskAndAccept, true, {2, "2:4", Button::Blinking, true}},
+      {"2 accepted here: past 3, on to 4", AskAndAccept, true, {4, "4:4", Button::Blinking, true}},
       {"4 shown, asked, then stepped from", [](AlarmQueue& a) {
          a.AcceptAsked();
          return a.Step(-1);
@@ -186,11 +188,11 @@ TEST(AlarmQueue, TheOperatorsAcceptShowsTheNextAlarmThatStillSounds) {
        {5, "5:5", Button::Blinking, true}},
       {"6 comes: waits behind 5", [&](AlarmQueue& a) { return a.Add(6, 2, now); }, true, {5, "5:6", Button::Blinking, true}},
       {"step to 6", [](AlarmQueue& a) { return a.Step(1); }, true, {6, "6:6", Button::Blinking, true}},
-      {"6 accepted here: round to 5", askAndAccept, true, {5, "5:6", Button::Blinking, true}},
+      {"6 accepted here: round to 5", AskAndAccept, true, {5, "5:6", Button::Blinking, true}},
       {"5 restored unaccepted", [](AlarmQueue& a) { return a.Restore(5); }, true,
        {5, "5:6", Button::Blinking, true, true}},
-      {"5 accepted here: it leaves, none sounds", askAndAccept, true, {6, "5:5", Button::Steady, false}},
-      {"6 accepted again here: none left, it stays", askAndAccept, true, {6, "5:5", Button::Steady, false}},
+      {"5 accepted here: it leaves, none sounds", AskAndAccept, true, {6, "5:5", Button::Steady, false}},
+      {"6 accepted again here: none left, it stays", AskAndAccept, true, {6, "5:5", Button::Steady, false}},
   };
   RunSteps(q, steps);
 }
@@ -327,6 +329,67 @@ TEST(AlarmQueue, AnAlarmTurnedGraverTakesTheTimeOfWhatItBecame) {
         << c.what;
     EXPECT_EQ(q.Unaccepted(), 1) << c.what;
   }
+}
+
+// A fire queued behind a hundred intrusions not accepted is shown at once, its place in the
+// queue on the counter; later alarms wait behind it, fires in order of arrival; each accept
+// here shows the next of the gravest class left, in order of arrival.
+TEST(AlarmQueue, AFireBehindAHundredIntrusionsIsShownAtOnce) {
+  const QDateTime now = QDateTime::currentDateTime();
+  constexpr int kFault = 1, kAlarm = 2, kFire = 3;
+  AlarmQueue q;
+  for (int id = 1; id <= 100; ++id) q.Add(id, kAlarm, now);
+  const Step steps[] = {
+      {"a fire behind 100 intrusions", [&](AlarmQueue& a) { return a.Add(101, kFire, now); }, true,
+       {101, "101:101", Button::Blinking, true}},
+      {"an intrusion waits behind the fire", [&](AlarmQueue& a) { return a.Add(102, kAlarm, now); }, true,
+       {101, "101:102", Button::Blinking, true}},
+      {"a fault waits", [&](AlarmQueue& a) { return a.Add(103, kFault, now); }, true,
+       {101, "101:103", Button::Blinking, true}},
+      {"a second fire waits behind the first", [&](AlarmQueue& a) { return a.Add(104, kFire, now); }, true,
+       {101, "101:104", Button::Blinking, true}},
+      {"the first fire accepted: the second", AskAndAccept, true, {104, "104:104", Button::Blinking, true}},
+      {"the second accepted: the first intrusion", AskAndAccept, true, {1, "1:104", Button::Blinking, true}},
+      {"the first intrusion accepted: the second", AskAndAccept, true, {2, "2:104", Button::Blinking, true}},
+  };
+  RunSteps(q, steps);
+}
+
+// What takes the panel from an alarm not accepted: a graver one that comes, asks anew, or
+// turns graver while it waits; not one as grave or milder. An accepted alarm that leaves
+// the panel leaves it to a graver one not accepted; a restored fire is still a fire.
+TEST(AlarmQueue, OnlyAGraverAlarmTakesThePanelFromOneNotAccepted) {
+  const QDateTime t(QDate(2026, 3, 1), QTime(10, 0, 0));
+  constexpr int kFault = 1, kAlarm = 2, kFire = 3;
+  AlarmQueue q;
+  const Step steps[] = {
+      {"a fault", [&](AlarmQueue& a) { return a.Add(1, kFault, t); }, true, {1, "1:1", Button::Blinking, true}},
+      {"another fault waits", [&](AlarmQueue& a) { return a.Add(2, kFault, t); }, true,
+       {1, "1:2", Button::Blinking, true}},
+      {"an intrusion takes the panel", [&](AlarmQueue& a) { return a.Add(3, kAlarm, t); }, true,
+       {3, "3:3", Button::Blinking, true}},
+      {"the waiting fault turns to fire: it takes the panel", [&](AlarmQueue& a) { return a.Add(2, kFire, t); }, false,
+       {2, "2:3", Button::Blinking, true}},
+      {"restored unaccepted: still a fire, still shown", [](AlarmQueue& a) { return a.Restore(2); }, true,
+       {2, "2:3", Button::Blinking, true, true}},
+      {"an intrusion waits behind the restored fire", [&](AlarmQueue& a) { return a.Add(4, kAlarm, t); }, true,
+       {2, "2:4", Button::Blinking, true, true}},
+      {"accepted elsewhere: it leaves, the first intrusion is shown", [](AlarmQueue& a) { return a.Accept(2); }, true,
+       {3, "2:3", Button::Blinking, true}},
+      {"the intrusion accepted elsewhere", [](AlarmQueue& a) { return a.Accept(3); }, true,
+       {3, "2:3", Button::Steady, true}},
+      {"a fault takes the accepted one's place", [&](AlarmQueue& a) { return a.Add(5, kFault, t); }, true,
+       {5, "4:4", Button::Blinking, true}},
+      {"the operator steps to the accepted intrusion", [](AlarmQueue& a) { return a.Step(-2); }, true,
+       {3, "2:4", Button::Steady, true}},
+      {"restored after its accept: the intrusion waiting is shown", [](AlarmQueue& a) { return a.Restore(3); }, true,
+       {4, "2:3", Button::Blinking, true}},
+      {"the fault restored unaccepted, then a fire again", [&](AlarmQueue& a) {
+         a.Restore(5);
+         return a.Add(5, kFire, t);
+       }, true, {5, "3:3", Button::Blinking, true}},
+  };
+  RunSteps(q, steps);
 }
 
 // The queue knows what each alarm is: the gravest class its states reached since it was

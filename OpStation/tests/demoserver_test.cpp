@@ -157,18 +157,21 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
   EXPECT_EQ(window->Form()->label_Alarm->styleSheet(), "color: rgb(255, 0, 0);");
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 
-  // A second alarm on the other floor: the sound goes on (one player), the first stays
-  // current, stepping moves the plan and leaves the sound on.
+  // A fire on the other floor: graver, it takes the panel and the plan at once; the sound
+  // goes on (one player), stepping moves the plan and leaves the sound on.
   PressKey("3");
   ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 2; }, 10000));
-  EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
-  EXPECT_EQ(window->CurrentPlan()->planeID, 1);
-  window->Form()->pushButtonRight->click();
-  EXPECT_EQ(window->Form()->labelCount->text(), "2:2");
+  EXPECT_EQ(window->Form()->labelCount->text().toStdString(), "2:2");
   EXPECT_EQ(window->CurrentPlan()->planeID, 2);
-  EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   window->Form()->pushButtonLeft->click();
-  EXPECT_EQ(window->Form()->labelCount->text(), "1:2");
+  EXPECT_EQ(window->Form()->labelCount->text().toStdString(), "1:2");
+  EXPECT_EQ(window->CurrentPlan()->planeID, 1);
+  EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
+  window->Form()->pushButtonRight->click();
+  EXPECT_EQ(window->Form()->labelCount->text().toStdString(), "2:2");
+  EXPECT_EQ(window->CurrentPlan()->planeID, 2);
+  window->Form()->pushButtonLeft->click();
+  EXPECT_EQ(window->Form()->labelCount->text().toStdString(), "1:2");
   EXPECT_EQ(dir.Player().Running(), 1);
 
   // Accepting the first leaves the second sounding; accepting the second ends the sound.

@@ -304,6 +304,25 @@ TEST_F(ShownAlarm, AnAcceptClickedWhileDisconnectedIsSentOnceTheConnectionIsBack
   EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
+// A fire among a storm of intrusions is on the panel as soon as it comes, its place in the
+// queue on the counter, and the plan, the selection and the caption follow it; the
+// intrusions that come after it wait.
+TEST_F(StationWindowTest, AFireQueuedBehindAHundredIntrusionsIsOnThePanelAtOnce) {
+  StartWindow(102);
+  for (int id = 1; id <= 100; ++id) server.Send(1, StationMessages::State(id, 260, 2, "B_ALARM"));
+  server.Send(1, StationMessages::State(101, 4, 3, "B_FIRE"));
+  server.Send(1, StationMessages::State(102, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == 102; }, 20000));
+  RTOObject* fire = window->UsedObject(101);
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), fire);
+  EXPECT_EQ(window->Form()->labelCount->text().toStdString(), "101:102");
+  EXPECT_EQ(window->SelectedObject(), fire);
+  ASSERT_NE(window->CurrentPlan()->m_SelectedVis, nullptr);
+  EXPECT_EQ(window->CurrentPlan()->m_SelectedVis->m_rtoObjID, 101);
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().contains("ШС 101")) << window->Alarms()->AlarmLabel()->text().toStdString();
+  EXPECT_EQ(window->Alarms()->Queue().AlarmClass(101), 3);
+}
+
 // After switching plans, one icon only carries the selection mark, also when the icon that
 // was selected before the switch is redrawn.
 TEST_F(ShownAlarm, OneIconCarriesTheSelectionMarkAfterPlanSwitches) {
