@@ -1,6 +1,7 @@
 #include "alarmview.h"
 
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -16,11 +17,15 @@ const char* const kAcceptRed = "background-color: rgb(255, 0, 0);";
 const char* const kAcceptRedWhite = "background-color: rgb(255, 0, 0);color: rgb(255, 255, 255);";
 constexpr int kBlinkMs = 500;
 constexpr int kLeastLabelPoints = 8;
+constexpr qreal kNotReadyOpacity = 0.35;
 const char* const kRestoredMark = " (восстановлено)";
 }  // namespace
 
-AlarmView::AlarmView(QWidget* parent) : QObject(nullptr), m_Parent(parent), m_BlinkAbuttonTimer(new QTimer(this)) {
+AlarmView::AlarmView(QWidget* parent)
+    : QObject(nullptr), m_acceptReadyTimer(new QTimer(this)), m_Parent(parent), m_BlinkAbuttonTimer(new QTimer(this)) {
   connect(m_BlinkAbuttonTimer, &QTimer::timeout, this, &AlarmView::TimerBlinkSlot);
+  m_acceptReadyTimer->setSingleShot(true);
+  connect(m_acceptReadyTimer, &QTimer::timeout, this, &AlarmView::ShowAcceptReadiness);
 }
 
 AlarmView::~AlarmView() = default;
@@ -45,6 +50,10 @@ void AlarmView::ConnectSignals(const QString& programDir) {
   connect(m_Left, &QPushButton::clicked, this, &AlarmView::LeftPressed);
   connect(m_Right, &QPushButton::clicked, this, &AlarmView::RightPressed);
   m_bAcceptSS = m_Accept->styleSheet();
+  m_notReadyLook = new QGraphicsOpacityEffect(m_Accept);
+  m_notReadyLook->setOpacity(kNotReadyOpacity);
+  m_notReadyLook->setEnabled(false);
+  m_Accept->setGraphicsEffect(m_notReadyLook);
   m_sound.SetFile(StationPaths::AlarmSound(programDir));
 }
 
@@ -130,6 +139,12 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
 
 void AlarmView::FollowShown() {
   const int shown = m_queue.Current();
+  const bool asks = shown != 0 && !m_queue.IsAccepted(shown);
+  if (shown != m_shownID || (asks && !m_shownAsks)) {
+    m_acceptGate.Changed(m_clock.NowMs());
+    ShowAcceptReadiness();
+  }
+  m_shownAsks = asks;
   if (shown == m_shownID) return;
   m_shownID = shown;
   if (shown != 0) emit selectChanged(shown);
@@ -145,7 +160,10 @@ void AlarmView::ShowQueueState() {
       break;
     case AlarmQueue::Button::Blinking:
       m_Accept->setEnabled(true);
-      if (!m_BlinkAbuttonTimer->isActive()) {
+      if (!AcceptReady()) {  // steady and faded until it takes a press
+        m_BlinkAbuttonTimer->stop();
+        m_Accept->setStyleSheet(kAcceptRed);
+      } else if (!m_BlinkAbuttonTimer->isActive()) {
         m_Accept->setStyleSheet(kAcceptRed);
         m_revBlink = 0;
         m_BlinkAbuttonTimer->start(kBlinkMs);
@@ -185,9 +203,22 @@ void AlarmView::ShiftRTO(int step) {
   FollowShown();
 }
 
+bool AlarmView::AcceptReady() const {
+  return m_queue.Current() != 0 && m_acceptGate.ReadyInMs(m_clock.NowMs()) == 0;
+}
+
+void AlarmView::ShowAcceptReadiness() {
+  const qint64 wait = m_queue.Current() == 0 ? 0 : m_acceptGate.ReadyInMs(m_clock.NowMs());
+  if (m_notReadyLook) m_notReadyLook->setEnabled(wait > 0);
+  if (wait > 0) m_acceptReadyTimer->start(int(wait));
+  ShowQueueState();
+}
+
 void AlarmView::AcceptPressed() {
   RTOObject* current = CurrentRTO();
   if (!m_serverConnector || !current) return;
+  if (!m_acceptGate.Take(m_clock.NowMs())) return;  // the alarm shown came too late to be seen
+  ShowAcceptReadiness();
   m_queue.AcceptAsked();
   if (m_online) SendAccept(current->m_ID);
   else emit acceptHeld(current->GetName());

@@ -2,17 +2,21 @@
 // The alarm panel: shows the alarm queue (alarmqueue.h) on the form's widgets: the text of
 // the shown alarm, the counter, the accept button (blinking while the shown alarm is not
 // accepted) and the arrows, and keeps the alarm sound playing while any alarm is not
-// accepted.
+// accepted. The accept button takes a press only once the alarm shown has been on the panel
+// for a moment (acceptgate.h), and looks faded until then.
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "acceptgate.h"
 #include "alarmplayer.h"
 #include "alarmqueue.h"
+#include "playerclock.h"
 
 class QDateTime;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -61,6 +65,8 @@ class AlarmView : public QObject {
   bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
   const AlarmPlayer& Sound() const { return m_sound; }
   const AlarmQueue& Queue() const { return m_queue; }
+  // A press of the accept button now applies to the alarm shown.
+  bool AcceptReady() const;
   QLabel* AlarmLabel() const { return m_Label; }
 
   QPushButton* m_Accept = nullptr;
@@ -87,9 +93,18 @@ class AlarmView : public QObject {
   void ShowQueueState();
   // After a restore or an accept of `rto`; false exactly when the queue has just become empty.
   bool AfterQueueChange(RTOObject* rto);
-  // Emits selectChanged when the queue shows another alarm than it did last time.
+  // Emits selectChanged when the queue shows another alarm than it did last time; that, or
+  // the alarm shown asking anew, gives the operator a moment before an accept is taken.
   void FollowShown();
+  // The accept button faded (and not blinking) while it takes no press, for as long as that
+  // lasts.
+  void ShowAcceptReadiness();
   int m_shownID = 0;  // the alarm shown as last announced
+  bool m_shownAsks = false;  // and it was not accepted
+  PlayerClock m_clock;
+  AcceptGate m_acceptGate;
+  QTimer* m_acceptReadyTimer;
+  QGraphicsOpacityEffect* m_notReadyLook = nullptr;  // on the accept button
   bool m_online = true;
   void SendAccept(int rtoID);
 

@@ -21,6 +21,7 @@
 #include "serverprocess.h"
 #include "sitelayout.h"
 #include "stationfixture.h"
+#include "stationwindow.h"
 #include "testclient.h"
 #include "ui_mainwindow.h"
 
@@ -175,12 +176,12 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
   EXPECT_EQ(dir.Player().Running(), 1);
 
   // Accepting the first leaves the second sounding; accepting the second ends the sound.
-  window->Form()->pushButtonAccept->click();  // ID_EVENT_ACCEPT; the server's accept event answers
+  ASSERT_TRUE(StationTest::PressAccept(*window));  // ID_EVENT_ACCEPT; the server's accept event answers
   EXPECT_TRUE(WaitUntil([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }, 10000));
   EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
   EXPECT_TRUE(window->UsedObject(kSmoke63)->m_alarmNotAccepted);
   window->Form()->pushButtonRight->click();
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   EXPECT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   EXPECT_EQ(dir.Player().Running(), 0);
 }
@@ -313,7 +314,7 @@ constexpr int kPanic33 = 13;  // "Тревожная кнопка 3.3", first fl
 TEST_F(DemoStation, AfterTheAcceptedAlarmLeavesTheActionsGoToTheFireShown) {
   PressKey("5");
   ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(kPanic33); }, 10000));
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(kPanic33); }, 10000));
   PressKey("3");
   ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().Contains(kSmoke63); }, 10000));

@@ -473,7 +473,7 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   ASSERT_TRUE(WaitUntil([&] { return Playing(); }, 10000));
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
 
-  accept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }, 10000));
   EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
@@ -518,7 +518,7 @@ TEST_F(FakeStation, AcceptingTheShownAlarmShowsTheNextThatStillSounds) {
   EXPECT_EQ(window->Form()->labelCount->text(), "1:3");
   window->SelectedVis(window->UsedObject(4)->m_Visualizers.first()->m_ID);  // the operator looks elsewhere
 
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }, 10000));
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:05 "));
   ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "3:3"; }, 10000)) << "2 is accepted: on to 3";
@@ -534,7 +534,7 @@ TEST_F(FakeStation, AcceptingTheShownAlarmShowsTheNextThatStillSounds) {
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(4));
   window->Form()->pushButtonLeft->click();
   window->Form()->pushButtonLeft->click();  // back to 2, accepted; 4 sounds
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 2; }, 10000));
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:07 "));
   EXPECT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "4:4"; }, 10000));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -99,7 +100,7 @@ class ShownAlarm : public StationWindowTest {
     for (const ScriptedServer::Request& r : server.Messages("ID_PING")) n += r.connection == connection;
     return n;
   }
-  void ClickAccept() { window->Form()->pushButtonAccept->click(); }
+  void ClickAccept() { ASSERT_TRUE(StationTest::PressAccept(*window)); }
 
   // The panel shows `rtoID`; its plan is on show with its icon alone marked, the caption and
   // the actions are its own, and an action goes to it.
@@ -321,6 +322,49 @@ TEST_F(StationWindowTest, AFireQueuedBehindAHundredIntrusionsIsOnThePanelAtOnce)
   EXPECT_EQ(window->CurrentPlan()->m_SelectedVis->m_rtoObjID, 101);
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().contains("ШС 101")) << window->Alarms()->AlarmLabel()->text().toStdString();
   EXPECT_EQ(window->Alarms()->Queue().AlarmClass(101), 3);
+}
+
+// With 120 alarms queued and the server confirming each accept at once, a double click on
+// "Принять" accepts one alarm; so does a second click that comes just after the first
+// accept's confirmation moved the panel on, while the button looks not ready. A moment
+// later the next alarm is accepted.
+TEST_F(StationWindowTest, ADoubleClickOnAcceptAcceptsOneAlarm) {
+  StartWindow(120);
+  QueueAlarmsConfirmingAccepts(120);
+  QPushButton* accept = window->Form()->pushButtonAccept;
+  const auto acceptsAfterAPing = [&] {
+    const int pings = server.CountOf("ID_PING");  // sent after whatever the clicks sent
+    EXPECT_TRUE(server.WaitFor("ID_PING", pings + 1, 5000));
+    QStringList ids;
+    for (const ScriptedServer::Request& r : server.Messages("ID_EVENT_ACCEPT"))
+      ids << QString::fromStdString(r.message["RTO"].asString());
+    return ids.join(",").toStdString();
+  };
+  const auto looksReady = [&] { return !accept->graphicsEffect()->isEnabled(); };
+
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->AcceptReady() && looksReady(); }, 5000));
+  // What a window system delivers for a double click; QTest's own double click is only its
+  // third event.
+  QTest::mouseClick(accept, Qt::LeftButton);
+  QTest::mousePress(accept, Qt::LeftButton);
+  QTest::mouseDClick(accept, Qt::LeftButton);
+  QTest::mouseRelease(accept, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(2); }, 5000));
+  EXPECT_FALSE(looksReady()) << "the next alarm has just come onto the panel";
+  EXPECT_EQ(acceptsAfterAPing(), "1");
+
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->AcceptReady(); }, 5000));
+  QTest::mouseClick(accept, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->CurrentRTO() == window->UsedObject(3); }, 5000));
+  QTest::mouseClick(accept, Qt::LeftButton);  // the double click's second half, a little late
+  EXPECT_EQ(acceptsAfterAPing(), "1,2");
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(3));
+  EXPECT_EQ(window->Alarms()->Queue().Unaccepted(), 118);
+
+  ASSERT_TRUE(WaitUntil(looksReady, 5000));
+  EXPECT_TRUE(StationTest::PressAccept(*window));
+  EXPECT_TRUE(WaitUntil([&] { return server.CountOf("ID_EVENT_ACCEPT") == 3; }, 5000));
+  EXPECT_EQ(acceptsAfterAPing(), "1,2,3");
 }
 
 // After switching plans, one icon only carries the selection mark, also when the icon that

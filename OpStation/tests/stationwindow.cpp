@@ -1,9 +1,11 @@
 #include "stationwindow.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <memory>
 #include <vector>
 
+#include "alarmview.h"
 #include "rocomlib.h"
 #include "ui_mainwindow.h"
 
@@ -50,6 +52,16 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, cons
 
 }  // namespace StationMessages
 
+namespace StationTest {
+
+bool PressAccept(MainWindow& window) {
+  if (!WaitUntil([&] { return window.Alarms()->AcceptReady(); }, 5000)) return false;
+  window.Form()->pushButtonAccept->click();
+  return true;
+}
+
+}  // namespace StationTest
+
 void StationWindowTest::StartWindow(int objects, bool twoPlans) {
   StartWindowWith(StationMessages::Configuration(objects, "floor1.jpg", twoPlans));
 }
@@ -69,4 +81,14 @@ void StationWindowTest::RaiseTwoAlarms() {
   server.Send(1, StationMessages::State(1, 260, 2, "B_ALARM"));
   server.Send(1, StationMessages::State(2, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2"; }, 10000));
+}
+
+void StationWindowTest::QueueAlarmsConfirmingAccepts(int count) {
+  constexpr int kAcceptEvent = 7;
+  server.On("ID_EVENT_ACCEPT", [this](int connection, const Json::Value& request) {
+    const int id = std::stoi(request["RTO"].asString());
+    server.Send(connection, StationMessages::Event(id, kAcceptEvent, 0, "01.02.2024", "12:00:00 "));
+  });
+  for (int id = 1; id <= count; ++id) server.Send(1, StationMessages::State(id, 260, 2, "B_ALARM"));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->GetNumAbnormalRTO() == count; }, 20000));
 }

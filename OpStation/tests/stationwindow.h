@@ -18,6 +18,12 @@ Json::Value State(int rtoID, int stateID, int stateClass, const char* name);
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time);
 }  // namespace StationMessages
 
+namespace StationTest {
+// Presses "Принять" as an operator does: once the alarm shown has been in sight for the
+// moment before the button takes a press. False when it never became ready.
+bool PressAccept(MainWindow& window);
+}  // namespace StationTest
+
 class StationWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.Listening()); }
@@ -27,6 +33,9 @@ class StationWindowTest : public ::testing::Test {
   void StartWindowWith(const QByteArray& armconf);
   // Two alarms queued (objects 1 and 2), the first shown.
   void RaiseTwoAlarms();
+  // Alarms of the objects 1..count queued, the first shown; the server answers each accept
+  // with its accept event at once, as the server does.
+  void QueueAlarmsConfirmingAccepts(int count);
 
   StationServer server;
   StationDir dir;
