@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "alarmview.h"
+#include "commandbutton.h"
 #include "dialogplace.h"
 #include "grapharea.h"
 #include "rtoview.h"
@@ -408,6 +409,10 @@ void MainWindow::TakeRefreshedStates() {
 void MainWindow::ClockTimerSlot() {
   // The clock goes on while the connection is down: a still one looks like a hung station.
   ui->label_Time->setText(QTime::currentTime().toString("hh:mm:ss"));
+  if (!m_connectLost) {
+    const QString unanswered = TellUnanswered(m_actionsSent.Overdue(m_clock.elapsed()));
+    if (!unanswered.isEmpty()) statusBar()->showMessage(unanswered);
+  }
   if (m_reconnectQueued) return;  // a reconnection attempt of an earlier tick still waits
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
@@ -428,12 +433,13 @@ void MainWindow::Reconnect() {
   if (!back) return;
   statusBar()->setStyleSheet(m_statusStyle);
   statusBar()->showMessage("Установлено соединение с сервером");
+  m_lostNote.clear();
   m_connectLost = false;
 }
 
 bool MainWindow::ReLogin(bool quiet) {
   const auto tell = [&](const QString& note) {
-    if (quiet) statusBar()->showMessage(kLostText + note);
+    if (quiet) statusBar()->showMessage(kLostText + m_lostNote + note);
   };
   tell(kConnectingNote);
   if (!m_serverConnector.ConnectToServer(*m_IP, kServerPort, true)) {
@@ -477,7 +483,10 @@ void MainWindow::ConnectLost(bool) {
   if (m_switchingOperator || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();
   statusBar()->setStyleSheet(kLostStyle);
-  statusBar()->showMessage(kLostText);
+  // A result is sent on the connection that asked for it: none comes for these any more.
+  const QString unanswered = TellUnanswered(m_actionsSent.Overdue(m_clock.elapsed(), 0));
+  m_lostNote = unanswered.isEmpty() ? QString() : ". " + unanswered;
+  statusBar()->showMessage(kLostText + m_lostNote);
   m_links.Forget();  // the server tells again after the next login
   ShowControllerLinks();
   m_connectLost = true;
@@ -488,6 +497,8 @@ void MainWindow::ConnectLost(bool) {
 // From the loss of the connection until the states are reloaded after the next login, the
 // plan and the board show what was last known, under a veil that says so.
 void MainWindow::ShowStatesStale(bool stale) {
+  m_statesStale = stale;
+  for (CCommandButton* button : m_commandButtons) button->setEnabled(!stale);  // a command would go nowhere
   for (StaleVeil* veil : {m_planVeil, m_boardVeil}) {
     veil->setVisible(stale);
     veil->raise();

@@ -187,6 +187,11 @@ class MainWindow : public QMainWindow {
   StaleVeil* m_planVeil = nullptr;           // over the plan while its states are not up to date
   StaleVeil* m_boardVeil = nullptr;          // over the state board, the same
   void ShowStatesStale(bool stale);
+  bool m_statesStale = false;  // veiled: no action is offered either
+  // Each command that will get no result: a row in the event table; the text that tells
+  // them, empty for none.
+  QString TellUnanswered(const QList<SentActions::Command>& commands);
+  QString m_lostNote;  // the commands lost with the connection, told while it is lost
   void ShowControllerLinks();
   void FitControllerLinks();
   QString m_alarmStyleSheet;

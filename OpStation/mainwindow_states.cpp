@@ -20,6 +20,18 @@
 namespace {
 constexpr int kZoneType = 32;
 constexpr int kAcceptEvent = 7;
+// Green while offered; grey while the connection is lost and no command can go.
+const char* const kActionStyle =
+    "QPushButton { background-color: rgb(160, 239, 153); }"
+    " QPushButton:disabled { background-color: rgb(215, 215, 215); color: rgb(130, 130, 130); }";
+const char* const kUnansweredEvent = "Нет ответа на команду";
+
+// A row of the event table that the workstation itself writes, timed now.
+void InsertOwnRow(TableModel* table, const QString& what, const QString& where, const QString& param, int eventClass) {
+  if (!table) return;  // before the controls
+  const QDateTime now = QDateTime::currentDateTime();
+  table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), what, where, param, eventClass);
+}
 }  // namespace
 
 void MainWindow::ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType) {
@@ -150,7 +162,8 @@ void MainWindow::UpdateActions(int rtoType) {
     QFont f = button->font();
     f.setPointSize(16);
     button->setFont(f);
-    button->setStyleSheet("background-color: rgb(160, 239, 153);");
+    button->setStyleSheet(kActionStyle);
+    button->setEnabled(!m_statesStale);
     ui->formLayout_Action->setWidget(row++, QFormLayout::SpanningRole, button);
     connect(button, &CCommandButton::clicked, this, &MainWindow::CommandPressed);
     m_commandButtons.append(button);
@@ -159,11 +172,20 @@ void MainWindow::UpdateActions(int rtoType) {
 }
 
 void MainWindow::CommandPressed(int actionID) {
-  if (!m_selectedRTO) return;
+  if (!m_selectedRTO || m_statesStale) return;
   m_serverConnector.SendRequest(ServerConnector::kDoAction, QString::number(m_selectedRTO->m_ID), actionID);
   auto* button = qobject_cast<CCommandButton*>(sender());
   m_actionsSent.Sent(m_serverConnector.LastActionTag(), button ? button->text() : QString::number(actionID),
-                     m_selectedRTO->GetName());
+                     m_selectedRTO->GetName(), m_clock.elapsed());
+}
+
+QString MainWindow::TellUnanswered(const QList<SentActions::Command>& commands) {
+  QStringList named;
+  for (const SentActions::Command& c : commands) {
+    InsertOwnRow(table, kUnansweredEvent, c.object, c.action, 1);
+    named << c.action + " (" + c.object + ")";
+  }
+  return named.isEmpty() ? QString() : QString(kUnansweredEvent) + ": " + named.join(", ");
 }
 
 // A gap in the numbers after a login: the server no longer held what came meanwhile. The

@@ -9,10 +9,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "commandbutton.h"
 #include "grapharea.h"
 #include "jsonframe.h"
+#include "sentactions.h"
 #include "staleveil.h"
 #include "stationwindow.h"
+#include "tablemodel.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -111,6 +114,62 @@ TEST_F(Outage, ThePlanAndTheBoardAreVeiledUntilTheStatesAreReloaded) {
   EXPECT_TRUE(veiledAtReload) << "unveiled before the states were reloaded";
   EXPECT_FALSE(plan->isVisible());
   EXPECT_FALSE(board->isVisible());
+}
+
+// A command whose result does not come is told in the result line, naming the command and
+// the object, with a row in the event table: past the bound on a live connection (the
+// behaviour itself is a time), at once when the connection is lost. While the connection
+// is lost no command is offered, also for an object selected meanwhile, and none goes; once
+// the states are reloaded after the login they are offered again.
+TEST_F(Outage, NoCommandIsOfferedWhileLostAndOneWithoutResultIsTold) {
+  StartWindow(2);
+  const auto selectWithActions = [&](int rtoID) {
+    window->SelectRTO(window->UsedObject(rtoID));
+    return window->CommandButtons().size() == 1;
+  };
+  const auto lastRow = [&] {
+    TableModel* t = window->EventTable();
+    QStringList texts;
+    for (int c = 2; c < 5; ++c) texts << t->data(t->index(0, c), Qt::DisplayRole).toString();
+    return texts.join(" | ").toStdString();
+  };
+  ASSERT_TRUE(selectWithActions(1));
+  server.actionResult.clear();  // the controller never answers
+  window->CommandButtons().first()->click();
+  ASSERT_TRUE(server.WaitFor("ID_DO_ACTION"));
+  const QString unanswered = "Нет ответа на команду: Поставить на охрану (Зона 1 : ШС 1)";
+  EXPECT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage() == unanswered; }, SentActions::kAnswerMs + 5000))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(lastRow(), "Нет ответа на команду | Зона 1 : ШС 1 | Поставить на охрану");
+
+  window->CommandButtons().first()->click();
+  ASSERT_TRUE(server.WaitFor("ID_DO_ACTION", 2));
+  server.mute = true;  // the server hangs
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 8000));
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Потеряно соединение с сервером. " + unanswered))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(lastRow(), "Нет ответа на команду | Зона 1 : ШС 1 | Поставить на охрану");
+  ASSERT_EQ(window->CommandButtons().size(), 1);
+  EXPECT_FALSE(window->CommandButtons().first()->isEnabled()) << "a command offered while the connection is lost";
+  window->CommandButtons().first()->click();
+  ASSERT_TRUE(selectWithActions(2));
+  EXPECT_FALSE(window->CommandButtons().first()->isEnabled()) << "offered for an object selected meanwhile";
+  window->CommandButtons().first()->click();
+  window->CommandPressed(257);  // as a click would, past the button
+
+  ASSERT_TRUE(WaitUntil([&] { return server.CountOf("ID_AUTHORIZATION") > 1; }, 15000));
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains(unanswered)) << "told through the reconnection: "
+      << window->statusBar()->currentMessage().toStdString();
+  server.mute = false;
+  ASSERT_TRUE(WaitUntil([&] { return !window->IsConnectionLost() && !window->IsRefreshing(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return window->CommandButtons().first()->isEnabled(); }, 5000));
+  EXPECT_EQ(server.CountOf("ID_DO_ACTION"), 2) << "a command went while the connection was lost";
+  server.actionResult = "Выполнено";
+  window->CommandButtons().first()->click();
+  EXPECT_TRUE(WaitUntil([&] {
+    return window->statusBar()->currentMessage() ==
+           "Результат выполнения последней операции: Поставить на охрану (Зона 2 : ШС 2): Выполнено";
+  }, 5000)) << window->statusBar()->currentMessage().toStdString();
 }
 
 }  // namespace

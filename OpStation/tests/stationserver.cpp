@@ -32,8 +32,9 @@ StationServer::StationServer() : ScriptedServer(kStationPort) {
   });
   On("ID_PING", [this](int connection, const Json::Value& request) { Send(connection, request); });
   On("ID_DO_ACTION", [this](int connection, const Json::Value& request) {
+    if (actionResult.empty()) return;
     Json::Value reply = Reply("ID_DO_ACTION_RESULT");
-    reply["result"] = "Выполнено";
+    reply["result"] = actionResult;
     reply["TAG_ID"] = Text(request, "TAG_ID").toStdString();  // as the server answers
     Send(connection, reply);
   });

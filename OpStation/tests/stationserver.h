@@ -17,6 +17,9 @@ class StationServer : public ScriptedServer {
   std::function<bool(const QString& login, const QString& password)> acceptLogin;
   // Called after each login reply with its result.
   std::function<void(bool accepted)> afterLogin;
+  // The result every action gets ("result" of ID_DO_ACTION_RESULT); none while empty, as
+  // from a controller that never answers.
+  std::string actionResult = "Выполнено";
   // The state the object lists give an object (ready unless set).
   void SetListedState(int rtoID, int stateID, int stateType, const std::string& name);
   // The name the object lists give an object ("Зона <id> : ШС <id>" unless set).
