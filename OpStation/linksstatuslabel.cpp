@@ -24,6 +24,16 @@ void LinksStatusLabel::resizeEvent(QResizeEvent* event) {
   FitText();
 }
 
+int LinksStatusLabel::LeastWidth() {
+  if (!m_links.AnyDown()) return 0;
+  ensurePolished();
+  const QFontMetrics metrics(font());
+  const auto widthOf = [&](const QString& t) { return metrics.horizontalAdvance(t); };
+  const QMargins margins = contentsMargins();
+  return qMin(widthOf(m_links.Text()), widthOf(m_links.TextWithin(0, widthOf))) + margins.left() + margins.right() +
+         2 * margin();
+}
+
 // Measured in the font the label draws with (its style sheet makes it bold).
 void LinksStatusLabel::FitText() {
   ensurePolished();

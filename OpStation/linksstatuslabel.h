@@ -11,6 +11,9 @@ class LinksStatusLabel : public QLabel {
   LinksStatusLabel(const ControllerLinks& links, QWidget* parent);
   // The links changed: the text, the tooltip and whether it is shown.
   void Refresh();
+  // The width of its shortest text (how many are down, or the whole text when shorter);
+  // 0 while every link is up.
+  int LeastWidth();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -37,9 +37,12 @@ const char* const kUnreachableNote = ". Сервер недоступен, но�
 const char* const kStalePlanCaption = "Нет связи с сервером: состояния на плане и табло не обновляются";
 const char* const kStaleBoardCaption = "Не обновляется";
 const char* const kNoSoundText = "Нет звука тревоги (aplay)";
+const char* const kResultText = "Результат выполнения последней операции: ";
+const char* const kShortResultText = "Результат: ";
 const char* const kNoSoundStyle = "background-color: rgb(128, 0, 0); color: rgb(255, 255, 255); padding: 0 6px;";
 const QSize kDialogFrame(10, 40);  // what a window manager may put around a dialog
-constexpr int kMessageMargin = 24;  // around the status bar's message
+// Beside the status bar's message: 6 pixels before it, 2 after it, and the size grip's corner.
+constexpr int kMessageMargin = 32;
 constexpr int kLeastCaptionPoints = 8;
 constexpr int kLeastPlanWidth = 400;     // beside two columns where one would fit too
 constexpr int kNarrowPlanWidth = 200;    // beside two columns in a window too low for one
@@ -289,14 +292,27 @@ bool MainWindow::TwoColumnsFit(const QSize& centre) const {
   return !oneColumnFits || (centre.height() < m_oneColumnHeight && centre.width() >= m_twoColumnWidth);
 }
 
-// The controllers' line takes what the status bar's message leaves, at least half of the
-// bar: the message and the line stay apart.
+// The result line as the system words it, or in short where that would not fit beside the
+// lost controllers' line, so that the command, its object and its result are read whole.
+void MainWindow::ShowActionResult(const QString& result) {
+  const QString whole = kResultText + result;
+  const int links = m_linksLabel->LeastWidth();
+  const int room = statusBar()->width() - kMessageMargin - SoundNoteWidth() - links;
+  const bool fits = links == 0 || statusBar()->fontMetrics().horizontalAdvance(whole) <= room;
+  statusBar()->showMessage(fits ? whole : kShortResultText + result);
+}
+
+int MainWindow::SoundNoteWidth() const { return m_soundLabel->isHidden() ? 0 : m_soundLabel->sizeHint().width(); }
+
+// The status bar's message (a command's result, the state of the connection) gets the room
+// it needs first; the controllers' line takes what is left, at least its shortest text
+// ("Нет связи с БЦП: … (всего 4)"), so that a lost controller stays in sight: the message
+// and the line stay apart.
 void MainWindow::FitControllerLinks() {
   const int bar = statusBar()->width();
   const QString message = statusBar()->currentMessage();
   const int taken = message.isEmpty() ? 0 : statusBar()->fontMetrics().horizontalAdvance(message) + kMessageMargin;
-  const int sound = m_soundLabel->isHidden() ? 0 : m_soundLabel->sizeHint().width();
-  m_linksLabel->setMaximumWidth(qMax(bar / 2, bar - taken) - sound);
+  m_linksLabel->setMaximumWidth(qMax(m_linksLabel->LeastWidth(), bar - taken - SoundNoteWidth()));
 }
 
 // The file was read by Start: the objects it names are asked for.
@@ -334,8 +350,7 @@ void MainWindow::DataRead(int code, QString text) {
       m_objectLoaded = true;
       break;
     case ServerConnector::kActionResultRead:
-      statusBar()->showMessage("Результат выполнения последней операции: " +
-                               m_actionsSent.Answered(m_serverConnector.LastResultTag()) + text);
+      ShowActionResult(m_actionsSent.Answered(m_serverConnector.LastResultTag()) + text);
       break;
     default:
       break;

@@ -194,6 +194,8 @@ class MainWindow : public QMainWindow {
   QString m_lostNote;  // the commands lost with the connection, told while it is lost
   void ShowControllerLinks();
   void FitControllerLinks();
+  void ShowActionResult(const QString& result);
+  int SoundNoteWidth() const;
   QString m_alarmStyleSheet;
   TableModel* table = nullptr;
   QList<int> m_rto_id_list;

@@ -114,7 +114,9 @@ void MainWindow::ControllerLink(int serial, bool up) {
 }
 
 void MainWindow::ShowControllerLinks() {
-  if (m_linksLabel) m_linksLabel->Refresh();
+  if (!m_linksLabel) return;
+  m_linksLabel->Refresh();
+  FitControllerLinks();  // its shortest text may have grown
 }
 
 // A full recount, once the objects in use are known; later changes move single counts.

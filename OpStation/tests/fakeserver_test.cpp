@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "applicationfont.h"
 #include "settledsize.h"
 #include "alarmqueue.h"
 #include "alarmview.h"
@@ -41,14 +42,7 @@ using StationMessages::Event;
 
 constexpr int kAccept = 7;
 
-Json::Value LinkReport(int serial, const char* status) {
-  Json::Value m;
-  m["Signature"] = "ID_HARDWARE_CONNECTION";
-  m["CONNECTION_STATUS"] = status;
-  m["HARDWARE_ID"] = std::to_string(serial);
-  return m;
-}
-
+using StationMessages::LinkReport;
 using StationMessages::State;
 
 class FakeStation : public ::testing::Test {
@@ -600,6 +594,9 @@ TEST_F(FakeStation, AControllerTheServerCannotReachIsShownUntilItIsBack) {
 // fit and how many are down (the whole list in the tooltip), apart from the status message;
 // so also once they are back.
 TEST_F(FakeStation, ManyControllersDownNeverWidenTheWindow) {
+  // As on a display: the message gets its room first, and in the offscreen platform's larger
+  // font the controllers' line would have room for their count alone.
+  const ApplicationFontSize displayFont(kDisplayFontPoints);
   StartWindow(1);
   for (int serial = 101; serial <= 200; ++serial) server.Send(1, LinkReport(serial, "Error"));
   QLabel* label = window->ControllerLinksLabel();

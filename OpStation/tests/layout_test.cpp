@@ -13,13 +13,16 @@
 #include <gtest/gtest.h>
 #include <numeric>
 
+#include "applicationfont.h"
 #include "settledsize.h"
 #include "alarmview.h"
+#include "commandbutton.h"
 #include "dialogplace.h"
 #include "eventcolumns.h"
 #include "grapharea.h"
 #include "rtoview.h"
 #include "stationwindow.h"
+#include "tablemodel.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -79,6 +82,49 @@ TEST_F(Layout, SmallScreensAndTheLeastSizeKeepTheAlarmControlsWhole) {
   }
   ResizeSettled(*window, least - QSize(100, 100));
   EXPECT_EQ(window->size(), least);
+}
+
+// A command's result is read whole beside the lost controllers' line: the message gets the
+// room it needs first, in the system's words where they fit, else in short; the line takes
+// what is left, naming the controller or counting them; at the form's size, on common
+// screens and at 800x600.
+TEST_F(Layout, TheResultLineIsWholeBesideTheLostControllers) {
+  const ApplicationFontSize displayFont(kDisplayFontPoints);
+  server.SetListedName(1, "Зона 2 Офис : Окно 2.2");
+  server.actionResult = "Connection Error.";
+  StartWindow(1);
+  window->SelectRTO(window->UsedObject(1));
+  ASSERT_EQ(window->CommandButtons().size(), 1);
+  const QString result = "Поставить на охрану (Зона 2 Офис : Окно 2.2): Connection Error.";
+  QLabel* links = window->ControllerLinksLabel();
+  QStatusBar* bar = window->statusBar();
+  int down = 0;
+  for (int more : {1, 99}) {
+    for (int k = 0; k < more; ++k) server.Send(1, StationMessages::LinkReport(4369 + down++, "Error"));
+    ASSERT_TRUE(WaitUntil([&] { return window->EventTable()->rowCount() == down; }, 10000));
+    for (const QSize& size : {QSize(874, 900), QSize(1366, 768), QSize(800, 600)}) {
+      const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " with " +
+                             std::to_string(down) + " down";
+      ResizeSettled(*window, size);
+      bar->clearMessage();
+      window->CommandButtons().first()->click();
+      ASSERT_TRUE(WaitUntil([&] { return bar->currentMessage().endsWith(result); }, 5000)) << at;
+      const QString shown = bar->currentMessage();
+      EXPECT_TRUE(shown.startsWith("Результат")) << shown.toStdString();
+      if (size.width() >= 1366) {
+        EXPECT_TRUE(shown.startsWith("Результат выполнения последней операции: ")) << at;
+      }
+      const int messageEnd = 6 + bar->fontMetrics().horizontalAdvance(shown);  // the bar draws it 6 from its left
+      EXPECT_TRUE(WaitUntil([&] { return links->isVisible() && links->x() >= messageEnd; }, 3000))
+          << "the result line is cut at " << links->x() << " of " << messageEnd << " at " << at;
+      EXPECT_LE(links->fontMetrics().horizontalAdvance(links->text()), links->contentsRect().width()) << at;
+      EXPECT_TRUE(links->text().startsWith(down == 1 ? "Нет связи с БЦП: 4369" : "Нет связи с БЦП")) << at;
+      if (down > 1) {
+        EXPECT_TRUE(links->text().endsWith("(всего 100)")) << links->text().toStdString() << " at " << at;
+      }
+      EXPECT_TRUE(window->rect().contains(QRect(links->mapTo(window.get(), QPoint(0, 0)), links->size()))) << at;
+    }
+  }
 }
 
 // The event 200 and the object 350 where they fit, the empty parameters no wider than their

@@ -50,6 +50,14 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, cons
   return m;
 }
 
+Json::Value LinkReport(int serial, const char* status) {
+  Json::Value m;
+  m["Signature"] = "ID_HARDWARE_CONNECTION";
+  m["CONNECTION_STATUS"] = status;
+  m["HARDWARE_ID"] = std::to_string(serial);
+  return m;
+}
+
 }  // namespace StationMessages
 
 namespace StationTest {

@@ -16,6 +16,8 @@ QByteArray Configuration(int count, const QString& planFile = "floor1.jpg", bool
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name);
 // An event of the object; the id 7 is the accept.
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time);
+// The server's word on the link to controller `serial`: "Error" (lost) or "OK".
+Json::Value LinkReport(int serial, const char* status);
 }  // namespace StationMessages
 
 namespace StationTest {
