@@ -5,11 +5,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -127,29 +131,38 @@ TEST_F(Layout, TheResultLineIsWholeBesideTheLostControllers) {
   }
 }
 
-// The event 200 and the object 350 where they fit, the empty parameters no wider than their
-// title; beyond that the room goes to the columns with text, below it the event and the
-// object give it up alike.
+// An event and an object read whole where the view leaves room, the parameters as wide as
+// they need, then the event 200 and the object 350; beyond that the room goes to the
+// columns with text; below it the event and the object give it up alike. A narrow view
+// leaves out the parameters, then the date, so that the event and the object stay in sight.
 TEST(EventColumns, TheEventAndTheObjectGetTheirWidthsWhereTheyFit) {
   struct Case {
+    const char* what;
     int width;
-    bool paramsHaveText;
+    EventColumns::Needs needs;
     QVector<int> widths;
   };
-  const int date = 120, time = 100, params = 130;  // 350 in all
+  const EventColumns::Needs shortTexts{120, 100, 100, 100, 130, false};
+  const EventColumns::Needs withParams{120, 100, 100, 100, 130, true};
+  const EventColumns::Needs demo{116, 86, 201, 206, 121, false};  // "Постановка на охрану", "Зона 2 Офис : Окно 2.2"
+  const EventColumns::Needs longName{116, 86, 201, 700, 121, false};
   const Case cases[] = {
-      {900, false, {120, 100, 200, 350, 130}},   // just enough
-      {1450, false, {120, 100, 400, 700, 130}},  // twice the room: none for the empty parameters
-      {1450, true, {120, 100, 361, 633, 236}},   // shared with the parameters that have text
-      {850, false, {120, 100, 200, 350, 80}},    // the parameters give up room first
-      {625, false, {120, 100, 125, 220, 60}},    // then the event and the object alike
-      {300, false, {120, 100, 60, 60, 60}},      // less than nothing: the view scrolls
+      {"just enough", 900, shortTexts, {120, 100, 200, 350, 130}},
+      {"twice the room: none for the empty parameters", 1450, shortTexts, {120, 100, 400, 700, 130}},
+      {"shared with the parameters that have text", 1450, withParams, {120, 100, 361, 634, 235}},
+      {"the object gives up its 350 before the parameters their title", 850, shortTexts, {120, 100, 200, 300, 130}},
+      {"then the event and the object alike", 625, shortTexts, {120, 100, 138, 137, 130}},
+      {"the plan's column at 1366x768: both read whole", 830, demo, {116, 86, 201, 306, 121}},
+      {"a long object name takes what the event leaves", 830, longName, {116, 86, 201, 367, 60}},
+      {"too narrow for the parameters", 430, demo, {116, 86, 114, 114, 0}},
+      {"the plan's column at 800x600: the date left out", 250, demo, {0, 86, 82, 82, 0}},
+      {"less than nothing: the view scrolls", 150, demo, {0, 86, 60, 60, 0}},
   };
   for (const Case& c : cases) {
-    const QVector<int> widths = EventColumns::Widths(c.width, date, time, params, c.paramsHaveText);
-    EXPECT_EQ(widths, c.widths) << c.width << (c.paramsHaveText ? " with parameters" : "");
-    if (widths[2] > EventColumns::kLeastWidth) {
-      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.width;
+    const QVector<int> widths = EventColumns::Widths(c.width, c.needs);
+    EXPECT_EQ(widths, c.widths) << c.what;
+    if (c.width > 200) {
+      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.what;
     }
   }
 }
@@ -185,6 +198,49 @@ TEST_F(Layout, TheEventTableGivesItsRoomToTheTextsAndKeepsTheEndOfAName) {
     const QString shown = QFontMetrics(cellFont).elidedText(events->model()->index(0, 3).data().toString(),
                                                             events->textElideMode(), header->sectionSize(3) - 8);
     EXPECT_TRUE(shown.endsWith("12")) << shown.toStdString() << " at " << at;
+  }
+}
+
+// On a screen of 1366x768 an event's name and its object's name are read whole, and so is
+// the parameters' title; at 800x600 the event and the object are in sight without scrolling
+// sideways, the date left out and told by the time's tooltip.
+TEST_F(Layout, TheEventAndTheObjectAreReadWholeAt1366x768AndInSightAt800x600) {
+  server.SetListedName(1, "Зона 3 Бухгалтерия : Окно 3.1");
+  StartWindow(2);
+  Json::Value event = StationMessages::Event(1, 257, 0, "17.12.2026", "10:00:00 ");
+  event["Event"]["FriendlyName"] = "Постановка на охрану";
+  server.Send(1, event);
+  auto* events = window->findChild<QTableView*>();
+  ASSERT_TRUE(WaitUntil([&] { return events->model()->rowCount() == 1; }, 10000));
+  QHeaderView* header = events->horizontalHeader();
+  const auto shown = [&](int column) {
+    const QModelIndex cell = events->model()->index(0, column);
+    const QFont font = cell.data(Qt::FontRole).value<QFont>();
+    return QFontMetrics(font).elidedText(cell.data().toString(), events->textElideMode(), header->sectionSize(column) - 8);
+  };
+  const auto inSight = [&](int column) {
+    const int left = header->sectionViewportPosition(column);
+    return !events->isColumnHidden(column) && left >= 0 && left + header->sectionSize(column) <= events->viewport()->width() &&
+           header->sectionSize(column) >= EventColumns::kLeastWidth;
+  };
+
+  ResizeSettled(*window, QSize(1366, 768));
+  EXPECT_EQ(shown(2).toStdString(), "Постановка на охрану");
+  EXPECT_EQ(shown(3).toStdString(), "Зона 3 Бухгалтерия : Окно 3.1");
+  const QFont headerFont = events->model()->headerData(4, Qt::Horizontal, Qt::FontRole).value<QFont>();
+  EXPECT_GE(header->sectionSize(4), QFontMetrics(headerFont).horizontalAdvance("Параметры")) << "the title is cut";
+  for (int column = 0; column < 5; ++column) EXPECT_TRUE(inSight(column)) << column;
+
+  ResizeSettled(*window, QSize(800, 600));
+  EXPECT_TRUE(inSight(2)) << "the event at 800x600";
+  EXPECT_TRUE(inSight(3)) << "the object at 800x600";
+  EXPECT_TRUE(inSight(1)) << "the time at 800x600";
+  EXPECT_EQ(events->horizontalScrollBar()->maximum(), 0) << "the table scrolls sideways";
+  const QRect timeCell = events->visualRect(events->model()->index(0, 1));
+  QHelpEvent tip(QEvent::ToolTip, timeCell.center(), events->viewport()->mapToGlobal(timeCell.center()));
+  QCoreApplication::sendEvent(events->viewport(), &tip);
+  if (events->isColumnHidden(0)) {
+    EXPECT_EQ(QToolTip::text().toStdString(), "17.12.2026 10:00:00 ");
   }
 }
 
