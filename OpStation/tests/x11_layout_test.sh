@@ -31,6 +31,13 @@ poll() {
   for _ in $(seq "$2"); do eval "$1" && return 0; sleep 0.1; done
   return 1
 }
+# Presses keys in window $1 as a keyboard would (XTEST into the focused window). Keys sent
+# to a window with XSendEvent while xdotool sets the modifiers itself may leave a modifier
+# held in the X server, after which every later key comes with it (Escape as Ctrl+Escape).
+press_keys() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key "${@:2}"
+}
 wait_window() {
   local id
   for _ in $(seq 200); do
@@ -109,7 +116,7 @@ window_geometry
 [ "$WIN_H" -ge $((SCREEN_H * 9 / 10)) ] || fail "maximized window ${WIN_W}x$WIN_H does not fill the screen"
 # The close dialog leaves the alarm panel in sight: the panel reaches from its caption
 # (about 240 pixels above the accept button's foot) down to the accept button.
-xdotool key --window "$MAIN" ctrl+x
+press_keys "$MAIN" ctrl+x
 CLOSE=$(wait_window "Закрытие ВР-ТЕК-АРМ") || fail "no close dialog"
 sleep 0.5
 import -window root "$ART/close-dialog.png"
@@ -125,7 +132,7 @@ echo "close dialog ${DW}x$DH+$DX+$DY apart from the alarm panel"
 # A key sent before the dialog has the focus is lost: sent again until the dialog goes.
 closed=""
 for _ in $(seq 5); do
-  xdotool key --window "$CLOSE" Escape
+  press_keys "$CLOSE" Escape
   if poll '! xdotool search --onlyvisible --name "Закрытие ВР-ТЕК-АРМ" > /dev/null 2>&1' 10; then closed=1; break; fi
 done
 # Without a window manager the dialog may never get the focus; closing it is not what this

@@ -24,6 +24,13 @@ fail() {
 # Waits up to $2 seconds (20 unless given) for a window named $1 and prints its id. A
 # search that meets a window closing under it (X error BadWindow, as when the login dialog
 # goes) is tried again.
+# Presses keys in window $1 as a keyboard would (XTEST into the focused window). Keys sent
+# to a window with XSendEvent while xdotool sets the modifiers itself may leave a modifier
+# held in the X server, after which every later key comes with it (Escape as Ctrl+Escape).
+press_keys() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key "${@:2}"
+}
 wait_window() {
   local id
   for _ in $(seq $((${2:-20} * 10))); do
@@ -98,7 +105,7 @@ done
 
 # The close dialog: change of user, then the exit with its note, then the exit with the
 # server gone.
-xdotool key --window "$MAIN" ctrl+x
+press_keys "$MAIN" ctrl+x
 CLOSE=$(wait_window "Закрытие ВР-ТЕК-АРМ") || fail "no close dialog"
 shot close-user
 xdotool mousemove --window "$CLOSE" 40 40 click 1
