@@ -4,7 +4,6 @@
 #include <QPair>
 #include <atomic>
 
-#include "qslog.h"
 #include "startupproblems.h"
 
 namespace {
@@ -14,12 +13,10 @@ QList<QPair<QString, QString>> gLasting;  // key, text
 std::atomic<ConsoleTeller> gTeller{nullptr};
 
 // Outside gLock: the log and the console's teller take locks of their own.
-void Say(const QString& text) {
+void Say(const QString& text, ProblemNews news) {
   WriteProblemLine(text);
-  const QsLogging::Level level = ProblemLogLevel();
-  const bool logged = QsLogging::IsEnabled(level);
-  if (logged) QsLogging::Write(level, text);
-  if (const ConsoleTeller teller = gTeller.load()) teller(text, logged);
+  const bool logged = LogProblemLine(text, news);
+  if (const ConsoleTeller teller = gTeller.load()) teller(text, news, logged);
 }
 
 int IndexOf(const QString& key) {
@@ -36,7 +33,7 @@ void LastingProblemBegins(const QString& key, const QString& text) {
     if (IndexOf(key) >= 0) return;
     gLasting.append({key, text});
   }
-  Say(text);
+  Say(text, ProblemNews::Fault);
 }
 
 void LastingProblemEnds(const QString& key, const QString& text) {
@@ -46,7 +43,7 @@ void LastingProblemEnds(const QString& key, const QString& text) {
     if (at < 0) return;
     gLasting.removeAt(at);
   }
-  Say(text);
+  Say(text, ProblemNews::Recovery);
 }
 
 QStringList LastingProblems() {

@@ -13,6 +13,7 @@ constexpr int kMaxProblems = 64;
 QMutex gLock;
 QStringList gProblems;
 bool gLogged = false;
+thread_local ProblemNews tBeingLogged = ProblemNews::None;
 
 }  // namespace
 
@@ -27,6 +28,17 @@ QsLogging::Level ProblemLogLevel() {
   return QsLogging::IsEnabled(QsLogging::ErrorLevel) ? QsLogging::ErrorLevel : QsLogging::FatalLevel;
 }
 
+bool LogProblemLine(const QString& text, ProblemNews news) {
+  const QsLogging::Level level = ProblemLogLevel();
+  if (!QsLogging::IsEnabled(level)) return false;
+  tBeingLogged = news;
+  QsLogging::Write(level, text);
+  tBeingLogged = ProblemNews::None;
+  return true;
+}
+
+ProblemNews ProblemNewsBeingLogged() { return tBeingLogged; }
+
 void ReportStartupProblem(const QString& text) {
   WriteProblemLine(text);
   bool logged = false;
@@ -36,7 +48,7 @@ void ReportStartupProblem(const QString& text) {
     logged = gLogged;
   }
   // Found once the log is open (the saved events are read by the worker): logged at once.
-  if (logged) QsLogging::Write(ProblemLogLevel(), "Start-up: " + text);
+  if (logged) LogProblemLine("Start-up: " + text, ProblemNews::Fault);
 }
 
 QStringList StartupProblems() {
@@ -52,6 +64,5 @@ void LogStartupProblems() {
     gLogged = true;
     problems = gProblems;
   }
-  const QsLogging::Level level = ProblemLogLevel();
-  for (const QString& problem : problems) QsLogging::Write(level, "Start-up: " + problem);
+  for (const QString& problem : problems) LogProblemLine("Start-up: " + problem, ProblemNews::Fault);
 }

@@ -21,3 +21,13 @@ void LogStartupProblems();
 void WriteProblemLine(const QString& text);
 // The level problems are logged at: error, or fatal for a log that records only that.
 QsLogging::Level ProblemLogLevel();
+
+// What a problem line tells the administrator: a fault (found at the start, or begun), or
+// the end of one.
+enum class ProblemNews { None, Fault, Recovery };
+// Writes a problem line to the log at ProblemLogLevel(); false when the log does not take
+// lines of that level. While the line is written, ProblemNewsBeingLogged() gives its news
+// in this thread, so that the log's forwarding to the console can mark the line.
+bool LogProblemLine(const QString& text, ProblemNews news);
+// None outside LogProblemLine.
+ProblemNews ProblemNewsBeingLogged();

@@ -49,6 +49,7 @@
 #include "msgque.h"
 #include "protocolwriter.h"
 #include "qslog.h"
+#include "startupproblems.h"
 
 class CBcp;
 struct CBcpWiring;
@@ -121,9 +122,9 @@ class CMainThread : public CThread {
 
   static void logFunction(const QString& message, QsLogging::Level level);
   // A fault of the running server (base/lastingproblems.h) to the console, from any thread.
-  static void TellConsole(const QString& text, bool logged);
-  // An ID_LOG_RECORD with `text` to connection `id`.
-  void SendLogRecord(const QString& text, int id);
+  static void TellConsole(const QString& text, ProblemNews news, bool logged);
+  // An ID_LOG_RECORD with `text` to connection `id`, marked when it tells a problem.
+  void SendLogRecord(const QString& text, int id, ProblemNews news = ProblemNews::None);
 
   // Client protocol.
   void ProcessPacket(TcpPack* pack);

@@ -21,6 +21,17 @@ CCritSec mLogLock;  // serialises the forwarding and guards "OnOff"
 
 constexpr int kMaxLogRecord = 1022;
 
+// The mark of a record that tells a problem, so that a console can show it apart from the
+// other log lines; null for an ordinary line.
+const char* ProblemMark(ProblemNews news) {
+  switch (news) {
+    case ProblemNews::Fault: return "fault";
+    case ProblemNews::Recovery: return "recovered";
+    case ProblemNews::None: break;
+  }
+  return nullptr;
+}
+
 // The first bytes of a UTF-8 text, cut before a character that would not fit.
 std::string CutUtf8(const std::string& text, size_t max) {
   if (text.size() <= max + 1) return text;  // 1023 bytes and less go whole
@@ -63,10 +74,11 @@ void CMainThread::OpenLogFile() {
 }
 
 // Queued to the client server; writes no log line.
-void CMainThread::SendLogRecord(const QString& text, int id) {
+void CMainThread::SendLogRecord(const QString& text, int id, ProblemNews news) {
   Json::Value record(Json::objectValue);
   record["Signature"] = "ID_LOG_RECORD";
   record["LogRecord"] = CutUtf8(text.toStdString(), kMaxLogRecord);
+  if (const char* mark = ProblemMark(news)) record["Problem"] = mark;
   SendJsonValue(record, id);
 }
 
@@ -75,16 +87,16 @@ void CMainThread::logFunction(const QString& message, QsLogging::Level) {
   if (!pMain || !pUsersCfg) return;
   const int root = pUsersCfg->idTcpForRoot.load();
   if (root == 0 || pMain->sLogOnOff == "0") return;
-  pMain->SendLogRecord(message, root);
+  pMain->SendLogRecord(message, root, ProblemNewsBeingLogged());
 }
 
-// Whatever the forwarding is set to, unless it carried the log line already.
-void CMainThread::TellConsole(const QString& text, bool logged) {
+// Whatever the forwarding is set to, unless it carried the log line already (marked).
+void CMainThread::TellConsole(const QString& text, ProblemNews news, bool logged) {
   CAutoLock lock(&mLogLock);
   if (!pMain || !pUsersCfg) return;
   const int root = pUsersCfg->idTcpForRoot.load();
   if (root == 0 || (logged && pMain->sLogOnOff != "0")) return;
-  pMain->SendLogRecord(text, root);
+  pMain->SendLogRecord(text, root, news);
 }
 
 bool CMainThread::IsRecording() const {

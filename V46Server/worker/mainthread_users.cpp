@@ -59,7 +59,7 @@ void CMainThread::TellStartupProblems(int id) {
   QStringList lines;
   for (const QString& problem : StartupProblems()) lines.append("Start-up: " + problem);
   lines += LastingProblems();
-  for (const QString& line : lines) SendLogRecord(line, id);
+  for (const QString& line : lines) SendLogRecord(line, id, ProblemNews::Fault);
 }
 
 bool CMainThread::TestAdminPasswordIsCorrect(const Json::Value& request, int) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eventring.h"
@@ -19,17 +20,18 @@ namespace {
 std::string EventText(uint32_t n) { return "{\n   \"EventCurrentId\" : \"" + std::to_string(n) + "\"\n}\n"; }
 
 std::mutex gToldLock;
-std::vector<std::string> gTold;
+std::vector<std::pair<std::string, ProblemNews>> gTold;
 
-void Record(const QString& text, bool) {
+void Record(const QString& text, ProblemNews news, bool) {
   std::lock_guard<std::mutex> lock(gToldLock);
-  gTold.push_back(text.toStdString());
+  gTold.emplace_back(text.toStdString(), news);
 }
 
-size_t ToldWith(const std::string& part) {
+// The texts told as that news that hold `part`.
+size_t ToldWith(const std::string& part, ProblemNews news) {
   std::lock_guard<std::mutex> lock(gToldLock);
   size_t n = 0;
-  for (const std::string& t : gTold) n += t.find(part) != std::string::npos;
+  for (const auto& t : gTold) n += t.first.find(part) != std::string::npos && t.second == news;
   return n;
 }
 
@@ -73,16 +75,16 @@ TEST(RingRetry, AFileThatCannotBeWrittenHoldsNothingBackAndIsBroughtUpToTheMemor
   }
   ring.WaitWritten();
   EXPECT_EQ(ring.WrittenMark()->Written(), ring.LastSave()) << "the saves go on without the file";
-  EXPECT_EQ(ToldWith("cannot be written"), 1u);
+  EXPECT_EQ(ToldWith("cannot be written", ProblemNews::Fault), 1u);
   EXPECT_EQ(LastingProblems().size(), 1);
 
   ASSERT_TRUE(QDir().mkpath(ringDir));
   EXPECT_TRUE(WaitUntil([&] { return NumbersIn(path) == Range(1, 20); }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return ToldWith("can be written again") == 1; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return ToldWith("can be written again", ProblemNews::Recovery) == 1; }, 10000));
   EXPECT_TRUE(LastingProblems().isEmpty());
   ASSERT_TRUE(ring.Save(1, 21, EventText(21)));
   ring.WaitWritten();
   EXPECT_EQ(NumbersIn(path), Range(1, 21));
-  EXPECT_EQ(ToldWith("cannot be written"), 1u) << "once per run of failures";
+  EXPECT_EQ(ToldWith("cannot be written", ProblemNews::Fault), 1u) << "once per run of failures";
   SetConsoleTeller(nullptr);
 }
