@@ -13,6 +13,7 @@
 #include <string>
 
 #include "boxqueue.h"
+#include "loglines.h"
 #include "readback.h"
 #include "framereader.h"
 #include "replywatch.h"
@@ -207,6 +208,7 @@ class MainWindow : public QMainWindow {
   bool TakeObjectListReply();
 
   QScrollArea* scrollArea = nullptr;
+  LogBacklog heldLog;               // the log lines that came before the log window existed
   ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
   std::deque<Json::Value> inbox;    // messages taken in and not yet dispatched, in order
   bool bDispatching = false;        // a dispatch is under way further up the stack

@@ -1,6 +1,7 @@
 // The windows the main window opens: object list, server log and demo control.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "democontrolform.h"
 #include "consolejson.h"
@@ -107,6 +108,8 @@ void MainWindow::on_pushButton_8_clicked() {
   if (!mServerLog) {
     mServerLog = new ServerLog;
     connect(mServerLog, &ServerLog::ControlLog, this, &MainWindow::ControlLog);
+    // What came before the window existed, in order, before the lines to come.
+    for (const LogLine& line : heldLog.Take()) mServerLog->AddLogLine(line);
   }
   mServerLog->show();
   mServerLog->SetApplyEnabled(false);
@@ -128,8 +131,9 @@ void MainWindow::OnLogStatus(const Json::Value& m) {
 }
 
 void MainWindow::OnLogRecord(const Json::Value& m) {
-  if (!mServerLog) return;
-  mServerLog->AddLogRecord(GetString(m, "LogRecord").c_str());
+  LogLine line = LogLineOf(m);
+  if (mServerLog) mServerLog->AddLogLine(line);
+  else heldLog.Add(std::move(line));
 }
 
 void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile) {

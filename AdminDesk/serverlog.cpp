@@ -29,11 +29,19 @@ void ServerLog::EnableFileWriteLog(int on) { ui->checkBox_RecFile->setChecked(on
 
 void ServerLog::SetFileNameLog(const char* name) { ui->lineEditLogName->setText(QString::fromUtf8(name)); }
 
-void ServerLog::AddLogRecord(const char* rec) {
+void ServerLog::AddLogRecord(const char* rec) { AddLogLine({QString::fromUtf8(rec), LogNews::None}); }
+
+void ServerLog::AddLogLine(const LogLine& line) {
   QListWidget* rows = ui->listWidgetLog;
   rows->setUpdatesEnabled(false);
   while (rows->count() > kKeptRows) delete rows->takeItem(0);
-  rows->addItem(QString::fromUtf8(rec));
+  auto* item = new QListWidgetItem(line.text, rows);
+  if (line.news != LogNews::None) {
+    item->setForeground(ColourOf(line.news));
+    QFont bold = item->font();
+    bold.setBold(true);
+    item->setFont(bold);
+  }
   if (followNewest && !followTimer.isActive()) followTimer.start();
   rows->setUpdatesEnabled(true);
 }

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "loglines.h"
+
 namespace Ui {
 class ServerLog;
 }
@@ -22,6 +24,8 @@ class ServerLog : public QDialog {
   void EnableFileWriteLog(int on);
   void SetFileNameLog(const char* name);
   void AddLogRecord(const char* rec);
+  // The line, a problem of the server set apart in colour.
+  void AddLogLine(const LogLine& line);
   // The settings can be sent only once the server's own have been shown.
   void SetApplyEnabled(bool enabled);
 
