@@ -8,12 +8,14 @@
 #include <QStyle>
 #include <QTcpSocket>
 
+#include "bandedscrollarea.h"
 #include "bcptablemodel.h"
 #include "consoletcpconnect.h"
 #include "democontrolform.h"
 #include "serverlog.h"
 #include "userstablemodel.h"
 #include "jsonframe.h"
+#include "problemband.h"
 #include "prompter.h"
 #include "startup.h"
 #include "ui_mainwindow.h"
@@ -93,10 +95,13 @@ void MainWindow::TakeReaderBytes(FrameReader& startupReader) { reader.TakeHeldBy
 
 void MainWindow::Begin() {
   QTimer::singleShot(50, this, &MainWindow::timerStart);
-  scrollArea = new QScrollArea;
+  problemBand = new ProblemBand;
+  scrollArea = new BandedScrollArea(problemBand);
   // A click on the form or on a button that takes no focus leaves the keyboard focus in the
   // field it was in (the area would take it; the wheel and the focused field scroll it).
   scrollArea->setFocusPolicy(Qt::NoFocus);
+  connect(problemBand, &ProblemBand::openLogPressed, this, &MainWindow::on_pushButton_8_clicked);
+  connect(problemBand, &ProblemBand::acknowledgePressed, this, &MainWindow::AcknowledgeProblems);
   scrollArea->setWidget(this);
   scrollArea->installEventFilter(this);
   FitTopWindow();
@@ -120,17 +125,39 @@ QSize MainWindow::TopWindowSize(const QSize& form, const QSize& room, int frame,
   return wanted.boundedTo(room);
 }
 
-void MainWindow::FitTopWindow() {
+QScrollArea* MainWindow::TopWindow() const { return scrollArea; }
+
+QRect MainWindow::ScreenRoom() const {
   const QRect screen = scrollArea->screen()->availableGeometry();
-  const QSize room(screen.width() - kFrameRoomWidth, screen.height() - kFrameRoomHeight);
+  return QRect(screen.topLeft(), QSize(screen.width() - kFrameRoomWidth, screen.height() - kFrameRoomHeight));
+}
+
+QSize MainWindow::FittedTopSize(const QSize& room) const {
   const int bar = scrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea);
-  const QSize fitted = TopWindowSize(size(), room, scrollArea->frameWidth(), bar);
+  return TopWindowSize(size() + QSize(0, scrollArea->BandHeight()), room, scrollArea->frameWidth(), bar);
+}
+
+void MainWindow::FitTopWindow() {
+  const QRect room = ScreenRoom();
+  const QSize fitted = FittedTopSize(room.size());
   // Nearer the screen's corner when the window would not fit at its usual place. The place is
   // the frame's: under a window manager the title bar then lies on the screen, while a window
   // placed by its inside would have it above the screen's edge.
   const QPoint at(qMin(kTopLeft, room.width() - fitted.width()), qMin(kTopLeft, room.height() - fitted.height()));
   scrollArea->resize(fitted);
-  scrollArea->move(screen.topLeft() + at);
+  scrollArea->move(room.topLeft() + at);
+}
+
+void MainWindow::RefitTopWindow() {
+  if (scrollArea->isMaximized() || scrollArea->isFullScreen()) return;
+  const QRect room = ScreenRoom();
+  const QSize fitted = FittedTopSize(room.size());
+  // Where the administrator put it, unless the larger window would then leave the screen.
+  const QPoint farthest = room.topLeft() + QPoint(room.width() - fitted.width(), room.height() - fitted.height());
+  const QPoint at(qMax(room.left(), qMin(scrollArea->x(), farthest.x())),
+                  qMax(room.top(), qMin(scrollArea->y(), farthest.y())));
+  scrollArea->resize(fitted);
+  if (at != scrollArea->pos()) scrollArea->move(at);
 }
 
 void MainWindow::timerStart() {

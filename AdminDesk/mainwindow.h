@@ -14,12 +14,15 @@
 
 #include "boxqueue.h"
 #include "loglines.h"
+#include "problemnotice.h"
 #include "readback.h"
 #include "framereader.h"
 #include "replywatch.h"
 #include "userstablemodel.h"
 
+class BandedScrollArea;
 class BcpTableModel;
+class ProblemBand;
 class ConsoleTcpConnect;
 class RtoList;
 class ServerLog;
@@ -52,7 +55,7 @@ class MainWindow : public QMainWindow {
   void SendSignature(const char* signature);
   // Dispatches one received message; false when its Signature is unknown or its window missing.
   bool Dispatch(const Json::Value& message);
-  QScrollArea* TopWindow() const { return scrollArea; }
+  QScrollArea* TopWindow() const;
   // The bytes read from the connection since the hand-over.
   qint64 BytesRead() const { return bytesRead; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
@@ -60,8 +63,12 @@ class MainWindow : public QMainWindow {
   // only where the screen cannot hold the form. Its frame, title bar included, is placed on
   // the screen.
   void FitTopWindow();
+  // After the problem band came, went or changed: the window's size again, and its place
+  // only as far as the screen then needs.
+  void RefitTopWindow();
   // The size of that window: the form and the frame, within the room the screen leaves.
   static QSize TopWindowSize(const QSize& form, const QSize& room, int frame, int bar);
+  ProblemBand* Band() const { return problemBand; }
 
   // The controllers of the server and how each is reached.
   void CreateBcpList(const Json::Value& reply);
@@ -105,6 +112,8 @@ class MainWindow : public QMainWindow {
   void ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile);
   void SendDemoCode(std::string code);
   void HideDemoControl();
+  // The administrator has seen the problem lines: the band goes until the next one.
+  void AcknowledgeProblems();
 
  private slots:
   void on_pushButton_clicked();
@@ -149,6 +158,12 @@ class MainWindow : public QMainWindow {
   void OnKbdDescription(const Json::Value& m);
   void OnLogStatus(const Json::Value& m);
   void OnLogRecord(const Json::Value& m);
+  // A problem line on the main window at once, whatever window is open.
+  void TellProblem(const LogLine& line);
+  void ShowProblems();
+  // The room the screen leaves the window (its frame aside), and the window's size in it.
+  QRect ScreenRoom() const;
+  QSize FittedTopSize(const QSize& room) const;
 
   // The actions of the buttons, named for what they do.
   // The controller of the old number takes the new one.
@@ -207,8 +222,10 @@ class MainWindow : public QMainWindow {
   // True when the reply belongs to an object list load that is still wanted.
   bool TakeObjectListReply();
 
-  QScrollArea* scrollArea = nullptr;
+  BandedScrollArea* scrollArea = nullptr;
+  ProblemBand* problemBand = nullptr;
   LogBacklog heldLog;               // the log lines that came before the log window existed
+  ProblemNotice problems;
   ReplyWatch replyWatch;            // a server that stops answering is lost as one that closed
   std::deque<Json::Value> inbox;    // messages taken in and not yet dispatched, in order
   bool bDispatching = false;        // a dispatch is under way further up the stack

@@ -1,13 +1,16 @@
 // The windows the main window opens: object list, server log and demo control.
+#include <QApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
+#include "bandedscrollarea.h"
 #include "democontrolform.h"
 #include "consolejson.h"
 #include "enabledinplace.h"
 #include "mainwindow.h"
 #include "plainname.h"
+#include "problemband.h"
 #include "prompter.h"
 #include "rtolist.h"
 #include "serverlog.h"
@@ -112,8 +115,11 @@ void MainWindow::on_pushButton_8_clicked() {
     for (const LogLine& line : heldLog.Take()) mServerLog->AddLogLine(line);
   }
   mServerLog->show();
+  mServerLog->raise();
+  mServerLog->activateWindow();
   mServerLog->SetApplyEnabled(false);
   SendSignature("ID_GET_LOG_STATUS");
+  AcknowledgeProblems();  // the problem lines are before the administrator's eyes now
 }
 
 void MainWindow::OnLogStatus(const Json::Value& m) {
@@ -132,8 +138,28 @@ void MainWindow::OnLogStatus(const Json::Value& m) {
 
 void MainWindow::OnLogRecord(const Json::Value& m) {
   LogLine line = LogLineOf(m);
+  if (line.news != LogNews::None) TellProblem(line);
   if (mServerLog) mServerLog->AddLogLine(line);
   else heldLog.Add(std::move(line));
+}
+
+void MainWindow::TellProblem(const LogLine& line) {
+  problems.Add(line, QTime::currentTime());
+  ShowProblems();
+  QApplication::alert(scrollArea);  // the task bar asks for attention too, without a box
+}
+
+void MainWindow::AcknowledgeProblems() {
+  problems.Acknowledge();
+  ShowProblems();
+}
+
+void MainWindow::ShowProblems() {
+  if (!problemBand) return;
+  const int before = scrollArea->BandHeight();
+  problemBand->Show(problems);
+  scrollArea->PlaceBand();
+  if (scrollArea->BandHeight() != before) RefitTopWindow();
 }
 
 void MainWindow::ControlLog(int onoff, int bcp_protocol, int level, int record_on_off, QString LogFile) {

@@ -19,6 +19,7 @@
 #include "consoletest.h"
 #include "dialog.h"
 #include "qttranslation.h"
+#include "realx.h"
 #include "serverprocess.h"
 #include "setipaddressserver.h"
 #include "startup.h"
@@ -27,35 +28,6 @@
 #include "ui_setipaddressserver.h"
 
 namespace {
-
-QByteArray Run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(5000);
-  return p.readAllStandardOutput();
-}
-
-// The window manager the test runs under, ended with it.
-class WindowManager {
- public:
-  explicit WindowManager(const QString& program) {
-    if (program.isEmpty()) return;
-    mProcess.start(program, QStringList());
-    mProcess.waitForStarted(5000);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-      QThread::msleep(100);
-  }
-  ~WindowManager() {
-    if (mProcess.state() == QProcess::NotRunning) return;
-    mProcess.terminate();
-    mProcess.waitForFinished(5000);
-  }
-
- private:
-  QProcess mProcess;
-};
 
 QString ShotPath(const QString& name) {
   const QString dir = QString(ADMINDESK_SCREENSHOT_DIR) + "/realfocus";
@@ -66,7 +38,7 @@ QString ShotPath(const QString& name) {
 // A click of the real mouse in the middle of the widget.
 void Click(QWidget* w) {
   const QPoint at = w->mapToGlobal(w->rect().center());
-  Run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  RunTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 }  // namespace
@@ -125,7 +97,7 @@ TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
     EXPECT_EQ(QPoint(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value()), scrolled);
     EXPECT_EQ(QApplication::focusWidget(), p.field) << "the focus is where it was before the click";
     const QString before = p.field->text();
-    ::Run("xdotool", {"key", "--delay", "50", "End", "4"});
+    RunTool("xdotool", {"key", "--delay", "50", "End", "4"});
     EXPECT_TRUE(WaitUntil([&] { return p.field->text() == before + "4"; })) << p.field->text().toStdString();
   }
   server.Stop(SIGTERM);

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,9 +27,13 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "adminconfig.h"
 #include "consoletest.h"
 #include "democontrolform.h"
+#include "dialog.h"
+#include "problemband.h"
 #include "qttranslation.h"
+#include "realx.h"
 #include "rtolist.h"
 #include "serverlog.h"
 #include "serverprocess.h"
@@ -39,12 +44,15 @@
 #include "ui_mainwindow.h"
 #include "ui_rtolist.h"
 #include "ui_serverlog.h"
+#include "usersfile.h"
 
 namespace {
 
 QString ShotDir() {
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  const QString dir = QString("%1/screens-%2x%3").arg(ADMINDESK_SCREENSHOT_DIR).arg(screen.width()).arg(screen.height());
+  const QString managed = qEnvironmentVariableIsEmpty("ADMINDESK_WINDOW_MANAGER") ? "" : "-managed";
+  const QString dir =
+      QString("%1/screens-%2x%3%4").arg(ADMINDESK_SCREENSHOT_DIR).arg(screen.width()).arg(screen.height()).arg(managed);
   QDir().mkpath(dir);
   return dir;
 }
@@ -60,7 +68,12 @@ QStringList CutTexts(QWidget* window) {
   QStringList cut;
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->wordWrap() || !label->isVisibleTo(window)) continue;
-    if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) cut << label->text();
+    // A text of several lines: each as wide as the label, all of them as high.
+    const QStringList lines = label->text().split('\n');
+    int widest = 0;
+    for (const QString& line : lines) widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+    const bool tooLow = lines.size() > 1 && label->sizeHint().height() > label->height();
+    if (widest > label->contentsRect().width() || tooLow) cut << label->text();
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
@@ -220,4 +233,78 @@ TEST(Screens, EveryChangedWindowAndBoxAsTheAdministratorSeesIt) {
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }, 10000));
   EXPECT_EQ(loss, QStringList{"Выход"});
   bFlagDemoMode = false;
+}
+
+// A server that found its ServerConfig.cfg damaged, as the administrator meets it right after
+// the login: the band across the top of the window, on the screen and painted, over none of
+// the form and with none of its texts cut; the log window it opens; the green band of a
+// fault's end. At each screen, bare and under a window manager.
+TEST(Screens, TheProblemBandAsTheAdministratorSeesIt) {
+  ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
+  WindowManager manager(qEnvironmentVariable("ADMINDESK_WINDOW_MANAGER"));
+  bFlagDemoMode = false;
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile("adminpw", {}));
+  server.WriteFile("Config/ServerConfig.cfg", "{\n \"Devices_list\" : {\n");  // cut short
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir consoleDir;
+  IP_CONFIG address;
+  ASSERT_TRUE(QDir().mkpath(consoleDir.path() + "/Config"));
+  ASSERT_TRUE(SaveIpAddressServer(consoleDir.path() + "/Config", "127.0.0.1", 8081, address));
+  InstallQtRussian(*qApp);
+  ConsoleStartup startup({}, consoleDir.path());
+  OnModal<Dialog>([](Dialog* d) {
+    d->ui->lineEditPassword->setText("adminpw");
+    d->ui->pushButton->click();
+  });
+  ASSERT_TRUE(startup.Run());
+  MainWindow& w = startup.window;
+  QScrollArea* top = w.TopWindow();
+  ProblemBand* band = w.Band();
+  ASSERT_TRUE(WaitUntil([&] { return band->isVisible() && w.ui->pushButton_11->isEnabled(); }, 10000));
+  const bool managed = !qEnvironmentVariableIsEmpty("ADMINDESK_WINDOW_MANAGER");
+  if (managed) {
+    ASSERT_TRUE(WaitUntil([&] { return top->frameGeometry() != top->geometry(); }, 5000)) << "no frame";
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  auto expectInSight = [&](const QString& shot, LogNews news) {
+    SCOPED_TRACE(shot.toStdString());
+    Shoot(shot);
+    const QRect frame = top->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    const QRect onScreen(band->mapToGlobal(QPoint(0, 0)), band->size());
+    EXPECT_TRUE(screen.contains(onScreen));
+    EXPECT_LT(band->geometry().bottom(), top->viewport()->geometry().top()) << "above the form's view";
+    const QScrollBar* bar = top->verticalScrollBar();
+    if (bar->isVisible()) {
+      EXPECT_LT(band->geometry().right(), bar->mapTo(top, QPoint(0, 0)).x()) << "beside the scroll bar";
+    }
+    EXPECT_EQ(CutTexts(band), QStringList());
+    const QImage image(ShotDir() + "/" + shot + ".png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(onScreen.topLeft() + QPoint(2, 2)), ColourOf(news)) << "painted on the screen";
+  };
+  expectInSight("problem-band", LogNews::Fault);
+  EXPECT_TRUE(band->text->toolTip().contains("no controller is polled")) << band->text->toolTip().toStdString();
+
+  band->openLog->click();
+  ServerLog* log = w.mServerLog;
+  ASSERT_NE(log, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return log->isVisible() && !band->isVisible(); }));
+  Shoot("problem-log");
+  EXPECT_EQ(CutTexts(log), QStringList());
+  log->hide();
+
+  // The end of a fault, as the server tells it.
+  Json::Value recovered(Json::objectValue);
+  recovered["Signature"] = "ID_LOG_RECORD";
+  recovered["LogRecord"] = (server.ConfigDir() + "/SaveProtQue.dat can be written again: it holds the events kept in "
+                                                 "memory meanwhile").toStdString();
+  recovered["Problem"] = "recovered";
+  w.Dispatch(recovered);
+  ASSERT_TRUE(band->isVisible());
+  expectInSight("problem-recovered", LogNews::Recovery);
+  band->acknowledge->click();
+  EXPECT_FALSE(band->isVisible());
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "democontrolform.h"
 #include "jsonframe.h"
 #include "keyedlist.h"
+#include "problemband.h"
 #include "rtolist.h"
 #include "serverlog.h"
 #include "serverprocess.h"
@@ -405,4 +407,36 @@ TEST(ConsoleOnAFullServerDisk, AControllerChangeTheServerCouldNotSaveIsToldWithW
   WaitUntil([] { return false; }, 300);
   EXPECT_EQ(boxes.Count("Сервер не принял"), 1);
   server.Stop(SIGTERM);
+}
+
+// A ServerConfig.cfg found damaged at the start: the console that logs in has it in sight on
+// its main window at once, though the log forwarding is off and no log window is open, and
+// the log window shows it once opened.
+TEST(ConsoleAfterAProblemAtTheStart, HasItInSightAtOnce) {
+  bFlagDemoMode = false;
+  ConsoleBoxes boxes;
+  ServerProcess server;
+  server.WriteFile("Config/Users.cfg", MakeUsersFile(kAdmin, {}));
+  server.WriteFile("Config/ServerConfig.cfg", "{\n \"Devices_list\" : {\n");  // cut short
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir consoleDir;
+  ConsoleRun run(consoleDir.path(), {}, kAdmin);
+  ASSERT_TRUE(run.startup.Run());
+  MainWindow& w = run.w();
+  ProblemBand* band = w.Band();
+  ASSERT_TRUE(WaitUntil([&] { return band->isVisible(); })) << "nothing on the main window";
+  EXPECT_EQ(band->heading->text(), "Неполадка на сервере — сообщений: 1");
+  EXPECT_TRUE(band->text->text().contains("  Start-up: ")) << band->text->text().toStdString();
+  const QString whole = band->text->toolTip();
+  EXPECT_TRUE(whole.contains("Start-up: " + server.ConfigDir() + "/ServerConfig.cfg")) << whole.toStdString();
+  EXPECT_TRUE(whole.contains("no controller is polled")) << whole.toStdString();
+  EXPECT_EQ(w.mServerLog, nullptr);
+  band->openLog->click();
+  ASSERT_NE(w.mServerLog, nullptr);
+  QListWidget* rows = w.mServerLog->ui->listWidgetLog;
+  ASSERT_GE(rows->count(), 1);
+  EXPECT_TRUE(rows->item(0)->text().startsWith("Start-up: ")) << rows->item(0)->text().toStdString();
+  EXPECT_TRUE(rows->item(0)->text().contains("no controller is polled"));
+  EXPECT_FALSE(band->isVisible()) << "looked at";
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
