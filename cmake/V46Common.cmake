@@ -56,3 +56,12 @@ function(v46_layer)
   target_link_libraries(${L_NAME} PUBLIC ${L_LINKS})
   v46_add_subdirectory_if(V46_TESTS tests)
 endfunction()
+
+# The options every program of an address sanitizer build starts with, linked into every
+# target made after this file is included.
+if(V46_SANITIZE MATCHES "address")
+  add_library(v46_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizerdefaults.cpp)
+  link_libraries(v46_sanitizer_defaults)
+else()
+  v46_not_built(${CMAKE_CURRENT_LIST_DIR}/sanitizerdefaults.cpp)
+endif()
