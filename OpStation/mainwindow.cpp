@@ -415,9 +415,11 @@ void MainWindow::TakeRefreshedStates() {
   m_awayReplay = false;  // the replay came before the states asked for with it
   // The server's accepts came with the replay: an accept asked for here and still not
   // confirmed goes out now, where it is still wanted.
+  QStringList told;
+  if (!m_missedEvents.isEmpty()) told << WriteMissedEvents();
   const QStringList resent = m_AlarmView->SetOnline(true);
-  if (!resent.isEmpty())
-    statusBar()->showMessage("Принятие тревоги отправлено после восстановления связи: " + resent.join(", "));
+  if (!resent.isEmpty()) told << "Принятие тревоги отправлено после восстановления связи: " + resent.join(", ");
+  if (!told.isEmpty()) statusBar()->showMessage(told.join("; "));
   if (!m_connectLost) ShowStatesStale(false);
 }
 

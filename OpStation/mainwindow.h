@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "boxseam.h"
 #include "closedialog.h"
@@ -171,6 +172,10 @@ class MainWindow : public QMainWindow {
   void CreateTableProt();
   // The alarm that came into an empty queue: the caption turns red, the object is shown.
   void DoFirstAlarm(RTOObject* rto);
+  // Writes a row for each gap of events told and not written yet; what the status bar says.
+  QString WriteMissedEvents();
+  // A row of the workstation's own in the event table, at the current date and time.
+  void NoteRow(const QString& what, const QString& object, const QString& param, int colour);
 
   int m_numSendUsingRTO = 0;
   QTableView* m_tableView = nullptr;
@@ -247,4 +252,5 @@ class MainWindow : public QMainWindow {
   QDeadlineTimer m_keepOnScreenUntil{0};
   QTimer* m_keepOnScreenTick = nullptr;
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
+  QStringList m_missedEvents;  // the numbers of gaps told by the server, not written yet
 };

@@ -32,6 +32,7 @@ void InsertOwnRow(TableModel* table, const QString& what, const QString& where, 
   const QDateTime now = QDateTime::currentDateTime();
   table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), what, where, param, eventClass);
 }
+const char* const kMissedEvents = "Не получены события";
 }  // namespace
 
 void MainWindow::ChangeState(int rtoID, int stateID, int blink, QString name, QString friendlyName, int stateType) {
@@ -106,11 +107,14 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
 // back, and the event table has a row for each change.
 void MainWindow::ControllerLink(int serial, bool up) {
   if (!m_links.Report(serial, up)) return;
-  const QDateTime now = QDateTime::currentDateTime();
   const QString what = up ? "Связь с БЦП восстановлена" : "Потеря связи с БЦП";
-  const QString where = "БЦП " + QString::number(serial);
-  if (table) table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), what, where, QString(), up ? 0 : 1);
+  NoteRow(what, "БЦП " + QString::number(serial), QString(), up ? 0 : 1);
   ShowControllerLinks();
+}
+
+void MainWindow::NoteRow(const QString& what, const QString& object, const QString& param, int colour) {
+  const QDateTime now = QDateTime::currentDateTime();
+  if (table) table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), what, object, param, colour);
 }
 
 void MainWindow::ShowControllerLinks() {
@@ -191,11 +195,20 @@ QString MainWindow::TellUnanswered(const QList<SentActions::Command>& commands) 
 }
 
 // A gap in the numbers after a login: the server no longer held what came meanwhile. The
-// states are asked for again after every login anyway.
+// states are asked for again after every login anyway. The replay that follows may bring
+// as many rows as the table keeps, which would push a row written now out of it: while the
+// states are being asked for again (they come after the replay) the notice waits, and it is
+// written on top once they are in, and told in the status bar.
 void MainWindow::EventsMissed(qint64 from, qint64 to) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QString numbers = from == to ? QString("№ %1").arg(from) : QString("№ %1–%2").arg(from).arg(to);
-  table->InsertRow(now.toString("dd.MM.yyyy"), now.toString("hh:mm:ss"), "Не получены события", QString(), numbers, 1);
+  m_missedEvents << (from == to ? QString("№ %1").arg(from) : QString("№ %1–%2").arg(from).arg(to));
+  if (!m_refreshing) statusBar()->showMessage(WriteMissedEvents());
+}
+
+QString MainWindow::WriteMissedEvents() {
+  for (const QString& numbers : m_missedEvents) NoteRow(kMissedEvents, QString(), numbers, 1);
+  const QString told = QString(kMissedEvents) + " " + m_missedEvents.join(", ");
+  m_missedEvents.clear();
+  return told;
 }
 
 void MainWindow::AcceptHeld(const QString& name) {

@@ -420,8 +420,8 @@ QStringList RowTexts(TableModel* table, int row) {
 }
 
 // A replay after a lost connection that starts past the next number the workstation
-// expected: a row names the numbers that never came, and the states are asked for again.
-// A replay that goes on from there adds no such row.
+// expected: a row names the numbers that never came, on top once the replay is in, and the
+// states are asked for again. A replay that goes on from there adds no such row.
 TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
   StartWindow();
   TableModel* table = window->EventTable();
@@ -439,10 +439,11 @@ TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
   ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ASSERT_TRUE(Reconnected());
   ASSERT_EQ(table->rowCount(), 4);
-  const QStringList gap = RowTexts(table, 2);  // under the first event that came after it
+  const QStringList gap = RowTexts(table, 0);
   EXPECT_EQ(gap[2], "Не получены события");
   EXPECT_EQ(gap[4], "№ 11–24");
-  EXPECT_EQ(RowTexts(table, 1)[1], "12:10:00 ");
+  EXPECT_EQ(RowTexts(table, 2)[1], "12:10:00 ");
+  EXPECT_EQ(window->statusBar()->currentMessage(), "Не получены события № 11–24");
   int statesAsked = 0;
   for (const ScriptedServer::Request& r : server.Messages("ID_GET_RTO_SUBLIST")) statesAsked += r.connection == 2;
   EXPECT_GE(statesAsked, 1) << "the states are asked for again";
@@ -451,6 +452,30 @@ TEST_F(ShownAlarm, EventsTheServerNoLongerHeldAreNamedInTheTable) {
   ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
   ASSERT_TRUE(Reconnected());
   EXPECT_EQ(table->rowCount(), 5) << "no gap: 27 follows 26";
+}
+
+// A replay as long as the table (the server's ring of 999 events, and more): the row that
+// names the numbers that never came is on top once the replay is in, and the status bar
+// says it too.
+TEST_F(ShownAlarm, TheGapStaysInSightAfterAReplayAsLongAsTheTable) {
+  StartWindow();
+  TableModel* table = window->EventTable();
+  Send(Event(1, 259, 2, "12:00:00 ", 10));
+  ASSERT_TRUE(WaitUntil([&] { return table->rowCount() == 1; }, 10000));
+  constexpr int kReplayed = TableModel::kMaxRows;
+  server.On("ID_SET_LIST_RTO_EVENTS", [&](int connection, const Json::Value&) {
+    if (connection != 2) return;
+    QByteArray replay;
+    for (int i = 0; i < kReplayed; ++i) replay += ScriptedServer::Frame(Event(1 + i % 4, 33537, 0, "12:10:00 ", 108 + i));
+    server.SendBytes(connection, replay);
+  });
+  server.Drop(1);
+  ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
+  ASSERT_TRUE(Reconnected());
+  ASSERT_EQ(table->rowCount(), TableModel::kMaxRows);
+  const QStringList top = RowTexts(table, 0);
+  EXPECT_EQ(top.mid(2).join(" | ").toStdString(), "Не получены события |  | № 11–107");
+  EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), "Не получены события № 11–107");
 }
 
 }  // namespace
