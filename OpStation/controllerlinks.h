@@ -14,6 +14,8 @@ class ControllerLinks {
   // holds (it reports every link that is down to a new subscriber).
   void Forget() { m_down.clear(); }
   bool AnyDown() const { return !m_down.empty(); }
+  bool IsDown(int serial) const { return m_down.count(serial) > 0; }
+  const std::set<int>& Down() const { return m_down; }
   int DownCount() const { return int(m_down.size()); }
   // "Нет связи с БЦП: 101, 102", or empty while every link is up.
   QString Text() const;

@@ -398,12 +398,9 @@ void MainWindow::Resubscribe() {
 // queue with the sound, a restore leaves it. Objects listed without a state keep theirs.
 void MainWindow::TakeRefreshedStates() {
   for (RTOObject* listed : m_serverConnector.TakeRTOList()) {
-    if (m_refreshing && listed->stateReported) {
-      // A server just started lists states without their keywords: an alarm blinks anyway.
-      int blink = ServerConnector::BlinkCode(listed->stateName);
-      if (listed->stateName.isEmpty() && IsAlarmState(listed->stateType)) blink = 2;
-      SetRTOState(listed->m_ID, listed->m_stateID, blink, listed->stateName, listed->stateFName, listed->stateType);
-    }
+    if (m_refreshing && listed->stateReported)
+      SetRTOState(listed->m_ID, listed->m_stateID, BlinkOf(listed), listed->stateName, listed->stateFName,
+                  listed->stateType);
     delete listed;
   }
   if (!m_refreshing) return;
@@ -504,8 +501,10 @@ void MainWindow::ConnectLost(bool) {
   const QString unanswered = TellUnanswered(m_actionsSent.Overdue(m_clock.elapsed(), 0));
   m_lostNote = unanswered.isEmpty() ? QString() : ". " + unanswered;
   statusBar()->showMessage(kLostText + m_lostNote);
-  m_links.Forget();  // the server tells again after the next login
+  const std::set<int> wereDown = m_links.Down();
+  m_links.Forget();  // the server tells again after the next login; the veil covers meanwhile
   ShowControllerLinks();
+  MarkObjectsOf(wereDown);
   m_connectLost = true;
   ShowStatesStale(true);
   qDebug() << "Connection to the server lost";

@@ -16,6 +16,7 @@
 #include "controllerlinks.h"
 #include "linksstatuslabel.h"
 #include "iconcache.h"
+#include "iconmarks.h"
 #include "replywatch.h"
 #include "sentactions.h"
 #include "rocomlib.h"
@@ -161,6 +162,13 @@ class MainWindow : public QMainWindow {
   void RefreshIcons(RTOObject* rto, int blink);
   void UpdatePlanRefBlinking();
   QString IconPathOf(const Visualizer* vis, const RTOObject* rto) const;
+  QPixmap* NewIconImage(const Visualizer* vis, const RTOObject* rto);
+  // Marks: what an icon and a count can be trusted for.
+  IconMarks::Mark IconMarkOf(const RTOObject* rto) const;
+  static int BlinkOf(const RTOObject* rto);
+  void MarkObjectsOf(const std::set<int>& serials);
+  // The board's counts of objects whose state is not current, for its next UpdateView.
+  void CountNotCurrent();
   // States, events and actions.
   void SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName, int stateType);
   void EventIsReceived(int eventType, int eventID, int rtoID, const QString& eventName, const QString& date,

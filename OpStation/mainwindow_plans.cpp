@@ -5,6 +5,7 @@
 
 #include "alarmview.h"
 #include "grapharea.h"
+#include "iconmarks.h"
 #include "mainwindow.h"
 #include "stationpaths.h"
 #include "ui_mainwindow.h"
@@ -94,13 +95,22 @@ void MainWindow::LoadPlan(GraphPlan* plan) {
         vis->m_Blinking = false;
         path = ":/no_rto.bmp";
       } else {
-        path = IconPathOf(vis, rto);
+        if (QPixmap* pix = NewIconImage(vis, rto)) vis->SetPixMap(pix);
+        continue;
       }
     }
-    QPixmap* pix = m_icons.NewCopy(path);
-    if (!pix && rto) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
-    if (pix) vis->SetPixMap(pix);
+    if (QPixmap* pix = m_icons.NewCopy(path)) vis->SetPixMap(pix);
   }
+}
+
+// The image of the object's state, or the type's default image when the state has none (an
+// alarm never goes unseen on the plan), with the mark of what the icon can be trusted for.
+QPixmap* MainWindow::NewIconImage(const Visualizer* vis, const RTOObject* rto) {
+  QPixmap* pix = m_icons.NewCopy(IconPathOf(vis, rto));
+  if (!pix) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
+  const IconMarks::Mark mark = IconMarkOf(rto);
+  if (pix && mark != IconMarks::Mark::None) *pix = IconMarks::Marked(*pix, mark);
+  return pix;
 }
 
 void MainWindow::ShowPlan(GraphPlan*) {
@@ -187,15 +197,12 @@ void MainWindow::SelectRTO(RTOObject* rto) {
   SelectedVis(vis->m_ID);
 }
 
-// The object took its new state: each of its icons shows the state's image, or the type's
-// default image when the state has none, so an alarm never goes unseen on the plan.
+// The object took its new state: each of its icons shows it (NewIconImage).
 void MainWindow::RefreshIcons(RTOObject* rto, int blink) {
   if (rto->GetTypeID() < 0) return;  // a placeholder keeps its image
   bool elsewhere = false;
   for (Visualizer* vis : rto->m_Visualizers) {
-    QPixmap* pix = m_icons.NewCopy(IconPathOf(vis, rto));
-    if (!pix) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
-    if (pix) vis->SetPixMap(pix);
+    if (QPixmap* pix = NewIconImage(vis, rto)) vis->SetPixMap(pix);
     vis->m_Blinking = blink == 2;
     if (!m_curGPlan) continue;
     if (m_curGPlan->GetVisualizer(vis->m_ID) == vis) m_graphicsView->ChangeVisualizer(vis);

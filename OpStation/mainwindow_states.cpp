@@ -66,6 +66,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   m_AlarmView->Update();
   if (firstAlarm) DoFirstAlarm(rto);
   RefreshIcons(rto, blink);
+  if (m_links.AnyDown()) CountNotCurrent();
   UpdateInfoView(rto);
 }
 
@@ -110,6 +111,7 @@ void MainWindow::ControllerLink(int serial, bool up) {
   const QString what = up ? "Связь с БЦП восстановлена" : "Потеря связи с БЦП";
   NoteRow(what, "БЦП " + QString::number(serial), QString(), up ? 0 : 1);
   ShowControllerLinks();
+  MarkObjectsOf({serial});
 }
 
 void MainWindow::NoteRow(const QString& what, const QString& object, const QString& param, int colour) {
@@ -127,6 +129,7 @@ void MainWindow::ShowControllerLinks() {
 void MainWindow::UpdateStates() {
   m_rtoStates->ClearCounts();
   for (RTOObject* rto : m_armObjects.m_rtoObjects) m_rtoStates->MoveObject(-1, rto->GetStateID());
+  CountNotCurrent();
   m_rtoStates->UpdateView();
 }
 

@@ -9,6 +9,11 @@ struct BoardRow {
 const BoardRow kBoardRows[RTOView::kRows] = {
     {"Пожар", 4}, {"Тревога", 260}, {"Неисправность", 2}, {"На охране", 257}, {"Готов", 258}, {"Не готов", 259},
 };
+// Of a row's count, how many objects have no current state: grey, in parentheses, and a
+// line below the rows that says so.
+const char* const kNotCurrentCount = " <span style=\"color: rgb(110, 110, 110);\">(%1)</span>";
+const char* const kNotCurrentNote =
+    "</p><br><span style=\"font-size: 9pt; color: rgb(90, 90, 90);\">(…) без связи с БЦП: не обновляется</span>";
 
 }  // namespace
 
@@ -64,10 +69,15 @@ int RTOView::Count(int stateID) const {
 
 void RTOView::UpdateView() {
   QString text;
+  bool anyNotCurrent = false;
   for (int i = 0; i < kRows; ++i) {
     const QString caption = m_stateStrings[i].StateStr ? *m_stateStrings[i].StateStr : QString();
     text += caption + ": " + QString::number(m_stateStrings[i].NumObjectInState);
+    const int notCurrent = m_notCurrent.value(m_stateStrings[i].stateID);
+    if (notCurrent > 0) text += QString(kNotCurrentCount).arg(notCurrent);
+    anyNotCurrent = anyNotCurrent || notCurrent > 0;
     if (i < kRows - 1) text += "</p><br>";
   }
+  if (anyNotCurrent) text += kNotCurrentNote;
   setText(text);
 }

@@ -50,8 +50,11 @@ void StationServer::AnswerLogin(int connection, const Json::Value& request) {
 
 void StationServer::AnswerSublist(int connection, const Json::Value& request) {
   Json::Value list;  // null when no object was asked for
-  JsonFrame::ForEachEntry(JsonFrame::Member(request, "RtoList"),
-                          [&](const Json::Value& id) { JsonFrame::AppendEntry(list, ObjectItem(JsonFrame::StringOf(id))); });
+  JsonFrame::ForEachEntry(JsonFrame::Member(request, "RtoList"), [&](const Json::Value& id) {
+    const std::string key = JsonFrame::StringOf(id);
+    Json::Value item = ObjectItem(key);
+    if (!listItem || listItem(key, item)) JsonFrame::AppendEntry(list, std::move(item));
+  });
   Json::Value reply = Reply("ID_GET_RTO_SUBLIST");
   reply["RtoList"] = list;
   Send(connection, reply);

@@ -24,6 +24,9 @@ class StationServer : public ScriptedServer {
   void SetListedState(int rtoID, int stateID, int stateType, const std::string& name);
   // The name the object lists give an object ("Зона <id> : ШС <id>" unless set).
   void SetListedName(int rtoID, const std::string& name) { mListedNames[std::to_string(rtoID)] = name; }
+  // Edits each object item before it is listed; false leaves the object out, as a server
+  // that does not hold it. Unset: every object is listed as the setters above make it.
+  std::function<bool(const std::string& id, Json::Value& item)> listItem;
   // A pushed state of an object (ID_RTO_STATE), its keyword also as its shown name.
   static Json::Value StateMessage(int rtoID, int stateID, int stateType, const std::string& name);
 

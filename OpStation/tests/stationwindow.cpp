@@ -38,6 +38,14 @@ Json::Value State(int rtoID, int stateID, int stateClass, const char* name) {
   return StationServer::StateMessage(rtoID, stateID, stateClass, name);
 }
 
+Json::Value LinkReport(int serial, const char* status) {
+  Json::Value m;
+  m["Signature"] = "ID_HARDWARE_CONNECTION";
+  m["CONNECTION_STATUS"] = status;
+  m["HARDWARE_ID"] = std::to_string(serial);
+  return m;
+}
+
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time) {
   Json::Value m;
   m["Signature"] = "ID_RTO_EVENT";
@@ -47,14 +55,6 @@ Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, cons
   m["Event"]["FriendlyName"] = eventID == 7 ? "Принято" : "Тревога";
   m["Date"] = date;
   m["Time"] = time;
-  return m;
-}
-
-Json::Value LinkReport(int serial, const char* status) {
-  Json::Value m;
-  m["Signature"] = "ID_HARDWARE_CONNECTION";
-  m["CONNECTION_STATUS"] = status;
-  m["HARDWARE_ID"] = std::to_string(serial);
   return m;
 }
 

@@ -14,10 +14,10 @@ namespace StationMessages {
 // two plans (odd ids on the first, even on the second).
 QByteArray Configuration(int count, const QString& planFile = "floor1.jpg", bool twoPlans = false);
 Json::Value State(int rtoID, int stateID, int stateClass, const char* name);
+// The server's report on its link to a controller: "OK" or "Error".
+Json::Value LinkReport(int serial, const char* status);
 // An event of the object; the id 7 is the accept.
 Json::Value Event(int rtoID, int eventID, int eventClass, const char* date, const char* time);
-// The server's word on the link to controller `serial`: "Error" (lost) or "OK".
-Json::Value LinkReport(int serial, const char* status);
 }  // namespace StationMessages
 
 namespace StationTest {
