@@ -201,6 +201,11 @@ int AlarmQueue::AlarmClass(int rtoID) const {
   return index < 0 ? 0 : m_entries[index].alarmClass;
 }
 
+bool AlarmQueue::HasEventTime(int rtoID) const {
+  const int index = IndexOf(rtoID);
+  return index >= 0 && m_entries[index].eventSeen;
+}
+
 AlarmQueue::Button AlarmQueue::AcceptButton() const {
   if (m_current < 0) return Button::Disabled;
   return m_entries[m_current].accepted ? Button::Steady : Button::Blinking;

@@ -77,6 +77,8 @@ class AlarmQueue {
   // reached since it was raised, or raised anew after its accept; kept after its object is
   // restored, so that a restored fire is still a fire. 0 when not queued.
   int AlarmClass(int rtoID) const;
+  // The alarm's time is that of an event of it (not of the state's arrival).
+  bool HasEventTime(int rtoID) const;
   // The sound plays while any queued alarm is not accepted.
   bool SoundWanted() const { return Unaccepted() > 0; }
   Button AcceptButton() const;

@@ -65,21 +65,24 @@ RTOObject* AlarmView::ObjectOf(int rtoID) const {
 
 RTOObject* AlarmView::CurrentRTO() const { return ObjectOf(m_queue.Current()); }
 
-bool AlarmView::AddRTO(RTOObject* rto) {
+bool AlarmView::AddRTO(RTOObject* rto, const QDateTime& foundAt) {
   if (!rto) return false;
   m_alarmState[rto->m_ID] = rto->stateFName;  // what the alarm is, shown also after its restore
   const bool queued = m_queue.Contains(rto->m_ID);
   const bool intoEmpty = m_queue.Count() == 0;
-  if (!m_queue.Add(rto->m_ID, rto->stateType, QDateTime::currentDateTime())) {
+  const QDateTime before = m_queue.AlarmTime(rto->m_ID);
+  const bool found = foundAt.isValid();
+  const bool asksAnew = m_queue.Add(rto->m_ID, rto->stateType, found ? foundAt : QDateTime::currentDateTime());
+  // Its own event may have come first; a graver state of a queued alarm waits for its own.
+  if (asksAnew && !queued && rto->m_lastEventIsAlarm && rto->GetAlarmEvent())
+    m_queue.EventAt(rto->m_ID, rto->stateType, rto->GetAlarmEvent()->m_DateTime);
+  NoteTimeOrigin(rto->m_ID, before, found);
+  if (!asksAnew) {
     ShowQueueState();  // still one alarm, but now a graver one that may take the panel
     FollowShown();
     return false;
   }
-  if (!queued) {
-    // Its own event may have come first; a graver state of a queued alarm waits for its own.
-    if (rto->m_lastEventIsAlarm && rto->GetAlarmEvent()) m_queue.EventAt(rto->m_ID, rto->stateType, rto->GetAlarmEvent()->m_DateTime);
-    m_abnormalRTO.append(rto);
-  }
+  if (!queued) m_abnormalRTO.append(rto);
   rto->m_alarmNotAccepted = true;
   ShowQueueState();
   FollowShown();
@@ -108,6 +111,7 @@ bool AlarmView::AfterQueueChange(RTOObject* rto) {
   if (!m_queue.Contains(rto->m_ID)) {
     m_abnormalRTO.removeAll(rto);
     m_alarmState.remove(rto->m_ID);
+    m_foundTime.remove(rto->m_ID);
   }
   ShowQueueState();
   if (m_queue.Count() > 0) {
@@ -122,7 +126,10 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
   if (!rto) return false;
   const bool queued = m_queue.Contains(rto->m_ID);
   const bool intoEmpty = m_queue.Count() == 0;
-  if (m_queue.EventAt(rto->m_ID, eventClass, when, away)) {
+  const QDateTime before = m_queue.AlarmTime(rto->m_ID);
+  const bool asksAnew = m_queue.EventAt(rto->m_ID, eventClass, when, away);
+  NoteTimeOrigin(rto->m_ID, before, false);
+  if (asksAnew) {
     if (!queued) {
       // Raised and restored while the workstation was away: heard and shown as such.
       m_abnormalRTO.append(rto);
@@ -135,6 +142,16 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
   if (m_queue.Current() == rto->m_ID) Update();
   FollowShown();
   return !queued && intoEmpty && m_queue.Contains(rto->m_ID);
+}
+
+void AlarmView::NoteTimeOrigin(int rtoID, const QDateTime& before, bool found) {
+  if (m_queue.HasEventTime(rtoID) || (!found && m_queue.AlarmTime(rtoID) != before)) m_foundTime.remove(rtoID);
+  else if (found && m_queue.AlarmTime(rtoID) != before) m_foundTime.insert(rtoID);
+}
+
+QString AlarmView::AlarmTimeText(int rtoID) const {
+  const QDateTime when = m_queue.AlarmTime(rtoID);
+  return m_foundTime.contains(rtoID) ? CaptionText::FoundTimeText(when) : CaptionText::TimeText(when);
 }
 
 void AlarmView::FollowShown() {
@@ -192,7 +209,7 @@ void AlarmView::Update() {
   const QString br = CaptionText::kLineBreak;
   const QString state = m_queue.IsRestored(o->m_ID) ? m_alarmState.value(o->m_ID) + kRestoredMark : o->stateFName;
   m_labelText->SetText(o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + state + br +
-                       CaptionText::TimeText(m_queue.AlarmTime(o->m_ID)));
+                       AlarmTimeText(o->m_ID));
   m_numAbnormalRTO->setText(m_queue.Counter());
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +38,10 @@ class AlarmView : public QObject {
   void ConnectSignals(const QString& programDir);
   // The object entered an abnormal state: queued, not accepted, the sound plays; an
   // accepted alarm whose state turns graver asks for attention again. True when the object
-  // came into an empty queue (the alarm caption turns red).
-  bool AddRTO(RTOObject* rto);
+  // came into an empty queue (the alarm caption turns red). `foundAt` valid: the state was
+  // found so at that time in a list of the server (at the start, after a login), not seen
+  // as it came; until the alarm's event gives its time, that time is shown marked.
+  bool AddRTO(RTOObject* rto, const QDateTime& foundAt = QDateTime());
   // The object is back in a normal state: an accepted alarm leaves the queue, one not
   // accepted stays, shown as restored and sounding, until it is accepted. False exactly
   // when the queue has just become empty.
@@ -62,6 +65,8 @@ class AlarmView : public QObject {
   // objects are returned.
   QStringList SetOnline(bool online);
   RTOObject* CurrentRTO() const;
+  // The queued alarm's time as the panel and the caption show it.
+  QString AlarmTimeText(int rtoID) const;
   bool IsSoundPlaying() const { return m_sound.IsPlaying(); }
   const AlarmPlayer& Sound() const { return m_sound; }
   const AlarmQueue& Queue() const { return m_queue; }
@@ -107,6 +112,9 @@ class AlarmView : public QObject {
   QGraphicsOpacityEffect* m_notReadyLook = nullptr;  // on the accept button
   bool m_online = true;
   void SendAccept(int rtoID);
+  // After the queue took a state or an event of the alarm, whose time was `before`.
+  void NoteTimeOrigin(int rtoID, const QDateTime& before, bool found);
+  QSet<int> m_foundTime;  // alarms whose time is when they were found, not their event's
 
   QLabel* m_Label = nullptr;
   WholeText* m_labelText = nullptr;  // keeps m_Label's text whole

@@ -10,4 +10,6 @@ QString NameLines(const QString& name) {
 
 QString TimeText(const QDateTime& when) { return when.toString("dd.MM.yy hh:mm:ss"); }
 
+QString FoundTimeText(const QDateTime& when) { return when.toString("dd.MM.yy-hh:mm:ss"); }
+
 }  // namespace CaptionText

@@ -15,5 +15,8 @@ QString NameLines(const QString& name);
 
 // The date and time of an event or an alarm as the captions show them.
 QString TimeText(const QDateTime& when);
+// A time that is not the alarm's own (when it was found already present, for want of its
+// event): a hyphen between the date and the time sets it apart.
+QString FoundTimeText(const QDateTime& when);
 
 }  // namespace CaptionText

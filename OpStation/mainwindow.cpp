@@ -395,12 +395,14 @@ void MainWindow::Resubscribe() {
 }
 
 // Each object's listed state goes the way of a pushed one: an alarm found here enters the
-// queue with the sound, a restore leaves it. Objects listed without a state keep theirs.
+// queue with the sound (timed when it was found, marked so, until its event comes), a
+// restore leaves it. Objects listed without a state keep theirs.
 void MainWindow::TakeRefreshedStates() {
+  const QDateTime now = QDateTime::currentDateTime();
   for (RTOObject* listed : m_serverConnector.TakeRTOList()) {
     if (m_refreshing && listed->stateReported)
       SetRTOState(listed->m_ID, listed->m_stateID, BlinkOf(listed), listed->stateName, listed->stateFName,
-                  listed->stateType);
+                  listed->stateType, now);
     delete listed;
   }
   if (!m_refreshing) return;

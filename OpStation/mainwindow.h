@@ -3,6 +3,7 @@
 // plans, the plan view with its icons, the state board, the alarm queue, the event table,
 // the actions of the selected object, the connection's keep-alive and reconnection, and
 // the close dialog.
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
@@ -170,7 +171,9 @@ class MainWindow : public QMainWindow {
   // The board's counts of objects whose state is not current, for its next UpdateView.
   void CountNotCurrent();
   // States, events and actions.
-  void SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName, int stateType);
+  // `foundAt` valid: the state as a list of the server gave it then, not as it came.
+  void SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName, int stateType,
+                   const QDateTime& foundAt = QDateTime());
   void EventIsReceived(int eventType, int eventID, int rtoID, const QString& eventName, const QString& date,
                        const QString& time, const QString& param);
   void UpdateStates();

@@ -60,10 +60,11 @@ void MainWindow::CreateGraph() {
     m_curGPlan = m_gplanList.first();
     m_graphicsView->LoadPlan(m_curGPlan);
   }
-  // An alarm found at the start has not been accepted here: it sounds like a live one.
+  // An alarm found at the start has not been accepted here: it sounds like a live one. Its
+  // time is the object's creation until the replay brings its event.
   for (RTOObject* rto : m_armObjects.m_rtoObjects) {
     if (!IsAlarmState(rto->stateType)) continue;
-    const bool firstAlarm = m_AlarmView->AddRTO(rto);
+    const bool firstAlarm = m_AlarmView->AddRTO(rto, rto->m_dTime);
     m_AlarmView->Update();
     if (firstAlarm) DoFirstAlarm(rto);
   }

@@ -45,7 +45,7 @@ void MainWindow::EventRecv(const ReceivedEvent& e) {
 }
 
 void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& name, const QString& friendlyName,
-                             int stateType) {
+                             int stateType, const QDateTime& foundAt) {
   RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
   if (!rto) return;
   // The raw state id decides: states that the board shows under one row (every alarm
@@ -59,7 +59,7 @@ void MainWindow::SetRTOState(int rtoID, int stateID, int blink, const QString& n
   m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
   bool firstAlarm = false;
   if (IsAlarmState(stateType)) {
-    firstAlarm = m_AlarmView->AddRTO(rto);
+    firstAlarm = m_AlarmView->AddRTO(rto, foundAt);
   } else if (!m_AlarmView->RestoreRTO(rto)) {
     ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
   }
@@ -148,10 +148,8 @@ void MainWindow::UpdateSelectedRTOView(int rtoID) {
   const QString br = CaptionText::kLineBreak;
   QString text = o->GetType() + br + CaptionText::NameLines(o->GetName()) + br + o->GetStateName();
   // In an alarm state the time is the alarm's, not that of the latest event (the accept).
-  const AlarmQueue& alarms = m_AlarmView->Queue();
-  const bool inAlarm = IsAlarmState(o->stateType) && alarms.Contains(o->m_ID);
-  if (o->GetTypeID() != kZoneType)
-    text += br + (inAlarm ? CaptionText::TimeText(alarms.AlarmTime(o->m_ID)) : o->GetDataTime());
+  const bool inAlarm = IsAlarmState(o->stateType) && m_AlarmView->Queue().Contains(o->m_ID);
+  if (o->GetTypeID() != kZoneType) text += br + (inAlarm ? m_AlarmView->AlarmTimeText(o->m_ID) : o->GetDataTime());
   m_captionText->SetText(text);
 }
 

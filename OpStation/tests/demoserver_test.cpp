@@ -302,6 +302,15 @@ TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 }
 
+// The key's event is the server's first (number 1), which no subscription replays: the alarm
+// has no time of its own, and the start's time it shows is marked as not the alarm's.
+TEST_F(DemoStationStartedDuringAnAlarm, MarksTheStartsTimeAsNotTheAlarms) {
+  ASSERT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
+  const QString marked = window->UsedObject(kWindow22)->m_dTime.toString("dd.MM.yy-hh:mm:ss");
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(marked)) << window->Alarms()->AlarmLabel()->text().toStdString();
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(marked)) << window->Form()->label_RTOName->text().toStdString();
+}
+
 }  // namespace
 
 namespace {

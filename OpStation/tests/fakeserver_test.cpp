@@ -713,6 +713,24 @@ TEST_F(FakeStation, AlarmAtTheStartTakesTheTimeOfItsEventAfterTheLatestRestore) 
       << window->Alarms()->AlarmLabel()->text().toStdString();
 }
 
+// An alarm present at the start whose event the server no longer holds has no time of its
+// own: the panel and the caption show the object's creation time, marked with a hyphen
+// between date and time; its event, once it comes, gives the alarm its time.
+TEST_F(FakeStation, AnAlarmPresentAtTheStartWithoutItsEventShowsAMarkedTime) {
+  server.SetListedState(1, 260, 2, "B_ALARM");
+  StartWindow(1);
+  ASSERT_EQ(window->Alarms()->GetNumAbnormalRTO(), 1);
+  const QString marked = window->UsedObject(1)->m_dTime.toString("dd.MM.yy-hh:mm:ss");
+  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(marked))
+      << window->Alarms()->AlarmLabel()->text().toStdString() << " / " << marked.toStdString();
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(marked)) << window->Form()->label_RTOName->text().toStdString();
+  server.Send(1, Event(1, 259, 2, "16.12.2026", "22:09:22 "));
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->AlarmLabel()->text().endsWith("16.12.26 22:09:22"); }, 10000))
+      << window->Alarms()->AlarmLabel()->text().toStdString();
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith("16.12.26 22:09:22"))
+      << window->Form()->label_RTOName->text().toStdString();
+}
+
 // No answer to a login is no refusal: the operator is told that the server does not answer,
 // and the next attempt connects anew. With nothing listening the exit says there is no
 // connection, not that the password was wrong.
