@@ -163,6 +163,11 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
   return false;
 }
 
+bool AlarmQueue::ForgetAccept(int rtoID) {
+  if (m_acceptAsked == rtoID) m_acceptAsked = 0;
+  return m_acceptsUnconfirmed.removeAll(rtoID) > 0;
+}
+
 bool AlarmQueue::Step(int step) {
   const int next = m_current + step;
   if (m_current < 0 || next < 0 || next >= m_entries.size()) return false;

@@ -50,6 +50,8 @@ class AlarmView : public QObject {
   // operator's own accept of the shown alarm, the next one not accepted is shown. False
   // exactly when the queue has just become empty.
   bool Accepted(RTOObject* rto);
+  // An accept asked for here of the object is not to be sent any more; true when one waited.
+  bool ForgetAccept(int rtoID) { return m_queue.ForgetAccept(rtoID); }
   // An event of the object at `when`: the first abnormal one after the alarm came, or after
   // its latest restore, is its time; one as grave as the alarm after its accept is a new
   // alarm of the object. `away`: replayed for the time the workstation was away; an

@@ -364,6 +364,7 @@ void MainWindow::LoadObjects() {
   bool replaced = false;
   for (RTOObject* rto : m_serverConnector.TakeRTOList()) {
     if (!rto) continue;
+    m_objectCheck.Loaded(rto->m_ID, ObjectIdentity::Of(*rto));  // what the plans show
     RTOObject* earlier = m_serverObjects.GetRTOByID(rto->m_ID);
     if (!earlier) {
       m_serverObjects.AddObject(rto);
@@ -389,8 +390,13 @@ void MainWindow::TimerSlot() {
 
 void MainWindow::Resubscribe() {
   m_serverConnector.SendUsingRTO(&m_rto_id_list);
+  RefreshStates();
+}
+
+void MainWindow::RefreshStates() {
   m_refreshing = true;
   m_numRefreshed = 0;
+  m_objectCheck.Begin();
   SendUsingRTOChunk(m_numRefreshed);
 }
 
@@ -400,6 +406,7 @@ void MainWindow::Resubscribe() {
 void MainWindow::TakeRefreshedStates() {
   const QDateTime now = QDateTime::currentDateTime();
   for (RTOObject* listed : m_serverConnector.TakeRTOList()) {
+    if (m_refreshing) TakeListedIdentity(*listed);
     if (m_refreshing && listed->stateReported)
       SetRTOState(listed->m_ID, listed->m_stateID, BlinkOf(listed), listed->stateName, listed->stateFName,
                   listed->stateType, now);
@@ -414,7 +421,7 @@ void MainWindow::TakeRefreshedStates() {
   m_awayReplay = false;  // the replay came before the states asked for with it
   // The server's accepts came with the replay: an accept asked for here and still not
   // confirmed goes out now, where it is still wanted.
-  QStringList told;
+  QStringList told = EndObjectList();
   if (!m_missedEvents.isEmpty()) told << WriteMissedEvents();
   const QStringList resent = m_AlarmView->SetOnline(true);
   if (!resent.isEmpty()) told << "Принятие тревоги отправлено после восстановления связи: " + resent.join(", ");

@@ -18,6 +18,7 @@
 #include "linksstatuslabel.h"
 #include "iconcache.h"
 #include "iconmarks.h"
+#include "objectcheck.h"
 #include "replywatch.h"
 #include "sentactions.h"
 #include "rocomlib.h"
@@ -144,7 +145,19 @@ class MainWindow : public QMainWindow {
   // Subscribes to the objects in use and asks for their states again, so that whatever
   // changed while the workstation was not subscribed reaches the screen as a live change.
   void Resubscribe();
+  // Asks the server for the objects in use (their items and states) again.
+  void RefreshStates();
   void TakeRefreshedStates();
+  // What the server's list says of the objects: whether each id still names the object
+  // loaded, and which the server no longer holds (mainwindow_objects.cpp).
+  void TakeListedIdentity(const RTOObject& listed);
+  // The list is complete: the objects the server no longer holds leave the queue; what does
+  // not match is told. Returns what the status bar is to say (or nothing).
+  QStringList EndObjectList();
+  QString TellObjectStanding();
+  // The object's icons, the panel and the selection after its id began or stopped naming
+  // the object loaded.
+  void ShowStanding(RTOObject* rto);
   // The server sent nothing, not even the echo of a ping, for too long: lost.
   void ServerWentSilent();
   // Empty when the server accepted the login on a short connection of its own, else what
@@ -263,5 +276,7 @@ class MainWindow : public QMainWindow {
   QDeadlineTimer m_keepOnScreenUntil{0};
   QTimer* m_keepOnScreenTick = nullptr;
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
+  ObjectCheck m_objectCheck;
+  QStringList m_acceptsForgotten;  // names of the objects whose held accepts were not sent
   QStringList m_missedEvents;  // the numbers of gaps told by the server, not written yet
 };

@@ -1,10 +1,12 @@
 // What the plan and the board can be trusted for: the icons and the counts of objects whose
-// controller does not answer are marked as not current until it answers again.
+// controller does not answer are marked as not current until it answers again; an icon whose
+// id names another object on the server now, or none, is crossed out.
 #include "iconmarks.h"
 #include "mainwindow.h"
 #include "rtoview.h"
 
 IconMarks::Mark MainWindow::IconMarkOf(const RTOObject* rto) const {
+  if (!m_objectCheck.Matches(rto->m_ID)) return IconMarks::Mark::NotMatching;
   if (m_links.IsDown(rto->hwNumber.toInt())) return IconMarks::Mark::NotCurrent;
   return IconMarks::Mark::None;
 }

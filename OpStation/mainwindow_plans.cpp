@@ -107,9 +107,10 @@ void MainWindow::LoadPlan(GraphPlan* plan) {
 // The image of the object's state, or the type's default image when the state has none (an
 // alarm never goes unseen on the plan), with the mark of what the icon can be trusted for.
 QPixmap* MainWindow::NewIconImage(const Visualizer* vis, const RTOObject* rto) {
-  QPixmap* pix = m_icons.NewCopy(IconPathOf(vis, rto));
-  if (!pix) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
   const IconMarks::Mark mark = IconMarkOf(rto);
+  // An icon whose id names another object, or none, shows no state: not that of another.
+  QPixmap* pix = mark == IconMarks::Mark::NotMatching ? nullptr : m_icons.NewCopy(IconPathOf(vis, rto));
+  if (!pix) pix = m_icons.NewCopy(StationPaths::DefaultIcon(m_programDir, rto->m_drawType));
   if (pix && mark != IconMarks::Mark::None) *pix = IconMarks::Marked(*pix, mark);
   return pix;
 }
@@ -144,7 +145,7 @@ QList<Visualizer*>& MainWindow::GetPlanRefVisMustBlink() {
     if (!target) continue;
     for (Visualizer* vis : *target->GetVisualizers()) {
       const RTOObject* rto = m_armObjects.GetRTOByID(vis->m_rtoObjID);
-      if (rto && IsAlarmState(rto->stateType)) m_blinkigPlanRefVis.append(ref);
+      if (rto && IsAlarmState(rto->stateType) && m_objectCheck.Matches(rto->m_ID)) m_blinkigPlanRefVis.append(ref);
     }
   }
   return m_blinkigPlanRefVis;
@@ -172,11 +173,13 @@ void MainWindow::SelectedVis(int visID) {
     }
     return;
   }
+  // An icon whose id names another object now, or none, selects nothing (as a placeholder's).
+  if (!m_objectCheck.Matches(vis->m_rtoObjID)) return;
   if (RTOObject* rto = m_serverObjects.GetRTOByID(vis->m_rtoObjID)) SelectObject(rto);
 }
 
 void MainWindow::SelectObject(RTOObject* rto) {
-  UpdateActions(rto->GetTypeID());
+  UpdateActions(m_objectCheck.Matches(rto->m_ID) ? rto->GetTypeID() : -1);  // no command to another object
   m_selectedRTO = rto;
   UpdateSelectedRTOView(0);
 }
@@ -204,7 +207,7 @@ void MainWindow::RefreshIcons(RTOObject* rto, int blink) {
   bool elsewhere = false;
   for (Visualizer* vis : rto->m_Visualizers) {
     if (QPixmap* pix = NewIconImage(vis, rto)) vis->SetPixMap(pix);
-    vis->m_Blinking = blink == 2;
+    vis->m_Blinking = blink == 2 && m_objectCheck.Matches(rto->m_ID);  // not the state of another object
     if (!m_curGPlan) continue;
     if (m_curGPlan->GetVisualizer(vis->m_ID) == vis) m_graphicsView->ChangeVisualizer(vis);
     else elsewhere = true;

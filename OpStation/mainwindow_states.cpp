@@ -81,7 +81,8 @@ void MainWindow::SelectedAlarmObject(int rtoID) {
   RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
   if (!rto) return;
   m_selectedRTO = nullptr;  // selected again below, with or without an icon
-  SelectRTO(rto);
+  // An id that names another object than the one its icons stand for has no icon of its own.
+  if (m_objectCheck.Matches(rtoID)) SelectRTO(rto);
   if (m_selectedRTO == rto) return;
   m_graphicsView->ClearSelection();  // no icon of it on any plan: it is selected all the same
   SelectObject(rto);
@@ -180,6 +181,7 @@ void MainWindow::UpdateActions(int rtoType) {
 
 void MainWindow::CommandPressed(int actionID) {
   if (!m_selectedRTO || m_statesStale) return;
+  if (!m_objectCheck.Matches(m_selectedRTO->m_ID)) return;  // never to another object
   m_serverConnector.SendRequest(ServerConnector::kDoAction, QString::number(m_selectedRTO->m_ID), actionID);
   auto* button = qobject_cast<CCommandButton*>(sender());
   m_actionsSent.Sent(m_serverConnector.LastActionTag(), button ? button->text() : QString::number(actionID),

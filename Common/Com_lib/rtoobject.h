@@ -48,6 +48,7 @@ class RTOObject {
   QString stateFName;
   int m_PlaneID = -1;
   QString hwNumber;
+  QString tcoID;  // "RTO"."TCO_ID": the controller and the detector number, empty for a zone
   int stateType = 0;
   bool m_alarmNotAccepted = false;
   // The object list that built it carried a state ("RtoState"."RtoStateId" not empty);

@@ -366,6 +366,7 @@ RTOObject* ObjectFromItem(const Json::Value& item, const QDateTime& created) {
   oo->m_ID = Number(Text(item, "RTO", "ID"));
   oo->name = Text(item, "RTO", "FriendlyName");
   oo->hwNumber = Text(item, "RTO", "PARENT_BCP");
+  oo->tcoID = Text(item, "RTO", "TCO_ID");
   oo->SetType(Number(Text(item, "RtoType", "ID")));
   oo->type = Text(item, "RtoType", "FriendlyName");
   const QString stateID = Text(item, "RtoState", "RtoStateId");
