@@ -163,6 +163,14 @@ bool AlarmQueue::EventAt(int rtoID, int eventClass, const QDateTime& when, bool 
   return false;
 }
 
+bool AlarmQueue::Remove(int rtoID) {
+  const int index = IndexOf(rtoID);
+  if (index < 0) return false;
+  ForgetAccept(rtoID);
+  RemoveAt(index);
+  return true;
+}
+
 bool AlarmQueue::ForgetAccept(int rtoID) {
   if (m_acceptAsked == rtoID) m_acceptAsked = 0;
   return m_acceptsUnconfirmed.removeAll(rtoID) > 0;

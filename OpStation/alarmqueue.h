@@ -61,6 +61,9 @@ class AlarmQueue {
   // alarm raised meanwhile: queued, not accepted, restored, with the event's time.
   // True when the object asks for attention anew.
   bool EventAt(int rtoID, int eventClass, const QDateTime& when, bool away = false);
+  // The alarm leaves the queue whatever its state (the server no longer holds its object:
+  // it can be neither accepted nor restored); false when it was not queued.
+  bool Remove(int rtoID);
   // An accept asked for here is no longer to be sent (its id names another object now);
   // true when one waited for the server's confirmation.
   bool ForgetAccept(int rtoID);

@@ -107,6 +107,14 @@ bool AlarmView::Accepted(RTOObject* rto) {
   return notEmpty;
 }
 
+bool AlarmView::DropRTO(RTOObject* rto) {
+  if (!rto || !m_queue.Remove(rto->m_ID)) return true;
+  rto->m_alarmNotAccepted = false;
+  const bool notEmpty = AfterQueueChange(rto);
+  FollowShown();
+  return notEmpty;
+}
+
 bool AlarmView::AfterQueueChange(RTOObject* rto) {
   if (!m_queue.Contains(rto->m_ID)) {
     m_abnormalRTO.removeAll(rto);
@@ -243,6 +251,7 @@ void AlarmView::AcceptPressed() {
 
 void AlarmView::SendAccept(int rtoID) {
   m_serverConnector->SendRequest(ServerConnector::kEventAccept, QString::number(rtoID), 0);
+  emit acceptSent(rtoID);
 }
 
 // An accept sent before the loss may have been lost with the connection: unless its

@@ -50,6 +50,9 @@ class AlarmView : public QObject {
   // operator's own accept of the shown alarm, the next one not accepted is shown. False
   // exactly when the queue has just become empty.
   bool Accepted(RTOObject* rto);
+  // The server no longer holds the object: its alarm leaves the queue, whatever its state.
+  // False exactly when the queue has just become empty.
+  bool DropRTO(RTOObject* rto);
   // An accept asked for here of the object is not to be sent any more; true when one waited.
   bool ForgetAccept(int rtoID) { return m_queue.ForgetAccept(rtoID); }
   // An event of the object at `when`: the first abnormal one after the alarm came, or after
@@ -87,6 +90,8 @@ class AlarmView : public QObject {
   // leaving the queue, a new alarm): the plan, the selection and the actions follow it.
   void selectChanged(int rtoID);
   void acceptHeld(const QString& objectName);
+  // An accept of the object's alarm went to the server.
+  void acceptSent(int rtoID);
 
  private slots:
   void TimerBlinkSlot();

@@ -185,6 +185,7 @@ void MainWindow::CreateControls() {
   m_AlarmView = new AlarmView(ui->widgetAlarm);
   connect(m_AlarmView, &AlarmView::selectChanged, this, &MainWindow::SelectedAlarmObject);
   connect(m_AlarmView, &AlarmView::acceptHeld, this, &MainWindow::AcceptHeld);
+  connect(m_AlarmView, &AlarmView::acceptSent, this, [this](int rtoID) { m_acceptWatch.Sent(rtoID, m_clock.elapsed()); });
   m_AlarmView->Create();
   m_AlarmView->m_Accept = ui->pushButtonAccept;
   m_AlarmView->m_Left = ui->pushButtonLeft;
@@ -440,6 +441,7 @@ void MainWindow::ClockTimerSlot() {
   if (!m_connectLost) {
     if (m_replyWatch.Overdue(m_clock.elapsed())) ServerWentSilent();
     else m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
+    if (!m_connectLost) CheckAccepts();
     return;
   }
   // The attempt waits in a loop of its own; run apart from this tick, so that the clock
@@ -502,6 +504,7 @@ void MainWindow::ServerWentSilent() {
 
 void MainWindow::ConnectLost(bool) {
   m_replyWatch.Stop();
+  m_acceptWatch.Forget();  // held now, and sent again after the next login
   if (m_AlarmView) m_AlarmView->SetOnline(false);
   if (m_switchingOperator || m_connectLost) return;
   m_statusStyle = statusBar()->styleSheet();

@@ -17,6 +17,7 @@
 #include "controllerlinks.h"
 #include "linksstatuslabel.h"
 #include "iconcache.h"
+#include "acceptwatch.h"
 #include "iconmarks.h"
 #include "objectcheck.h"
 #include "replywatch.h"
@@ -154,10 +155,14 @@ class MainWindow : public QMainWindow {
   // The list is complete: the objects the server no longer holds leave the queue; what does
   // not match is told. Returns what the status bar is to say (or nothing).
   QStringList EndObjectList();
+  void DropMissingObject(RTOObject* rto);
   QString TellObjectStanding();
   // The object's icons, the panel and the selection after its id began or stopped naming
   // the object loaded.
   void ShowStanding(RTOObject* rto);
+  // Accepts the server did not confirm in time are told; its list of the objects is asked
+  // for again (it may no longer hold them).
+  void CheckAccepts();
   // The server sent nothing, not even the echo of a ping, for too long: lost.
   void ServerWentSilent();
   // Empty when the server accepted the login on a short connection of its own, else what
@@ -277,6 +282,7 @@ class MainWindow : public QMainWindow {
   QTimer* m_keepOnScreenTick = nullptr;
   int m_numRefreshed = 0;  // ids of m_rto_id_list asked for again so far
   ObjectCheck m_objectCheck;
+  AcceptWatch m_acceptWatch;
   QStringList m_acceptsForgotten;  // names of the objects whose held accepts were not sent
   QStringList m_missedEvents;  // the numbers of gaps told by the server, not written yet
 };

@@ -3,7 +3,8 @@
 // server installed afresh, a registry restored from another backup) or none (its controller
 // deleted). The operator is told; the icons of such ids are crossed out and stand for no
 // state; no held accept and no command goes to another object; an alarm of such an id is
-// still shown, with the server's own name and type.
+// still shown, with the server's own name and type; the alarm of an object the server no
+// longer holds leaves the queue, since it can be neither accepted nor restored.
 #include <QGraphicsView>
 #include <QLabel>
 #include <QStatusBar>
@@ -19,6 +20,9 @@ namespace {
 const char* const kChangedRow = "Объекты сервера изменились";
 const char* const kMissingRow = "Объектов станции нет на сервере";
 const char* const kMatchingAgainRow = "Объекты станции снова совпадают с сервером";
+const char* const kDroppedRow = "Тревога снята: объекта нет на сервере";
+const char* const kMissingState = "Нет на сервере";
+const char* const kUnconfirmedRow = "Принятие не подтверждено сервером";
 const char* const kForgottenRow = "Принятие не отправлено: объект на сервере изменился";
 constexpr int kIdsNamed = 20;  // ids named in a row; the count tells the rest
 
@@ -64,7 +68,7 @@ QStringList MainWindow::EndObjectList() {
   const bool news = m_objectCheck.End(m_rto_id_list);
   for (int id : m_objectCheck.Missing()) {
     RTOObject* rto = m_armObjects.GetRTOByID(id);
-    if (rto && !missingBefore.contains(id)) ShowStanding(rto);
+    if (rto && !missingBefore.contains(id)) DropMissingObject(rto);
   }
   CountNotCurrent();
   m_rtoStates->UpdateView();
@@ -75,6 +79,22 @@ QStringList MainWindow::EndObjectList() {
     told << "Принятие тревоги не отправлено, объект на сервере изменился: " + m_acceptsForgotten.join(", ");
   m_acceptsForgotten.clear();
   return told;
+}
+
+// An object the server no longer holds has no state and no alarm any more: nothing of it can
+// come, and its alarm could never be accepted.
+void MainWindow::DropMissingObject(RTOObject* rto) {
+  if (rto->GetTypeID() < 0) return;  // a placeholder has neither
+  const bool wasQueued = m_AlarmView->Queue().Contains(rto->m_ID);
+  if (wasQueued) NoteRow(kDroppedRow, rto->GetName(), QString(), 1);
+  if (wasQueued && !m_AlarmView->DropRTO(rto)) ui->label_Alarm->setStyleSheet(m_alarmStyleSheet);
+  const int boardBefore = rto->GetStateID();
+  rto->SetState(0);
+  rto->stateType = kStateNormal;
+  rto->stateName.clear();
+  rto->stateFName = kMissingState;
+  m_rtoStates->MoveObject(boardBefore, rto->GetStateID());
+  ShowStanding(rto);
 }
 
 QString MainWindow::TellObjectStanding() {
@@ -89,4 +109,16 @@ QString MainWindow::TellObjectStanding() {
                  "обновите конфигурацию станции")
       .arg(changed.size())
       .arg(missing.size());
+}
+
+void MainWindow::CheckAccepts() {
+  bool told = false;
+  for (int id : m_acceptWatch.Overdue(m_clock.elapsed())) {
+    RTOObject* rto = m_armObjects.GetRTOByID(id);
+    if (!rto || !m_AlarmView->Queue().Contains(id) || m_AlarmView->Queue().IsAccepted(id)) continue;
+    NoteRow(kUnconfirmedRow, rto->GetName(), QString(), 1);
+    statusBar()->showMessage("Сервер не подтвердил принятие тревоги «" + rto->GetName() + "»: тревога не принята");
+    told = true;
+  }
+  if (told && !m_refreshing) RefreshStates();
 }

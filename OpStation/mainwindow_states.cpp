@@ -93,6 +93,7 @@ void MainWindow::EventIsReceived(int eventType, int eventID, int rtoID, const QS
   QString joined = date + time;
   joined.remove(' ');
   const QDateTime when = QDateTime::fromString(joined, "dd.MM.yyyyhh:mm:ss");
+  if (eventID == kAcceptEvent) m_acceptWatch.Confirmed(rtoID);
   RTOObject* rto = m_armObjects.GetRTOByID(rtoID);
   if (!rto) return;
   rto->SetLastEvent(eventType, eventName, param, when);

@@ -1,6 +1,8 @@
-// Whether an id still names the object loaded, without a window.
+// Whether an id still names the object loaded, and the accepts waiting for their
+// confirmation, without a window.
 #include <gtest/gtest.h>
 
+#include "acceptwatch.h"
 #include "objectcheck.h"
 
 namespace {
@@ -60,6 +62,23 @@ TEST(ObjectCheck, AListTellsWhichIdsNameAnotherObjectOrNone) {
   EXPECT_TRUE(check.Changed().isEmpty());
   EXPECT_TRUE(check.Missing().isEmpty());
   for (int id : asked) EXPECT_TRUE(check.Matches(id)) << id;
+}
+
+TEST(AcceptWatch, AnAcceptNotConfirmedInTimeIsOverdueOnce) {
+  AcceptWatch watch;
+  watch.Sent(1, 0);
+  watch.Sent(2, 1000);
+  watch.Sent(3, 1000);
+  EXPECT_TRUE(watch.Overdue(AcceptWatch::kAnswerMs - 1).isEmpty());
+  EXPECT_EQ(watch.Overdue(AcceptWatch::kAnswerMs), QList<int>{1});
+  EXPECT_TRUE(watch.Overdue(AcceptWatch::kAnswerMs).isEmpty()) << "told once";
+  watch.Confirmed(2);
+  watch.Sent(3, 3000);  // sent again: its time starts anew
+  EXPECT_TRUE(watch.Overdue(1000 + AcceptWatch::kAnswerMs).isEmpty());
+  EXPECT_EQ(watch.Overdue(3000 + AcceptWatch::kAnswerMs), QList<int>{3});
+  watch.Sent(4, 0);
+  watch.Forget();  // the connection went: held and sent again later
+  EXPECT_TRUE(watch.Overdue(100000).isEmpty());
 }
 
 }  // namespace

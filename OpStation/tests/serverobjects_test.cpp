@@ -1,5 +1,7 @@
 // The server's objects changed under the workstation: an id that names another object after a
-// login, or none, is told; nothing meant for the object loaded goes to another one.
+// login, or none, is told; nothing meant for the object loaded goes to another one; an
+// accept the server does not confirm is told; the alarm of an object the server no longer
+// holds leaves the queue, so that the sound ends with the last alarm that can be accepted.
 #include <QGraphicsPixmapItem>
 #include <QLabel>
 #include <QPushButton>
@@ -136,6 +138,60 @@ TEST_F(ServerObjects, ARegistryChangedUnderTheStationIsToldAndNothingGoesToAnoth
   ClickAccept();  // accepted as it is shown
   ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT"));
   EXPECT_EQ(server.Last("ID_EVENT_ACCEPT")->operator[]("RTO").asString(), "2");
+}
+
+// A controller deleted on the server while its alarms were queued: the accept of one of them
+// is not confirmed, and that is told while the alarm stays shown, not accepted; the server's
+// list then shows that it no longer holds the object, and the alarm leaves the queue with a
+// row saying why; the sound ends with the accept of the last alarm that can be accepted.
+TEST_F(ServerObjects, AnUnconfirmedAcceptIsToldAndAMissingObjectsAlarmLeavesTheQueue) {
+  dir.Player().SetSeconds(30);
+  StartWindow(3);
+  for (int id : {1, 2}) {
+    server.SetListedState(id, 260, 2, "B_ALARM");
+    server.Send(1, State(id, 260, 2, "B_ALARM"));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2" && dir.Player().Running() == 1; }, 10000));
+  server.listItem = [](const std::string& id, Json::Value&) { return id != "1"; };  // its controller deleted
+
+  QString toldBeforeTheList;
+  bool shownNotAccepted = false;
+  server.admit = [&](int, const Json::Value& request) {
+    if (JsonFrame::GetString(request, "Signature") == "ID_GET_RTO_SUBLIST" && toldBeforeTheList.isEmpty()) {
+      toldBeforeTheList = window->statusBar()->currentMessage();
+      shownNotAccepted = window->Alarms()->CurrentRTO() == window->UsedObject(1) &&
+                         !window->Alarms()->Queue().IsAccepted(1) && window->Alarms()->Sound().IsWanted();
+    }
+    return true;
+  };
+  ClickAccept();  // the server sends nothing back: it no longer holds the object
+  ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT"));
+  ASSERT_TRUE(WaitUntil([&] { return !toldBeforeTheList.isEmpty() && !window->IsRefreshing(); }, 15000));
+  EXPECT_EQ(toldBeforeTheList.toStdString(), "Сервер не подтвердил принятие тревоги «Зона 1 : ШС 1»: тревога не принята");
+  EXPECT_TRUE(shownNotAccepted);
+  EXPECT_EQ(Row("Принятие не подтверждено сервером").toStdString(), "Зона 1 : ШС 1 | ");
+
+  EXPECT_EQ(Row("Тревога снята: объекта нет на сервере").toStdString(), "Зона 1 : ШС 1 | ");
+  EXPECT_EQ(Row("Объектов станции нет на сервере").toStdString(), " | всего 1: 1");
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("нет на сервере: 1): обновите конфигурацию станции"))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
+  EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
+  EXPECT_EQ(window->Board()->Count(260), 1);
+  EXPECT_EQ(IconImage(1), CrossedOut());
+  EXPECT_TRUE(window->Alarms()->Sound().IsWanted()) << "alarm 2 still waits for its accept";
+
+  server.On("ID_EVENT_ACCEPT", [&](int connection, const Json::Value& request) {
+    server.Send(connection, Event(std::stoi(request["RTO"].asString()), kAccept, 0, "17.12.2026", "20:31:00 "));
+  });
+  const int accepts = server.CountOf("ID_EVENT_ACCEPT");
+  ClickAccept();
+  ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT", accepts + 1));
+  EXPECT_EQ(server.Last("ID_EVENT_ACCEPT")->operator[]("RTO").asString(), "2");
+  ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->Sound().IsWanted() && dir.Player().Running() == 0; }, 10000));
+  const int starts = dir.PlayerStarts().size();
+  ASSERT_TRUE(AllSentCameIn());
+  EXPECT_EQ(dir.PlayerStarts().size(), starts) << "the sound started again";
 }
 
 }  // namespace
