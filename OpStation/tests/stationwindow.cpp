@@ -74,14 +74,22 @@ void StationWindowTest::StartWindow(int objects, bool twoPlans) {
   StartWindowWith(StationMessages::Configuration(objects, "floor1.jpg", twoPlans));
 }
 
-void StationWindowTest::StartWindowWith(const QByteArray& armconf) {
+std::unique_ptr<MainWindow> StationTest::OpenStation(StationDir& dir, RecordingBoxes& boxes,
+                                                    RecordingPrompts& prompts, const QByteArray& armconf,
+                                                    const QString& password) {
   dir.WriteArmconf(armconf);
-  window = std::make_unique<MainWindow>(dir.Path(), &boxes);
+  auto window = std::make_unique<MainWindow>(dir.Path(), &boxes);
   window->SetPrompts(&prompts);
-  window->Connector().SetConnectTimeout(1000);  // reconnections come quickly
-  StationTest::AnswerLogin("op", "good");
-  ASSERT_TRUE(window->Start());
+  window->Connector().SetConnectTimeout(1000);
+  StationTest::AnswerLogin("op", password);
+  if (!window->Start()) return nullptr;
   window->show();
+  return window;
+}
+
+void StationWindowTest::StartWindowWith(const QByteArray& armconf) {
+  window = StationTest::OpenStation(dir, boxes, prompts, armconf, "good");
+  ASSERT_TRUE(window);
   ASSERT_TRUE(WaitUntil([&] { return window->PlansBuilt() && !window->IsRefreshing(); }, 10000));
 }
 

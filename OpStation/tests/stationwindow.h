@@ -24,6 +24,11 @@ namespace StationTest {
 // Presses "Принять" as an operator does: once the alarm shown has been in sight for the
 // moment before the button takes a press. False when it never became ready.
 bool PressAccept(MainWindow& window);
+// The window of the station in `dir` with `armconf`, logged in as "op" with `password`
+// (connections tried for a second: reconnections come quickly) and shown; null when it did
+// not start.
+std::unique_ptr<MainWindow> OpenStation(StationDir& dir, RecordingBoxes& boxes, RecordingPrompts& prompts,
+                                        const QByteArray& armconf, const QString& password);
 }  // namespace StationTest
 
 class StationWindowTest : public ::testing::Test {

@@ -35,6 +35,8 @@ Json::Value Scenario(int serial) {
   return s;
 }
 
+}  // namespace
+
 Json::Value DeviceEntry(int serial, uint16_t port) {
   Json::Value e(Json::objectValue);
   e["serial_number"] = std::to_string(serial);
@@ -47,8 +49,6 @@ Json::Value DeviceEntry(int serial, uint16_t port) {
   e["time_master"] = "no";
   return e;
 }
-
-}  // namespace
 
 bool Load(ServerProcess& server, int controllers, Site& site) {
   Json::Value devices(Json::objectValue);

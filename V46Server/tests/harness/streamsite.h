@@ -23,6 +23,9 @@ struct Site {
   Json::Value subscription;                    // ID_SET_LIST_RTO_EVENTS of every object, mark "0"
 };
 
+// The server's device list entry of a simulated controller on loopback (UDP, no clock set).
+Json::Value DeviceEntry(int serial, uint16_t port);
+
 // Starts `controllers` simulated controllers and the server configured for them (root
 // "admin"/"adminpw", operator "op"/"pw"), and loads every controller's objects; false with
 // a line on standard error when something did not come up.
