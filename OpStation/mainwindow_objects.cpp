@@ -17,13 +17,15 @@
 
 namespace {
 
-const char* const kChangedRow = "Объекты сервера изменились";
-const char* const kMissingRow = "Объектов станции нет на сервере";
-const char* const kMatchingAgainRow = "Объекты станции снова совпадают с сервером";
-const char* const kDroppedRow = "Тревога снята: объекта нет на сервере";
+// The rows' event texts are short, as the table's event column is; the ids go in the
+// parameters, the status bar says what to do.
+const char* const kChangedRow = "Объекты изменились";
+const char* const kMissingRow = "Нет на сервере";
+const char* const kMatchingAgainRow = "Объекты совпадают";
+const char* const kDroppedRow = "Снята: нет на сервере";
 const char* const kMissingState = "Нет на сервере";
-const char* const kUnconfirmedRow = "Принятие не подтверждено сервером";
-const char* const kForgottenRow = "Принятие не отправлено: объект на сервере изменился";
+const char* const kUnconfirmedRow = "Принятие без ответа";
+const char* const kForgottenRow = "Принятие не отправлено";
 constexpr int kIdsNamed = 20;  // ids named in a row; the count tells the rest
 
 // "всего 3: 4, 5, 6"; past kIdsNamed ids, "…" after the first of them.
@@ -76,7 +78,7 @@ QStringList MainWindow::EndObjectList() {
   UpdateSelectedRTOView(0);
   if (news) told << TellObjectStanding();
   if (!m_acceptsForgotten.isEmpty())
-    told << "Принятие тревоги не отправлено, объект на сервере изменился: " + m_acceptsForgotten.join(", ");
+    told << "Принятие не отправлено, объект изменился: " + m_acceptsForgotten.join(", ");
   m_acceptsForgotten.clear();
   return told;
 }
@@ -103,12 +105,12 @@ QString MainWindow::TellObjectStanding() {
   if (!missing.isEmpty()) NoteRow(kMissingRow, QString(), IdsText(missing), 1);
   if (changed.isEmpty() && missing.isEmpty()) {
     NoteRow(kMatchingAgainRow, QString(), QString(), 0);
-    return kMatchingAgainRow;
+    return "Объекты станции снова совпадают с сервером";
   }
-  return QString("Объекты станции не совпадают с сервером (изменились: %1, нет на сервере: %2): "
-                 "обновите конфигурацию станции")
-      .arg(changed.size())
-      .arg(missing.size());
+  // Short: the status bar may have half its width for it; the rows tell which ids.
+  return QString(changed.isEmpty() ? "Объектов станции нет на сервере: %1, обновите конфигурацию"
+                                   : "Объекты не совпадают с сервером: %1, обновите конфигурацию")
+      .arg(changed.size() + missing.size());
 }
 
 void MainWindow::CheckAccepts() {
@@ -117,7 +119,7 @@ void MainWindow::CheckAccepts() {
     RTOObject* rto = m_armObjects.GetRTOByID(id);
     if (!rto || !m_AlarmView->Queue().Contains(id) || m_AlarmView->Queue().IsAccepted(id)) continue;
     NoteRow(kUnconfirmedRow, rto->GetName(), QString(), 1);
-    statusBar()->showMessage("Сервер не подтвердил принятие тревоги «" + rto->GetName() + "»: тревога не принята");
+    statusBar()->showMessage("Сервер не подтвердил принятие: " + rto->GetName());
     told = true;
   }
   if (told && !m_refreshing) RefreshStates();

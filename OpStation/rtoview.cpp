@@ -13,7 +13,7 @@ const BoardRow kBoardRows[RTOView::kRows] = {
 // line below the rows that says so.
 const char* const kNotCurrentCount = " <span style=\"color: rgb(110, 110, 110);\">(%1)</span>";
 const char* const kNotCurrentNote =
-    "</p><br><span style=\"font-size: 9pt; color: rgb(90, 90, 90);\">(…) без связи с БЦП: не обновляется</span>";
+    "</p><br><span style=\"font-size: 9pt; color: rgb(90, 90, 90);\">(…) из них без связи с БЦП</span>";
 
 }  // namespace
 

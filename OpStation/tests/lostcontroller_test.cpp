@@ -52,7 +52,7 @@ TEST_F(LostController, ItsIconsAndCountsAreMarkedNotCurrentUntilItAnswers) {
   EXPECT_EQ(window->Board()->NotCurrent(258), 0);
   EXPECT_TRUE(BoardText().contains("Тревога: 1 <span style=\"color: rgb(110, 110, 110);\">(1)</span>"))
       << BoardText().toStdString();
-  EXPECT_TRUE(BoardText().contains("(…) без связи с БЦП: не обновляется")) << BoardText().toStdString();
+  EXPECT_TRUE(BoardText().contains("(…) из них без связи с БЦП")) << BoardText().toStdString();
   EXPECT_TRUE(window->PlanView()->BlinkingList().contains(window->UsedObject(3)->m_Visualizers.first()))
       << "its alarm still blinks";
 

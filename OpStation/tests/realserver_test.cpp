@@ -111,10 +111,10 @@ TEST_F(RealServer, ARegistryReadInAnotherOrderIsToldAndTheHeldAcceptGoesToNoOthe
 
   ASSERT_TRUE(Settled(30000));
   const QString status = window->statusBar()->currentMessage();
-  EXPECT_TRUE(status.contains("Объекты станции не совпадают с сервером (изменились: 6, нет на сервере: 0)"))
+  EXPECT_TRUE(status.contains("Объекты не совпадают с сервером: 6, обновите конфигурацию"))
       << status.toStdString();
-  EXPECT_TRUE(status.contains("Принятие тревоги не отправлено, объект на сервере изменился")) << status.toStdString();
-  EXPECT_EQ(Row("Объекты сервера изменились").toStdString(), " | всего 6: 4, 5, 6, 7, 8, 9");
+  EXPECT_TRUE(status.contains("Принятие не отправлено, объект изменился: Склад")) << status.toStdString();
+  EXPECT_EQ(Row("Объекты изменились").toStdString(), " | всего 6: 4, 5, 6, 7, 8, 9");
   EXPECT_NE(IconImage(moved), IconMarks::Marked(QPixmap::fromImage(keptIcon), IconMarks::Mark::None).toImage());
   EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().contains("Склад")) << "the server's own name";
   EXPECT_EQ(IconImage(kept), keptIcon);
@@ -150,14 +150,14 @@ TEST_F(RealServer, AnAlarmOfADeletedControllerLeavesTheQueueAndTheSoundEnds) {
 
   bool shownNotAccepted = false;
   QObject::connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
-    if (text.startsWith("Сервер не подтвердил принятие тревоги"))
+    if (text.startsWith("Сервер не подтвердил принятие: "))
       shownNotAccepted = Queue().Current() == gone && !Queue().IsAccepted(gone) && window->Alarms()->Sound().IsWanted();
   });
   window->Form()->pushButtonAccept->click();
-  ASSERT_TRUE(WaitUntil([&] { return Row("Тревога снята: объекта нет на сервере") != "none"; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return Row("Снята: нет на сервере") != "none"; }, 20000));
   EXPECT_TRUE(shownNotAccepted) << "the unconfirmed accept was not told while the alarm was shown";
-  EXPECT_EQ(Row("Принятие не подтверждено сервером"), window->UsedObject(gone)->GetName() + " | ");
-  EXPECT_EQ(Row("Объектов станции нет на сервере").toStdString(), " | всего 3: 1, 2, 3");
+  EXPECT_EQ(Row("Принятие без ответа"), window->UsedObject(gone)->GetName() + " | ");
+  EXPECT_EQ(Row("Нет на сервере").toStdString(), " | всего 3: 1, 2, 3");
   EXPECT_EQ(Queue().Count(), 1);
   EXPECT_EQ(Queue().Current(), left);
   EXPECT_TRUE(window->Alarms()->Sound().IsWanted());

@@ -108,13 +108,12 @@ TEST_F(ServerObjects, ARegistryChangedUnderTheStationIsToldAndNothingGoesToAnoth
   EXPECT_EQ(CountOn("ID_EVENT_ACCEPT", Line()), 0) << "the held accept went to another object";
 
   const QString status = window->statusBar()->currentMessage();
-  EXPECT_TRUE(status.contains("Объекты станции не совпадают с сервером (изменились: 2, нет на сервере: 1): "
-                              "обновите конфигурацию станции")) << status.toStdString();
-  EXPECT_TRUE(status.contains("Принятие тревоги не отправлено, объект на сервере изменился: Склад : Дым 2"))
+  EXPECT_TRUE(status.contains("Объекты не совпадают с сервером: 3, обновите конфигурацию")) << status.toStdString();
+  EXPECT_TRUE(status.contains("Принятие не отправлено, объект изменился: Склад : Дым 2"))
       << status.toStdString();
-  EXPECT_EQ(Row("Объекты сервера изменились").toStdString(), " | всего 2: 2, 3");
-  EXPECT_EQ(Row("Объектов станции нет на сервере").toStdString(), " | всего 1: 4");
-  EXPECT_EQ(Row("Принятие не отправлено: объект на сервере изменился").toStdString(), "Склад : Дым 2 | ");
+  EXPECT_EQ(Row("Объекты изменились").toStdString(), " | всего 2: 2, 3");
+  EXPECT_EQ(Row("Нет на сервере").toStdString(), " | всего 1: 4");
+  EXPECT_EQ(Row("Принятие не отправлено").toStdString(), "Склад : Дым 2 | ");
 
   for (int id : {2, 3, 4}) EXPECT_EQ(IconImage(id), CrossedOut()) << "object " << id;
   EXPECT_NE(IconImage(1), CrossedOut());
@@ -140,6 +139,30 @@ TEST_F(ServerObjects, ARegistryChangedUnderTheStationIsToldAndNothingGoesToAnoth
   EXPECT_EQ(server.Last("ID_EVENT_ACCEPT")->operator[]("RTO").asString(), "2");
 }
 
+// The server's registry put back as the station knows it: told once, the icons as before.
+TEST_F(ServerObjects, ARegistryPutBackIsToldAndTheIconsAreAsBefore) {
+  StartWindow(5);
+  const QImage before = IconImage(2);
+  const auto reconnect = [&] {
+    const int line = Line();
+    server.Drop(line);
+    return WaitUntil([&] { return window->IsConnectionLost() || Line() > line; }, 10000) && Reconnected();
+  };
+  reinstalled = true;
+  ASSERT_TRUE(reconnect());
+  ASSERT_EQ(IconImage(2), CrossedOut());
+  reinstalled = false;
+  ASSERT_TRUE(reconnect());
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("Объекты станции снова совпадают с сервером"))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(Rows(2).count("Объекты совпадают"), 1);
+  for (int id = 1; id <= 5; ++id) EXPECT_NE(IconImage(id), CrossedOut()) << "object " << id;
+  EXPECT_EQ(IconImage(2), before);
+  window->SelectedVis(window->UsedObject(3)->m_Visualizers.first()->m_ID);
+  EXPECT_EQ(window->SelectedObject(), window->UsedObject(3));
+  EXPECT_EQ(window->CommandButtons().size(), 1);
+}
+
 // A controller deleted on the server while its alarms were queued: the accept of one of them
 // is not confirmed, and that is told while the alarm stays shown, not accepted; the server's
 // list then shows that it no longer holds the object, and the alarm leaves the queue with a
@@ -152,7 +175,10 @@ TEST_F(ServerObjects, AnUnconfirmedAcceptIsToldAndAMissingObjectsAlarmLeavesTheQ
     server.Send(1, State(id, 260, 2, "B_ALARM"));
   }
   ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:2" && dir.Player().Running() == 1; }, 10000));
-  server.listItem = [](const std::string& id, Json::Value&) { return id != "1"; };  // its controller deleted
+  server.listItem = [](const std::string& id, Json::Value& item) {  // object 1's controller deleted
+    item["RTO"]["TCO_ID"] = "101 " + id;
+    return id != "1";
+  };
 
   QString toldBeforeTheList;
   bool shownNotAccepted = false;
@@ -167,13 +193,13 @@ TEST_F(ServerObjects, AnUnconfirmedAcceptIsToldAndAMissingObjectsAlarmLeavesTheQ
   ClickAccept();  // the server sends nothing back: it no longer holds the object
   ASSERT_TRUE(server.WaitFor("ID_EVENT_ACCEPT"));
   ASSERT_TRUE(WaitUntil([&] { return !toldBeforeTheList.isEmpty() && !window->IsRefreshing(); }, 15000));
-  EXPECT_EQ(toldBeforeTheList.toStdString(), "Сервер не подтвердил принятие тревоги «Зона 1 : ШС 1»: тревога не принята");
+  EXPECT_EQ(toldBeforeTheList.toStdString(), "Сервер не подтвердил принятие: Зона 1 : ШС 1");
   EXPECT_TRUE(shownNotAccepted);
-  EXPECT_EQ(Row("Принятие не подтверждено сервером").toStdString(), "Зона 1 : ШС 1 | ");
+  EXPECT_EQ(Row("Принятие без ответа").toStdString(), "Зона 1 : ШС 1 | ");
 
-  EXPECT_EQ(Row("Тревога снята: объекта нет на сервере").toStdString(), "Зона 1 : ШС 1 | ");
-  EXPECT_EQ(Row("Объектов станции нет на сервере").toStdString(), " | всего 1: 1");
-  EXPECT_TRUE(window->statusBar()->currentMessage().contains("нет на сервере: 1): обновите конфигурацию станции"))
+  EXPECT_EQ(Row("Снята: нет на сервере").toStdString(), "Зона 1 : ШС 1 | ");
+  EXPECT_EQ(Row("Нет на сервере").toStdString(), " | всего 1: 1");
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("Объектов станции нет на сервере: 1, обновите конфигурацию"))
       << window->statusBar()->currentMessage().toStdString();
   EXPECT_EQ(window->Form()->labelCount->text(), "1:1");
   EXPECT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(2));
