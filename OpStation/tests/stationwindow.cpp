@@ -76,13 +76,14 @@ void StationWindowTest::StartWindow(int objects, bool twoPlans) {
 
 std::unique_ptr<MainWindow> StationTest::OpenStation(StationDir& dir, RecordingBoxes& boxes,
                                                     RecordingPrompts& prompts, const QByteArray& armconf,
-                                                    const QString& password) {
+                                                    const QString& password, Qt::WindowStates state) {
   dir.WriteArmconf(armconf);
   auto window = std::make_unique<MainWindow>(dir.Path(), &boxes);
   window->SetPrompts(&prompts);
   window->Connector().SetConnectTimeout(1000);
   StationTest::AnswerLogin("op", password);
   if (!window->Start()) return nullptr;
+  window->setWindowState(state);
   window->show();
   return window;
 }

@@ -25,10 +25,11 @@ namespace StationTest {
 // moment before the button takes a press. False when it never became ready.
 bool PressAccept(MainWindow& window);
 // The window of the station in `dir` with `armconf`, logged in as "op" with `password`
-// (connections tried for a second: reconnections come quickly) and shown; null when it did
-// not start.
+// (connections tried for a second: reconnections come quickly) and shown in `state`; null
+// when it did not start.
 std::unique_ptr<MainWindow> OpenStation(StationDir& dir, RecordingBoxes& boxes, RecordingPrompts& prompts,
-                                        const QByteArray& armconf, const QString& password);
+                                        const QByteArray& armconf, const QString& password,
+                                        Qt::WindowStates state = Qt::WindowNoState);
 }  // namespace StationTest
 
 class StationWindowTest : public ::testing::Test {
