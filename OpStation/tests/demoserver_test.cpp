@@ -302,13 +302,16 @@ TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheAlarmWithItsSound) {
   EXPECT_EQ(window->SelectedObject(), window->UsedObject(kWindow22));
 }
 
-// The key's event is the server's first (number 1), which no subscription replays: the alarm
-// has no time of its own, and the start's time it shows is marked as not the alarm's.
-TEST_F(DemoStationStartedDuringAnAlarm, MarksTheStartsTimeAsNotTheAlarms) {
+// The key's event came before the start (the server's first event): the replay brings it,
+// and the alarm shows that event's time, not the start's marked one.
+TEST_F(DemoStationStartedDuringAnAlarm, ShowsTheTimeOfItsOwnEvent) {
   ASSERT_EQ(window->Alarms()->CurrentRTO(), window->UsedObject(kWindow22));
-  const QString marked = window->UsedObject(kWindow22)->m_dTime.toString("dd.MM.yy-hh:mm:ss");
-  EXPECT_TRUE(window->Alarms()->AlarmLabel()->text().endsWith(marked)) << window->Alarms()->AlarmLabel()->text().toStdString();
-  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(marked)) << window->Form()->label_RTOName->text().toStdString();
+  RTOObject* rto = window->UsedObject(kWindow22);
+  ASSERT_TRUE(WaitUntil([&] { return rto->GetAlarmEvent() != nullptr; }, 10000)) << "the key's event replayed";
+  const QString own = rto->GetAlarmEvent()->m_DateTime.toString("dd.MM.yy hh:mm:ss");
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->AlarmLabel()->text().endsWith(own); }, 10000))
+      << window->Alarms()->AlarmLabel()->text().toStdString() << " / " << own.toStdString();
+  EXPECT_TRUE(window->Form()->label_RTOName->text().endsWith(own)) << window->Form()->label_RTOName->text().toStdString();
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(RealServer, ARegistryReadInAnotherOrderIsToldAndTheHeldAcceptGoesToNoOthe
 
   ASSERT_EQ(server.Stop(SIGTERM), 0);
   ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 10000));
-  window->Form()->pushButtonAccept->click();  // held for the object the station knew
+  ASSERT_TRUE(StationTest::PressAccept(*window));  // held for the object the station knew
   {
     ServerProcess other;
     ASSERT_TRUE(site.Start(other, false));
@@ -153,7 +153,7 @@ TEST_F(RealServer, AnAlarmOfADeletedControllerLeavesTheQueueAndTheSoundEnds) {
     if (text.startsWith("Сервер не подтвердил принятие: "))
       shownNotAccepted = Queue().Current() == gone && !Queue().IsAccepted(gone) && window->Alarms()->Sound().IsWanted();
   });
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return Row("Снята: нет на сервере") != "none"; }, 20000));
   EXPECT_TRUE(shownNotAccepted) << "the unconfirmed accept was not told while the alarm was shown";
   EXPECT_EQ(Row("Принятие без ответа"), window->UsedObject(gone)->GetName() + " | ");
@@ -183,11 +183,10 @@ TEST_F(RealServer, AnAlarmPresentAtTheStartShowsItsEventsTimeOrAMarkedOne) {
   subscription["RtoList"] = all;
   subscription["LastEventMessageId"] = "0";
   site.Root().SendSignature("ID_SET_LIST_RTO_EVENTS", subscription);
-  site.AppendEvent(101, 2, 770, kJan2020 + 100);  // the server's first event: no subscription replays it
   site.AppendEvent(101, 1, kAlarmEvent, kJan2020 + 12345);
   site.RaiseAlarm(101, 1);
-  site.RaiseAlarm(101, 2);
-  for (int n = 0; n < 2; ++n) ASSERT_FALSE(site.Root().ReadUntil("ID_RTO_EVENT", 15000).isNull()) << "event " << n;
+  site.RaiseAlarm(101, 2);  // without an event in the controller's log
+  ASSERT_FALSE(site.Root().ReadUntil("ID_RTO_EVENT", 15000).isNull()) << "the alarm's event";
   ASSERT_TRUE(WaitUntil(
       [&] {
         const Json::Value items = site.Root().Request("ID_GET_RTO_SUBLIST", [&] {

@@ -81,7 +81,7 @@ class ServerObjects : public StationWindowTest {
     return IconMarks::Marked(cache.Get(StationPaths::DefaultIcon(dir.Path(), "ALARM")), IconMarks::Mark::NotMatching)
         .toImage();
   }
-  void ClickAccept() { window->Form()->pushButtonAccept->click(); }
+  void ClickAccept() { ASSERT_TRUE(StationTest::PressAccept(*window)); }
 
   bool reinstalled = false;
 };

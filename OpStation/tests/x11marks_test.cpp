@@ -198,7 +198,7 @@ TEST_F(X11Marks, TheMarksAndNoticesOnTheScreen) {
   EXPECT_TRUE(Whole(Events()));
 
   // An accept the server does not confirm.
-  window->Form()->pushButtonAccept->click();
+  ASSERT_TRUE(StationTest::PressAccept(*window));
   ASSERT_TRUE(WaitUntil([&] { return window->statusBar()->currentMessage().startsWith("Сервер не подтвердил"); }, 15000));
   Shot("4-unconfirmed-accept");
   ExpectStatusWhole("Сервер не подтвердил принятие: Зона 1 : ШС 1");
