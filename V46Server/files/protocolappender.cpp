@@ -1,6 +1,10 @@
 #include "protocolappender.h"
 
-#include "qslog.h"
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "qtutils.h"
 
 QByteArray ProtocolLineBytes(const QString& line) {
@@ -13,12 +17,24 @@ bool ProtocolAppender::IsOpenAt(const QString& path) const {
   return mFile.isOpen() && mPath == path && mIdentity.NamedBy(mNativePath);
 }
 
+void ProtocolAppender::Fail(const char* what, int error) {
+  mError = QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(error));
+}
+
 bool ProtocolAppender::Open(const QString& dir, const QString& path) {
   mFile.close();
-  MakeServerDir(dir);  // it may have been removed or renamed while the server ran
+  // It may have been removed or renamed while the server ran.
+  if (!MakeServerDir(dir)) {
+    mError = "its directory cannot be made";
+    return false;
+  }
   mFile.setFileName(path);
-  if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+  if (!mFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    mError = "it cannot be opened for writing: " + mFile.errorString();
+    return false;
+  }
   if (!mIdentity.Take(mFile.handle())) {
+    Fail("it cannot be examined", errno);
     mFile.close();
     return false;
   }
@@ -27,13 +43,31 @@ bool ProtocolAppender::Open(const QString& dir, const QString& path) {
   return true;
 }
 
-bool ProtocolAppender::Append(const QString& dir, const QString& path, const QByteArray& bytes) {
-  if (!IsOpenAt(path) && !Open(dir, path)) {
-    LOG_ERROR() << "Protocol file " << path << " cannot be opened";
-    return false;
+qint64 ProtocolAppender::Write(const QByteArray& bytes) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(mFile.handle(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail("a write failed", n == 0 ? ENOSPC : errno);  // a write that takes nothing makes no progress
+      break;
+    }
+    done += n;
   }
-  if (mFile.write(bytes) == bytes.size()) return true;
-  LOG_ERROR() << "Protocol line not written to " << path;
+  return done;
+}
+
+// Cuts the file back to its length before the write; only this writer appends to it.
+bool ProtocolAppender::TakeBack(qint64 written) {
+  struct stat st {};
+  return ::fstat(mFile.handle(), &st) == 0 && st.st_size >= written && ::ftruncate(mFile.handle(), st.st_size - written) == 0;
+}
+
+qint64 ProtocolAppender::Append(const QString& dir, const QString& path, const QByteArray& bytes) {
+  if (!IsOpenAt(path) && !Open(dir, path)) return 0;
+  const qint64 written = Write(bytes);
+  if (written == bytes.size()) return written;
+  const qint64 kept = written == 0 || TakeBack(written) ? 0 : written;
   mFile.close();  // opened again for the next line
-  return false;
+  return kept;
 }

@@ -18,15 +18,23 @@ QByteArray ProtocolLineBytes(const QString& line);
 class ProtocolAppender {
  public:
   // Appends `bytes` (whole lines) to the file at `path` in the directory `dir`, which is
-  // created when missing; false, logged, when they were not written.
-  bool Append(const QString& dir, const QString& path, const QByteArray& bytes);
+  // created when missing. Returns how many of them the file holds now: all, or none when
+  // the append failed (a write cut short on a full disk is taken back, so that the file
+  // holds whole lines only), or, when even that fails, the part that stays in the file.
+  qint64 Append(const QString& dir, const QString& path, const QByteArray& bytes);
+  // Why the last append that failed did.
+  QString LastError() const { return mError; }
 
  private:
   bool IsOpenAt(const QString& path) const;
   bool Open(const QString& dir, const QString& path);
+  qint64 Write(const QByteArray& bytes);
+  bool TakeBack(qint64 written);
+  void Fail(const char* what, int error);
 
   QFile mFile;
   QString mPath;  // of the open file
   QByteArray mNativePath;
   FileIdentity mIdentity;
+  QString mError;
 };

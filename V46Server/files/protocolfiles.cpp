@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qslog.h"
+
 QString OneLine(const QString& text) {
   const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
   if (std::none_of(text.cbegin(), text.cend(), control)) return text;  // shared, not copied
@@ -14,7 +16,10 @@ QString OneLine(const QString& text) {
 bool ProtocolFile::Write(Json::Value& protocol, const QString& configDir, int& lineCount, bool& counted,
                          const QString& line, const QDateTime& now) {
   const ProtocolTarget target = mRotation.Next(protocol, configDir, lineCount, counted, now);
-  if (target.write && mAppender.Append(target.dir, target.path, ProtocolLineBytes(line))) ++lineCount;
+  if (!target.write) return target.save;
+  const QByteArray bytes = ProtocolLineBytes(line);
+  if (mAppender.Append(target.dir, target.path, bytes) == bytes.size()) ++lineCount;
+  else LOG_ERROR() << "Protocol line not written to " << target.path << ": " << mAppender.LastError();
   return target.save;
 }
 

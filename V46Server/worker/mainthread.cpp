@@ -40,7 +40,7 @@ void CMainThread::run() {
   CreateConfiguredBcps();
   exec();
   FlushConfigSave();
-  mProtocolWriter.WaitWritten();  // every event line handed over reaches its file
+  mProtocolWriter.Stop();  // every event line handed over reaches its file, or is said lost
 }
 
 void CMainThread::StartWebServer() {

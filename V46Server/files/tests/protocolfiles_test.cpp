@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <functional>
+#include <mutex>
+#include <unistd.h>
 #include <vector>
 
 #include "eventwait.h"
+#include "lastingproblems.h"
 #include "protocolfiles.h"
 #include "protocolwriter.h"
 
@@ -235,4 +241,80 @@ TEST_F(ProtocolFilesTest, WriterThreadPutsEveryLineOnceWhereTheSynchronousWriter
                   site.Content(site.Path(files[2])),
               all);
   }
+}
+
+namespace {
+
+// What the writer told the console, from its own thread.
+std::mutex gToldLock;
+QStringList gTold;
+void RecordTold(const QString& text, ProblemNews, bool) {
+  std::lock_guard<std::mutex> lock(gToldLock);
+  gTold.append(text);
+}
+QStringList Told() {
+  std::lock_guard<std::mutex> lock(gToldLock);
+  return gTold;
+}
+
+}  // namespace
+
+// A protocol directory that cannot be made (a file took its name) loses no line for a while:
+// the lines wait in memory up to their bound and reach their file, in order, once it can be
+// written; the lines that came after the bound was reached are lost, and said so with their
+// number.
+TEST_F(ProtocolFilesTest, LinesWaitUpToTheirBoundForAFileThatCannotBeWritten) {
+  SetConsoleTeller(&RecordTold);
+  QFile blocker(dir.path() + "/Protocol");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  {
+    ProtocolWriter writer(size_t(4) << 20, 40);  // five lines of 7 bytes
+    const auto write = [&](int i) {
+      writer.Write(protocol, dir.path(), count, counted, QString("line %1").arg(i), t0);
+      writer.WaitWritten();  // one line per batch
+    };
+    for (int i = 0; i < 10; ++i) write(i);
+    EXPECT_EQ(count, 10) << "every line counts for the rotation";
+    const QStringList failing = Told();
+    ASSERT_EQ(failing.size(), 2) << failing.join('\n').toStdString();
+    EXPECT_TRUE(failing[0].contains(".txt cannot be written (its directory cannot be made)"));
+    EXPECT_TRUE(failing[1].contains("fill 40 bytes: the lines of later events are lost"));
+    EXPECT_EQ(LastingProblems(), failing);
+
+    ASSERT_TRUE(QFile::remove(dir.path() + "/Protocol"));
+    const QString file = dir.path() + "/Protocol/15.12.2026_10-00-00.txt";
+    EXPECT_TRUE(WaitUntil([&] { return Told().size() == 4; }, 5000));
+    const QStringList told = Told();
+    ASSERT_EQ(told.size(), 4);
+    EXPECT_TRUE(told[2].endsWith(".txt can be written again: the 5 protocol lines kept in memory meanwhile are in their files"));
+    EXPECT_EQ(told[3], "5 protocol lines were lost while the protocol files could not be written");
+    EXPECT_TRUE(LastingProblems().isEmpty());
+    write(10);
+    EXPECT_EQ(Content(QFileInfo(file).fileName()), QByteArray("line 0\nline 1\nline 2\nline 3\nline 4\nline 10\n"));
+  }
+  SetConsoleTeller(nullptr);
+  EXPECT_EQ(Told().size(), 4) << "nothing more at the stop";
+}
+
+// At the stop the lines still waiting for a file that cannot be written are tried once more,
+// and said lost, with their number, when that fails too.
+TEST_F(ProtocolFilesTest, LinesStillWaitingAtTheStopAreSaidLost) {
+  QFile blocker(dir.path() + "/Protocol");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ProtocolWriter writer;
+  for (int i = 0; i < 3; ++i) writer.Write(protocol, dir.path(), count, counted, QString("line %1").arg(i), t0);
+  writer.WaitWritten();
+  QTemporaryFile said;
+  ASSERT_TRUE(said.open());
+  std::fflush(stderr);
+  const int standardError = ::dup(2);
+  ASSERT_GE(::dup2(said.handle(), 2), 0);
+  writer.Stop();
+  std::fflush(stderr);
+  ::dup2(standardError, 2);
+  ::close(standardError);
+  ASSERT_TRUE(said.seek(0));
+  EXPECT_TRUE(said.readAll().contains("3 protocol lines kept in memory are lost at the stop: "));
 }

@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "controllerserver.h"
+#include "problemwatch.h"
 #include "smalldisk.h"
 
 using JsonFrame::GetString;
+using servertest::OnStderr;
+using servertest::ReadAlarms;
 using servertest::StatusOf;
+using servertest::ToldToConsole;
 
 namespace {
 
@@ -70,36 +74,6 @@ std::vector<uint32_t> MemoryNumbers(const streamsite::Site& site) {
 std::vector<uint32_t> Above1(std::vector<uint32_t> numbers) {
   numbers.erase(std::remove(numbers.begin(), numbers.end(), 1u), numbers.end());
   return numbers;
-}
-
-// The controller's running numbers of the alarms that arrive until `count` came or 10 s
-// pass without one.
-std::set<long> ReadAlarms(TestClient& op, size_t count) {
-  std::set<long> numbers;
-  while (numbers.size() < count) {
-    const Json::Value v = op.ReadUntil("ID_RTO_EVENT", 10000);
-    if (v.isNull()) break;
-    numbers.insert(streamsite::NumberOf(GetString(v, "EventParametrs")));
-  }
-  return numbers;
-}
-
-// How often the server's standard error holds `part`, once it does or `ms` passed.
-int OnStderr(ServerProcess& server, const char* part, int ms = 0) {
-  WaitUntil([&] {
-    server.TakeOutput();  // the test runs no event loop that would read it
-    return server.Stderr().contains(part);
-  }, ms);
-  return server.Stderr().count(part);
-}
-
-// The log records told to the console so far that hold `part` (read up to a ping's answer).
-int ToldToConsole(TestClient& root, const std::string& part) {
-  root.SendSignature("ID_PING");
-  int told = 0;
-  for (Json::Value m = root.Read(10000); !m.isNull() && GetString(m, "Signature") != "ID_PING"; m = root.Read(10000))
-    told += GetString(m, "Signature") == "ID_LOG_RECORD" && GetString(m, "LogRecord").find(part) != std::string::npos;
-  return told;
 }
 
 bool SetOwner(const ServerProcess& server, uid_t uid, gid_t gid) {
