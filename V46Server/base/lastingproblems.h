@@ -1,6 +1,6 @@
 #pragma once
-// A fault that impairs supervision while the server runs (the event ring or a protocol file
-// that cannot be written). It is said once when it begins and once when it is
+// A fault that impairs supervision while the server runs (the event ring, a protocol file or
+// IDs.dat that cannot be written). It is said once when it begins and once when it is
 // over: on standard error, in the log and to the administrator's console; a console that
 // logs in while it lasts is told it then.
 #include <QString>

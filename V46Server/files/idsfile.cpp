@@ -1,7 +1,11 @@
 #include "idsfile.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -12,6 +16,7 @@
 #include "bytecasts.h"
 #include "filereplace.h"
 #include "global_def.h"
+#include "lastingproblems.h"
 #include "qslog.h"
 #include "ringplausible.h"
 
@@ -21,7 +26,10 @@ IdRtoProtocol gIds;
 uint32_t gReservedEvent = 0;  // the event number the file says was handed out
 bool gLoaded = false;
 bool gFileBehind = false;     // the last write failed: the file lags behind and is written again
-bool gWriteFailing = false;   // logged once per run of failed writes
+bool gWriteFailing = false;   // said once per run of failed writes
+bool gRetryPending = false;   // a retry is due on the worker's clock
+constexpr int kRetryMs = 1000;
+const QString kProblemKey = "IDs.dat";
 
 // Every event is numbered, so the file is not rewritten for each one: it records a block
 // of numbers ahead, and a restart after a crash goes on above that block. Each block is on
@@ -60,18 +68,49 @@ bool gBatchDirty = false;
 // overwritten: that takes no block, and 12 bytes at the start of the file's only block are
 // written whole. Without it the numbers handed out meanwhile would come again after a crash,
 // or even after a clean stop, and a workstation that comes back would miss those events.
-bool OverwriteInPlace(const QByteArray& bytes) {
+bool OverwriteInPlace(const QByteArray& bytes, QString* error) {
   const int fd = ::open(QFile::encodeName(IdRtoProtFilePathName).constData(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
-                       ::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size() &&
-                       ::fdatasync(fd) == 0;
-  return ::close(fd) == 0 && written;
+  int failure = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct stat st {};
+    errno = 0;
+    if (::fstat(fd, &st) != 0) failure = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_size != bytes.size()) failure = EINVAL;  // no whole record to overwrite
+    else if (::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) != bytes.size() || ::fdatasync(fd) != 0)
+      failure = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+  }
+  if (failure != 0) *error = QString::fromLocal8Bit(std::strerror(failure));
+  return failure == 0;
 }
 
-// The numbers go on in memory whatever the disk does; a failed write is reported once and
-// tried again at the next number.
+void Write();
+
+// The worker's clock tries a file that lags behind again, also while no number is asked for,
+// so that the recovery is noticed and the file holds the numbers soon after.
+void ScheduleRetry() {
+  if (gRetryPending || !QAbstractEventDispatcher::instance(QThread::currentThread())) return;
+  gRetryPending = true;
+  QTimer::singleShot(kRetryMs, [] {
+    gRetryPending = false;
+    if (gFileBehind) Write();
+  });
+}
+
+// A change between writable and not is said once each way.
+void Settle(const QString& why) {
+  if (gFileBehind) ScheduleRetry();
+  if (gFileBehind == gWriteFailing) return;
+  gWriteFailing = gFileBehind;
+  if (gFileBehind)
+    LastingProblemBegins(kProblemKey, IdRtoProtFilePathName + " cannot be written (" + why +
+                                          "): object ids and event numbers go on in memory without repeating; it is "
+                                          "tried again every second and at every new number");
+  else
+    LastingProblemEnds(kProblemKey, IdRtoProtFilePathName + " written again: it holds the numbers handed out meanwhile");
+}
+
+// The numbers go on in memory whatever the disk does.
 void Write() {
   if (gBatchDepth > 0) {
     gBatchDirty = true;
@@ -80,13 +119,10 @@ void Write() {
   IdRtoProtocol onDisk = gIds;
   if (gReservedEvent > onDisk.idEvent) onDisk.idEvent = gReservedEvent;
   const QByteArray bytes(BytesOf(&onDisk), sizeof onDisk);
-  QString error;
-  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &error) && !OverwriteInPlace(bytes);
-  if (gFileBehind && !gWriteFailing)
-    LOG_ERROR() << "IDs.dat cannot be written (" << error << "); numbering goes on in memory, the write is retried";
-  else if (!gFileBehind && gWriteFailing)
-    LOG_WARN() << "IDs.dat written again";
-  gWriteFailing = gFileBehind;
+  QString replaceError, inPlaceError;
+  gFileBehind = !ReplaceFile(IdRtoProtFilePathName, bytes, kReplacedFileMode, &replaceError) &&
+                !OverwriteInPlace(bytes, &inPlaceError);
+  Settle("it cannot be replaced: " + replaceError + ", nor overwritten in place: " + inPlaceError);
 }
 
 void EnsureLoaded() {
@@ -115,7 +151,7 @@ void LoadIdCounters() {
     gIds.idEvent = 0;
   }
   gReservedEvent = freshFile ? 0 : gIds.idEvent;  // a new file is written at the first event
-  gFileBehind = gWriteFailing = false;
+  gFileBehind = false;
 }
 
 void SeedIdCounters(uint32_t highestRtoId, uint32_t highestEventId) {
