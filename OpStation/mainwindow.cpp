@@ -243,6 +243,18 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   const bool twoColumns = TwoColumnsFit(ui->centralWidget->size());
   if (twoColumns != m_sideInTwoColumns) ArrangeSide(twoColumns);
   FitOneColumn();
+  LayOutSideNow();
+}
+
+// Qt has laid the centre out for the new size before this event, in the arrangement it had;
+// what the event changes would follow only with the layout requests it posts, one level of
+// widgets per pass of the event loop. A window manager's resize comes with a frame drawn
+// before those run, which would show the old arrangement squeezed into the new size, the
+// alarm controls cut or covered (a window taller than the screen, maximized). The group with
+// the actions is laid out first, then the centre that holds it.
+void MainWindow::LayOutSideNow() {
+  ui->verticalLayoutControl->activate();
+  ui->gridLayout->activate();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -274,6 +274,7 @@ class MainWindow : public QMainWindow {
   bool TwoColumnsFit(const QSize& centre) const;
   int m_actionsHeight = 0;  // the actions' least height as the form gives it
   void FitOneColumn();
+  void LayOutSideNow();
   void KeepOnScreen();
   // For a while after leaving the maximized state the window's place is checked on every
   // move, resize and tick: the window manager's frame may reach the program after the

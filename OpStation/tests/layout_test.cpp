@@ -25,6 +25,7 @@
 #include "eventcolumns.h"
 #include "grapharea.h"
 #include "rtoview.h"
+#include "sidepanel.h"
 #include "stationwindow.h"
 #include "tablemodel.h"
 #include "ui_mainwindow.h"
@@ -33,36 +34,10 @@ namespace {
 
 class Layout : public StationWindowTest {
  protected:
-  QList<QWidget*> SideControls() const {
-    Ui::MainWindow* f = window->Form();
-    return {f->label_Time,      f->label_3,       window->Board(),  f->label_Alarm,  window->Alarms()->AlarmLabel(),
-            f->labelCount,      f->pushButtonLeft, f->pushButtonRight, f->pushButtonAccept, f->label_6,
-            f->comboBoxPlanes,  f->label,         f->label_RTOName, f->label_Actions, f->widgetActions};
-  }
-  // Each control visible, whole inside the window's centre and its own panel, and apart from
-  // the others; the plan, the event table and the status bar keep some room.
+  // Each control of the side panel and the status bar whole and apart; the plan and the
+  // event table keep some room.
   void ExpectWholeAndApart(const std::string& at) {
-    const QRect centre(window->centralWidget()->mapTo(window.get(), QPoint(0, 0)), window->centralWidget()->size());
-    QList<QRect> placed;
-    const QList<QWidget*> controls = SideControls();
-    for (QWidget* w : controls) {
-      const std::string name = w->objectName().toStdString();
-      ASSERT_TRUE(w->isVisible()) << name << " at " << at;
-      const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
-      EXPECT_TRUE(centre.contains(r)) << name << " leaves the window at " << at;
-      EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name << " cut by its panel at " << at;
-      if (QLayout* layout = w->parentWidget()->layout(); layout && layout->indexOf(w) >= 0) {
-        const int least = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
-        EXPECT_GE(r.height(), least) << name << " squeezed at " << at;
-      }
-      for (int i = 0; i < placed.size(); ++i)
-        EXPECT_FALSE(placed[i].intersects(r)) << name << " overlaps " << controls[i]->objectName().toStdString() << " at " << at;
-      placed << r;
-    }
-    const QRect bar(window->statusBar()->mapTo(window.get(), QPoint(0, 0)), window->statusBar()->size());
-    EXPECT_TRUE(window->rect().contains(bar)) << "the status bar at " << at;
-    EXPECT_GE(bar.height(), window->statusBar()->minimumSizeHint().height()) << at;
-    EXPECT_FALSE(bar.intersects(centre)) << at;
+    EXPECT_EQ(SidePanel::Faults(*window).join("; ").toStdString(), "") << at;
     EXPECT_GE(window->PlanView()->viewport()->width(), 150) << "the plan at " << at;
     EXPECT_GE(window->PlanView()->viewport()->height(), 150) << "the plan at " << at;
     EXPECT_GE(window->findChild<QTableView*>()->height(), 100) << "the event table at " << at;
@@ -86,6 +61,45 @@ TEST_F(Layout, SmallScreensAndTheLeastSizeKeepTheAlarmControlsWhole) {
   }
   ResizeSettled(*window, least - QSize(100, 100));
   EXPECT_EQ(window->size(), least);
+}
+
+// A window manager draws a resized window's frame at once (the expose comes with the new
+// size), before the layout requests the resize posted have run; so the side panel is whole as
+// soon as a resize returns, whichever arrangement the new size takes: a window taller than
+// the screen maximized and brought back, and the height swept across the one- and two-column
+// arrangements in steps, narrow (one column giving up its actions' height) and wide.
+TEST_F(Layout, TheAlarmControlsAreWholeAsSoonAsAResizeReturns) {
+  StartWindow(2);
+  RaiseTwoAlarms();
+  const QSize least = window->minimumSize();
+  const auto sweep = [&](int width, int from, int to) {
+    QList<QSize> sizes;
+    for (int height = from; from > to ? height >= to : height <= to; height += from > to ? -9 : 9)
+      sizes << QSize(width, height);
+    return sizes;
+  };
+  const struct {
+    const char* what;
+    QList<QSize> sizes;
+  } sequences[] = {
+      {"taller than the screen, maximized and back",
+       {{874, 900}, {800, 600}, {874, 900}, {1366, 768}, {874, 900}, {1920, 1080}, {800, 575}, {1366, 708}, least}},
+      {"narrow, down", sweep(900, 1000, least.height())},
+      {"narrow, up", sweep(900, least.height(), 1000)},
+      {"wide, down", sweep(1366, 1000, least.height())},
+      {"wide, up", sweep(1366, least.height(), 1000)},
+  };
+  for (const auto& sequence : sequences) {
+    QStringList cut;
+    for (const QSize& size : sequence.sizes) {
+      window->resize(size);  // and read at once, as a frame drawn now would show it
+      const QStringList faults = SidePanel::Faults(*window);
+      if (!faults.isEmpty()) cut << QString("%1x%2: %3").arg(size.width()).arg(size.height()).arg(faults.first());
+    }
+    EXPECT_EQ(cut.size(), 0) << sequence.what << ", first at " << cut.value(0).toStdString();
+    LayoutsSettled();
+    ExpectWholeAndApart(sequence.what);
+  }
 }
 
 // A command's result is read whole beside the lost controllers' line: the message gets the

@@ -2,9 +2,11 @@
 // the screen as the program shows it: a double click of the real mouse on "Принять" with many
 // alarms queued accepts one; the event table shows an event and its object whole at
 // 1366x768 and in sight at 800x600; a command's result is whole beside a lost controller;
-// the commands are grey while the connection is lost. Screenshots go to V46_ARTEFACTS.
+// the commands are grey while the connection is lost; no frame drawn while a window taller
+// than the screen is maximized shows an alarm control cut. Screenshots go to V46_ARTEFACTS.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -19,6 +21,8 @@
 
 #include "alarmview.h"
 #include "commandbutton.h"
+#include "settledsize.h"
+#include "sidepanel.h"
 #include "stationwindow.h"
 #include "tablemodel.h"
 #include "ui_mainwindow.h"
@@ -108,6 +112,76 @@ TEST_F(RealWindow, ADoubleClickOfTheRealMouseOnAcceptAcceptsOneAlarm) {
   ASSERT_EQ(server.CountOf("ID_EVENT_ACCEPT"), 1) << Screen();
   EXPECT_EQ(server.Last("ID_EVENT_ACCEPT")->operator[]("RTO").asString(), "1");
   EXPECT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "2:120"; }, 5000)) << Screen();
+}
+
+// Each frame drawn of an alarm control, checked against the side panel as it stands while it
+// is drawn. The screen is photographed once the first cut frame has reached it: when the
+// centre's next layout request comes, which would draw it anew.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(MainWindow& window, const QString& shot) : m_window(window), m_shot(shot) {
+    Ui::MainWindow* f = window.Form();
+    for (QWidget* w : QList<QWidget*>{f->pushButtonAccept, f->pushButtonLeft, f->pushButtonRight, f->labelCount,
+                                      window.Alarms()->AlarmLabel(), window.centralWidget()})
+      w->installEventFilter(this);
+  }
+  int frames = 0, cutFrames = 0;
+  QSize lastFrameIn;  // the window's size when a control was last drawn
+  std::string firstCut;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched != m_window.centralWidget()) {
+      ++frames;
+      lastFrameIn = m_window.size();
+      const QStringList faults = SidePanel::Faults(m_window);
+      if (!faults.isEmpty() && !cutFrames++) {
+        const QString in = QString(" in %1x%2").arg(lastFrameIn.width()).arg(lastFrameIn.height());
+        firstCut = (faults.join("; ") + in).toStdString();
+        m_shootNext = true;
+      }
+    } else if (event->type() == QEvent::LayoutRequest && m_shootNext) {
+      m_shootNext = false;
+      QProcess::execute("import", {"-window", "root", m_shot});
+    }
+    return false;
+  }
+
+ private:
+  MainWindow& m_window;
+  const QString m_shot;
+  bool m_shootNext = false;
+};
+
+// A window taller than the screen (as the form's size is on a low screen) takes one column;
+// the window manager maximizes it into two. Qt lays the old arrangement out in the new size
+// before the window chooses the new one, and the frame that comes with the window manager's
+// resize is drawn at once: no frame may show an alarm control cut or covered.
+TEST_F(RealWindow, MaximizingAWindowTallerThanTheScreenDrawsNoAlarmControlCut) {
+  if (!manager.Managed()) GTEST_SKIP() << "without a window manager nothing maximizes the window";
+  StartWindow(2);
+  RaiseTwoAlarms();
+  const QString cutShot = qEnvironmentVariable("V46_ARTEFACTS") + "/cut-frame.png";
+  QDir().mkpath(qEnvironmentVariable("V46_ARTEFACTS"));
+  QFile::remove(cutShot);  // of an earlier run
+  FrameWatch watch(*window, cutShot);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize taller(screen.width() + 74, screen.height() + 300);
+  window->hide();
+  window->setGeometry(QRect(screen.topLeft(), taller));
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->isVisible() && window->height() > screen.height(); }, 10000)) << Screen();
+  ASSERT_FALSE(window->SideInTwoColumns()) << Screen();
+  window->showMaximized();
+  // Drawn in the size the window manager gave it: what came before has been drawn too.
+  const auto drawnMaximized = [&] { return window->height() < screen.height() && watch.lastFrameIn == window->size(); };
+  ASSERT_TRUE(WaitUntil(drawnMaximized, 10000)) << Screen();
+  LayoutsSettled();
+  Shot("maximized-after-a-taller-window");
+  EXPECT_GT(watch.frames, 0);
+  EXPECT_EQ(watch.cutFrames, 0) << watch.firstCut << " at " << Screen() << " (cut-frame.png)";
+  EXPECT_EQ(SidePanel::Faults(*window).join("; ").toStdString(), "") << Screen();
+  EXPECT_TRUE(window->SideInTwoColumns()) << Screen();
 }
 
 TEST_F(RealWindow, TheEventTableAndTheResultLineAreReadWhole) {
