@@ -25,8 +25,6 @@
 
 namespace {
 
-long long beginWork = 0;
-
 void ReadOptions(const QStringList& args) {
   if (args.contains("demo")) {
     bFlagDemoMode = true;
@@ -101,7 +99,7 @@ int main(int argc, char* argv[]) {
   // Before the worker opens the log: what the server cannot write is named in it as well.
   ReportUnwritableFiles();
 
-  beginWork = StartTickClock();
+  StartTickClock();
   pMain = new CMainThread(false);  // opens the log, which then gets the start-up problems
   if (!filesAgree) {
     // Controllers whose objects carry another number would be polled without a word

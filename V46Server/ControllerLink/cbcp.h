@@ -194,7 +194,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   Json::Value TakePendingEdit();
 
   // ---- the worker: the configuration read from the controller, merged into the registry ----
-  // Guards the lists below while the thread hands a reading over and while the worker merges.
+  // Guards the lists below while the thread hands a reading over and while the worker copies
+  // them for a merge.
   CCritSec* GetLock() { return &mBcpLock; }
   // The zones read from the controller; the caller holds GetLock.
   const QList<ZoneConfig*>& ZoneCfgList() const { return mZoneCfgList; }
@@ -305,8 +306,6 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   // The event request with the saved index, not waiting for its reply: at the thread's end
   // it acknowledges the records handed over last (nothing when none wait for that).
   int Send_GetProtocolRecords();
-  // Waits, in slices, until `len` bytes are available on the TCP socket and reads them.
-  int ReadFromTcpSocket(uint8_t* buf, int len, int timeout);
 
   // ---- settings and state of the link ----
   uint16_t m_SerialNumber;
@@ -354,11 +353,8 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
   std::atomic<bool> bChangeParametrs{false};
   Json::Value newConfiguration{""};     // the worker's, applied by the worker
   int nReqCount = 0;                    // polling requests; its parity picks the idle request
-  unsigned long mCurrTime = 0;          // tick count at the start of the current step
   CCritSec mBcpLock;
-  // Pause between idle steps, and the period of the clock check (tests shorten them).
-  std::atomic<int> mIdleSleepMs{500};
-  std::atomic<unsigned long> mClockPeriodMs{3600000};
+  std::atomic<int> mIdleSleepMs{500};  // pause between idle steps (tests shorten it)
   // The worker's count of event messages not handled yet; none: no limit (a bare link).
   // Set before the thread starts.
   EventBacklog* mEventBacklog = nullptr;
@@ -439,7 +435,7 @@ class CBcp : public CThread, public MsgQue, public BcpCodeMaps {
 
   // ---- configuration, actions and texts ----
   // The configuration read from the controller, guarded by mBcpLock (GetLock) while it is
-  // filled and while the worker merges it into the object registry.
+  // handed over and while the worker copies it for the merge into the object registry.
   QList<ZoneConfig*> mZoneCfgList;  // owned
   ZoneCfgListOwner mZoneCfgOwner{mZoneCfgList};
   DictionaryRecord mDictionary[kUserWordCount];  // entry k: the user word of id 128 + k

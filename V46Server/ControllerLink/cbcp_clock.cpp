@@ -8,6 +8,10 @@
 #include "qslog.h"
 #include "tickcount.h"
 
+namespace {
+constexpr unsigned long kClockPeriodMs = 3600000;  // the hourly check
+}  // namespace
+
 RTime CBcp::CreateBcpPackTime() {
   const QDateTime now = CurrentLocalTime();
   const QDate d = now.date();
@@ -25,7 +29,7 @@ RTime CBcp::CreateBcpPackTime() {
 void CBcp::CheckTimeSynchronization() {
   const unsigned long now = GetTickCount();
   const unsigned long start = mStartTime.load();
-  if (start == 0 || TickElapsed(start, now) > mClockPeriodMs.load()) {
+  if (start == 0 || TickElapsed(start, now) > kClockPeriodMs) {
     mStartTime = now ? now : 1;  // 0 would mean "start a period"
     if (bTimeSynch) emit sPostMessage(MES_TIME_SYNC, m_SerialNumber, 0, static_cast<long>(mId));
     LOG_DEBUG() << "Synchr";

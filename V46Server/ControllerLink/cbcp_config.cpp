@@ -73,7 +73,7 @@ const R* Exchange(CBcp& bcp, const C& cmd, PACKET& frame, int* rc) {
   }
   // Only the RESP_Base fields of a reply with a nonzero code are read; the frame buffer
   // holds a whole PACKET, so the rest of R lies inside it.
-  return reinterpret_cast<const R*>(base);
+  return RecordOver<R>(frame + kFrameHeaderSize);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -225,17 +224,3 @@ int CBcp::TcpSendAndReceive(const void* Data, int DataLen, uint8_t* OutPacket, i
   return result;
 }
 
-int CBcp::ReadFromTcpSocket(uint8_t* buf, int len, int timeout) {
-  if (!pTcpSocket) return -1;
-  const int fd = static_cast<int>(pTcpSocket->socketDescriptor());
-  QElapsedTimer timer;
-  timer.start();
-  for (;;) {
-    int available = 0;
-    if (::ioctl(fd, FIONREAD, &available) != 0) return -1;
-    if (available >= len) return static_cast<int>(::recv(fd, buf, static_cast<size_t>(len), MSG_DONTWAIT));
-    const int slice = NextSlice(timer.elapsed(), timeout);
-    pollfd p{fd, POLLIN, 0};
-    if (slice <= 0 || ::poll(&p, 1, slice) < 0 || (p.revents & (POLLHUP | POLLERR))) return -1;
-  }
-}

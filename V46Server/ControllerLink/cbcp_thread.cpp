@@ -92,7 +92,6 @@ void CBcp::PostTcoState(const TcoStatus& status) {
 }
 
 bool CBcp::CheckBcp(bool bReadStateWord) {
-  mCurrTime = GetTickCount();
   bool nothingDone = true;
   mStepFailed = false;
   if (mCntContinueError > kMaxContinueErrorsAtStep) {

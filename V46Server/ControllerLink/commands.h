@@ -2,6 +2,7 @@
 // Requests to a controller (CMD_*) and its replies (RESP_*). Every command's first byte is
 // its code and its constructor fills the constant fields; every reply starts with RESP_Base.
 #include "TarskDef.h"
+#include "bytecasts.h"
 #include "tarskconfig.h"
 #include "tarskrecords.h"
 
@@ -248,6 +249,5 @@ const R* GetReplyRecord(const uint8_t* packet, int packetLen) {
   if (!packet || packetLen < kFrameOverhead) return nullptr;
   const int dataLen = packet[5];
   if (dataLen + kFrameOverhead > packetLen || dataLen < static_cast<int>(sizeof(R))) return nullptr;
-  // Reply records are packed structs (alignment 1) laid over the frame's data bytes.
-  return reinterpret_cast<const R*>(packet + kFrameHeaderSize);
+  return RecordOver<R>(packet + kFrameHeaderSize);
 }

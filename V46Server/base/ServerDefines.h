@@ -44,7 +44,7 @@ enum ToClientServerMessage : long {
   MES_SEND_BUFFER_SPARE = 4,     // taken as 3; nothing sends it
   MES_CLIENT_BYTES_READ = 5,     // w = bytes of connection id the core has read
   MES_AFTER_RING_SAVE = 6,       // w = ring save number; what follows waits until it is written
-  MES_SEND_SHARED = 7,           // w = a SharedFrame reference (IntoWord), l = byte count
+  MES_SEND_SHARED = 7,           // w = a SharedFrame reference (ShareIntoWord), l = byte count
 };
 
 // To a controller, as a work record (MSGQ) in its queue.

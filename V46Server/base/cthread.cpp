@@ -7,11 +7,7 @@ CThread::CThread(unsigned id, QObject* parent) : QThread(parent), mId(id) {
   connect(this, &QThread::finished, this, [this] { CAutoLock lock(&mFinishedLock); }, Qt::DirectConnection);
 }
 
-CThread::~CThread() {
-  CAutoLock lock(&mSec);
-  qDeleteAll(clientsList);
-  clientsList.clear();
-}
+CThread::~CThread() = default;
 
 bool CThread::StartThread() {
   bRun = true;
@@ -37,24 +33,6 @@ void CThread::StopThread() {
   qDebug() << "--------------- stop thread " << mId;
 }
 
-void CThread::ClientConnect(int id, QObject* obj) {
-  CAutoLock lock(&mSec);
-  clientsList.append(new pipeClient{id, obj});
-  bool ok = connect(this, SIGNAL(sPostMessage(long, long, long, long)), obj,
-                    SLOT(ResiveMessage(long, long, long, long)));
-  qDebug() << "ClientConnect" << ok;
-}
-
-void CThread::ClientDisConnect(int id, QObject* obj) {
-  CAutoLock lock(&mSec);
-  for (int i = 0; i < clientsList.size(); ++i) {
-    if (clientsList[i]->id == id && clientsList[i]->mObject == obj) {
-      delete clientsList.takeAt(i);
-      return;
-    }
-  }
-}
-
 void CThread::ResiveMessage(long mes, long /*w*/, long /*l*/, long id) {
   qDebug("My Id = %d.  Was resive from %d mes = %d  ", static_cast<int>(mId), static_cast<int>(id),
          static_cast<int>(mes));
@@ -74,6 +52,3 @@ bool CThread::SleepWhileRunning(unsigned long ms) {
   return false;
 }
 
-void MSleep(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}

@@ -1,16 +1,10 @@
 #pragma once
-#include <QList>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "critsec.h"
-
-struct pipeClient {
-  int id = 0;
-  QObject* mObject = nullptr;
-};
 
 // Base of every server thread: a numeric id, a run flag, and thread messages of four
 // longs (message number, two words, sender id) through sPostMessage/ResiveMessage.
@@ -26,18 +20,12 @@ class CThread : public QThread {
   // run() has returned. A thread is never terminated by force.
   void StopThread();
   unsigned GetId() const { return mId; }
-  bool IsRunFlagSet() const { return bRun.load(); }
-
-  void ClientConnect(int id, QObject* obj);
-  void ClientDisConnect(int id, QObject* obj);
 
  signals:
   void sPostMessage(long mes, long w, long l, long id);
 
  public slots:
   virtual void ResiveMessage(long mes, long w, long l, long id);
-  virtual void emptySlot() {}
-  void ThreadProc() { run(); }
 
  protected:
   void run() override = 0;
@@ -47,9 +35,6 @@ class CThread : public QThread {
 
   std::atomic<bool> bRun{false};
   unsigned mId;
-  QList<pipeClient*> clientsList;
-  CCritSec mSec;
-  QThread tmpThread;
 
  private:
   // Taken by the thread once run() has returned and by StopThread after its wait: QThread's
@@ -59,10 +44,3 @@ class CThread : public QThread {
   std::mutex mSleepLock;
   std::condition_variable mSleepEnds;
 };
-
-// Sleeping for code that is not inside a QThread subclass.
-class Sleeper {
- public:
-  static void msleep(unsigned long ms) { QThread::msleep(ms); }
-};
-void MSleep(int ms);

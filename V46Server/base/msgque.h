@@ -18,9 +18,6 @@ struct MSGQ {
   unsigned long msg = 0;    // message number
   unsigned long w = 0;
   unsigned long l = 0;
-  unsigned long fromId = 0;
-  unsigned long toId = 0;
-  unsigned long par = 0;
   void (*freePayload)(unsigned long w) = nullptr;  // set while the record owns w
 };
 

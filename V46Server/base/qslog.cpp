@@ -68,15 +68,17 @@ Logger& FromHandle(long handle) {
 
 }  // namespace
 
-// The logger's handle is a long in the logging layer's interface: the address of the logger.
-long InitLogger() { return reinterpret_cast<long>(&TheLogger()); }
+// The logger's handle is a long in the logging layer's interface; with one logger per
+// process it names nothing, and is only never 0.
+long InitLogger() {
+  TheLogger();
+  return 1;
+}
 
 void SetLoggerLevel(long logger, Level level) {
   int l = qBound(static_cast<int>(TraceLevel), static_cast<int>(level), static_cast<int>(OffLevel));
   FromHandle(logger).level = l;
 }
-
-Level LoggerLevel(long logger) { return static_cast<Level>(FromHandle(logger).level.load()); }
 
 void SetFunctionDestination(long logger, LogFunction function) {
   Logger& lg = FromHandle(logger);

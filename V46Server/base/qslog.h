@@ -17,7 +17,6 @@ constexpr int kMaxOldLogFiles = 10;
 
 long InitLogger();
 void SetLoggerLevel(long logger, Level level);
-Level LoggerLevel(long logger);
 void SetFunctionDestination(long logger, LogFunction function);
 // A file destination rotating at maxSize bytes and keeping kMaxOldLogFiles old files
 // ("<path>.1" the newest). Returns false when the file cannot be opened.

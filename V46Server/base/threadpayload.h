@@ -7,6 +7,7 @@
 // below, so the compiler checks both ends, and a message that is dropped (refused, not
 // understood, left over at a stop) frees what it carries.
 #include <QList>
+#include <QObject>  // emit
 #include <cstring>
 #include <memory>
 #include <string>
@@ -70,16 +71,28 @@ using PayloadOf = typename MessagePayload<Mes>::Type;
 template <auto Mes>
 using Owned = std::unique_ptr<PayloadOf<Mes>, PayloadDeleter<PayloadOf<Mes>>>;
 
+// A pointer as a message word (a long by the message's shape) and back: the only casts
+// between pointers and words. The payloads of the table go through the typed helpers
+// below; a payload that counts its own holders (SharedFrame, clients/sharedframe.h) hands
+// its references over with these two.
+template <class T>
+long PointerIntoWord(T* pointer) {
+  return reinterpret_cast<long>(pointer);
+}
+template <class T>
+T* PointerFromWord(long word) {
+  return reinterpret_cast<T*>(word);
+}
+
 namespace payload_detail {
 template <class P>
 long ToWord(P payload) {
-  // The word is a long by the message's shape; ownership goes with it to the receiver.
-  return reinterpret_cast<long>(payload.release());
+  return PointerIntoWord(payload.release());  // ownership goes with the word to the receiver
 }
 template <auto Mes>
 Owned<Mes> FromWord(long word) {
   // The inverse of ToWord, for a word that the table says holds this message's payload.
-  return Owned<Mes>(reinterpret_cast<std::remove_extent_t<PayloadOf<Mes>>*>(word));
+  return Owned<Mes>(PointerFromWord<std::remove_extent_t<PayloadOf<Mes>>>(word));
 }
 }  // namespace payload_detail
 

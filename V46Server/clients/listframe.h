@@ -20,7 +20,6 @@ class ListFrameWriter {
   // The whole frame with its end mark; "Signature" must sort after "RtoList" and before
   // "VERSION", as every Signature that begins with "ID_" does.
   std::string Finish(const std::string& signature) const;
-  size_t TextSize() const { return mText.size(); }
 
  private:
   std::vector<size_t> mOrder;  // list positions in the order of their keys' text

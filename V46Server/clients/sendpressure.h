@@ -30,7 +30,6 @@ class SendPressure {
   // The worker, before each batch of controller messages: true when it is to hold back;
   // it is then woken once it need not.
   bool HoldBack();
-  int ConnectionsBehind() const { return mBehind; }
 
  private:
   bool Full() const;

@@ -4,11 +4,13 @@
 // once made; every holder (the worker while it posts, each send queue) holds a reference,
 // and the last one to let go frees the frame, in whichever thread that is.
 //
-// A reference crosses threads in the word of a thread message: IntoWord hands one in,
+// A reference crosses threads in the word of a thread message: ShareIntoWord hands one in,
 // FromWord takes it out again, exactly once per word.
 #include <atomic>
 #include <string>
 #include <utility>
+
+#include "threadpayload.h"
 
 class SharedFrame {
  public:
@@ -30,14 +32,12 @@ class SharedFrame {
   // Another reference, as a message word; this one stays.
   long ShareIntoWord() const {
     Hold();
-    return reinterpret_cast<long>(mBlock);
+    return PointerIntoWord(mBlock);
   }
-  // This reference as a message word; this one is left empty.
-  long IntoWord() && { return reinterpret_cast<long>(std::exchange(mBlock, nullptr)); }
-  // The reference a word holds (one that ShareIntoWord or IntoWord made); taken once.
+  // The reference a word holds (one that ShareIntoWord made); taken once.
   static SharedFrame FromWord(long word) {
     SharedFrame frame;
-    frame.mBlock = reinterpret_cast<Block*>(word);
+    frame.mBlock = PointerFromWord<Block>(word);
     return frame;
   }
 

@@ -10,7 +10,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "bytecasts.h"
 #include "ServerDefines.h"
 #include "threadpayload.h"
 
@@ -19,17 +18,10 @@ namespace {
 // Every connection lives in the one client thread, which reads them one at a time.
 thread_local char tReadBuffer[TcpClient::kReadChunk];
 
-QHostAddress PeerOf(int fd) {
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (::getpeername(fd, AsSockaddr(&peer), &length) != 0) return {};
-  return QHostAddress(AsSockaddr(&peer));
-}
-
 }  // namespace
 
 TcpClient::TcpClient(qintptr descriptor, unsigned id)
-    : mFd(static_cast<int>(descriptor)), mPeer(PeerOf(mFd)), mId(static_cast<int>(id)) {
+    : mFd(static_cast<int>(descriptor)), mId(static_cast<int>(id)) {
   ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
   mReadable = new QSocketNotifier(mFd, QSocketNotifier::Read, this);
   connect(mReadable, &QSocketNotifier::activated, this, &TcpClient::readyRead);
@@ -109,14 +101,12 @@ void TcpClient::readyRead() {
     return;
   }
   if (bClosed) return;  // nothing more is taken from an ended connection
-  char* bytes = new char[static_cast<size_t>(n) + 1];
-  std::memcpy(bytes, tReadBuffer, static_cast<size_t>(n));
-  bytes[n] = 0;
   auto pack = std::make_unique<TcpPack>();
   pack->id = mId;
   pack->len = static_cast<int>(n);
-  pack->buf = bytes;
-  pack->peerAddr = mPeer;
+  pack->buf.reset(new char[static_cast<size_t>(n) + 1]);  // not zeroed: every byte is written
+  std::memcpy(pack->buf.get(), tReadBuffer, static_cast<size_t>(n));
+  pack->buf[n] = 0;
   pack->unsent = mUnsent;
   mUnread += n;
   if (mUnread >= kUnreadPause) StopReading();

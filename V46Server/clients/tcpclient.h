@@ -1,5 +1,4 @@
 #pragma once
-#include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QElapsedTimer>
@@ -29,14 +28,12 @@ struct TcpBuffer {
   uint64_t eventSave = 0;  // a numbered event's frame: the ring save it came with; else 0
 };
 
-// Bytes received from one connection on their way to the worker.
+// Bytes received from one connection on their way to the worker; moved, never copied.
 struct TcpPack {
   int id = 0;
   int len = 0;
-  char* buf = nullptr;  // len bytes and a terminating 0 byte, owned
-  QHostAddress peerAddr;
+  std::unique_ptr<char[]> buf;  // len bytes and a terminating 0 byte
   UnsentBytes unsent;  // of the connection
-  ~TcpPack() { delete[] buf; }
 };
 
 // One accepted client connection; lives in the TcpServer thread. It reads and writes its
@@ -96,8 +93,6 @@ class TcpClient : public QObject {
   bool mLoggedIn = false;  // a login on it succeeded
   qint64 MsSinceAccepted() const { return mSinceAccepted.elapsed(); }
 
-  unsigned long mTimConnection = 0;
-
  signals:
   void sPostMessage(long mes, long w, long l, long id);
   // The peer closed the connection (after every byte it sent has been handed over) or the
@@ -135,7 +130,6 @@ class TcpClient : public QObject {
   void StopReading();
 
   const int mFd;
-  QHostAddress mPeer;
   QSocketNotifier* mReadable = nullptr;
   QSocketNotifier* mWritable = nullptr;
   bool bRun = false;

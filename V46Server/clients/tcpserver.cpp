@@ -9,7 +9,6 @@
 #include "postedframe.h"
 #include "qslog.h"
 #include "threadpayload.h"
-#include "tickcount.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -97,7 +96,6 @@ void TcpServer::incommingConnection(qintptr descriptor) {
   auto* client = new TcpClient(descriptor, THREAD_ID_FIRST_CLIENT + mAccepted++);
   connect(client, &TcpClient::ended, this, [this, client](const char* why) { EndConnection(client, why); });
   connect(client, &TcpClient::wrote, this, [this, client] { UpdatePressure(client); });
-  client->mTimConnection = GetTickCount();
   client->mLoggedIn = !mLoginNeeded;
   tcpclientsList.append(client);
   mClientById.insert(client->GetId(), client);

@@ -9,12 +9,10 @@
 #include "qtutils.h"
 #include "startupproblems.h"
 #include "serverconfig.h"
-#include "rwebserver.h"
 #include "tcpserver.h"
 #include "usersconfig.h"
 
 CMainThread* pMain = nullptr;
-webserver* pWeb = nullptr;
 TcpServer* pTcpServer = nullptr;
 
 CMainThread::CMainThread(bool bReadRto) : CThread(THREAD_ID_MAIN), bRefreshRto(bReadRto) {
@@ -41,12 +39,6 @@ void CMainThread::run() {
   exec();
   FlushConfigSave();
   mProtocolWriter.Stop();  // every event line handed over reaches its file, or is said lost
-}
-
-void CMainThread::StartWebServer() {
-  if (pWeb) return;
-  pWeb = new webserver(8080, webserver::RootForConfigDir(DEF_ROOT_DIR));
-  pWeb->StartThread();
 }
 
 void CMainThread::StopChildren() {

@@ -103,7 +103,6 @@ class CMainThread : public CThread {
   void ResiveMessage(long mes, long w, long l, long id) override;
   // A controller's report of a detector's state (message 1027), taken from the controller pipe.
   void ResiveRtoState(long mes, long w, long l, long id);
-  void timerSaveConfig() {}  // never connected
 
  protected:
   void run() override;
@@ -113,12 +112,8 @@ class CMainThread : public CThread {
   static constexpr size_t kMaxEchoBytes = 4096;
 
   bool StartTcpServer();
-  // Would start the web server on port 8080 with "www" inside the configuration directory
-  // as its root; nothing calls it, so the server runs without a web server.
-  void StartWebServer();
   CPingProcedure* TestNetWork(long serialNumbBcp);
   void ProcessConnectionError(long mes, long serial, long code, long id);
-  void CloseTcpClient(int id);
 
   static void logFunction(const QString& message, QsLogging::Level level);
   // A fault of the running server (base/lastingproblems.h) to the console, from any thread.
@@ -173,13 +168,8 @@ class CMainThread : public CThread {
 
   // Events and states to the subscribed clients.
   void SetRtoListForEventMonitoring(const Json::Value& request, int id);
-  // Replays the saved events above the listener's mark; despite its name it sends no states.
-  void SendEventsAndStatesFromQue(EventsListener* listener);
   // Sends the message, an event or a state push alike, to every subscriber of the object, serialised once.
   void SendRtoEventToListener(long rtoId, Json::Value& message);
-  // False when the text does not fit a ring slot (the event is then pushed only).
-  bool SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
-                               const RecordOrigin& origin = RecordOrigin());
   // A frame (end mark included) for connection `id` alone, in an array of its own.
   void SendFrame(const std::string& frame, int id);
   void WriteEventToLog(const QString& line);
@@ -234,7 +224,7 @@ class CMainThread : public CThread {
   void DeleteBcp(const Json::Value& entry, int id);
   void ChangeBcpNumber(const Json::Value& request, int id);
   void ChangeBcpConfiguration(CBcp* bcp);
-  void PutMessageToBcp(long serial, MSGQ* message);
+  void PutMessageToBcp(long serial, std::unique_ptr<MSGQ> message);
   void ReloadAndSaveConfiguration(const std::string& serialText);
   void SendBcpConnectionsStatus(const Json::Value& request, int id);
   void SendBcpList(const Json::Value& request, int id);
@@ -274,8 +264,9 @@ class CMainThread : public CThread {
   bool WriteRtoListDemo(const Json::Value& list);
 
   // ---- registry merge ----
-  // Merges the configuration read from controller `serial` into the object registry; the
-  // caller holds that controller's lock (CBcp::GetLock), the merge takes the registry's.
+  // Merges the configuration read from controller `serial` into the object registry: its
+  // lists are copied under its lock (CBcp::GetLock), the copy merged under the registry's,
+  // and the files written under neither.
   bool SaveRtoConfig(uint16_t serial);  // false: the objects stay as they were
   // ID_DELETE_NOT_EXIST_RTO: removes the not-existing objects of one controller.
   void ClearNotActualRtoForBcp(const Json::Value& request, int id);

@@ -84,7 +84,7 @@ void CMainThread::DoRtoAction(const Json::Value& request, int id) {
   cmd->userId = userId;
   cmd->bCheckRights = bFlagCheckRights ? 1 : 0;
   cmd->idTcpClient = id;
-  PutMessageToBcp(entry.ParentHWID, RecordWith<MES_DO_ACTION>(std::move(cmd)).release());
+  PutMessageToBcp(entry.ParentHWID, RecordWith<MES_DO_ACTION>(std::move(cmd)));
 }
 
 // The only answer an upload gets: its failure.
@@ -137,5 +137,5 @@ void CMainThread::SendCfgPacketToBcp(const QByteArray& bytes, long serial, long 
   packet->buf = new uint8_t[static_cast<size_t>(bytes.size())];
   std::memcpy(packet->buf, bytes.constData(), static_cast<size_t>(bytes.size()));
   packet->idTcpClient = id;
-  PutMessageToBcp(serial, RecordWith<MES_CONFIG_PACKET>(std::move(packet)).release());
+  PutMessageToBcp(serial, RecordWith<MES_CONFIG_PACKET>(std::move(packet)));
 }

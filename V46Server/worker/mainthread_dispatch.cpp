@@ -73,7 +73,7 @@ void CMainThread::JsonProcess(TcpPack* pack) {
   data->reader2.SetLimit(loggedIn ? kLimitAfterLogin : kLimitBeforeLogin);
   data->reader2.SetValueLimit(loggedIn ? kValuesAfterLogin : kValuesBeforeLogin);
   data->reader2.SetFrameLimit(loggedIn ? 0 : kFrameBeforeLogin);
-  if (!data->reader2.AddData(pack->buf, pack->len)) {
+  if (!data->reader2.AddData(pack->buf.get(), pack->len)) {
     LOG_WARN() << "Client " << id << " holds too many bytes not yet read; connection closed";
     ResiveMessage(MES_CLIENT_CLOSED, 0, 0, id);
     return;

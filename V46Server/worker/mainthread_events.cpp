@@ -14,15 +14,8 @@ void CMainThread::SetRtoListForEventMonitoring(const Json::Value& request, int i
   SendLinksDown(mEventRoad.Subscribe(request, id));
 }
 
-void CMainThread::SendEventsAndStatesFromQue(EventsListener* listener) { mEventRoad.Replay(*listener); }
-
 void CMainThread::SendRtoEventToListener(long rtoId, Json::Value& message) {
   mEventRoad.SendToSubscribers(rtoId, message);
-}
-
-bool CMainThread::SaveProtocolRecordToQue(long rtoId, uint32_t eventId, const std::string& text,
-                                          const RecordOrigin& origin) {
-  return mEventRoad.Save(rtoId, eventId, text, origin);
 }
 
 void CMainThread::BroadCastToListener(long serial, Json::Value& message) {

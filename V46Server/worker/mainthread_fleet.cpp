@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "ServerDefines.h"
@@ -493,9 +494,9 @@ void CMainThread::ReloadAndSaveConfiguration(const std::string& serialText) {
   }
   for (const CBcp* b : bcpList)
     if (serial == -1 || b->SerialNumber() == serial) ++mReadingsAsked[b->GetId()];
-  auto* m = new MSGQ;
+  auto m = std::make_unique<MSGQ>();
   m->msg = MES_RELOAD_CONFIG;
-  PutMessageToBcp(serial, m);
+  PutMessageToBcp(serial, std::move(m));
 }
 
 void CMainThread::SendBcpConnectionsStatus(const Json::Value&, int id) {

@@ -35,8 +35,8 @@ void FreeUntaken(long mes, long w, long l) {
 }
 
 // A record that carries values only, for one more controller.
-MSGQ* CopyOfRecord(const MSGQ& m) {
-  auto* copy = new MSGQ;
+std::unique_ptr<MSGQ> CopyOfRecord(const MSGQ& m) {
+  auto copy = std::make_unique<MSGQ>();
   copy->mTime = m.mTime;
   copy->msg = m.msg;
   copy->w = m.w;
@@ -206,20 +206,15 @@ void CMainThread::ProcessConnectionError(long mes, long serial, long code, long 
   }
 }
 
-void CMainThread::CloseTcpClient(int id) { emit sPostMessage(MES_CLIENT_CLOSED, 0, 0, id); }
-
-void CMainThread::PutMessageToBcp(long serial, MSGQ* message) {
+void CMainThread::PutMessageToBcp(long serial, std::unique_ptr<MSGQ> message) {
   message->mTime = GetTickCount();
   if (serial != -1) {
-    CBcp* b = SearchBcp(serial);
-    if (b) b->PutToQue(message);
-    else delete message;
+    if (CBcp* b = SearchBcp(serial)) b->PutToQue(message.release());
     return;
   }
   // One record of its own per controller: each thread takes and deletes its own. A payload
   // has one owner, so only a record without one goes to every controller.
   if (message->freePayload) LOG_ERROR() << "Work record " << message->msg << " with a payload not sent to every controller";
   else
-    for (CBcp* b : bcpList) b->PutToQue(CopyOfRecord(*message));
-  delete message;
+    for (CBcp* b : bcpList) b->PutToQue(CopyOfRecord(*message).release());
 }

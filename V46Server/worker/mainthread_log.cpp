@@ -46,7 +46,10 @@ void CMainThread::SetUpLogging() {
   mLoggerPtr = QsLogging::InitLogger();
   QsLogging::SetFunctionDestination(mLoggerPtr, &CMainThread::logFunction);
   SetConsoleTeller(&CMainThread::TellConsole);
-  sLogOnOff = LoggerSetting("OnOff", "0");
+  {
+    CAutoLock lock(&mLogLock);  // the forwarding reads it in whichever thread logs
+    sLogOnOff = LoggerSetting("OnOff", "0");
+  }
   sLogBcpProtocolOnOff = LoggerSetting("BcpProtocolOnOff", "0");
   sLogLevel = LoggerSetting("Level", "5");
   sLogRecordOnOff = LoggerSetting("RecordOnOff", "0");

@@ -25,11 +25,10 @@ void CMainThread::ConfigurationLoaded(long serial, bool read) {
   if (!read) {
     LOG_ERROR() << "Конфигурация БЦП " << serial << " не прочитана: объекты остались прежними";
   } else if (CBcp* bcp = SearchBcp(serial)) {
-    CAutoLock bcpLock(bcp->GetLock());  // the controller's lists, then the registry
     merged = SaveRtoConfig(serial);
     if (merged) bcp->HoldEvents(false);  // its objects are known now
     Owned<MES_STATUS_LIST> polled(PolledDetectorsOf(serial, false));  // every detector asked again
-    PutMessageToBcp(serial, RecordWith<MES_STATUS_LIST>(std::move(polled)).release());
+    PutMessageToBcp(serial, RecordWith<MES_STATUS_LIST>(std::move(polled)));
   }
   TellReadingEnd(serial, merged);
 }

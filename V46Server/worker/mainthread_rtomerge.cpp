@@ -22,8 +22,11 @@ QString NumberText(const RObjectNumber& number) {
   return QString::fromLatin1(number.RONToString(text, sizeof text));
 }
 
-// The controller's zones and detectors as the registry merges them, names composed.
-std::vector<MergedZone> ZonesToMerge(const CBcp* bcp) {
+// The controller's zones and detectors as the registry merges them, names composed: a copy
+// made under the controller's lock, so that the merge and the files wait for nothing of its
+// thread.
+std::vector<MergedZone> ZonesToMerge(CBcp* bcp) {
+  CAutoLock lock(bcp->GetLock());
   std::vector<MergedZone> zones;
   zones.reserve(static_cast<size_t>(bcp->ZoneCfgList().size()));
   for (const ZoneConfig* zone : bcp->ZoneCfgList()) {

@@ -65,10 +65,7 @@ struct World {
     }
     return slot.get();
   }
-  void Merge(CBcp* bcp) {
-    CAutoLock lock(bcp->GetLock());
-    WorkerTestPeer::SaveRtoConfig(*core, bcp->SerialNumber());
-  }
+  void Merge(CBcp* bcp) { WorkerTestPeer::SaveRtoConfig(*core, bcp->SerialNumber()); }
 };
 
 World* gWorld = nullptr;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "ServerDefines.h"
 #include "global_def.h"
@@ -12,6 +13,7 @@
 #include "qtutils.h"
 #include "serverconfig.h"
 #include "tcpclient.h"
+#include "threadpayload.h"
 #include "usersconfig.h"
 
 namespace {
@@ -43,13 +45,13 @@ struct World {
 };
 
 void Deliver(World& w, int id, const uint8_t* data, size_t size) {
-  auto* pack = new TcpPack;
+  auto pack = std::make_unique<TcpPack>();
   pack->id = id;
   pack->len = static_cast<int>(size);
-  pack->buf = new char[size + 1];
-  if (size) std::memcpy(pack->buf, data, size);
-  pack->buf[size] = 0;
-  w.main->ResiveMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, id);
+  pack->buf = std::make_unique<char[]>(size + 1);  // zeroed: the terminating 0 byte too
+  if (size) std::memcpy(pack->buf.get(), data, size);
+  const MessageWords words = WordsOf<MES_CLIENT_DATA>(std::move(pack), 11);
+  w.main->ResiveMessage(MES_CLIENT_DATA, words.w, words.l, id);
 }
 
 }  // namespace

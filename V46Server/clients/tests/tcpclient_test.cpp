@@ -16,6 +16,7 @@
 #include "listeningsocket.h"
 #include "tcpclient.h"
 #include "tcpserver.h"
+#include "threadpayload.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ struct SlowWorker {
 
   void ResiveMessage(long mes, long w) {
     if (mes != MES_CLIENT_DATA) return;
-    auto* pack = reinterpret_cast<TcpPack*>(w);
-    received.append(pack->buf, pack->len);
-    delete pack;
+    const auto pack = TakeOwned<MES_CLIENT_DATA>(w, 0);
+    received.append(pack->buf.get(), pack->len);
   }
 };
 

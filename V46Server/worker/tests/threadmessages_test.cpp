@@ -71,7 +71,7 @@ TEST(UntakenMessages, FreeTheirPayloadsWithTheWorker) {
   post(controllerPipe, WordsOf<MES_CONNECTION_STATUS>(std::make_unique<Json::Value>("status"), 7),
        MES_CONNECTION_STATUS);
   auto pack = std::make_unique<TcpPack>();
-  pack->buf = new char[16];
+  pack->buf = std::make_unique<char[]>(16);
   post(WorkerTestPeer::ClientPipe(worker.Main()), WordsOf<MES_CLIENT_DATA>(std::move(pack), 11), MES_CLIENT_DATA);
   // The worker is deleted by the fixture, its pipes not drained.
 }
@@ -82,9 +82,8 @@ TEST(WorkRecord, ForNoControllerFreesItsPayload) {
   Worker worker;
   auto statuses = std::make_unique<QList<TcoStatus*>>();
   statuses->append(new TcoStatus);
-  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321,
-                                  RecordWith<MES_STATUS_LIST>(Owned<MES_STATUS_LIST>(statuses.release())).release());
-  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321, RecordWith<MES_DO_ACTION>(std::make_unique<DoAcitonCmd>()).release());
+  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321, RecordWith<MES_STATUS_LIST>(Owned<MES_STATUS_LIST>(statuses.release())));
+  WorkerTestPeer::PutMessageToBcp(worker.Main(), 4321, RecordWith<MES_DO_ACTION>(std::make_unique<DoAcitonCmd>()));
 }
 
 // A record taken out hands its payload over once; the record then frees nothing.

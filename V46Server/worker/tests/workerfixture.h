@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "qtutils.h"
 #include "serverconfig.h"
 #include "tcpclient.h"
+#include "threadpayload.h"
 #include "usersconfig.h"
 
 namespace workertest {
@@ -86,12 +88,13 @@ class Worker {
 
   void Send(int id, const Json::Value& request) {
     const std::string frame = JsonFrame::Frame(request);
-    auto* pack = new TcpPack;
+    auto pack = std::make_unique<TcpPack>();
     pack->id = id;
     pack->len = static_cast<int>(frame.size());
-    pack->buf = new char[frame.size()];
-    std::memcpy(pack->buf, frame.data(), frame.size());
-    main_->ResiveMessage(MES_CLIENT_DATA, reinterpret_cast<long>(pack), 11, id);
+    pack->buf = std::make_unique<char[]>(frame.size());
+    std::memcpy(pack->buf.get(), frame.data(), frame.size());
+    const MessageWords words = WordsOf<MES_CLIENT_DATA>(std::move(pack), 11);
+    main_->ResiveMessage(MES_CLIENT_DATA, words.w, words.l, id);
     QCoreApplication::processEvents();  // a read the worker left for its next turn
   }
 

@@ -3,6 +3,7 @@
 // that CMainThread names for them.
 #include <cstdint>
 #include <json/json.h>
+#include <memory>
 
 #include "mainthread.h"
 #include "messagepipe.h"
@@ -20,11 +21,11 @@ class WorkerTestPeer {
   static MessagePipe& ClientPipe(CMainThread& worker) { return worker.mClientPipe; }
 
   // A work record handed to a controller of the fleet, as the worker hands it.
-  static void PutMessageToBcp(CMainThread& worker, long serial, MSGQ* message) {
-    worker.PutMessageToBcp(serial, message);
+  static void PutMessageToBcp(CMainThread& worker, long serial, std::unique_ptr<MSGQ> message) {
+    worker.PutMessageToBcp(serial, std::move(message));
   }
 
-  // The merge of controller `serial`'s configuration; the caller holds its lock.
+  // The merge of controller `serial`'s configuration, as a reading's end starts it.
   static bool SaveRtoConfig(CMainThread& worker, uint16_t serial) { return worker.SaveRtoConfig(serial); }
 
   // Runs the handler of the request table's row for `signature` as the dispatcher does once

@@ -92,10 +92,7 @@ class CoreFixture : public ::testing::Test {
     WorkerTestPeer::RegisterBcp(*core, bcps.back().get());
     return *bcps.back();
   }
-  void Merge(CBcp& bcp) {
-    CAutoLock lock(bcp.GetLock());
-    WorkerTestPeer::SaveRtoConfig(*core, bcp.SerialNumber());
-  }
+  void Merge(CBcp& bcp) { WorkerTestPeer::SaveRtoConfig(*core, bcp.SerialNumber()); }
   QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
