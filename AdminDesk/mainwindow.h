@@ -58,6 +58,8 @@ class MainWindow : public QMainWindow {
   QScrollArea* TopWindow() const;
   // The bytes read from the connection since the hand-over.
   qint64 BytesRead() const { return bytesRead; }
+  // Every request sent that the server answers with the controller list has had its reply.
+  bool ListsAnswered() const { return bcpListReplies >= bcpListRequests; }
   void SetLoadSilenceMs(int ms) { loadWatch.setInterval(ms); }
   // The top-level window at the form's size, or smaller where the screen is: a scroll bar
   // only where the screen cannot hold the form. Its frame, title bar included, is placed on

@@ -10,6 +10,5 @@ class MyButton1 : public QPushButton {
   MyButton1(const QString& caption, const std::string& keyCode, QWidget* parent = nullptr)
       : QPushButton(caption, parent), code(keyCode) {}
 
-  QString sName;
   std::string code;
 };

@@ -29,8 +29,6 @@ void ServerLog::EnableFileWriteLog(int on) { ui->checkBox_RecFile->setChecked(on
 
 void ServerLog::SetFileNameLog(const char* name) { ui->lineEditLogName->setText(QString::fromUtf8(name)); }
 
-void ServerLog::AddLogRecord(const char* rec) { AddLogLine({QString::fromUtf8(rec), LogNews::None}); }
-
 void ServerLog::AddLogLine(const LogLine& line) {
   QListWidget* rows = ui->listWidgetLog;
   rows->setUpdatesEnabled(false);

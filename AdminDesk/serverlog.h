@@ -23,7 +23,6 @@ class ServerLog : public QDialog {
   void SetLevelLog(int level);
   void EnableFileWriteLog(int on);
   void SetFileNameLog(const char* name);
-  void AddLogRecord(const char* rec);
   // The line, a problem of the server set apart in colour.
   void AddLogLine(const LogLine& line);
   // The settings can be sent only once the server's own have been shown.

@@ -83,7 +83,6 @@ bool AlarmView::AddRTO(RTOObject* rto, const QDateTime& foundAt) {
     return false;
   }
   if (!queued) m_abnormalRTO.append(rto);
-  rto->m_alarmNotAccepted = true;
   ShowQueueState();
   FollowShown();
   return intoEmpty;
@@ -100,7 +99,6 @@ bool AlarmView::RestoreRTO(RTOObject* rto) {
 
 bool AlarmView::Accepted(RTOObject* rto) {
   if (!rto) return true;
-  rto->m_alarmNotAccepted = false;
   if (!m_queue.Accept(rto->m_ID)) return true;
   const bool notEmpty = AfterQueueChange(rto);
   FollowShown();
@@ -109,7 +107,6 @@ bool AlarmView::Accepted(RTOObject* rto) {
 
 bool AlarmView::DropRTO(RTOObject* rto) {
   if (!rto || !m_queue.Remove(rto->m_ID)) return true;
-  rto->m_alarmNotAccepted = false;
   const bool notEmpty = AfterQueueChange(rto);
   FollowShown();
   return notEmpty;
@@ -144,7 +141,6 @@ bool AlarmView::AlarmEvent(RTOObject* rto, int eventClass, const QDateTime& when
       m_alarmState[rto->m_ID] = rto->GetAlarmEvent() ? rto->GetAlarmEvent()->m_Name : rto->stateFName;
       if (IsAlarmState(rto->stateType)) m_queue.Add(rto->m_ID, rto->stateType, when);
     }
-    rto->m_alarmNotAccepted = true;
     ShowQueueState();
   }
   if (m_queue.Current() == rto->m_ID) Update();

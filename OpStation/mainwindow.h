@@ -60,7 +60,6 @@ class MainWindow : public QMainWindow {
 
   // Seen by the tests.
   Ui::MainWindow* Form() const { return ui; }
-  StartDialog& LoginDialog() { return m_startDlg; }
   CloseDialog& ExitDialog() { return m_closeDlg; }
   ServerConnector& Connector() { return m_serverConnector; }
   AlarmView* Alarms() const { return m_AlarmView; }

@@ -236,7 +236,7 @@ TEST_F(WindowTest, AdministratorPasswordIsCheckedByTheServerAndFollowsTheChange)
     ui()->lineEditNewPassword1->setText(new1);
     ui()->lineEditNewPassword2->setText(new2);
     ui()->pushButton_3->click();
-    WaitUntil([&] { return false; }, 200);
+    Settle();
   };
   change("nope", "n1", "n1");
   EXPECT_EQ(boxes.Count("Неверный текущий пароль. "), 1);
@@ -308,7 +308,7 @@ TEST_F(WindowTest, ObjectListInBatchesKeepsOneInFlightAndDropsAnEarlierOpening) 
   };
   ui()->pushButton_9->click();
   ASSERT_TRUE(WaitUntil([&] { return w.mRtoIdList.isEmpty() && batches >= 4; }));
-  WaitUntil([&] { return false; }, 200);
+  Settle();
   // 100, 100 (id 150 missing), 50 + the one asked again, then the one alone that brings nothing.
   EXPECT_EQ(sizes, (std::vector<int>{100, 100, 51, 1}));
   EXPECT_EQ(w.mRtoList->Getmodel()->rowCount(), 249);
@@ -323,7 +323,7 @@ TEST_F(WindowTest, ObjectListInBatchesKeepsOneInFlightAndDropsAnEarlierOpening) 
   ui()->pushButton_9->click();
   ui()->pushButton_9->click();
   ASSERT_TRUE(WaitUntil([&] { return w.mRtoIdList.isEmpty() && batches >= 4; }));
-  WaitUntil([&] { return false; }, 300);
+  Settle();
   EXPECT_EQ(sizes, (std::vector<int>{100, 100, 51, 1}));
   EXPECT_EQ(w.mRtoList->ui->lineEdit_AllRto->text(), "250");
   EXPECT_EQ(w.mRtoList->Getmodel()->rowCount(), 249);
@@ -379,8 +379,8 @@ TEST_F(WindowTest, DemoKeysAreSentOnALeftPressOnly) {
   EXPECT_EQ(GetString(server.Requests().back().message, "KBDCode"), "Hide_Control_Form");
   EXPECT_TRUE(w.pDemoControl->isVisible());  // a key code does not hide the window
   w.pDemoControl->ui->pushButton->click();
-  WaitUntil([&] { return false; }, 150);
-  EXPECT_FALSE(w.pDemoControl->isVisible());
+  EXPECT_TRUE(WaitUntil([&] { return !w.pDemoControl->isVisible(); }));
+  Settle();
   EXPECT_TRUE(ui()->pushButton_12->isEnabled());
   EXPECT_EQ(Sent("ID_DEMO_EVENT_SET"), 2);
 }
@@ -394,7 +394,9 @@ TEST_F(WindowTest, ExitButtonSaysGoodbyeAndEndsWithoutTheLossNotice) {
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   EXPECT_EQ(ended.first().first().toInt(), 0);
   EXPECT_EQ(Sent("ID_BYE"), 1);
-  WaitUntil([&] { return false; }, 300);
+  // The notice of a loss would come a moment after the socket's end.
+  ASSERT_TRUE(WaitUntil([&] { return tcp.socket.state() == QAbstractSocket::UnconnectedState; }));
+  PassTimersOf(100);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0);
 }
 
@@ -409,7 +411,7 @@ TEST_F(WindowTest, ServerLossShowsOneNoticeAndEnds) {
   QSignalSpy ended(&w, &MainWindow::programEnded);
   server.Close();
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
-  WaitUntil([&] { return false; }, 300);
+  PassTimersOf(100);  // the notice follows the socket's end by a moment: a second one would too
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1);
   EXPECT_EQ(ended.count(), 1);
 }
@@ -453,9 +455,9 @@ TEST_F(WindowTest, ObjectListShowsWholeNamesUnderItsOwnTitle) {
   };
   ui()->pushButton_9->click();
   ASSERT_TRUE(WaitUntil([&] { return w.mRtoList->Getmodel()->rowCount() == 2; }));
-  WaitUntil([] { return false; }, 100);
   QTableView* view = w.mRtoList->ui->tableView;
-  EXPECT_GE(view->columnWidth(1), view->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+  const int nameWidth = view->fontMetrics().horizontalAdvance(QString::fromStdString(longName));
+  EXPECT_TRUE(WaitUntil([&] { return view->columnWidth(1) >= nameWidth; })) << view->columnWidth(1);
   EXPECT_EQ(w.mRtoList->windowTitle(), "Список RTO");
 }
 

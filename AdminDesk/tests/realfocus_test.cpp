@@ -83,7 +83,7 @@ TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
     QPushButton* button = p.button;
     SCOPED_TRACE(button->text().toStdString());
     top->ensureWidgetVisible(button);
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(DrawnOnScreen());
     Click(p.field);
     ASSERT_TRUE(WaitUntil([&] { return p.field->hasFocus(); }));
     const QPoint scrolled(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value());
@@ -92,7 +92,7 @@ TEST(RealFocus, PressedButtonsKeepTheViewAndTheFocusUnderAWindowManager) {
     Click(button);
     ASSERT_TRUE(WaitUntil([&] { return disabled && button->isEnabled(); }, 10000)) << "pressed, then read back";
     QObject::disconnect(watch);
-    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(DrawnOnScreen());
     QProcess::execute("import", {"-window", "root", ShotPath(button->objectName())});
     EXPECT_EQ(QPoint(top->horizontalScrollBar()->value(), top->verticalScrollBar()->value()), scrolled);
     EXPECT_EQ(QApplication::focusWidget(), p.field) << "the focus is where it was before the click";

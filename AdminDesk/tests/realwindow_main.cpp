@@ -7,45 +7,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 
 #include "adminconfig.h"
 #include "ctlsim.h"
+#include "eventwait.h"
 #include "jsonframe.h"
+#include "realx.h"
 #include "serverprocess.h"
 #include "testclient.h"
 #include "usersfile.h"
 
 namespace {
-
-QByteArray RunTool(const QString& program, const QStringList& args, int timeoutMs = 5000) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished(1000);
-  }
-  return p.readAllStandardOutput();
-}
-
-// The first window whose title holds `title`, polled for up to `timeoutMs`.
-QString FindWindow(const QString& title, int timeoutMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < timeoutMs) {
-    const QList<QByteArray> ids = RunTool("xdotool", {"search", "--onlyvisible", "--name", title}).split('\n');
-    if (!ids.first().trimmed().isEmpty()) return QString::fromLatin1(ids.first().trimmed());
-    QThread::msleep(200);
-  }
-  return QString();
-}
 
 // The window's place on the screen (not in a window manager's frame, which xdotool would
 // give), an empty rectangle when it cannot be read.
@@ -80,19 +58,6 @@ QSize ScreenSize() {
   const QString out = QString::fromLatin1(RunTool("xdpyinfo", {}));
   const QRegularExpressionMatch m = QRegularExpression("dimensions:\\s+(\\d+)x(\\d+)").match(out);
   return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-}
-
-// A window manager of the test's own, ended with it; false when it did not come up.
-bool StartWindowManager(QProcess& manager, const QString& program) {
-  manager.start(program, QStringList());
-  if (!manager.waitForStarted(5000)) return false;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 10000) {
-    if (RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
-    QThread::msleep(100);
-  }
-  return false;
 }
 
 void Keys(const QString& id, const QStringList& keys) {
@@ -130,9 +95,9 @@ bool NotBlank(const QImage& image) {
 TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "run under xvfb-run";
   const QString windowManager = qEnvironmentVariable("ADMINDESK_WINDOW_MANAGER");
-  QProcess manager;
+  WindowManager manager(windowManager);
   if (!windowManager.isEmpty()) {
-    ASSERT_TRUE(StartWindowManager(manager, windowManager)) << windowManager.toStdString();
+    ASSERT_TRUE(manager.Up()) << windowManager.toStdString();
   }
   ctlsim::Simulator sim([] {
     Json::Value s;
@@ -192,22 +157,19 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   // the one the window manager then maps: found again until its position is known.
   QString main;
   QPoint at(-1, -1);
-  QElapsedTimer shown;
-  shown.start();
-  for (;;) {
-    main = FindWindow("ВР-ТЕК-СРВ Конфигуратор");
-    if (!main.isEmpty()) at = WindowPosition(main);
-    if (at.x() >= 0 || shown.elapsed() > 5000) break;
-    QThread::msleep(100);
-  }
+  WaitUntil(
+      [&] {
+        main = FindWindow("ВР-ТЕК-СРВ Конфигуратор");
+        if (!main.isEmpty()) at = WindowPosition(main);
+        return at.x() >= 0;
+      },
+      5000);
   ASSERT_FALSE(main.isEmpty());
   ASSERT_GE(at.x(), 0);
   if (!windowManager.isEmpty()) {
     // The frame, title bar included, on the screen: the window can be moved and closed by it.
     QRect frame;
-    QElapsedTimer framed;
-    framed.start();
-    while ((frame = FrameOf(main)).isEmpty() && framed.elapsed() < 5000) QThread::msleep(100);
+    WaitUntil([&] { return !(frame = FrameOf(main)).isEmpty(); }, 5000);
     ASSERT_FALSE(frame.isEmpty()) << "no frame from " << windowManager.toStdString();
     const QRect screen(QPoint(0, 0), ScreenSize());
     EXPECT_TRUE(screen.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
@@ -221,14 +183,13 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
       QString(ADMINDESK_SCREENSHOT_DIR) + "/admindesk_realwindow-" + qEnvironmentVariable("ADMINDESK_SCREEN") + ".png";
   const QRect tableColumns(at.x() + 220, at.y(), 650, 290);
   QImage image;
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 20000) {
-    RunTool("import", {"-window", "root", shot});
-    image = QImage(shot);
-    if (!image.isNull() && TextBands(image, tableColumns) >= 2) break;
-    QThread::msleep(500);
-  }
+  WaitUntil(
+      [&] {
+        RunTool("import", {"-window", "root", shot});
+        image = QImage(shot);
+        return !image.isNull() && TextBands(image, tableColumns) >= 2;
+      },
+      20000);
   ASSERT_FALSE(image.isNull());
   EXPECT_TRUE(NotBlank(image));
   EXPECT_GE(TextBands(image, tableColumns), 2) << "screenshot: " << shot.toStdString();
@@ -241,10 +202,6 @@ TEST(AdminDeskRealWindow, ControllerTableFilledOnScreen) {
   ASSERT_TRUE(console.waitForFinished(15000));
   EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
-  if (manager.state() != QProcess::NotRunning) {
-    manager.terminate();
-    manager.waitForFinished(5000);
-  }
 }
 
 int main(int argc, char** argv) {

@@ -133,7 +133,7 @@ TEST_F(RefusalTest, AnOldFormOfANumberIsRenumberedToItsPlainForm) {
   controllers = {"4660"};
   ui()->pushButton->click();
   ASSERT_TRUE(server.WaitFor("ID_CHANGE_BCP_NUMBER"));
-  WaitUntil([] { return false; }, 200);
+  Settle();
   EXPECT_EQ(w.model->list.first()->numbBcp, "4660");
   EXPECT_EQ(boxes.shown.size(), 0);
 }
@@ -149,7 +149,7 @@ TEST_F(RefusalTest, RenumberRefreshesTheFieldsAndARefusedOneIsToldAndUndone) {
   EXPECT_EQ(ui()->lineEdit_OldNumber->text(), "105");
   EXPECT_TRUE(ui()->lineEdit_NewNumber->text().isEmpty());
   ASSERT_TRUE(server.WaitFor("ID_GET_BCP_LIST", 2));
-  WaitUntil([] { return false; }, 200);
+  Settle();
   EXPECT_EQ(boxes.shown.size(), 0);
   ASSERT_EQ(w.model->list.size(), 2);
   EXPECT_EQ(w.model->list[1]->numbBcp, "105");
@@ -179,7 +179,7 @@ TEST_F(RefusalTest, AControllerTheServerDidNotAddOrDeleteIsTold) {
   controllers = {"4660"};
   ui()->pushButton_7->click();
   ASSERT_TRUE(server.WaitFor("BCP_CONFIG", 3));
-  WaitUntil([] { return false; }, 200);
+  Settle();
   EXPECT_EQ(boxes.Count("Сервер не удалил"), 1);
 }
 
@@ -354,7 +354,7 @@ TEST_F(RefusalTest, AChangedControllerTheServerDidNotSaveIsToldWithWhatItKept) {
   ui()->lineEditIpAddress->setText("10.0.0.9");
   ui()->pushButton_2->click();
   ASSERT_TRUE(server.WaitFor("BCP_CONFIG", static_cast<int>(std::size(cases)) + 1));
-  WaitUntil([] { return false; }, 300);
+  Settle();
   EXPECT_EQ(boxes.Count(kNotTaken), told);
   EXPECT_EQ(boxes.Count("Сервер не принял"), told);
   EXPECT_EQ(ui()->lineEditIpAddress->text(), "10.0.0.9");

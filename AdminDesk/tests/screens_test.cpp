@@ -57,9 +57,9 @@ QString ShotDir() {
   return dir;
 }
 
-// Lets the windows paint, then photographs the whole screen.
+// Once the windows are drawn, photographs the whole screen.
 void Shoot(const QString& name) {
-  WaitUntil([] { return false; }, 400);
+  EXPECT_TRUE(DrawnOnScreen()) << name.toStdString();
   QProcess::execute("import", {"-window", "root", ShotDir() + "/" + name + ".png"});
 }
 

@@ -63,6 +63,14 @@ Json::Value Scenario() {
   return s;
 }
 
+// What the console sent before has been answered and read: a controller list asked for now
+// comes back behind those answers (the server answers a connection in order).
+void RoundTrip(MainWindow& w) {
+  w.SendSignature("ID_GET_BCP_LIST");
+  EXPECT_TRUE(WaitUntil([&] { return w.ListsAnswered(); }, 10000));
+  EXPECT_TRUE(RunPosted());  // and the boxes those answers queued are shown
+}
+
 // Runs the console's start-up against port 8081 with the given password.
 class ConsoleRun {
  public:
@@ -201,7 +209,9 @@ TEST_F(ConsoleServerTest, AdministratorSetsUpTheSiteAndLeaves) {
   ui->pushButtonExit->click();
   ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
   EXPECT_EQ(ended.first().first().toInt(), 0);
-  WaitUntil([] { return false; }, 300);
+  // The notice of a loss would come a moment after the socket's end.
+  ASSERT_TRUE(WaitUntil([&] { return run.startup.tcp.socket.state() == QAbstractSocket::UnconnectedState; }));
+  PassTimersOf(100);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0);
 }
 
@@ -274,7 +284,7 @@ TEST_F(ConsoleServerTest, WhatTheServerWouldKeepWrongIsRefusedFirstWithItsField)
   ui->lineEditProtDirectotyName->setText("../../etc");
   ui->pushButton_10->click();
   EXPECT_TRUE(why("Неверные настройки протокола. ").startsWith("«Путь»"));
-  WaitUntil([] { return false; }, 500);
+  RoundTrip(w);
   EXPECT_EQ(admin.Controllers(), (std::vector<std::string>{"4660", "101"}));
   EXPECT_TRUE(admin.Users().isNull());
   EXPECT_EQ(admin.ProtocolPath(), "Protocol");
@@ -287,7 +297,7 @@ TEST_F(ConsoleServerTest, WhatTheServerWouldKeepWrongIsRefusedFirstWithItsField)
   EXPECT_EQ(ui->lineEditSerialNumber->text(), "102");
   ASSERT_TRUE(WaitUntil([&] { return w.model->rowOfSerial("102") == 1; }));
   ui->pushButton_2->click();
-  WaitUntil([] { return false; }, 500);
+  RoundTrip(w);
   EXPECT_EQ(admin.Controllers(), (std::vector<std::string>{"4660", "102"}));
   EXPECT_EQ(boxes.Count("Сервер не"), 0) << "nothing the console sent was refused";
 }
@@ -355,8 +365,7 @@ TEST(ConsoleDemoTest, DemoKeysRaiseEventsForASubscribedClient) {
     ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_TRUE(boxes.shown[1].informative.startsWith("«Сер. номер»"));
     EXPECT_EQ(boxes.shown[2].informative, "«Стар. номер»: БЦП с номером 101 нет в списке.");
-    run.startup.tcp.socket.flush();
-    WaitUntil([] { return false; }, 300);
+    RoundTrip(run.w());
     TestClient lister;
     ASSERT_TRUE(lister.Connect());
     EXPECT_TRUE(lister.Request("ID_GET_BCP_LIST")["Devices_list"].isNull()) << "nothing was added";
@@ -404,7 +413,7 @@ TEST(ConsoleOnAFullServerDisk, AControllerChangeTheServerCouldNotSaveIsToldWithW
   ui->lineEditPort->setText("5001");
   ui->pushButton_2->click();
   ASSERT_TRUE(WaitUntil([&] { return Text(w.model->list.first()->cfg, "port") == "5001"; }));
-  WaitUntil([] { return false; }, 300);
+  RoundTrip(w);
   EXPECT_EQ(boxes.Count("Сервер не принял"), 1);
   server.Stop(SIGTERM);
 }

@@ -24,8 +24,8 @@ TEST_P(SilentServerTest, NoticeWithinFiveSecondsOfTheLastAnswerThenTheEnd) {
   server.onRequest = [&](const Json::Value& m) {
     if (server.answerStatus && JsonFrame::GetString(m, "Signature") == "ID_CONNECTION_STATUS") lastAnswer = clock.elapsed();
   };
-  // Answered for longer than the deadline: the console stays.
-  WaitUntil([] { return false; }, 5500);
+  // Answered for longer than the deadline: the console stays. (The behaviour is a time.)
+  Spin(5500);
   EXPECT_EQ(ended.count(), 0);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 0);
 
@@ -44,7 +44,7 @@ TEST_P(SilentServerTest, NoticeWithinFiveSecondsOfTheLastAnswerThenTheEnd) {
   EXPECT_EQ(boxes.shown.last().informative, "Сервер не отвечает больше 4 с.");
   EXPECT_EQ(tcp.socket.state(), QAbstractSocket::UnconnectedState);
   // A second notice would follow the loss within its 100 ms delay.
-  EXPECT_FALSE(WaitUntil([&] { return boxes.Count("Разрыв соединения с сервером. ") > 1; }, 300));
+  PassTimersOf(100);
   EXPECT_EQ(boxes.Count("Разрыв соединения с сервером. "), 1) << "one notice";
 }
 

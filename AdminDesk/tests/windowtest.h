@@ -54,9 +54,8 @@ class WindowTest : public ::testing::Test {
     const qint64 read = w.BytesRead() + bytes.size();
     server.SendBytes(bytes);
     EXPECT_TRUE(WaitUntil([&] { return w.BytesRead() >= read; }));
-    WaitUntil([&] { return false; }, kSettleMs);  // the boxes and calls the messages queued
+    EXPECT_TRUE(RunPosted());  // the boxes the messages queued
   }
-  static constexpr int kSettleMs = 20;
   int Sent(const char* signature) const { return server.CountOf(signature); }
   // Until the server has read everything the window sent so far: a status request sent
   // behind it has come in (the window asks for the status every second anyway).
@@ -64,6 +63,19 @@ class WindowTest : public ::testing::Test {
     const int statuses = Sent("ID_CONNECTION_STATUS");
     w.SendSignature("ID_CONNECTION_STATUS");
     EXPECT_TRUE(server.WaitFor("ID_CONNECTION_STATUS", statuses + 1));
+  }
+  // Until the window and the server have nothing more to say to each other: the server has
+  // answered all the window sent, the window has read the answers and shown their boxes,
+  // and none of that made it send more (each round adds one status request of WaitSent).
+  void Settle() {
+    for (int seen = -1;;) {
+      WaitSent();
+      EXPECT_TRUE(WaitUntil([&] { return w.BytesRead() >= server.BytesSent(); }));
+      EXPECT_TRUE(RunPosted());
+      const int now = server.Requests().size();
+      if (now == seen + 1) return;
+      seen = now;
+    }
   }
 
   ConsoleBoxes boxes;

@@ -1,11 +1,10 @@
 #pragma once
-// The program's list of objects in use and of alarmed objects. It owns none of them.
+// The program's list of objects in use. It owns none of them.
 // Lookups by id go through an index: pushed states arrive for every object on every change.
 #include <QHash>
 #include <QList>
 
 class RTOObject;
-class ServerConnector;
 
 class ArmObjects {
  public:
@@ -23,18 +22,10 @@ class ArmObjects {
   void AddObject(RTOObject* oo);
   // Removes the first occurrence of the pointer; null is ignored.
   void RemoveUsingObject(RTOObject* oo);
-  // Appends every object the connector has received, in order, without a duplicate test.
-  void LoadObjects(ServerConnector* sc);
-  // Appends four sample objects.
-  void LoadObjects();
-  void AddAlarm(long id);
-  void RemoveAlarm(long id);
-  RTOObject* GetLastAlarm() const;
   // Call after changing the m_ID of a listed object, so lookups find it under the new id.
   void ReindexObjects();
 
   QList<RTOObject*> m_rtoObjects;
-  QList<RTOObject*> m_alarmedObjects;
 
  private:
   void IndexObject(RTOObject* oo);

@@ -27,5 +27,4 @@ class GraphPlan {
   Visualizer* m_SelectedVis = nullptr;
   void* m_list_item = nullptr;
   QList<Visualizer*> m_Visualizers;
-  QList<VisualizerPlanRef*> m_VisualizersPlanRef;
 };

@@ -35,7 +35,6 @@ void RTOObject::SetType(int typeCode) {
   m_type = typeCode;
   m_defaultFileName = "default.bmp";
   m_drawType = DrawTypeOf(typeCode);
-  AddAction();
 }
 
 QString RTOObject::GetName() const { return name; }
@@ -74,7 +73,3 @@ QString RTOObject::GetDataTime() const {
   return (m_lastEvent ? m_lastEvent->m_DateTime : m_dTime).toString(kTimeForm);
 }
 
-QString RTOObject::GetAlarmDataTime() const {
-  if (m_alarmEvent) return m_alarmEvent->m_DateTime.toString(kTimeForm);
-  return m_dTime.toString("dd.MM.yy-hh:mm:ss");
-}

@@ -37,9 +37,6 @@ class RTOObject {
   void SetLastEvent(int type, QString name, QString param, QDateTime dt);
   // "dd.MM.yy hh:mm:ss" of the last event, or of the creation time without one.
   QString GetDataTime() const;
-  // "dd.MM.yy hh:mm:ss" of the alarm event; without one the creation time as
-  // "dd.MM.yy-hh:mm:ss".
-  QString GetAlarmDataTime() const;
 
   int m_rowInTable = -1;
   QString name;
@@ -50,7 +47,6 @@ class RTOObject {
   QString hwNumber;
   QString tcoID;  // "RTO"."TCO_ID": the controller and the detector number, empty for a zone
   int stateType = 0;
-  bool m_alarmNotAccepted = false;
   // The object list that built it carried a state ("RtoState"."RtoStateId" not empty);
   // zones are listed without one.
   bool stateReported = false;
@@ -66,7 +62,4 @@ class RTOObject {
   // The newest event is the alarm event: an alarm whose state comes after it (replayed
   // after an outage, before the states asked for again) takes its time from it.
   bool m_lastEventIsAlarm = false;
-
- private:
-  void AddAction() {}
 };

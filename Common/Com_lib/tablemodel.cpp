@@ -101,12 +101,6 @@ bool TableModel::removeRows(int position, int rows, const QModelIndex& index) {
   return true;
 }
 
-void TableModel::ReplaceRow(int pos) {
-  if (pos < 0 || pos >= listOfEvents.size()) return;
-  delete listOfEvents.takeAt(pos);
-  listOfEvents.insert(0, new EventRow);
-}
-
 void TableModel::InsertRow(QString date, QString time, QString name, QString rtoName, QString param, int color) {
   m_colorType = color;
   // At the cap the oldest row leaves first (without the layout signal of removeRows).

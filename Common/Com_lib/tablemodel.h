@@ -37,8 +37,6 @@ class TableModel : public QAbstractTableModel {
 
   // Adds an event on top; at the cap the oldest row leaves.
   void InsertRow(QString date, QString time, QString name, QString rtoName, QString param, int color);
-  void ReplaceRow(int pos);
-  QList<EventRow*> getList() const { return listOfEvents; }
 
  protected:
   // Announced insertion of new empty rows and removal (with deletion) of rows, for the

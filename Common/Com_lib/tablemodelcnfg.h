@@ -28,7 +28,6 @@ class TableModelCnfg : public TableModel {
   bool removeRows(int position, int rows, const QModelIndex& index = QModelIndex()) override;
 
   void InsertRow(QString type, QString name, QString hwName, QString plane, void* rto);
-  QList<RTORow*> getList() const { return listOfRTO; }
   // The object of a row's Qt::UserRole value.
   static RTOObject* ObjectOf(const QVariant& value);
 

@@ -16,7 +16,6 @@ class Visualizer {
   QPixmap* GetPixMap() const { return m_pix; }
   // Frees the current image and keeps pix, which the icon owns from then on.
   void SetPixMap(QPixmap* pix);
-  int GetStateType() const { return 0; }
 
   QString m_fileName;
   QString m_signName;
@@ -36,6 +35,4 @@ class Visualizer {
 class VisualizerPlanRef : public Visualizer {
  public:
   VisualizerPlanRef();
-
-  int m_rtoState = 0;
 };

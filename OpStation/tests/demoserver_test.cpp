@@ -177,9 +177,10 @@ TEST_F(DemoStation, KeyRaisesAlarmWithSoundBlinkAndRowAndAcceptStopsIt) {
 
   // Accepting the first leaves the second sounding; accepting the second ends the sound.
   ASSERT_TRUE(StationTest::PressAccept(*window));  // ID_EVENT_ACCEPT; the server's accept event answers
-  EXPECT_TRUE(WaitUntil([&] { return !window->UsedObject(kWindow22)->m_alarmNotAccepted; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(kWindow22); }, 10000));
   EXPECT_TRUE(window->Alarms()->IsSoundPlaying());
-  EXPECT_TRUE(window->UsedObject(kSmoke63)->m_alarmNotAccepted);
+  EXPECT_TRUE(window->Alarms()->Queue().Contains(kSmoke63));
+  EXPECT_FALSE(window->Alarms()->Queue().IsAccepted(kSmoke63));
   window->Form()->pushButtonRight->click();
   ASSERT_TRUE(StationTest::PressAccept(*window));
   EXPECT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));

@@ -249,7 +249,8 @@ TEST_F(FakeStation, QueueKeepsACurrentObjectWhenTheCurrentOneLeaves) {
   StartWindow(3);
   for (int id = 1; id <= 3; ++id) server.Send(1, State(id, 260, 2, "B_ALARM"));
   ASSERT_TRUE(WaitUntil([&] { return window->Form()->labelCount->text() == "1:3"; }, 10000));
-  for (int id = 1; id <= 3; ++id) EXPECT_TRUE(window->UsedObject(id)->m_alarmNotAccepted) << id;
+  for (int id = 1; id <= 3; ++id)
+    EXPECT_TRUE(window->Alarms()->Queue().Contains(id) && !window->Alarms()->Queue().IsAccepted(id)) << id;
   window->Form()->pushButtonRight->click();
   EXPECT_EQ(window->Form()->labelCount->text(), "2:3");
   server.Send(1, Event(2, kAccept, 0, "01.02.2024", "12:30:00 "));
@@ -471,7 +472,7 @@ TEST_F(FakeStation, AcceptingOneOfTwoAlarmsLeavesTheSoundOn) {
   ASSERT_TRUE(WaitUntil([&] { return server.Messages("ID_EVENT_ACCEPT").size() == 1; }, 10000));
   EXPECT_EQ(server.Messages("ID_EVENT_ACCEPT")[0].message["RTO"].asString(), "1");
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
-  ASSERT_TRUE(WaitUntil([&] { return !window->UsedObject(1)->m_alarmNotAccepted; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(1); }, 10000));
   EXPECT_EQ(window->Form()->labelCount->text(), "2:2") << "the one that still sounds is shown";
   EXPECT_EQ(window->Alarms()->Queue().AcceptButton(), AlarmQueue::Button::Blinking);
   EXPECT_TRUE(Playing()) << "object 2 is still unaccepted";
@@ -541,11 +542,11 @@ TEST_F(FakeStation, AnAcceptedFaultThatTurnsToFireSoundsAgain) {
   StartWindow(1);
   const auto accepted = [&](const char* time) {
     server.Send(1, Event(1, kAccept, 0, "01.02.2024", time));
-    return WaitUntil([&] { return !window->UsedObject(1)->m_alarmNotAccepted && !window->Alarms()->IsSoundPlaying(); }, 10000);
+    return WaitUntil([&] { return window->Alarms()->Queue().IsAccepted(1) && !window->Alarms()->IsSoundPlaying(); }, 10000);
   };
   const auto askingAgain = [&] {
     return WaitUntil([&] {
-      return Playing() && window->UsedObject(1)->m_alarmNotAccepted &&
+      return Playing() && window->Alarms()->Queue().Contains(1) && !window->Alarms()->Queue().IsAccepted(1) &&
              window->Alarms()->Queue().AcceptButton() == AlarmQueue::Button::Blinking;
     }, 10000);
   };
@@ -652,9 +653,11 @@ TEST_F(FakeStation, AlarmSoundRepeatsUntilAccepted) {
   server.Send(1, Event(1, kAccept, 0, "01.02.2024", "12:30:09 "));
   ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->IsSoundPlaying(); }, 10000));
   const int starts = dir.PlayerStarts().size();
-  // The player starts only while the sound is wanted (the player's own tests show it).
+  // The player starts only while the sound is wanted (the player's own tests show it): a
+  // sound no longer wanted leaves no start pending.
   EXPECT_FALSE(window->Alarms()->Sound().IsWanted());
-  EXPECT_FALSE(WaitUntil([&] { return dir.PlayerStarts().size() != starts; }, 300));
+  EXPECT_TRUE(RunPosted());
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
   EXPECT_EQ(dir.PlayerStarts().size(), starts);
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -35,6 +36,13 @@ class RealServer : public ::testing::Test {
     return WaitUntil([&] { return window->PlansBuilt() && !window->IsConnectionLost() && !window->IsRefreshing(); }, ms);
   }
   const AlarmQueue& Queue() const { return window->Alarms()->Queue(); }
+  // A request of the station's and its reply: what the server sent the station before has
+  // come in and been handled (the station does nothing with an id list it did not ask for).
+  void RoundTrip() {
+    QSignalSpy replies(&window->Connector(), &ServerConnector::dataRead);
+    window->Connector().SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !replies.isEmpty(); }, 10000));
+  }
   bool Shows(int rtoID) {
     return WaitUntil([&] { return Queue().Current() == rtoID; }, 20000);
   }
@@ -166,7 +174,10 @@ TEST_F(RealServer, AnAlarmOfADeletedControllerLeavesTheQueueAndTheSoundEnds) {
   ASSERT_TRUE(WaitUntil([&] { return !window->Alarms()->Sound().IsWanted() && dir.Player().Running() == 0; }, 10000));
   const int starts = dir.PlayerStarts().size();
   site.Root().Request("ID_PING");
-  EXPECT_FALSE(WaitUntil([&] { return dir.PlayerStarts().size() != starts; }, 1500)) << "the sound started again";
+  RoundTrip();
+  EXPECT_FALSE(window->Alarms()->Sound().IsWanted()) << "the sound started again";
+  EXPECT_FALSE(window->Alarms()->IsSoundPlaying());
+  EXPECT_EQ(dir.PlayerStarts().size(), starts);
 }
 
 // Alarms present when the workstation starts: one whose event the server's ring holds shows

@@ -21,6 +21,7 @@
 
 #include "alarmview.h"
 #include "commandbutton.h"
+#include "realx.h"
 #include "settledsize.h"
 #include "sidepanel.h"
 #include "stationwindow.h"
@@ -28,34 +29,6 @@
 #include "ui_mainwindow.h"
 
 namespace {
-
-QByteArray Run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  p.waitForFinished(10000);
-  return p.readAllStandardOutput();
-}
-
-// The window manager named by V46_WINDOW_MANAGER (none when empty), ended with the test.
-class WindowManager {
- public:
-  WindowManager() {
-    const QString program = qEnvironmentVariable("V46_WINDOW_MANAGER");
-    if (program.isEmpty()) return;
-    m_process.start(program, QStringList());
-    m_process.waitForStarted(5000);
-    WaitUntil([] { return Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, 10000);
-  }
-  ~WindowManager() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.terminate();
-    m_process.waitForFinished(5000);
-  }
-  bool Managed() const { return m_process.state() == QProcess::Running; }
-
- private:
-  QProcess m_process;
-};
 
 class RealWindow : public StationWindowTest {
  protected:
@@ -71,7 +44,7 @@ class RealWindow : public StationWindowTest {
     window->setWindowFlags(Qt::Dialog);
     window->show();
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible() && window->width() >= screen.width() * 9 / 10; }, 10000));
-    WaitUntil([] { return false; }, 500);  // the window manager's last move and the first paint
+    ASSERT_TRUE(DrawnOnScreen());  // the window manager's last move and the first paint
   }
   QString Shot(const QString& name) const {
     const QString dir = qEnvironmentVariable("V46_ARTEFACTS");
@@ -82,10 +55,10 @@ class RealWindow : public StationWindowTest {
   }
   std::string Screen() const {
     const QSize s = QGuiApplication::primaryScreen()->size();
-    return std::to_string(s.width()) + "x" + std::to_string(s.height()) + (manager.Managed() ? " openbox" : " bare");
+    return std::to_string(s.width()) + "x" + std::to_string(s.height()) + (manager.Up() ? " openbox" : " bare");
   }
 
-  WindowManager manager;
+  WindowManager manager{qEnvironmentVariable("V46_WINDOW_MANAGER")};  // none when empty
 };
 
 // xdotool's double click on the middle of the accept button, the event loop running meanwhile
@@ -158,7 +131,7 @@ class FrameWatch : public QObject {
 // before the window chooses the new one, and the frame that comes with the window manager's
 // resize is drawn at once: no frame may show an alarm control cut or covered.
 TEST_F(RealWindow, MaximizingAWindowTallerThanTheScreenDrawsNoAlarmControlCut) {
-  if (!manager.Managed()) GTEST_SKIP() << "without a window manager nothing maximizes the window";
+  if (!manager.Up()) GTEST_SKIP() << "without a window manager nothing maximizes the window";
   StartWindow(2);
   RaiseTwoAlarms();
   const QString cutShot = qEnvironmentVariable("V46_ARTEFACTS") + "/cut-frame.png";
@@ -201,7 +174,7 @@ TEST_F(RealWindow, TheEventTableAndTheResultLineAreReadWhole) {
   window->CommandButtons().first()->click();
   QStatusBar* bar = window->statusBar();
   ASSERT_TRUE(WaitUntil([&] { return bar->currentMessage().endsWith("Connection Error."); }, 5000));
-  WaitUntil([] { return false; }, 300);  // drawn
+  EXPECT_TRUE(DrawnOnScreen());
   Shot("event-table-and-result-line");
 
   const QSize screen = QGuiApplication::primaryScreen()->size();
@@ -232,7 +205,7 @@ TEST_F(RealWindow, TheEventTableAndTheResultLineAreReadWhole) {
   // The server hangs: the veil, and the commands grey.
   server.mute = true;
   ASSERT_TRUE(WaitUntil([&] { return window->IsConnectionLost(); }, 8000));
-  WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(DrawnOnScreen());
   Shot("lost-connection-commands-grey");
   EXPECT_FALSE(window->CommandButtons().first()->isEnabled());
   server.mute = false;

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
@@ -27,7 +29,10 @@ TEST(ConfiguratorLogin, CancelEndsWithoutConnecting) {
   ConfiguratorSetup setup{site.Dir(), server.Port(), &dialogs, nullptr};
   MainWindow window(nullptr, setup);
   EXPECT_TRUE(window.LoginCancelled());
-  WaitUntil([] { return false; }, 100);
+  EXPECT_TRUE(RunPosted());
+  const QList<QTimer*> timers = window.findChildren<QTimer*>();
+  EXPECT_TRUE(std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }))
+      << "nothing is still to come";
   EXPECT_EQ(server.Connections(), 0);
 }
 
@@ -149,7 +154,16 @@ TEST_F(ConfiguratorLoading, RepliesNobodyAskedForAddNoRows) {
     server.SendToAll(server.IdList());
     server.SendToAll(server.Sublist(Range(1, 20)));
   }
-  WaitUntil([] { return false; }, 300);
+  // A state sent behind them is read after them, and a ping the window sends then reaches
+  // the server after whatever they made it ask.
+  QSignalSpy states(&window.m_serverConnector, &ServerConnector::rtoStateChanged);
+  Json::Value state(Json::objectValue);
+  state["Signature"] = "ID_RTO_STATE";
+  state["RTO"]["ID"] = "1";
+  server.SendToAll(state);
+  ASSERT_TRUE(states.wait(5000));
+  window.m_serverConnector.SendRequest(ServerConnector::kPing, QString(), 0);
+  ASSERT_TRUE(server.WaitFor("ID_PING"));
   EXPECT_EQ(server.SublistSizes(), (std::vector<int>{20, 20, 5})) << "nothing asked again";
   EXPECT_EQ(TableIds(window), Range(1, 45)) << "one row per object";
   EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 45);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "jsonframe.h"
@@ -299,10 +300,12 @@ TEST_F(ConnectorTest, PushBeforeTheLoginReplyIsDispatchedAndTheReplyDecides) {
 
 TEST_F(ConnectorTest, LoginReplySplitOverSeveralReads) {
   OnLogin([this] {
+    // Each piece is in the connector's socket on loopback once sent (the server flushes);
+    // one pass of the events lets the connector read it before the next one goes.
     const QByteArray reply = LoginReply(true);
     for (int i = 0; i < reply.size(); i += 7) {
       server.SendBytes(reply.mid(i, 7));
-      Spin(2);
+      QCoreApplication::processEvents();
     }
   });
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
@@ -336,6 +339,7 @@ TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
   OnLogin([this] { server.Drop(); });
   connector.SetLoginTimeout(20000);
   ASSERT_TRUE(connector.ConnectToServer("127.0.0.1", server.Port(), true));
+  QSignalSpy lost(&connector, &ServerConnector::connectLost);
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(connector.Authorization("a", "b"));
@@ -343,9 +347,8 @@ TEST_F(ConnectorTest, DropDuringTheLoginWaitEndsItAtOnce) {
   EXPECT_EQ(connector.LastLoginOutcome(), ServerConnector::kLoginUnanswered);
   EXPECT_FALSE(prompts.open);
   EXPECT_TRUE(WaitUntil([&] { return prompts.brokenNotices == 1; }));
-  // Not before a login: no loss is reported for a connection never logged in.
-  QSignalSpy lost(&connector, &ServerConnector::connectLost);
-  Spin(200);
+  // Not before a login: no loss is reported for a connection never logged in (the notice
+  // comes after the socket's end, which would have reported it).
   EXPECT_TRUE(lost.isEmpty());
 }
 
@@ -433,7 +436,7 @@ TEST_F(ConnectorTest, CloseDeletesTheSocketAndRequestsAreDropped) {
   EXPECT_FALSE(connector.IsConnected());
   connector.SendRequest(ServerConnector::kPing, "", 0);
   ASSERT_TRUE(server.WaitForRequests(1));
-  Spin(100);
+  ASSERT_TRUE(WaitUntil([&] { return !server.IsOpen(1); }));  // read to its end
   EXPECT_EQ(server.Requests().size(), 1);  // the farewell went out, nothing after it
   EXPECT_EQ(JsonFrame::GetString(server.Requests()[0].message, "Signature"), "ID_BYE");
   EXPECT_TRUE(lost.isEmpty());
@@ -462,8 +465,9 @@ TEST_F(ConnectorTest, RepliesNobodyAskedForAreDropped) {
   // A new connection forgets what the old one asked.
   Ask(0, 0, 1, 0);
   ConnectAndLogin();
-  server.SendBytes(sublist);
-  Spin(200);
+  QSignalSpy states(&connector, &ServerConnector::rtoStateChanged);
+  server.SendBytes(sublist + FrameText(R"({"Signature":"ID_RTO_STATE","RTO":{"ID":"6"}})"));
+  ASSERT_TRUE(states.wait(5000)) << "the state after the sublist";
   EXPECT_EQ(data.size(), 1);
   EXPECT_EQ(connector.GetRTOList().size(), 1);
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -71,6 +73,11 @@ class GraphAreaTest : public ::testing::Test, public WithApp {
     return vis->m_graphItem && qobject_cast<QGraphicsDropShadowEffect*>(vis->m_graphItem->graphicsEffect());
   }
   static bool Shown(const Visualizer* vis) { return vis->m_graphItem && vis->m_graphItem->isVisible(); }
+  // Nothing of the view waits on a timer: the hold before a drag is over, no blink runs.
+  bool Idle() const {
+    const QList<QTimer*> timers = view.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); });
+  }
 
   GraphArea view;
   GraphPlan plan;
@@ -147,7 +154,7 @@ TEST_F(GraphAreaTest, DragOnlyAfterTheHoldAndInsideTheScene) {
   Press(205, 155);
   MoveTo(215, 165);  // before the 200 ms hold: the icon stays
   EXPECT_EQ(QPointF(solid->x, solid->y), QPointF(200, 150));
-  Spin(300);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 2000));  // the hold is over
   MoveTo(215, 160);
   EXPECT_NEAR(solid->x, 210, 1);
   EXPECT_NEAR(solid->y, 155, 1);
@@ -202,7 +209,7 @@ TEST(PlanFrame, NearestHeldIsWhereDraggingStops) {
 TEST_F(GraphAreaTest, NoDragWhenMovingIsOff) {
   view.SetNoMove(true);
   Press(205, 155);
-  Spin(300);
+  ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 2000));  // the hold is over
   MoveTo(235, 175);
   EXPECT_EQ(QPointF(solid->x, solid->y), QPointF(200, 150));
 }
@@ -234,14 +241,14 @@ TEST_F(GraphAreaTest, ShortBlinkEndsVisibleAfterASecond) {
   EXPECT_TRUE(half->m_isSelected);
   EXPECT_TRUE(Marked(half));
   ASSERT_TRUE(WaitUntil([&] { return !Shown(half); }, 1000));
-  QElapsedTimer clock;
-  clock.start();
   int changes = 0;
   bool last = Shown(half);
-  while (clock.elapsed() < 1500) {
-    Spin(5);
-    if (Shown(half) != last) ++changes, last = Shown(half);
+  // Each change counted as it comes, until the blink is over.
+  while (WaitUntil([&] { return Shown(half) != last || Idle(); }, 2000) && Shown(half) != last) {
+    ++changes;
+    last = Shown(half);
   }
+  EXPECT_TRUE(Idle());
   EXPECT_GE(changes, 5);
   EXPECT_TRUE(Shown(half));
 }
@@ -251,12 +258,12 @@ TEST_F(GraphAreaTest, RemovalDuringABlink) {
   solid->m_Blinking = true;
   view.ChangeVisualizer(solid);
   view.SelectVis(solid, 1000);
-  Spin(150);
+  ASSERT_TRUE(WaitUntil([&] { return !Shown(solid); }, 1000));  // in the short blink
   plan.m_Visualizers.removeOne(solid);
   view.RemoveVisualizer(solid);
   EXPECT_TRUE(view.BlinkingList().isEmpty());
   EXPECT_EQ(plan.m_SelectedVis, nullptr);
-  Spin(1300);
+  EXPECT_TRUE(WaitUntil([&] { return Idle(); }, 3000));  // whatever blink was left has run
   EXPECT_TRUE(Shown(half));
 }
 
@@ -268,7 +275,7 @@ TEST_F(GraphAreaTest, ReloadDuringAShortBlink) {
   EXPECT_EQ(half->m_graphItem, nullptr);  // the old plan's items are gone
   qDeleteAll(plan.m_Visualizers);
   plan.m_Visualizers.clear();
-  Spin(1300);
+  EXPECT_TRUE(WaitUntil([&] { return Idle(); }, 3000));  // whatever blink was left has run
   delete other;
   half = solid = nullptr;
 }
@@ -317,12 +324,15 @@ TEST_F(GraphAreaTest, AtTheFramesSizeThePlanShowsPixelForPixel) {
   QPainter(&drawing).drawLine(0, 0, PlanFrame::kWidth, PlanFrame::kHeight);  // a thin line, not smoothed away
   *plan.m_pix = QPixmap::fromImage(drawing);
   view.LoadPlan(&plan);
-  Spin(50);
   QImage expected = drawing;
   QPainter painter(&expected);
   for (Visualizer* vis : plan.m_Visualizers) painter.drawPixmap(QPointF(vis->x, vis->y), *vis->m_pix);
   painter.end();
-  const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage shot;
+  WaitUntil([&] {  // once the view has taken in the new plan
+    shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shot == expected;
+  }, 2000);
   ASSERT_EQ(shot.size(), expected.size());
   EXPECT_EQ(shot, expected);
 }
@@ -346,10 +356,14 @@ class RoomPlanView : public ::testing::Test, public WithApp {
   }
   // Empty when every icon is inside its room in a picture of the view.
   std::string Check() {
-    Spin(50);
-    QList<QRect> boxes;
-    for (Visualizer* vis : icons) boxes << view.mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();
-    return RoomPlan::IconsInTheirRooms(view.viewport()->grab().toImage(), boxes).toStdString();
+    std::string found;
+    WaitUntil([&] {  // once the view has taken in its new size
+      QList<QRect> boxes;
+      for (Visualizer* vis : icons) boxes << view.mapFromScene(vis->m_graphItem->sceneBoundingRect()).boundingRect();
+      found = RoomPlan::IconsInTheirRooms(view.viewport()->grab().toImage(), boxes).toStdString();
+      return found.empty();
+    }, 2000);
+    return found;
   }
 
   GraphArea view;
@@ -376,20 +390,18 @@ TEST_F(RoomPlanView, ResizeKeepsTheSelectionAndTheBlinking) {
   view.SelectVis(icons[2], 1000);
   QGraphicsItem* selectedItem = icons[2]->m_graphItem;
   ResizeViewport(view, QSize(1200, 900));
-  Spin(20);
+  ASSERT_TRUE(WaitUntil([&] { return view.viewport()->size() == QSize(1200, 900); }));
   EXPECT_EQ(icons[2]->m_graphItem, selectedItem) << "items not rebuilt";
   EXPECT_NE(selectedItem->graphicsEffect(), nullptr) << "selection mark kept";
   EXPECT_EQ(plan.m_SelectedVis, icons[2]);
   EXPECT_TRUE(view.BlinkingList().contains(alarm));
   int changes = 0;
   bool shown = selectedItem->isVisible();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 600) {
-    Spin(5);
-    if (selectedItem->isVisible() != shown) ++changes, shown = selectedItem->isVisible();
+  while (changes < 2 && WaitUntil([&] { return selectedItem->isVisible() != shown; }, 1000)) {
+    ++changes;
+    shown = !shown;
   }
-  EXPECT_GE(changes, 2) << "the short blink goes on";
+  EXPECT_EQ(changes, 2) << "the short blink goes on";
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ TEST(RTOObjectTest, AlarmEventStaysThroughNormalEvents) {
   RTOObject oo;
   oo.m_dTime = QDateTime(QDate(2026, 3, 1), QTime(8, 0, 5));
   EXPECT_EQ(oo.GetDataTime(), "01.03.26 08:00:05");
-  EXPECT_EQ(oo.GetAlarmDataTime(), "01.03.26-08:00:05");
   const QDateTime alarmTime(QDate(2026, 3, 2), QTime(9, 10, 11));
   oo.SetLastEvent(2, "Тревога", "ШС 1", alarmTime);
   oo.SetLastEvent(0, "Норма", "", QDateTime(QDate(2026, 3, 2), QTime(9, 20, 0)));
@@ -66,7 +65,7 @@ TEST(RTOObjectTest, AlarmEventStaysThroughNormalEvents) {
   EXPECT_EQ(oo.GetAlarmEvent()->m_Name, "Тревога");
   EXPECT_EQ(oo.GetAlarmEvent()->m_Param, "ШС 1");
   EXPECT_EQ(oo.GetDataTime(), "02.03.26 09:20:00");
-  EXPECT_EQ(oo.GetAlarmDataTime(), "02.03.26 09:10:11");
+  EXPECT_EQ(oo.GetAlarmEvent()->m_DateTime, alarmTime);
 }
 
 TEST(ArmObjectsTest, LookupsAddAndRemove) {
@@ -95,22 +94,6 @@ TEST(ArmObjectsTest, LookupsAddAndRemove) {
   arm.RemoveUsingObject(nullptr);
   EXPECT_EQ(arm.GetRTOByID(5), nullptr);
   EXPECT_EQ(arm.m_rtoObjects.size(), 1);
-  EXPECT_EQ(arm.GetLastAlarm(), nullptr);
-  arm.AddAlarm(7);
-  arm.AddAlarm(99);
-  EXPECT_EQ(arm.GetLastAlarm(), &b);
-  arm.RemoveAlarm(7);
-  EXPECT_EQ(arm.GetLastAlarm(), nullptr);
-}
-
-TEST(ArmObjectsTest, SampleObjects) {
-  ArmObjects arm;
-  arm.LoadObjects();
-  ASSERT_EQ(arm.m_rtoObjects.size(), 4);
-  EXPECT_EQ(arm.GetRTOByID(2)->GetName(), "Зона 1");
-  EXPECT_EQ(arm.GetRTOByID(2)->m_drawType, "ZONE");
-  EXPECT_EQ(arm.GetRTOByTableRow(3)->GetType(), "Точка доступа");
-  qDeleteAll(arm.m_rtoObjects);
 }
 
 TEST(RTOActionsTest, ByTypeInArrivalOrderAndReplacedPerType) {
@@ -148,5 +131,4 @@ TEST(GraphPlanTest, IconsById) {
   EXPECT_EQ(a.m_signName, "Default");
   EXPECT_EQ(ref.m_signName, "plan_ref");
   EXPECT_EQ(ref.m_planID, -1);
-  EXPECT_EQ(ref.m_rtoState, 0);
 }

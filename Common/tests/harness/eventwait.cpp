@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -22,6 +23,20 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QThread::msleep(1);
   }
   return true;
+}
+
+bool RunPosted(int timeoutMs) {
+  bool reached = false;
+  QObject marker;
+  QTimer::singleShot(0, &marker, [&reached] { reached = true; });
+  return WaitUntil([&reached] { return reached; }, timeoutMs);
+}
+
+void PassTimersOf(int ms) {
+  bool fired = false;
+  QObject marker;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &marker, [&fired] { fired = true; });
+  WaitUntil([&fired] { return fired; }, ms + 10000);
 }
 
 void Spin(int ms) {

@@ -47,6 +47,7 @@ void ScriptedServer::SendBytes(int connection, const QByteArray& bytes) {
   QTcpSocket* socket = SocketOf(connection);
   socket->write(bytes);
   socket->flush();
+  mBytesSent += bytes.size();
 }
 
 void ScriptedServer::SendToAll(const Json::Value& message) {

@@ -64,6 +64,8 @@ class ScriptedServer : public QObject {
   bool HasClient() const { return IsOpen(Connections()); }
   bool WaitForClient(int timeoutMs = 5000) const;
 
+  // The bytes sent on all connections so far.
+  qint64 BytesSent() const { return mBytesSent; }
   const QList<Request>& Requests() const { return mRequests; }
   void ClearRequests() { mRequests.clear(); }
   QList<Request> Messages(const std::string& signature) const;
@@ -90,4 +92,5 @@ class ScriptedServer : public QObject {
   std::vector<std::unique_ptr<Peer>> mPeers;
   std::map<std::string, Answer> mScript;
   QList<Request> mRequests;
+  qint64 mBytesSent = 0;
 };

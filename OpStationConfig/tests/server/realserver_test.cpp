@@ -1,6 +1,7 @@
 // The configurator against the real server in normal mode, with a users table and an
 // object file written by the test.
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "configtestkit.h"
@@ -98,11 +99,12 @@ TEST_F(CutConnectionTest, ALoadCutOffMidwayGoesOnAfterTheReconnectionWithOneRowP
 
   // Replies to requests the load did not make (sent here behind its back) change nothing.
   QList<int> some{1, 2, 3};
+  QSignalSpy replies(&window.m_serverConnector, &ServerConnector::dataRead);
   for (int i = 0; i < 3; ++i) {
     window.m_serverConnector.SendRequest(ServerConnector::kGetAllIdRtoList, QString(), 0);
     window.m_serverConnector.SendRTOGetSublist(&some);
   }
-  WaitUntil([] { return false; }, 1000);
+  ASSERT_TRUE(WaitUntil([&] { return replies.size() == 6; }, 10000)) << "each answered, and handed to the window";
   EXPECT_EQ(window.table->rowCount(), 3000);
   EXPECT_EQ(window.m_serverObjects.m_rtoObjects.size(), 3000);
 }

@@ -11,30 +11,10 @@
 
 #include "configtestkit.h"
 #include "plansummary.h"
+#include "realx.h"
 #include "serverprocess.h"
 
 namespace {
-
-// Runs a tool to its end; its standard output.
-QByteArray RunTool(const QString& program, const QStringList& args, int timeoutMs = 20000) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished(2000);
-    return QByteArray();
-  }
-  return p.readAllStandardOutput().trimmed();
-}
-
-// The first visible window whose name matches, waiting for it up to `seconds`.
-QString FindWindow(const QString& name, int seconds) {
-  const QList<QByteArray> ids =
-      RunTool("timeout", {QString::number(seconds), "xdotool", "search", "--sync", "--onlyvisible", "--name", name},
-              (seconds + 5) * 1000)
-          .split('\n');
-  return ids.isEmpty() ? QString() : QString::fromLatin1(ids.first());
-}
 
 // Pixels of the demonstration plans' floors, of the grey badge of the object icons'
 // default image (the configurator knows no states) and of the plan reference's staircase.
@@ -86,7 +66,7 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
   configurator.start(program, QStringList());
   ASSERT_TRUE(configurator.waitForStarted(10000));
 
-  const QString login = FindWindow("Параметры загрузки", 60);
+  const QString login = FindWindow("Параметры загрузки", 60000);
   ASSERT_FALSE(login.isEmpty()) << "the login dialog did not appear";
   // A click into the password field, then the password and Enter; on a loaded machine the
   // first input may come before the dialog takes it, so it is given again while the dialog stays.
@@ -96,7 +76,7 @@ TEST(RealWindow, ConfiguratorShowsTheSavedPlanWithItsIcons) {
     RunTool("xdotool", {"key", "ctrl+a", "BackSpace"});
     RunTool("xdotool", {"type", "--delay", "30", "any"});
     RunTool("xdotool", {"key", "Return"});
-    main = FindWindow("Конфигуратор", 15);
+    main = FindWindow("Конфигуратор", 15000);
   }
   ASSERT_FALSE(main.isEmpty()) << "the main window did not appear";
 

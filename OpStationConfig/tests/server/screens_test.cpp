@@ -25,6 +25,7 @@
 #include "configtestkit.h"
 #include "plansummary.h"
 #include "qttranslation.h"
+#include "realx.h"
 #include "serverprocess.h"
 #include "smalldisk.h"
 #include "ui_cooisesign.h"
@@ -41,7 +42,7 @@ QString ShotPath(const QString& name) {
 }
 
 void Shoot(const QString& name) {
-  WaitUntil([] { return false; }, 400);  // painted first
+  EXPECT_TRUE(DrawnOnScreen()) << name.toStdString();
   QProcess::execute("import", {"-window", "root", ShotPath(name)});
 }
 
@@ -145,7 +146,7 @@ TEST_F(RealScreens, DialogsAndBoxesAsTheInstallerSeesThem) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_LE(window->minimumSizeHint().height(), screen.height() - 40) << "a maximized window fits the screen";
   window->setGeometry(screen.adjusted(0, 30, 0, 0));  // as maximized below a title bar
-  WaitUntil([] { return false; }, 200);
+  EXPECT_TRUE(DrawnOnScreen());
   window->ui->scrollAreaTools->ensureWidgetVisible(window->ui->pushButton_SaveCnfg);
   Shoot("main-maximized");
   const QRect save(window->ui->pushButton_SaveCnfg->mapToGlobal(QPoint(0, 0)), window->ui->pushButton_SaveCnfg->size());

@@ -13,7 +13,7 @@ TEST(EventBacklog, FullHoldsTheWaiterUntilHalfIsHandled) {
   EXPECT_TRUE(backlog.WaitForRoom(0));
   for (int i = 0; i < 8; ++i) backlog.Posted();
   const auto t0 = steady_clock::now();
-  EXPECT_FALSE(backlog.WaitForRoom(30));
+  EXPECT_FALSE(backlog.WaitForRoom(30));  // the wait's own time-out is the behaviour
   EXPECT_GE(steady_clock::now() - t0, milliseconds(30));
 
   std::thread core([&] {

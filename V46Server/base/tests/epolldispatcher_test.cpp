@@ -89,7 +89,12 @@ TEST_F(EpollLoop, TimersFireOnTimeOnceOrRepeatedlyAndStopWhenKilled) {
     repeating->stop();
   });
   const int counted = repeats.load();
-  EXPECT_FALSE(WaitUntil([&] { return repeats > counted; }, 60)) << "a stopped timer fired";
+  // A timer of three of its periods, started after the stop, has fired: the stopped one would
+  // have by then.
+  std::atomic<bool> marker{false};
+  InLoop([&] { QTimer::singleShot(60, Qt::PreciseTimer, &context, [&] { marker = true; }); });
+  ASSERT_TRUE(WaitUntil([&] { return marker.load(); }));
+  EXPECT_EQ(repeats.load(), counted) << "a stopped timer fired";
   // Its pace: never early, and eleven times within 300 ms.
   ASSERT_GE(fired.size(), 11u);
   for (size_t i = 0; i < fired.size(); ++i) {

@@ -20,6 +20,13 @@
 
 namespace {
 
+// Two passes of the event loop: a notifier whose socket is ready is woken in them, so what
+// a watched socket would bring has come by then.
+void TwoPasses() {
+  EXPECT_TRUE(RunPosted());
+  EXPECT_TRUE(RunPosted());
+}
+
 // Stands in for the worker: keeps what it is handed and reads it only when told to.
 struct SlowWorker {
   QByteArray received;
@@ -62,8 +69,7 @@ TEST_F(TcpClientFlow, StopsHandingOverWhileTheWorkerIsBehindAndGoesOnWhenItHasRe
   sender.write(flood);
 
   ASSERT_TRUE(WaitUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause; }, 10000));
-  EXPECT_FALSE(WaitUntil([&] { return worker.received.size() >= TcpClient::kUnreadPause + TcpClient::kReadChunk; }, 300))
-      << "bytes came past the pause";
+  TwoPasses();  // the socket is readable all along
   EXPECT_LT(worker.received.size(), TcpClient::kUnreadPause + TcpClient::kReadChunk);
 
   // The worker reads all it holds each time; the rest comes, whole and in order.
@@ -100,7 +106,7 @@ TEST_F(TcpClientFlow, BytesBeforeThePeerClosedArriveThenTheEndIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return ends > 0; }, 5000));
   EXPECT_EQ(receivedAtEnd, request.size());
   EXPECT_EQ(worker.received, request);
-  EXPECT_FALSE(WaitUntil([&] { return ends > 1; }, 100));
+  TwoPasses();
   EXPECT_EQ(ends, 1);
 }
 
@@ -128,7 +134,8 @@ TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheCon
   QObject::connect(client.get(), &TcpClient::ended, [&] { ++ends; });
   client->Flush();
   // The peer reads nothing meanwhile.
-  EXPECT_FALSE(WaitUntil([&] { return *client->Unsent() == 0; }, 100)) << "the kernel took 4 MiB unread";
+  TwoPasses();
+  EXPECT_GT(*client->Unsent(), 0) << "the kernel took 4 MiB unread";
 
   QByteArray received;
   ASSERT_TRUE(WaitUntil(
@@ -146,7 +153,7 @@ TEST_F(TcpClientFlow, QueuedBytesWaitForAPeerThatDoesNotReadThenAResetEndsTheCon
   ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
   sender.abort();
   ASSERT_TRUE(WaitUntil([&] { return ends > 0; }, 5000));
-  EXPECT_FALSE(WaitUntil([&] { return ends > 1; }, 100));
+  TwoPasses();
   EXPECT_EQ(ends, 1);
   char* late = new char[16]();
   ASSERT_TRUE(client->Queue(late, 16));

@@ -129,6 +129,7 @@ TEST(EventRing, DamagedFiles) {
 TEST(EventRing, SavedEventsReachTheDiskWithinAFractionOfASecond) {
   QTemporaryDir dir;
   EventRing ring(dir.path() + "/SaveProtQue.dat");
+  // The behaviour is a time: flushes come once per sync period, so three periods pass.
   EXPECT_FALSE(WaitUntil([&] { return ring.DiskFlushes() > 0; }, 3 * EventRing::kSyncPeriodMs))
       << "nothing written, nothing flushed";
   // A burst of events costs a flush or two, not one per event.
@@ -137,7 +138,7 @@ TEST(EventRing, SavedEventsReachTheDiskWithinAFractionOfASecond) {
   t.start();
   WaitUntil([&] { return ring.DiskFlushes() > 0; });
   EXPECT_LT(t.elapsed(), 3000);
-  EXPECT_FALSE(WaitUntil([&] { return ring.DiskFlushes() > 2; }, 3 * EventRing::kSyncPeriodMs));
+  EXPECT_FALSE(WaitUntil([&] { return ring.DiskFlushes() > 2; }, 3 * EventRing::kSyncPeriodMs));  // periods again
   EXPECT_GE(ring.DiskFlushes(), 1);
   EXPECT_LE(ring.DiskFlushes(), 2);
 }

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <gtest/gtest.h>
+
 #include "jsonframe.h"
 
 bool TestClient::Connect(quint16 port, int timeoutMs) {
@@ -106,6 +108,13 @@ bool TestClient::Login(const std::string& login, const std::string& password) {
 }
 
 bool TestClient::LoginRoot(const std::string& password) { return Authorize(*this, "admin", password, true); }
+
+bool TestClient::CameBeforePing(const std::string& signature, int timeoutMs) {
+  if (Request("ID_PING", Json::Value(), timeoutMs).isNull()) ADD_FAILURE() << "no answer to the ping";
+  for (const Json::Value& held : mHeld)
+    if (JsonFrame::GetString(held, "Signature") == signature) return true;
+  return false;
+}
 
 bool TestClient::WaitClosed(int timeoutMs) {
   QElapsedTimer t;

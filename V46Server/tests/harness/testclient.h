@@ -23,6 +23,10 @@ class TestClient {
   bool Login(const std::string& login, const std::string& password);
   // The administrator's login of the console (the root connection) with `password`.
   bool LoginRoot(const std::string& password);
+  // Whether a frame of that Signature has come before the reply to a ping sent now: the
+  // server answers a connection in order, so what it sent before is in by then. The frames
+  // stay for later reads. For a check that something did not come, without a fixed wait.
+  bool CameBeforePing(const std::string& signature, int timeoutMs = 10000);
   // True when the server closed the connection within the time.
   bool WaitClosed(int timeoutMs = 3000);
   QTcpSocket& Socket() { return mSocket; }

@@ -144,7 +144,8 @@ TEST_F(BoundsTest, DeepFramesAreRefusedAndBigPingsAnsweredBySignature) {
   const Json::Value small = op.Read(10000);
   EXPECT_EQ(GetString(small, "Mark"), "small");
   EXPECT_EQ(small["Nested"]["a"].asString(), "b");
-  EXPECT_TRUE(op.Read(300).isNull());
+  op.SendSignature("ID_PING", Obj({{"Mark", "last"}}));
+  EXPECT_EQ(GetString(op.Read(10000), "Mark"), "last") << "nothing more came before it";
 }
 
 TEST_F(BoundsTest, EndedConnectionsAreForgottenOnceNothingMoreCanArrive) {

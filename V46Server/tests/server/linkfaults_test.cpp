@@ -89,7 +89,7 @@ TEST_F(ControllerServer, BusyEventReadIsAskedAgainAfterGrowingPauses) {
   EXPECT_GT(lastPause, firstPause) << "the pauses grow";
   EXPECT_GE(IdleRequests(sim) - idle, 2u) << "the state word is still asked";
   EXPECT_EQ(GetString(StatusOf(root, 101), "CONNECT"), "Есть");
-  EXPECT_TRUE(op.ReadUntil("ID_RTO_EVENT", 1).isNull());
+  EXPECT_FALSE(op.CameBeforePing("ID_RTO_EVENT"));
 
   sim.ClearFaults();
   const Json::Value ev = op.ReadUntil("ID_RTO_EVENT", 8000);
@@ -371,7 +371,7 @@ TEST_F(ControllerServer, AControllerDownIsReportedToEverySubscriberAlsoWhenItNev
   EXPECT_EQ(linkOf(later, 2000), "OK");
   TestClient afterwards;
   SubscribeAll(afterwards);
-  EXPECT_TRUE(afterwards.ReadUntil("ID_HARDWARE_CONNECTION", 1500).isNull()) << "a link that is up is not announced";
+  EXPECT_FALSE(afterwards.CameBeforePing("ID_HARDWARE_CONNECTION")) << "a link that is up is not announced";
 }
 
 // The master's clock goes to every other controller that has clock synchronisation on, and
@@ -407,8 +407,11 @@ TEST_F(ControllerServer, MasterClockReachesEveryControllerWithSynchronisation) {
   };
   ASSERT_TRUE(WaitUntil([&] { return masterTimeWrites(*sims[1]) > 0 && masterTimeWrites(*sims[2]) > 0; }, 10000))
       << "the followers' clocks were set to the master's";
-  EXPECT_FALSE(WaitUntil([&] { return sims[0]->RequestCount(0x89) > 0; }, 1000))
-      << "no clock request without synchronisation";
+  // The controller without synchronisation has been polled twice since: no clock request
+  // came to it in between.
+  const size_t idle = IdleRequests(*sims[0]);
+  ASSERT_TRUE(WaitUntil([&] { return IdleRequests(*sims[0]) >= idle + 2; }, 10000));
+  EXPECT_EQ(sims[0]->RequestCount(0x89), 0u) << "no clock request without synchronisation";
   for (size_t i = 0; i < sims.size(); ++i) EXPECT_EQ(masterTimeWrites(*sims[i]) > 0, roles[i].follows) << roles[i].serial;
 }
 

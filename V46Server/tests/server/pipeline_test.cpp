@@ -142,7 +142,7 @@ TEST_F(PipelineTest, LinkLossAndReturnArePushedOnce) {
   sim->ClearFaults();
   const Json::Value back = op.ReadUntil("ID_HARDWARE_CONNECTION", 20000);
   EXPECT_EQ(GetString(back, "CONNECTION_STATUS"), "OK");
-  EXPECT_TRUE(op.ReadUntil("ID_HARDWARE_CONNECTION", 1500).isNull());  // once each
+  EXPECT_FALSE(op.CameBeforePing("ID_HARDWARE_CONNECTION"));  // once each
   const Json::Value status = root.Request("ID_CONNECTION_STATUS");
   EXPECT_EQ(status["CONNECTION_STATUS"]["0"]["CONNECT"].asString(), "Есть");
 }

@@ -35,8 +35,12 @@ class DemoServerTest : public ::testing::Test, public WithApp {
   }
   // Subscribes, then waits for a reply behind it, so the server has taken the subscription.
   void Subscribe(QList<int> ids) {
-    QSignalSpy data(&connector, &ServerConnector::dataRead);
     connector.SendUsingRTO(&ids);
+    RoundTrip();
+  }
+  // A request and its reply: what the server sent this connection before it has come in.
+  void RoundTrip() {
+    QSignalSpy data(&connector, &ServerConnector::dataRead);
     connector.SendRequest(ServerConnector::kGetAllIdRtoList, "", 0);
     ASSERT_TRUE(WaitUntil([&] { return !data.isEmpty(); }));
   }
@@ -120,7 +124,7 @@ TEST_F(DemoServerTest, ResubscriptionReplaysExactlyTheEventsOfTheOutage) {
   LogIn(proxy.Port());
   Subscribe({kWindowObject});
   ASSERT_TRUE(WaitUntil([&] { return events.size() >= 3; }));
-  Spin(300);
+  RoundTrip();
   EXPECT_EQ(EventNames(events), (QStringList{"Проникновение", "Восстановление", "Проникновение"}));
 }
 
@@ -139,7 +143,7 @@ TEST_F(DemoServerTest, NoEventLostOrRepeatedAcrossARestart) {
   LogIn();
   Subscribe({kWindowObject, kSmokeObject});
   ASSERT_TRUE(WaitUntil([&] { return events.size() >= 2; }));
-  Spin(300);
+  RoundTrip();
   ASSERT_EQ(events.size(), 2);
   EXPECT_EQ(EventFields(events, 1)[0].toInt(), kSmokeObject);
 }

@@ -243,7 +243,13 @@ TEST_F(ThreadTest, FullBacklogLeavesEventsInTheController) {
   ASSERT_TRUE(core.WaitFor(kOneUp));
   for (int i = 0; i < kEvents; ++i) sim->AppendEvent(EventJson(i));
   ASSERT_TRUE(core.WaitFor([](const auto& v) { return !Events(v).empty(); }));
-  EXPECT_FALSE(WaitUntil([&] { return Events(core.Snapshot()).size() >= kEvents; }, 300));
+  // Once the backlog is full, the thread goes on polling the controller: twice polled
+  // since, it has left the events there.
+  ASSERT_TRUE(WaitUntil([&] { return backlog.Pending() >= kLimit; }, 10000));
+  const auto polls = [&] { return sim->RequestCount(0x80) + sim->RequestCount(0x81); };
+  const size_t polled = polls();
+  ASSERT_TRUE(WaitUntil([&] { return polls() >= polled + 2; }, 10000));
+  EXPECT_LT(Events(core.Snapshot()).size(), static_cast<size_t>(kEvents));
   EXPECT_LT(sim->EventCursor(), static_cast<size_t>(kEvents));
   EXPECT_LE(backlog.Pending(), kLimit + kBatchMessages);
   WaitUntil([&] {

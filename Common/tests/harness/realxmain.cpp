@@ -1,5 +1,5 @@
-// The window tests in a real X server (run under xvfb-run): the display's own platform, its
-// fonts and its mouse.
+// The main of the window tests in a real X server (run under xvfb-run): the display's own
+// platform, its fonts and its mouse, as the environment gives them.
 #include <QApplication>
 #include <gtest/gtest.h>
 
